@@ -1,0 +1,100 @@
+#ifndef PENNYLOOM_BROWSER_PENNYLOOM_STORAGE_MANAGER_H_
+#define PENNYLOOM_BROWSER_PENNYLOOM_STORAGE_MANAGER_H_
+
+#include <cstdint>
+#include <string>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace client {
+
+// Owns the process's one SQLite connection, to a profile's "History.db", and
+// creates and migrates its schema. Other managers borrow the connection.
+// Used on the UI thread only.
+class PennyloomStorageManager {
+ public:
+  static PennyloomStorageManager* GetInstance();
+
+  PennyloomStorageManager(const PennyloomStorageManager&) = delete;
+  PennyloomStorageManager& operator=(const PennyloomStorageManager&) = delete;
+
+  // Closes any connection, then opens and prepares the profile's database.
+  bool InitializeForProfile(const std::string& profile_name);
+
+  // The current connection, or null. Callers borrow it and must not close it.
+  sqlite3* GetHistoryDb() const { return history_db_; }
+
+  // HOME + "/Library/Application Support/Pennyloom", or empty without HOME.
+  static std::string GetAppSupportDir();
+
+  // The folder of the stored profile; empty without profile name or HOME.
+  std::string GetProfileDataDir() const;
+
+  // Makes sure |path| exists as a directory, creating missing parents.
+  bool EnsureProfileDirExists(const std::string& path);
+
+  // Closes the connection, if any, and forgets the profile name.
+  void Close();
+
+  // Runs |sql| without a row callback; logs and returns false on an error.
+  bool Execute(sqlite3* db, const std::string& sql);
+
+  // Creates and migrates the schema on the stored connection.
+  bool InitializeHistoryDb();
+
+  // Whether |table| has a column named exactly |column| (case-sensitive).
+  bool ColumnExists(sqlite3* db,
+                    const std::string& table,
+                    const std::string& column);
+
+ private:
+  PennyloomStorageManager() = default;
+  ~PennyloomStorageManager() = default;
+
+  std::string profile_name_;
+  sqlite3* history_db_ = nullptr;
+};
+
+// Finalises a prepared statement when it goes out of scope, so every path
+// out of a query releases it.
+class ScopedSqliteStatement {
+ public:
+  ScopedSqliteStatement() = default;
+  ~ScopedSqliteStatement();
+
+  ScopedSqliteStatement(const ScopedSqliteStatement&) = delete;
+  ScopedSqliteStatement& operator=(const ScopedSqliteStatement&) = delete;
+
+  // Prepares |sql| on |db|; false when SQLite refuses it.
+  bool Prepare(sqlite3* db, const char* sql);
+
+  // Parameter indexes start at 1, as in SQLite.
+  void BindText(int index, const std::string& value);
+  void BindInt(int index, int value);
+  void BindInt64(int index, int64_t value);
+
+  // Column readers; a NULL text column reads as the empty string.
+  std::string ColumnText(int column) const;
+  int64_t ColumnInt64(int column) const;
+
+  // Finalises now; used before running a follow-up statement.
+  void Reset();
+
+  sqlite3_stmt* get() const { return statement_; }
+
+ private:
+  sqlite3_stmt* statement_ = nullptr;
+};
+
+// The LIKE pattern that finds |query| as plain text anywhere in a column.
+// "%", "_" and the escape character itself are escaped, so the statement
+// must say ESCAPE '\' after the LIKE.
+std::string MakeLikeContainsPattern(const std::string& query);
+
+// Milliseconds since the Unix epoch, from the system clock.
+int64_t GetCurrentTimeMs();
+
+}  // namespace client
+
+#endif  // PENNYLOOM_BROWSER_PENNYLOOM_STORAGE_MANAGER_H_
