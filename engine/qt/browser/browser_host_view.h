@@ -1,0 +1,68 @@
+// Engine-internal interface between browsers and the Views layer that shows
+// them: a CefBrowserView creates its browser inside its own widget through
+// CreateHostedBrowser and hears about closing and popups through
+// BrowserViewHost.
+#ifndef CEFQT_BROWSER_BROWSER_HOST_VIEW_H_
+#define CEFQT_BROWSER_BROWSER_HOST_VIEW_H_
+
+#include <QWidget>
+
+#include "include/cef_browser.h"
+#include "include/cef_client.h"
+#include "include/cef_request_context.h"
+#include "include/cef_values.h"
+
+class QWebEngineView;
+
+namespace cefqt {
+
+// Implemented by the views layer for each browser it hosts. UI thread.
+class BrowserViewHost {
+ public:
+  virtual ~BrowserViewHost() = default;
+  // The close sequence reached DoClose and the client returned false: close
+  // the top-level window that holds the view.
+  virtual void CloseHostWindow() = 0;
+  // OnBeforeClose has run; drop every pointer to the browser and its view.
+  virtual void OnBrowserDestroyed(CefRefPtr<CefBrowser> browser) = 0;
+  // The hosted browser opened a popup that the client allowed. popup_view is
+  // parentless and hidden. Return true when views takes it; false lets the
+  // engine show it in a default window.
+  virtual bool OnPopupCreated(CefRefPtr<CefBrowser> popup,
+                              QWebEngineView* popup_view,
+                              CefRefPtr<CefClient> popup_client,
+                              const CefBrowserSettings& settings,
+                              bool is_devtools) = 0;
+  // The page entered or left HTML fullscreen.
+  virtual void OnPageFullscreenRequested(bool fullscreen) {}
+};
+
+struct HostedBrowser {
+  CefRefPtr<CefBrowser> browser;
+  QWebEngineView* view = nullptr;  // Owned by `parent` once created.
+};
+
+// Creates a browser whose page lives in a new QWebEngineView child of
+// `parent`, runs the client's OnAfterCreated and loads `url`. `host` may be
+// null; otherwise it must outlive the browser or be cleared with
+// SetBrowserViewHost(browser, nullptr). UI thread.
+HostedBrowser CreateHostedBrowser(CefRefPtr<CefClient> client,
+                                  const CefString& url,
+                                  const CefBrowserSettings& settings,
+                                  CefRefPtr<CefDictionaryValue> extra_info,
+                                  CefRefPtr<CefRequestContext> request_context,
+                                  QWidget* parent,
+                                  BrowserViewHost* host);
+
+void SetBrowserViewHost(CefRefPtr<CefBrowser> browser, BrowserViewHost* host);
+
+// The view of a hosted browser is being destroyed by its host before the
+// browser closed: the browser finishes closing at once (OnBeforeClose).
+void NotifyHostedViewDestroyed(CefRefPtr<CefBrowser> browser);
+
+// The QWebEngineView of a browser, or null (after close).
+QWebEngineView* GetBrowserWidget(CefRefPtr<CefBrowser> browser);
+
+}  // namespace cefqt
+
+#endif  // CEFQT_BROWSER_BROWSER_HOST_VIEW_H_
