@@ -190,9 +190,9 @@ bool PennyloomStorageManager::InitializeHistoryDb() {
   sqlite3* db = history_db_;
 
   // Base tables and their indexes: any failure ends the set-up.
-  for (const char* sql : {kCreateVisits, kCreateVisitsTimeIndex,
-                          kCreateClosedTabs, kCreateBookmarks,
-                          kCreateBookmarksCreatedIndex}) {
+  for (const char* sql :
+       {kCreateVisits, kCreateVisitsTimeIndex, kCreateClosedTabs,
+        kCreateBookmarks, kCreateBookmarksCreatedIndex}) {
     if (!Execute(db, sql)) {
       return false;
     }

@@ -1,0 +1,132 @@
+#include "pennyloom/browser/pennyloom_bookmarks_manager.h"
+
+#include <sqlite3.h>
+
+#include "include/base/cef_logging.h"
+#include "pennyloom/browser/pennyloom_storage_manager.h"
+
+namespace client {
+
+namespace {
+
+PennyloomBookmarksManager* g_bookmarks_manager = nullptr;
+
+constexpr char kUpsertBookmark[] =
+    "INSERT INTO bookmarks (url, title, created_time, visit_count)\n"
+    "VALUES (?, ?, ?, 0)\n"
+    "ON CONFLICT(url) DO UPDATE SET title = excluded.title;";
+constexpr char kDeleteBookmark[] = "DELETE FROM bookmarks WHERE url = ?;";
+constexpr char kSelectRecentBookmarks[] =
+    "SELECT id, url, title, created_time, visit_count FROM bookmarks "
+    "ORDER BY created_time DESC LIMIT ?;";
+// The query is matched as plain text: the pattern escapes LIKE's wildcards.
+constexpr char kSearchBookmarks[] =
+    "SELECT id, url, title, created_time, visit_count FROM bookmarks "
+    "WHERE url LIKE ? ESCAPE '\\' OR title LIKE ? ESCAPE '\\' "
+    "ORDER BY visit_count DESC, created_time DESC LIMIT ?;";
+
+sqlite3* HistoryDb() {
+  return PennyloomStorageManager::GetInstance()->GetHistoryDb();
+}
+
+std::vector<BookmarkEntry> ReadBookmarks(ScopedSqliteStatement& statement) {
+  std::vector<BookmarkEntry> bookmarks;
+  while (sqlite3_step(statement.get()) == SQLITE_ROW) {
+    BookmarkEntry bookmark;
+    bookmark.id = statement.ColumnInt64(0);
+    bookmark.url = statement.ColumnText(1);
+    bookmark.title = statement.ColumnText(2);
+    bookmark.created_time = statement.ColumnInt64(3);
+    bookmark.visit_count = static_cast<int32_t>(statement.ColumnInt64(4));
+    bookmarks.push_back(std::move(bookmark));
+  }
+  return bookmarks;
+}
+
+}  // namespace
+
+// static
+PennyloomBookmarksManager* PennyloomBookmarksManager::GetInstance() {
+  if (!g_bookmarks_manager) {
+    g_bookmarks_manager = new PennyloomBookmarksManager();
+  }
+  return g_bookmarks_manager;
+}
+
+bool PennyloomBookmarksManager::AddBookmark(const std::string& url,
+                                            const std::string& title) {
+  sqlite3* db = HistoryDb();
+  if (!db) {
+    LOG(WARNING) << "PENNYLOOM-BOOKMARKS: No database connection";
+    return false;
+  }
+  ScopedSqliteStatement statement;
+  if (!statement.Prepare(db, kUpsertBookmark)) {
+    LOG(ERROR) << "PENNYLOOM-BOOKMARKS: Failed to prepare statement: "
+               << sqlite3_errmsg(db);
+    return false;
+  }
+  statement.BindText(1, url);
+  statement.BindText(2, title);
+  statement.BindInt64(3, GetCurrentTimeMs());
+  if (sqlite3_step(statement.get()) != SQLITE_DONE) {
+    LOG(ERROR) << "PENNYLOOM-BOOKMARKS: Failed to insert bookmark: "
+               << sqlite3_errmsg(db);
+    return false;
+  }
+  LOG(INFO) << "PENNYLOOM-BOOKMARKS: Added bookmark: " << url;
+  return true;
+}
+
+bool PennyloomBookmarksManager::RemoveBookmark(const std::string& url) {
+  sqlite3* db = HistoryDb();
+  ScopedSqliteStatement statement;
+  if (!db || !statement.Prepare(db, kDeleteBookmark)) {
+    return false;
+  }
+  statement.BindText(1, url);
+  const bool done = sqlite3_step(statement.get()) == SQLITE_DONE;
+  if (!done || sqlite3_changes(db) < 1) {
+    return false;
+  }
+  LOG(INFO) << "PENNYLOOM-BOOKMARKS: Removed bookmark: " << url;
+  return true;
+}
+
+std::vector<BookmarkEntry> PennyloomBookmarksManager::GetRecentBookmarks(
+    int limit) {
+  sqlite3* db = HistoryDb();
+  if (!db) {
+    return {};
+  }
+  ScopedSqliteStatement statement;
+  if (!statement.Prepare(db, kSelectRecentBookmarks)) {
+    LOG(ERROR) << "PENNYLOOM-BOOKMARKS: Failed to prepare statement: "
+               << sqlite3_errmsg(db);
+    return {};
+  }
+  statement.BindInt(1, limit);
+  return ReadBookmarks(statement);
+}
+
+std::vector<BookmarkEntry> PennyloomBookmarksManager::SearchBookmarks(
+    const std::string& query,
+    int limit) {
+  sqlite3* db = HistoryDb();
+  if (!db) {
+    return {};
+  }
+  ScopedSqliteStatement statement;
+  if (!statement.Prepare(db, kSearchBookmarks)) {
+    LOG(ERROR) << "PENNYLOOM-BOOKMARKS: Failed to prepare SearchBookmarks: "
+               << sqlite3_errmsg(db);
+    return {};
+  }
+  const std::string pattern = MakeLikeContainsPattern(query);
+  statement.BindText(1, pattern);
+  statement.BindText(2, pattern);
+  statement.BindInt(3, limit);
+  return ReadBookmarks(statement);
+}
+
+}  // namespace client

@@ -1,0 +1,350 @@
+#include "pennyloom/browser/pennyloom_history_manager.h"
+
+#include <sqlite3.h>
+
+#include "include/base/cef_logging.h"
+#include "pennyloom/browser/pennyloom_storage_manager.h"
+
+namespace client {
+
+namespace {
+
+PennyloomHistoryManager* g_history_manager = nullptr;
+
+constexpr const char* kSkipPrefixes[] = {"about:",
+                                         "chrome:",
+                                         "chrome-extension:",
+                                         "chrome-devtools:",
+                                         "pennyloom:",
+                                         "pennyloom-colossix:",
+                                         "data:",
+                                         "javascript:",
+                                         "file:"};
+
+constexpr char kInsertVisit[] =
+    "INSERT INTO visits (url, title, visit_time) VALUES (?, ?, ?);";
+constexpr char kSelectRecentVisits[] =
+    "SELECT id, url, title, visit_time, is_product_page, miner_id, "
+    "identifier_product FROM visits ORDER BY visit_time DESC LIMIT ?;";
+// The query is matched as plain text: the pattern escapes LIKE's wildcards.
+constexpr char kSearchVisits[] =
+    "SELECT id, url, title, visit_time, is_product_page, miner_id, "
+    "identifier_product FROM visits "
+    "WHERE url LIKE ? ESCAPE '\\' OR title LIKE ? ESCAPE '\\' "
+    "ORDER BY visit_time DESC LIMIT ?;";
+constexpr char kUpdateProductPage[] =
+    "UPDATE visits SET is_product_page=?, miner_id=? WHERE id = "
+    "(SELECT id FROM visits WHERE url=? ORDER BY visit_time DESC LIMIT 1);";
+constexpr char kUpdateIdentifierProduct[] =
+    "UPDATE visits SET identifier_product=? WHERE id = "
+    "(SELECT id FROM visits WHERE url=? ORDER BY visit_time DESC LIMIT 1);";
+constexpr char kDeleteVisit[] = "DELETE FROM visits WHERE id = ?;";
+constexpr char kClearVisits[] = "DELETE FROM visits;";
+
+constexpr char kPruneClosedTabs[] =
+    "DELETE FROM closed_tabs WHERE id NOT IN "
+    "(SELECT id FROM closed_tabs ORDER BY closed_time DESC LIMIT 9);";
+constexpr char kInsertClosedTab[] =
+    "INSERT INTO closed_tabs (url, title, closed_time) VALUES (?, ?, ?);";
+constexpr char kSelectNewestClosedTab[] =
+    "SELECT id, url, title, closed_time FROM closed_tabs "
+    "ORDER BY closed_time DESC LIMIT 1;";
+constexpr char kDeleteClosedTab[] = "DELETE FROM closed_tabs WHERE id = ?;";
+
+constexpr char kUpsertOmnibarInput[] =
+    "INSERT INTO omnibar_inputs (input_text, input_type, url, input_time) "
+    "VALUES (?, ?, ?, ?) ON CONFLICT(input_text, input_type) DO UPDATE SET "
+    "input_time = excluded.input_time, url = excluded.url;";
+constexpr char kSelectRecentOmnibarInputs[] =
+    "SELECT id, input_text, input_type, url, input_time FROM omnibar_inputs "
+    "ORDER BY input_time DESC LIMIT ?;";
+constexpr char kSearchOmnibarInputs[] =
+    "SELECT id, input_text, input_type, url, input_time FROM omnibar_inputs "
+    "WHERE input_text LIKE ? ESCAPE '\\' ORDER BY input_time DESC LIMIT ?;";
+
+sqlite3* HistoryDb() {
+  return PennyloomStorageManager::GetInstance()->GetHistoryDb();
+}
+
+std::vector<HistoryVisit> ReadVisits(ScopedSqliteStatement& statement) {
+  std::vector<HistoryVisit> visits;
+  while (sqlite3_step(statement.get()) == SQLITE_ROW) {
+    HistoryVisit visit;
+    visit.id = statement.ColumnInt64(0);
+    visit.url = statement.ColumnText(1);
+    visit.title = statement.ColumnText(2);
+    visit.visit_time = statement.ColumnInt64(3);
+    visit.is_product_page = statement.ColumnInt64(4) != 0;
+    visit.miner_id = statement.ColumnText(5);
+    visit.identifier_product = statement.ColumnText(6);
+    visits.push_back(std::move(visit));
+  }
+  return visits;
+}
+
+std::vector<OmnibarInput> ReadOmnibarInputs(ScopedSqliteStatement& statement) {
+  std::vector<OmnibarInput> inputs;
+  while (sqlite3_step(statement.get()) == SQLITE_ROW) {
+    OmnibarInput input;
+    input.id = statement.ColumnInt64(0);
+    input.input_text = statement.ColumnText(1);
+    input.input_type = statement.ColumnText(2);
+    input.url = statement.ColumnText(3);
+    input.input_time = statement.ColumnInt64(4);
+    inputs.push_back(std::move(input));
+  }
+  return inputs;
+}
+
+}  // namespace
+
+// static
+PennyloomHistoryManager* PennyloomHistoryManager::GetInstance() {
+  if (!g_history_manager) {
+    g_history_manager = new PennyloomHistoryManager();
+  }
+  return g_history_manager;
+}
+
+// static
+bool PennyloomHistoryManager::ShouldRecordUrl(const std::string& url) {
+  if (url.empty()) {
+    return false;
+  }
+  for (const char* prefix : kSkipPrefixes) {
+    if (url.rfind(prefix, 0) == 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool PennyloomHistoryManager::AddVisit(const std::string& url,
+                                       const std::string& title) {
+  if (!ShouldRecordUrl(url)) {
+    return false;
+  }
+  sqlite3* db = HistoryDb();
+  if (!db) {
+    LOG(WARNING) << "PENNYLOOM-HISTORY: No database connection";
+    return false;
+  }
+
+  ScopedSqliteStatement statement;
+  if (!statement.Prepare(db, kInsertVisit)) {
+    LOG(ERROR) << "PENNYLOOM-HISTORY: Failed to prepare statement: "
+               << sqlite3_errmsg(db);
+    return false;
+  }
+  statement.BindText(1, url);
+  statement.BindText(2, title);
+  statement.BindInt64(3, GetCurrentTimeMs());
+  if (sqlite3_step(statement.get()) != SQLITE_DONE) {
+    LOG(ERROR) << "PENNYLOOM-HISTORY: Failed to insert visit: "
+               << sqlite3_errmsg(db);
+    return false;
+  }
+  return true;
+}
+
+std::vector<HistoryVisit> PennyloomHistoryManager::GetRecentVisits(int limit) {
+  sqlite3* db = HistoryDb();
+  if (!db) {
+    return {};
+  }
+  ScopedSqliteStatement statement;
+  if (!statement.Prepare(db, kSelectRecentVisits)) {
+    LOG(ERROR) << "PENNYLOOM-HISTORY: Failed to prepare statement: "
+               << sqlite3_errmsg(db);
+    return {};
+  }
+  statement.BindInt(1, limit);
+  return ReadVisits(statement);
+}
+
+std::vector<HistoryVisit> PennyloomHistoryManager::SearchVisits(
+    const std::string& query,
+    int limit) {
+  sqlite3* db = HistoryDb();
+  if (!db) {
+    return {};
+  }
+  ScopedSqliteStatement statement;
+  if (!statement.Prepare(db, kSearchVisits)) {
+    LOG(ERROR) << "PENNYLOOM-HISTORY: Failed to prepare statement: "
+               << sqlite3_errmsg(db);
+    return {};
+  }
+  const std::string pattern = MakeLikeContainsPattern(query);
+  statement.BindText(1, pattern);
+  statement.BindText(2, pattern);
+  statement.BindInt(3, limit);
+  return ReadVisits(statement);
+}
+
+bool PennyloomHistoryManager::UpdateVisitProductPage(
+    const std::string& url,
+    bool is_product_page,
+    const std::string& miner_id) {
+  sqlite3* db = HistoryDb();
+  if (!db) {
+    return false;
+  }
+  ScopedSqliteStatement statement;
+  if (!statement.Prepare(db, kUpdateProductPage)) {
+    LOG(ERROR) << "PENNYLOOM-HISTORY: Failed to prepare "
+                  "UpdateVisitProductPage: "
+               << sqlite3_errmsg(db);
+    return false;
+  }
+  statement.BindInt(1, is_product_page ? 1 : 0);
+  statement.BindText(2, miner_id);
+  statement.BindText(3, url);
+  if (sqlite3_step(statement.get()) != SQLITE_DONE) {
+    LOG(ERROR) << "PENNYLOOM-HISTORY: Failed to update product page: "
+               << sqlite3_errmsg(db);
+    return false;
+  }
+  return true;
+}
+
+bool PennyloomHistoryManager::UpdateVisitIdentifierProduct(
+    const std::string& url,
+    const std::string& identifier_product) {
+  sqlite3* db = HistoryDb();
+  if (!db) {
+    return false;
+  }
+  ScopedSqliteStatement statement;
+  if (!statement.Prepare(db, kUpdateIdentifierProduct)) {
+    LOG(ERROR) << "PENNYLOOM-HISTORY: Failed to prepare "
+                  "UpdateVisitIdentifierProduct: "
+               << sqlite3_errmsg(db);
+    return false;
+  }
+  statement.BindText(1, identifier_product);
+  statement.BindText(2, url);
+  if (sqlite3_step(statement.get()) != SQLITE_DONE) {
+    LOG(ERROR) << "PENNYLOOM-HISTORY: Failed to update identifier_product: "
+               << sqlite3_errmsg(db);
+    return false;
+  }
+  return true;
+}
+
+bool PennyloomHistoryManager::DeleteVisit(int64_t id) {
+  sqlite3* db = HistoryDb();
+  if (!db) {
+    return false;
+  }
+  ScopedSqliteStatement statement;
+  if (!statement.Prepare(db, kDeleteVisit)) {
+    LOG(ERROR) << "PENNYLOOM-HISTORY: Failed to prepare delete statement: "
+               << sqlite3_errmsg(db);
+    return false;
+  }
+  statement.BindInt64(1, id);
+  return sqlite3_step(statement.get()) == SQLITE_DONE;
+}
+
+bool PennyloomHistoryManager::ClearAllHistory() {
+  sqlite3* db = HistoryDb();
+  if (!db) {
+    return false;
+  }
+  return PennyloomStorageManager::GetInstance()->Execute(db, kClearVisits);
+}
+
+bool PennyloomHistoryManager::AddClosedTab(const std::string& url,
+                                           const std::string& title) {
+  sqlite3* db = HistoryDb();
+  if (!ShouldRecordUrl(url) || !db) {
+    return false;
+  }
+
+  // Keep nine so that, with the new row, at most ten closed tabs remain.
+  PennyloomStorageManager::GetInstance()->Execute(db, kPruneClosedTabs);
+
+  ScopedSqliteStatement statement;
+  if (!statement.Prepare(db, kInsertClosedTab)) {
+    return false;
+  }
+  statement.BindText(1, url);
+  statement.BindText(2, title);
+  statement.BindInt64(3, GetCurrentTimeMs());
+  return sqlite3_step(statement.get()) == SQLITE_DONE;
+}
+
+bool PennyloomHistoryManager::PopClosedTab(ClosedTabEntry* entry) {
+  sqlite3* db = HistoryDb();
+  if (!entry || !db) {
+    return false;
+  }
+  ScopedSqliteStatement statement;
+  if (!statement.Prepare(db, kSelectNewestClosedTab) ||
+      sqlite3_step(statement.get()) != SQLITE_ROW) {
+    return false;
+  }
+  entry->id = statement.ColumnInt64(0);
+  entry->url = statement.ColumnText(1);
+  entry->title = statement.ColumnText(2);
+  entry->closed_time = statement.ColumnInt64(3);
+  statement.Reset();
+
+  ScopedSqliteStatement remove;
+  if (remove.Prepare(db, kDeleteClosedTab)) {
+    remove.BindInt64(1, entry->id);
+    sqlite3_step(remove.get());
+  }
+  return true;
+}
+
+bool PennyloomHistoryManager::AddOmnibarInput(const std::string& input_text,
+                                              const std::string& input_type,
+                                              const std::string& url) {
+  sqlite3* db = HistoryDb();
+  if (input_text.empty() || !db) {
+    return false;
+  }
+  ScopedSqliteStatement statement;
+  if (!statement.Prepare(db, kUpsertOmnibarInput)) {
+    LOG(ERROR) << "PENNYLOOM-HISTORY: Failed to prepare AddOmnibarInput: "
+               << sqlite3_errmsg(db);
+    return false;
+  }
+  statement.BindText(1, input_text);
+  statement.BindText(2, input_type);
+  statement.BindText(3, url);
+  statement.BindInt64(4, GetCurrentTimeMs());
+  if (sqlite3_step(statement.get()) != SQLITE_DONE) {
+    LOG(ERROR) << "PENNYLOOM-HISTORY: Failed to insert omnibar input: "
+               << sqlite3_errmsg(db);
+    return false;
+  }
+  return true;
+}
+
+std::vector<OmnibarInput> PennyloomHistoryManager::GetRecentOmnibarInputs(
+    const std::string& text,
+    int limit) {
+  sqlite3* db = HistoryDb();
+  if (!db) {
+    return {};
+  }
+  ScopedSqliteStatement statement;
+  if (text.empty()) {
+    if (!statement.Prepare(db, kSelectRecentOmnibarInputs)) {
+      return {};
+    }
+    statement.BindInt(1, limit);
+  } else {
+    if (!statement.Prepare(db, kSearchOmnibarInputs)) {
+      return {};
+    }
+    statement.BindText(1, MakeLikeContainsPattern(text));
+    statement.BindInt(2, limit);
+  }
+  return ReadOmnibarInputs(statement);
+}
+
+}  // namespace client

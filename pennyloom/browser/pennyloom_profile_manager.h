@@ -1,0 +1,86 @@
+#ifndef PENNYLOOM_BROWSER_PENNYLOOM_PROFILE_MANAGER_H_
+#define PENNYLOOM_BROWSER_PENNYLOOM_PROFILE_MANAGER_H_
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "include/cef_request_context.h"
+
+namespace client {
+
+struct ProfileInfo {
+  std::string name;  // Also the name of the profile's folder.
+  std::string display_name;
+  int64_t created_time = 0;
+  bool is_guest = false;
+  bool is_default = false;
+};
+
+// Keeps the list of profiles in "profiles.json", the current profile's name,
+// one request context per profile (cache in the profile's folder) and one
+// shared in-memory context for private windows. Used on the UI thread only.
+class PennyloomProfileManager {
+ public:
+  static PennyloomProfileManager* GetInstance();
+
+  PennyloomProfileManager(const PennyloomProfileManager&) = delete;
+  PennyloomProfileManager& operator=(const PennyloomProfileManager&) = delete;
+
+  static std::string GetDefaultProfileName();
+
+  std::string GetCurrentProfileName() const;
+  void SetCurrentProfile(const std::string& name);
+
+  std::vector<ProfileInfo> GetAvailableProfiles() const;
+  bool ProfileExists(const std::string& name) const;
+
+  // Both return false, and leave list, file and folders as they were, when
+  // the change cannot be made or cannot be saved.
+  bool CreateProfile(const std::string& name);
+  bool DeleteProfile(const std::string& name);
+
+  // The profile's context, created at the first request; null for a name
+  // that is not listed.
+  CefRefPtr<CefRequestContext> GetRequestContextForProfile(
+      const std::string& name);
+  // The one in-memory context that every private window shares.
+  CefRefPtr<CefRequestContext> GetGuestRequestContext();
+
+  static std::string GetAppSupportDir();
+  bool EnsureAppSupportDirExists();
+  // Empty for a name that is not valid as a folder name, or without HOME.
+  std::string GetProfilePath(const std::string& name) const;
+
+  // Reads "profiles.json". A file that exists but cannot be read, or holds
+  // entries that cannot be read, is moved aside to "profiles.json.bad"; the
+  // readable profiles are kept.
+  void LoadProfiles();
+  // Replaces "profiles.json" atomically; false (and logged) on any failure.
+  bool SaveProfiles();
+
+  // Tests only: forgets the instance, so the next GetInstance starts up
+  // afresh from the files under the current HOME.
+  static void ResetForTesting();
+
+ private:
+  PennyloomProfileManager();
+  ~PennyloomProfileManager() = default;
+
+  std::string GetProfilesFilePath() const;
+  void MoveDamagedFileAside(const std::string& path);
+
+  std::string current_profile_;
+  std::vector<ProfileInfo> profiles_;
+  std::map<std::string, CefRefPtr<CefRequestContext>> profile_contexts_;
+  CefRefPtr<CefRequestContext> guest_context_;
+
+  // Set by LoadProfiles when the file was moved aside, so that start-up
+  // writes the profiles it could read back to a fresh file.
+  bool needs_rewrite_ = false;
+};
+
+}  // namespace client
+
+#endif  // PENNYLOOM_BROWSER_PENNYLOOM_PROFILE_MANAGER_H_
