@@ -1,0 +1,29 @@
+// Copyright (c) The Pennyloom authors. All rights reserved.
+//
+// Downloads of a browser's page through its client's download handler.
+
+#ifndef CEFQT_PERIPHERY_DOWNLOADS_H_
+#define CEFQT_PERIPHERY_DOWNLOADS_H_
+
+#include <QString>
+
+#include <functional>
+
+class QWebEngineDownloadRequest;
+class QWebEngineProfile;
+
+namespace cefqt {
+
+// Routes the profile's downloads to the download handlers of the browsers
+// attached to the periphery layer. Once per profile; UI thread.
+void WatchProfileDownloads(QWebEngineProfile* profile);
+
+// Asks where a download goes when the client wants a dialog; answers the
+// chosen path or an empty text when the user cancels. Tests replace the
+// file dialog with their own answer.
+using DownloadPathChooser = std::function<QString(const QString& proposed)>;
+void SetDownloadPathChooserForTesting(DownloadPathChooser chooser);
+
+}  // namespace cefqt
+
+#endif  // CEFQT_PERIPHERY_DOWNLOADS_H_
