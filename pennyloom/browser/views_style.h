@@ -1,0 +1,32 @@
+#ifndef PENNYLOOM_BROWSER_VIEWS_STYLE_H_
+#define PENNYLOOM_BROWSER_VIEWS_STYLE_H_
+
+#include "include/cef_menu_model.h"
+#include "include/views/cef_view.h"
+#include "include/views/cef_window.h"
+
+namespace client::views_style {
+
+// A colour scheme derived from the configured background colour. When no
+// background colour is configured nothing is changed and the engine's own
+// theme applies. UI thread only.
+
+// True when a background colour is configured.
+bool IsSet();
+
+// Menu colours, for |menu_model| and all its submenus.
+void ApplyTo(CefRefPtr<CefMenuModel> menu_model);
+
+// The window's theme colours.
+void ApplyTo(CefRefPtr<CefWindow> window);
+
+// View colours of a label button or a text field whose theme changed.
+void OnThemeChanged(CefRefPtr<CefView> view);
+
+// The derived colours, exposed for tests.
+cef_color_t GetHoverColor(cef_color_t background_color);
+cef_color_t GetTextColor(cef_color_t background_color);
+
+}  // namespace client::views_style
+
+#endif  // PENNYLOOM_BROWSER_VIEWS_STYLE_H_
