@@ -1,0 +1,15 @@
+#ifndef PENNYLOOM_BROWSER_VIEWS_WINDOW_MAC_H_
+#define PENNYLOOM_BROWSER_VIEWS_WINDOW_MAC_H_
+
+#include "include/views/cef_window.h"
+
+namespace client {
+
+// Makes the native window lay itself out again, as after a user resize: it
+// grows by one pixel and shrinks back. Needed after the title-bar height of
+// a frameless window changes, which the window manager does not notice.
+void NudgeNativeWindow(CefRefPtr<CefWindow> window);
+
+}  // namespace client
+
+#endif  // PENNYLOOM_BROWSER_VIEWS_WINDOW_MAC_H_
