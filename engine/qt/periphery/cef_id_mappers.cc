@@ -13,7 +13,8 @@ struct NamedId {
   int id;
 };
 
-#define NAMED_ID(name) {#name, name}
+#define NAMED_ID(name) \
+  { #name, name }
 
 constexpr NamedId kCommandIds[] = {
     NAMED_ID(IDC_BACK),

@@ -29,8 +29,7 @@ std::string DefaultMimeType(const std::string& url) {
   const std::string path = StripQueryAndFragment(url);
   const size_t dot = path.rfind('.');
   const size_t slash = path.rfind('/');
-  if (dot == std::string::npos ||
-      (slash != std::string::npos && dot < slash)) {
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
     return "text/html";
   }
   std::string extension = path.substr(dot + 1);
@@ -98,9 +97,9 @@ class ContentProvider : public CefResourceManager::Provider {
       return false;
     CefRefPtr<CefStreamReader> stream = CefStreamReader::CreateForData(
         const_cast<char*>(content_.data()), content_.size());
-    const std::string mime_type =
-        mime_type_.empty() ? request->mime_type_resolver().Run(url_)
-                           : mime_type_;
+    const std::string mime_type = mime_type_.empty()
+                                      ? request->mime_type_resolver().Run(url_)
+                                      : mime_type_;
     request->Continue(new CefStreamResourceHandler(mime_type, stream));
     return true;
   }
@@ -166,11 +165,10 @@ void CefResourceManagerDeleteOnIOThread::Destruct(
     delete manager;
     return;
   }
-  CefPostTask(TID_IO, base::BindOnce(
-                          [](const CefResourceManager* doomed) {
-                            delete doomed;
-                          },
-                          manager));
+  CefPostTask(
+      TID_IO,
+      base::BindOnce([](const CefResourceManager* doomed) { delete doomed; },
+                     manager));
 }
 
 struct CefResourceManager::ProviderEntry {
@@ -225,9 +223,8 @@ void CefResourceManager::ContinueOnIOThread(
     CefRefPtr<CefResourceHandler> handler,
     bool stop) {
   if (!CefCurrentlyOn(TID_IO)) {
-    CefPostTask(TID_IO,
-                base::BindOnce(&CefResourceManager::ContinueOnIOThread,
-                               request, handler, stop));
+    CefPostTask(TID_IO, base::BindOnce(&CefResourceManager::ContinueOnIOThread,
+                                       request, handler, stop));
     return;
   }
   std::unique_ptr<RequestState> state = request->TakeState();
@@ -241,8 +238,8 @@ void CefResourceManager::ContinueOnIOThread(
 }
 
 CefResourceManager::CefResourceManager()
-    : url_filter_(base::BindRepeating(
-          [](const std::string& url) { return url; })),
+    : url_filter_(
+          base::BindRepeating([](const std::string& url) { return url; })),
       mime_type_resolver_(base::BindRepeating(&DefaultMimeType)) {}
 
 CefResourceManager::~CefResourceManager() {
@@ -258,11 +255,10 @@ void CefResourceManager::AddContentProvider(const std::string& url,
   AddProvider(new ContentProvider(url, content, mime_type), order, identifier);
 }
 
-void CefResourceManager::AddDirectoryProvider(
-    const std::string& url_path,
-    const std::string& directory_path,
-    int order,
-    const std::string& identifier) {
+void CefResourceManager::AddDirectoryProvider(const std::string& url_path,
+                                              const std::string& directory_path,
+                                              int order,
+                                              const std::string& identifier) {
   AddProvider(new DirectoryProvider(url_path, directory_path), order,
               identifier);
 }
@@ -295,11 +291,11 @@ void CefResourceManager::AddProviderOnIOThread(
     std::unique_ptr<ProviderEntry> entry) {
   CEF_REQUIRE_IO_THREAD();
   // After every provider of the same or a lower order.
-  auto position = std::find_if(
-      providers_.begin(), providers_.end(),
-      [&](const std::unique_ptr<ProviderEntry>& existing) {
-        return existing->order > entry->order;
-      });
+  auto position =
+      std::find_if(providers_.begin(), providers_.end(),
+                   [&](const std::unique_ptr<ProviderEntry>& existing) {
+                     return existing->order > entry->order;
+                   });
   providers_.insert(position, std::move(entry));
 }
 
@@ -354,13 +350,11 @@ void CefResourceManager::RemoveProvidersOnIOThread(
   }
 }
 
-void CefResourceManager::SetMimeTypeResolver(
-    const MimeTypeResolver& resolver) {
+void CefResourceManager::SetMimeTypeResolver(const MimeTypeResolver& resolver) {
   if (!CefCurrentlyOn(TID_IO)) {
-    CefPostTask(TID_IO,
-                base::BindOnce(&CefResourceManager::SetMimeTypeResolver,
-                               scoped_refptr<CefResourceManager>(this),
-                               resolver));
+    CefPostTask(TID_IO, base::BindOnce(&CefResourceManager::SetMimeTypeResolver,
+                                       scoped_refptr<CefResourceManager>(this),
+                                       resolver));
     return;
   }
   mime_type_resolver_ =
@@ -369,16 +363,15 @@ void CefResourceManager::SetMimeTypeResolver(
 
 void CefResourceManager::SetUrlFilter(const UrlFilter& filter) {
   if (!CefCurrentlyOn(TID_IO)) {
-    CefPostTask(TID_IO,
-                base::BindOnce(&CefResourceManager::SetUrlFilter,
-                               scoped_refptr<CefResourceManager>(this),
-                               filter));
+    CefPostTask(TID_IO, base::BindOnce(&CefResourceManager::SetUrlFilter,
+                                       scoped_refptr<CefResourceManager>(this),
+                                       filter));
     return;
   }
-  url_filter_ = filter.is_null()
-                    ? base::BindRepeating(
-                          [](const std::string& url) { return url; })
-                    : filter;
+  url_filter_ =
+      filter.is_null()
+          ? base::BindRepeating([](const std::string& url) { return url; })
+          : filter;
 }
 
 cef_return_value_t CefResourceManager::OnBeforeResourceLoad(

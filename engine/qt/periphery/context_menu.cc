@@ -6,11 +6,11 @@
 #include <QActionGroup>
 #include <QCursor>
 #include <QMenu>
+#include <QPointer>
 #include <QTimer>
 #include <QWebEngineContextMenuRequest>
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
-#include <QPointer>
 #include <QWidget>
 
 #include <map>
@@ -99,34 +99,36 @@ void BuildChromeStyleMenu(const ContextMenuData& data,
   const bool selection = data.type_flags & CM_TYPEFLAG_SELECTION;
   const int edit = data.edit_flags;
   if (link) {
-    AddGroup(model,
-             {{IDC_CONTENT_CONTEXT_OPENLINKNEWTAB, "Open link in new &tab", true},
-              {IDC_CONTENT_CONTEXT_OPENLINKNEWWINDOW,
-               "Open link in new &window", true},
-              {IDC_CONTENT_CONTEXT_SAVELINKAS, "Save lin&k as...", true},
-              {IDC_CONTENT_CONTEXT_COPYLINKLOCATION, "Copy link add&ress",
-               true}});
+    AddGroup(
+        model,
+        {{IDC_CONTENT_CONTEXT_OPENLINKNEWTAB, "Open link in new &tab", true},
+         {IDC_CONTENT_CONTEXT_OPENLINKNEWWINDOW, "Open link in new &window",
+          true},
+         {IDC_CONTENT_CONTEXT_SAVELINKAS, "Save lin&k as...", true},
+         {IDC_CONTENT_CONTEXT_COPYLINKLOCATION, "Copy link add&ress", true}});
   }
   if (image) {
-    AddGroup(model,
-             {{IDC_CONTENT_CONTEXT_SAVEIMAGEAS, "Sa&ve image as...", true},
-              {IDC_CONTENT_CONTEXT_COPYIMAGE, "Cop&y image", true},
-              {IDC_CONTENT_CONTEXT_COPYIMAGELOCATION, "C&opy image address",
-               true}});
+    AddGroup(
+        model,
+        {{IDC_CONTENT_CONTEXT_SAVEIMAGEAS, "Sa&ve image as...", true},
+         {IDC_CONTENT_CONTEXT_COPYIMAGE, "Cop&y image", true},
+         {IDC_CONTENT_CONTEXT_COPYIMAGELOCATION, "C&opy image address", true}});
   }
   if (editable) {
-    AddGroup(model,
-             {{IDC_CONTENT_CONTEXT_UNDO, "&Undo", bool(edit & CM_EDITFLAG_CAN_UNDO)},
-              {IDC_CONTENT_CONTEXT_REDO, "&Redo", bool(edit & CM_EDITFLAG_CAN_REDO)}});
-    AddGroup(model,
-             {{IDC_CONTENT_CONTEXT_CUT, "Cu&t", bool(edit & CM_EDITFLAG_CAN_CUT)},
-              {IDC_CONTENT_CONTEXT_COPY, "&Copy", bool(edit & CM_EDITFLAG_CAN_COPY)},
-              {IDC_CONTENT_CONTEXT_PASTE, "&Paste",
-               bool(edit & CM_EDITFLAG_CAN_PASTE)},
-              {IDC_CONTENT_CONTEXT_PASTE_AND_MATCH_STYLE,
-               "Paste as plain te&xt", bool(edit & CM_EDITFLAG_CAN_PASTE)},
-              {IDC_CONTENT_CONTEXT_DELETE, "&Delete",
-               bool(edit & CM_EDITFLAG_CAN_DELETE)}});
+    AddGroup(model, {{IDC_CONTENT_CONTEXT_UNDO, "&Undo",
+                      bool(edit & CM_EDITFLAG_CAN_UNDO)},
+                     {IDC_CONTENT_CONTEXT_REDO, "&Redo",
+                      bool(edit & CM_EDITFLAG_CAN_REDO)}});
+    AddGroup(
+        model,
+        {{IDC_CONTENT_CONTEXT_CUT, "Cu&t", bool(edit & CM_EDITFLAG_CAN_CUT)},
+         {IDC_CONTENT_CONTEXT_COPY, "&Copy", bool(edit & CM_EDITFLAG_CAN_COPY)},
+         {IDC_CONTENT_CONTEXT_PASTE, "&Paste",
+          bool(edit & CM_EDITFLAG_CAN_PASTE)},
+         {IDC_CONTENT_CONTEXT_PASTE_AND_MATCH_STYLE, "Paste as plain te&xt",
+          bool(edit & CM_EDITFLAG_CAN_PASTE)},
+         {IDC_CONTENT_CONTEXT_DELETE, "&Delete",
+          bool(edit & CM_EDITFLAG_CAN_DELETE)}});
     AddGroup(model, {{IDC_CONTENT_CONTEXT_SELECTALL, "Select &all",
                       bool(edit & CM_EDITFLAG_CAN_SELECT_ALL)}});
   } else if (selection) {
@@ -146,13 +148,15 @@ void BuildAlloyStyleMenu(const ContextMenuData& data,
                          CefRefPtr<CefMenuModel> model) {
   const int edit = data.edit_flags;
   if (data.type_flags & CM_TYPEFLAG_EDITABLE) {
-    AddGroup(model, {{MENU_ID_UNDO, "&Undo", bool(edit & CM_EDITFLAG_CAN_UNDO)},
-                     {MENU_ID_REDO, "&Redo", bool(edit & CM_EDITFLAG_CAN_REDO)}});
     AddGroup(model,
-             {{MENU_ID_CUT, "Cu&t", bool(edit & CM_EDITFLAG_CAN_CUT)},
-              {MENU_ID_COPY, "&Copy", bool(edit & CM_EDITFLAG_CAN_COPY)},
-              {MENU_ID_PASTE, "&Paste", bool(edit & CM_EDITFLAG_CAN_PASTE)},
-              {MENU_ID_DELETE, "&Delete", bool(edit & CM_EDITFLAG_CAN_DELETE)}});
+             {{MENU_ID_UNDO, "&Undo", bool(edit & CM_EDITFLAG_CAN_UNDO)},
+              {MENU_ID_REDO, "&Redo", bool(edit & CM_EDITFLAG_CAN_REDO)}});
+    AddGroup(
+        model,
+        {{MENU_ID_CUT, "Cu&t", bool(edit & CM_EDITFLAG_CAN_CUT)},
+         {MENU_ID_COPY, "&Copy", bool(edit & CM_EDITFLAG_CAN_COPY)},
+         {MENU_ID_PASTE, "&Paste", bool(edit & CM_EDITFLAG_CAN_PASTE)},
+         {MENU_ID_DELETE, "&Delete", bool(edit & CM_EDITFLAG_CAN_DELETE)}});
     AddGroup(model, {{MENU_ID_SELECT_ALL, "Select &all",
                       bool(edit & CM_EDITFLAG_CAN_SELECT_ALL)}});
   } else if (data.type_flags & CM_TYPEFLAG_SELECTION) {
@@ -236,14 +240,14 @@ class RunCallback : public CefRunContextMenuCallback {
     if (!session)
       return;
     if (!CefCurrentlyOn(TID_UI)) {
-      CefPostTask(TID_UI, base::BindOnce(
-                              [](CefRefPtr<MenuSession> s, int id,
-                                 EventFlags flags) {
-                                if (id >= 0)
-                                  s->Command(id, flags);
-                                s->Dismissed();
-                              },
-                              session, command_id, event_flags));
+      CefPostTask(TID_UI,
+                  base::BindOnce(
+                      [](CefRefPtr<MenuSession> s, int id, EventFlags flags) {
+                        if (id >= 0)
+                          s->Command(id, flags);
+                        s->Dismissed();
+                      },
+                      session, command_id, event_flags));
       return;
     }
     if (command_id >= 0)

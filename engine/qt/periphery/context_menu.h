@@ -77,9 +77,8 @@ void RunContextMenu(CefRefPtr<CefBrowser> browser,
 
 // Tests: called with the final model instead of showing the menu; the
 // observer answers the command to run, or -1 to dismiss.
-using ContextMenuObserver =
-    std::function<int(CefRefPtr<CefMenuModel> model,
-                      const ContextMenuData& data)>;
+using ContextMenuObserver = std::function<int(CefRefPtr<CefMenuModel> model,
+                                              const ContextMenuData& data)>;
 void SetContextMenuObserverForTesting(ContextMenuObserver observer);
 
 }  // namespace cefqt

@@ -98,8 +98,7 @@ int DevToolsExecuteMethod(int browser_id,
                           const CefString& method,
                           CefRefPtr<CefDictionaryValue> params) {
   if (method.ToString() != "Network.emulateNetworkConditions" || !params ||
-      !params->HasKey("offline") ||
-      params->GetType("offline") != VTYPE_BOOL) {
+      !params->HasKey("offline") || params->GetType("offline") != VTYPE_BOOL) {
     LOG(WARNING) << "DevTools method not supported: " << method.ToString();
     return 0;
   }

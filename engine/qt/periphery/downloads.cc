@@ -271,9 +271,8 @@ void WatchProfileDownloads(QWebEngineProfile* profile) {
   static auto* watched = new std::set<QWebEngineProfile*>();
   if (!profile || !watched->insert(profile).second)
     return;
-  QObject::connect(profile, &QObject::destroyed, [profile] {
-    watched->erase(profile);
-  });
+  QObject::connect(profile, &QObject::destroyed,
+                   [profile] { watched->erase(profile); });
   QObject::connect(profile, &QWebEngineProfile::downloadRequested,
                    &OnDownloadRequested);
 }

@@ -49,9 +49,9 @@ void DevToolsShow(CefRefPtr<CefBrowser> browser,
                   const CefPoint& inspect_element_at);
 void DevToolsClose(QWebEnginePage* page);
 bool DevToolsHas(QWebEnginePage* page);
-// CefBrowserHost::ExecuteDevToolsMethod. Only "Network.emulateNetworkConditions"
-// is understood (its "offline" flag); returns the message id, or 0 when the
-// method is not supported.
+// CefBrowserHost::ExecuteDevToolsMethod. Only
+// "Network.emulateNetworkConditions" is understood (its "offline" flag);
+// returns the message id, or 0 when the method is not supported.
 int DevToolsExecuteMethod(int browser_id,
                           int message_id,
                           const CefString& method,
@@ -59,7 +59,7 @@ int DevToolsExecuteMethod(int browser_id,
 
 // CefBrowserHost::GetVisibleNavigationEntry for a page; null without a page.
 CefRefPtr<CefNavigationEntry> GetVisibleNavigationEntry(int browser_id,
-                                                         QWebEnginePage* page);
+                                                        QWebEnginePage* page);
 
 // Whether the browser refuses network requests (offline emulation).
 bool IsBrowserOffline(int browser_id);

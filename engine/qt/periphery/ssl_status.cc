@@ -47,9 +47,9 @@ class X509Principal : public CefX509CertPrincipal {
       : certificate_(certificate), subject_(subject) {}
 
   CefString GetDisplayName() override {
-    for (auto attribute : {QSslCertificate::CommonName,
-                           QSslCertificate::Organization,
-                           QSslCertificate::OrganizationalUnitName}) {
+    for (auto attribute :
+         {QSslCertificate::CommonName, QSslCertificate::Organization,
+          QSslCertificate::OrganizationalUnitName}) {
       const QString value = First(Info(attribute));
       if (!value.isEmpty())
         return value.toStdString();
@@ -349,17 +349,15 @@ void ProbeSSLStatus(int browser_id, const QUrl& url) {
                    });
   QObject::connect(socket, &QAbstractSocket::disconnected, socket,
                    &QObject::deleteLater);
-  QObject::connect(socket, &QAbstractSocket::errorOccurred, socket,
-                   [socket](QAbstractSocket::SocketError) {
-                     socket->deleteLater();
-                   });
+  QObject::connect(
+      socket, &QAbstractSocket::errorOccurred, socket,
+      [socket](QAbstractSocket::SocketError) { socket->deleteLater(); });
 
   if (IsTestOriginUrl(url) && EnsureTestOriginServer()) {
     // The test host lives on loopback, where the web engine reaches it too.
     socket->setPeerVerifyName(url.host());
     socket->connectToHostEncrypted(QStringLiteral("127.0.0.1"),
-                                   TestOriginServer::Get()->port(),
-                                   url.host());
+                                   TestOriginServer::Get()->port(), url.host());
   } else {
     socket->connectToHostEncrypted(url.host(), url.port(443));
   }
@@ -376,7 +374,7 @@ void ForgetSSLStatus(int browser_id) {
 }
 
 CefRefPtr<CefNavigationEntry> GetVisibleNavigationEntry(int browser_id,
-                                                         QWebEnginePage* page) {
+                                                        QWebEnginePage* page) {
   if (!page)
     return nullptr;
   const QUrl url = page->url();

@@ -150,8 +150,8 @@ class TestOriginJob : public CefBaseRefCounted {
       job_ = nullptr;
       if (!job)
         return;
-      CefPostTask(TID_IO, base::BindOnce(&TestOriginJob::BeforeLoadDone, job,
-                                         proceed));
+      CefPostTask(TID_IO,
+                  base::BindOnce(&TestOriginJob::BeforeLoadDone, job, proceed));
     }
     CefRefPtr<TestOriginJob> job_;
     IMPLEMENT_REFCOUNTING(BeforeLoadCallback);
@@ -169,8 +169,7 @@ class TestOriginJob : public CefBaseRefCounted {
       job_ = nullptr;
       if (!job)
         return;
-      CefPostTask(TID_IO,
-                  base::BindOnce(&TestOriginJob::Opened, job, proceed));
+      CefPostTask(TID_IO, base::BindOnce(&TestOriginJob::Opened, job, proceed));
     }
     CefRefPtr<TestOriginJob> job_;
     IMPLEMENT_REFCOUNTING(OpenCallback);
@@ -184,8 +183,8 @@ class TestOriginJob : public CefBaseRefCounted {
       job_ = nullptr;
       if (!job)
         return;
-      CefPostTask(TID_IO, base::BindOnce(&TestOriginJob::ReadDone, job,
-                                         bytes_read));
+      CefPostTask(TID_IO,
+                  base::BindOnce(&TestOriginJob::ReadDone, job, bytes_read));
     }
 
    private:
@@ -221,8 +220,8 @@ class TestOriginJob : public CefBaseRefCounted {
       Cancelled();
       return;
     }
-    handler_ = resource_handler_owner_->GetResourceHandler(browser_, frame_,
-                                                           request_);
+    handler_ =
+        resource_handler_owner_->GetResourceHandler(browser_, frame_, request_);
     if (!handler_) {
       // Nothing serves it: the host has no network of its own.
       Finish(TextResponse(404, "Not Found"));
@@ -376,8 +375,8 @@ class TestOriginJob : public CefBaseRefCounted {
     if (!resource_handler_owner_ || completed_)
       return;
     completed_ = true;
-    CefRefPtr<CefResponse> response = response_ ? response_
-                                                : CefResponse::Create();
+    CefRefPtr<CefResponse> response =
+        response_ ? response_ : CefResponse::Create();
     resource_handler_owner_->OnResourceLoadComplete(
         browser_, frame_, request_, response, status,
         static_cast<int64_t>(http_.body.size()));
@@ -413,7 +412,8 @@ CefRefPtr<CefRequest> MakeCefRequest(const HttpRequestData& http) {
   for (const auto& [name, value] : http.headers) {
     // Connection framing and our own tag are not the page's.
     if (EqualsIgnoreCase(name, kTestOriginRouteHeader) ||
-        EqualsIgnoreCase(name, "Host") || EqualsIgnoreCase(name, "Connection") ||
+        EqualsIgnoreCase(name, "Host") ||
+        EqualsIgnoreCase(name, "Connection") ||
         EqualsIgnoreCase(name, "Content-Length")) {
       continue;
     }
@@ -440,22 +440,22 @@ void HandleTestOriginRequest(HttpRequestData http, HttpResponder responder) {
     responder(TextResponse(403, "Forbidden"));
     return;
   }
-  CefPostTask(TID_IO, base::BindOnce(
-                          [](int id, bool is_main_frame, HttpRequestData data,
-                             HttpResponder respond) {
-                            CefRefPtr<CefBrowser> browser =
-                                PeripheryBrowserById(id);
-                            if (!browser) {
-                              respond(TextResponse(404, "Not Found"));
-                              return;
-                            }
-                            CefRefPtr<TestOriginJob> job = new TestOriginJob(
-                                browser, is_main_frame, MakeCefRequest(data),
-                                std::move(respond));
-                            job->Start();
-                          },
-                          browser_id, main_frame, std::move(http),
-                          std::move(responder)));
+  CefPostTask(
+      TID_IO,
+      base::BindOnce(
+          [](int id, bool is_main_frame, HttpRequestData data,
+             HttpResponder respond) {
+            CefRefPtr<CefBrowser> browser = PeripheryBrowserById(id);
+            if (!browser) {
+              respond(TextResponse(404, "Not Found"));
+              return;
+            }
+            CefRefPtr<TestOriginJob> job =
+                new TestOriginJob(browser, is_main_frame, MakeCefRequest(data),
+                                  std::move(respond));
+            job->Start();
+          },
+          browser_id, main_frame, std::move(http), std::move(responder)));
 }
 
 }  // namespace
@@ -473,7 +473,8 @@ bool EnsureTestOriginServer() {
 }
 
 bool IsTestOriginCertificate(const QUrl& url, const QSslCertificate& leaf) {
-  return IsTestOriginUrl(url) && TestOriginServer::Get()->IsOwnCertificate(leaf);
+  return IsTestOriginUrl(url) &&
+         TestOriginServer::Get()->IsOwnCertificate(leaf);
 }
 
 std::string TestOriginRouteHeaderValue(int browser_id, bool is_main_frame) {
@@ -496,8 +497,7 @@ void PeripheryShutdown() {
   TestOriginServer::Get()->Stop();
 }
 
-bool PeripheryInterceptRequest(QWebEngineUrlRequestInfo& info,
-                               int browser_id) {
+bool PeripheryInterceptRequest(QWebEngineUrlRequestInfo& info, int browser_id) {
   const QUrl url = info.requestUrl();
   if (IsTestOriginUrl(url)) {
     if (!EnsureTestOriginServer()) {
@@ -506,17 +506,15 @@ bool PeripheryInterceptRequest(QWebEngineUrlRequestInfo& info,
     }
     const bool main_frame =
         info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame;
-    info.setHttpHeader(
-        kTestOriginRouteHeader,
-        QByteArray::fromStdString(
-            TestOriginRouteHeaderValue(browser_id, main_frame)));
+    info.setHttpHeader(kTestOriginRouteHeader,
+                       QByteArray::fromStdString(
+                           TestOriginRouteHeaderValue(browser_id, main_frame)));
     return true;
   }
   const QString scheme = url.scheme();
-  const bool network = scheme == QLatin1String("http") ||
-                       scheme == QLatin1String("https") ||
-                       scheme == QLatin1String("ws") ||
-                       scheme == QLatin1String("wss");
+  const bool network =
+      scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
+      scheme == QLatin1String("ws") || scheme == QLatin1String("wss");
   if (network && IsBrowserOffline(browser_id)) {
     info.block(true);
     return true;

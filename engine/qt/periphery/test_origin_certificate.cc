@@ -103,12 +103,14 @@ SelfSignedIdentity GenerateSelfSignedIdentity(const QString& host) {
 
   ScopedBio cert_bio(BIO_new(BIO_s_mem()));
   ScopedBio key_bio(BIO_new(BIO_s_mem()));
-  if (!cert_bio || !key_bio || PEM_write_bio_X509(cert_bio.get(), cert.get()) != 1 ||
+  if (!cert_bio || !key_bio ||
+      PEM_write_bio_X509(cert_bio.get(), cert.get()) != 1 ||
       PEM_write_bio_PrivateKey(key_bio.get(), key.get(), nullptr, nullptr, 0,
                                nullptr, nullptr) != 1) {
     return identity;
   }
-  identity.certificate = QSslCertificate(BioContents(cert_bio.get()), QSsl::Pem);
+  identity.certificate =
+      QSslCertificate(BioContents(cert_bio.get()), QSsl::Pem);
   identity.private_key =
       QSslKey(BioContents(key_bio.get()), QSsl::Ec, QSsl::Pem);
   return identity;

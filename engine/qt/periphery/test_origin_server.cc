@@ -82,7 +82,7 @@ std::string HttpRequestData::Header(const std::string& name) const {
 }
 
 HttpRequestParser::State HttpRequestParser::Feed(const char* data,
-                                                  size_t size) {
+                                                 size_t size) {
   buffer_.append(data, size);
   if (!have_head_) {
     const size_t head_end = buffer_.find("\r\n\r\n");
@@ -125,9 +125,9 @@ HttpRequestParser::State HttpRequestParser::ParseHead(size_t head_end) {
   while (line_end != std::string::npos) {
     const size_t start = line_end + 2;
     line_end = head.find("\r\n", start);
-    const std::string line = head.substr(
-        start, line_end == std::string::npos ? std::string::npos
-                                             : line_end - start);
+    const std::string line =
+        head.substr(start, line_end == std::string::npos ? std::string::npos
+                                                         : line_end - start);
     const size_t colon = line.find(':');
     if (colon == std::string::npos || !IsToken(line.substr(0, colon)))
       return State::kBadRequest;
@@ -214,8 +214,7 @@ class TestOriginServer::Worker : public QObject {
     Connection& connection = it->second;
     connection.busy = false;
     connection.socket->write(
-        SerializeHttpResponse(response, connection.head_only).c_str(),
-        -1);
+        SerializeHttpResponse(response, connection.head_only).c_str(), -1);
     const bool close = std::any_of(
         response.headers.begin(), response.headers.end(), [](const auto& h) {
           return EqualsIgnoreCase(h.first, "Connection") &&
@@ -264,11 +263,9 @@ class TestOriginServer::Worker : public QObject {
       return;
     if (state != State::kComplete) {
       const HttpResponseData error =
-          state == State::kTooLarge
-              ? ErrorResponse(413, "Payload Too Large")
-              : state == State::kUnsupported
-                    ? ErrorResponse(501, "Not Implemented")
-                    : ErrorResponse(400, "Bad Request");
+          state == State::kTooLarge ? ErrorResponse(413, "Payload Too Large")
+          : state == State::kUnsupported ? ErrorResponse(501, "Not Implemented")
+                                         : ErrorResponse(400, "Bad Request");
       connection.busy = true;
       Respond(id, error);
       return;
@@ -318,11 +315,9 @@ int TestOriginServer::ReservePort() {
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t length = sizeof(address);
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) !=
-          0 ||
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
       ::listen(fd, 64) != 0 ||
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) !=
-          0) {
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
     ::close(fd);
     return 0;
   }

@@ -46,7 +46,13 @@ struct HttpResponseData {
 // come with Content-Length; chunked uploads are refused.
 class HttpRequestParser {
  public:
-  enum class State { kNeedMore, kComplete, kBadRequest, kTooLarge, kUnsupported };
+  enum class State {
+    kNeedMore,
+    kComplete,
+    kBadRequest,
+    kTooLarge,
+    kUnsupported
+  };
 
   static constexpr size_t kMaxHeaderBytes = 64 * 1024;
   static constexpr size_t kMaxBodyBytes = 64 * 1024 * 1024;
