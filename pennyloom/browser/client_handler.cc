@@ -1,0 +1,605 @@
+#include "pennyloom/browser/client_handler.h"
+
+#include <string>
+
+#include "include/base/cef_logging.h"
+#include "include/cef_command_line.h"
+#include "include/wrapper/cef_closure_task.h"
+#include "include/wrapper/cef_helpers.h"
+#include "pennyloom/browser/main_context.h"
+#include "pennyloom/browser/root_window_manager.h"
+#include "pennyloom/browser/test_runner.h"
+#include "shared/browser/main_message_loop.h"
+#include "shared/common/client_switches.h"
+// periphery: includes
+
+namespace client {
+
+namespace {
+
+// Favicon size asked of the engine.
+constexpr int kFaviconSize = 16;
+
+// periphery: helpers
+
+}  // namespace
+
+// Passes a downloaded favicon to its handler; a failed download sends
+// nothing.
+class ClientDownloadImageCallback : public CefDownloadImageCallback {
+ public:
+  explicit ClientDownloadImageCallback(CefRefPtr<ClientHandler> client_handler)
+      : client_handler_(client_handler) {}
+
+  void OnDownloadImageFinished(const CefString& image_url,
+                               int http_status_code,
+                               CefRefPtr<CefImage> image) override {
+    if (image) {
+      client_handler_->NotifyFavicon(image);
+    }
+  }
+
+ private:
+  CefRefPtr<ClientHandler> client_handler_;
+
+  IMPLEMENT_REFCOUNTING(ClientDownloadImageCallback);
+  DISALLOW_COPY_AND_ASSIGN(ClientDownloadImageCallback);
+};
+
+ClientHandler::ClientHandler(Delegate* delegate,
+                             bool is_osr,
+                             bool with_controls,
+                             const std::string& startup_url)
+    : use_views_(delegate ? delegate->UseViews()
+                          : MainContext::Get()->UseViewsGlobal()),
+      use_alloy_style_(delegate ? delegate->UseAlloyStyle()
+                                : MainContext::Get()->UseAlloyStyleGlobal()),
+      is_osr_(is_osr),
+      with_controls_(with_controls),
+      startup_url_(startup_url),
+      delegate_(delegate),
+      console_log_file_(MainContext::Get()->GetConsoleLogPath()) {
+  CHECK(!console_log_file_.empty());
+
+  // The root window keeps the application alive, not this browser.
+  set_track_as_other_browser(false);
+
+  CefRefPtr<CefCommandLine> command_line =
+      CefCommandLine::GetGlobalCommandLine();
+  mouse_cursor_change_disabled_ =
+      command_line->HasSwitch(switches::kMouseCursorChangeDisabled);
+  offline_ = command_line->HasSwitch(switches::kOffline);
+  filter_chrome_commands_ =
+      command_line->HasSwitch(switches::kFilterChromeCommands);
+}
+
+ClientHandler::~ClientHandler() = default;
+
+void ClientHandler::DetachDelegate() {
+  CHECK(CURRENTLY_ON_MAIN_THREAD());
+  CHECK(delegate_);
+  delegate_ = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Display.
+
+void ClientHandler::OnAddressChange(CefRefPtr<CefBrowser> browser,
+                                    CefRefPtr<CefFrame> frame,
+                                    const CefString& url) {
+  CHECK(CefCurrentlyOn(TID_UI));
+  if (frame->IsMain()) {
+    NotifyAddress(url);
+  }
+}
+
+void ClientHandler::OnTitleChange(CefRefPtr<CefBrowser> browser,
+                                  const CefString& title) {
+  CHECK(CefCurrentlyOn(TID_UI));
+  NotifyTitle(title);
+}
+
+void ClientHandler::OnFaviconURLChange(
+    CefRefPtr<CefBrowser> browser,
+    const std::vector<CefString>& icon_urls) {
+  CHECK(CefCurrentlyOn(TID_UI));
+  if (!icon_urls.empty() && download_favicon_images_) {
+    // Only the first icon is tried.
+    browser->GetHost()->DownloadImage(icon_urls[0], /*is_favicon=*/true,
+                                      kFaviconSize, /*bypass_cache=*/false,
+                                      new ClientDownloadImageCallback(this));
+  }
+}
+
+void ClientHandler::OnFullscreenModeChange(CefRefPtr<CefBrowser> browser,
+                                           bool fullscreen) {
+  CHECK(CefCurrentlyOn(TID_UI));
+  NotifyFullscreen(fullscreen);
+}
+
+// periphery:
+bool ClientHandler::OnConsoleMessage(CefRefPtr<CefBrowser> browser,
+                                     cef_log_severity_t level,
+                                     const CefString& message,
+                                     const CefString& source,
+                                     int line) {
+  return false;
+}
+
+bool ClientHandler::OnAutoResize(CefRefPtr<CefBrowser> browser,
+                                 const CefSize& new_size) {
+  CHECK(CefCurrentlyOn(TID_UI));
+  NotifyAutoResize(new_size);
+  return true;
+}
+
+bool ClientHandler::OnCursorChange(CefRefPtr<CefBrowser> browser,
+                                   CefCursorHandle cursor,
+                                   cef_cursor_type_t type,
+                                   const CefCursorInfo& custom_cursor_info) {
+  CHECK(CefCurrentlyOn(TID_UI));
+  // True suppresses the cursor change.
+  return mouse_cursor_change_disabled_;
+}
+
+bool ClientHandler::OnContentsBoundsChange(CefRefPtr<CefBrowser> browser,
+                                           const CefRect& new_bounds) {
+  CHECK(CefCurrentlyOn(TID_UI));
+  NotifyContentsBounds(new_bounds);
+  return true;
+}
+
+bool ClientHandler::GetRootWindowScreenRect(CefRefPtr<CefBrowser> browser,
+                                            CefRect& rect) {
+  CHECK(CefCurrentlyOn(TID_UI));
+  if (!delegate_) {
+    return false;
+  }
+  return delegate_->GetRootWindowScreenRect(rect);
+}
+
+// ---------------------------------------------------------------------------
+// Focus, keyboard, drag.
+
+void ClientHandler::OnTakeFocus(CefRefPtr<CefBrowser> browser, bool next) {
+  CHECK(CefCurrentlyOn(TID_UI));
+  NotifyTakeFocus(next);
+}
+
+bool ClientHandler::OnSetFocus(CefRefPtr<CefBrowser> browser,
+                               FocusSource source) {
+  CHECK(CefCurrentlyOn(TID_UI));
+  if (BaseClientHandler::OnSetFocus(browser, source)) {
+    return true;
+  }
+  if (delegate_) {
+    return delegate_->OnSetFocus(source);
+  }
+  return false;
+}
+
+bool ClientHandler::OnPreKeyEvent(CefRefPtr<CefBrowser> browser,
+                                  const CefKeyEvent& event,
+                                  CefEventHandle os_event,
+                                  bool* is_keyboard_shortcut) {
+  // Keys reach the page first.
+  return false;
+}
+
+void ClientHandler::OnDraggableRegionsChanged(
+    CefRefPtr<CefBrowser> browser,
+    CefRefPtr<CefFrame> frame,
+    const std::vector<CefDraggableRegion>& regions) {
+  CHECK(CefCurrentlyOn(TID_UI));
+  NotifyDraggableRegions(regions);
+}
+
+// periphery:
+bool ClientHandler::OnDragEnter(CefRefPtr<CefBrowser> browser,
+                                CefRefPtr<CefDragData> dragData,
+                                CefDragHandler::DragOperationsMask mask) {
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// Life span and popups.
+
+void ClientHandler::OnAfterCreated(CefRefPtr<CefBrowser> browser) {
+  CHECK(CefCurrentlyOn(TID_UI));
+  CHECK((use_alloy_style_ ? CEF_RUNTIME_STYLE_ALLOY
+                          : CEF_RUNTIME_STYLE_CHROME) ==
+        browser->GetHost()->GetRuntimeStyle());
+
+  BaseClientHandler::OnAfterCreated(browser);
+
+  if (offline_) {
+    SetOfflineState(browser, true);
+  }
+
+  NotifyBrowserCreated(browser);
+}
+
+bool ClientHandler::DoClose(CefRefPtr<CefBrowser> browser) {
+  CHECK(CefCurrentlyOn(TID_UI));
+  NotifyBrowserClosing(browser);
+  // The engine goes on closing the browser.
+  return false;
+}
+
+void ClientHandler::OnBeforeClose(CefRefPtr<CefBrowser> browser) {
+  CHECK(CefCurrentlyOn(TID_UI));
+  // Every popup this browser opened goes with it.
+  OnBeforePopupAborted(browser, -1);
+  BaseClientHandler::OnBeforeClose(browser);
+  NotifyBrowserClosed(browser);
+}
+
+void ClientHandler::OnLoadingStateChange(CefRefPtr<CefBrowser> browser,
+                                         bool isLoading,
+                                         bool canGoBack,
+                                         bool canGoForward) {
+  CHECK(CefCurrentlyOn(TID_UI));
+  BaseClientHandler::OnLoadingStateChange(browser, isLoading, canGoBack,
+                                          canGoForward);
+  NotifyLoadingState(isLoading, canGoBack, canGoForward);
+}
+
+bool ClientHandler::OnBeforePopup(
+    CefRefPtr<CefBrowser> browser,
+    CefRefPtr<CefFrame> frame,
+    int popup_id,
+    const CefString& target_url,
+    const CefString& target_frame_name,
+    CefLifeSpanHandler::WindowOpenDisposition target_disposition,
+    bool user_gesture,
+    const CefPopupFeatures& popupFeatures,
+    CefWindowInfo& windowInfo,
+    CefRefPtr<CefClient>& client,
+    CefBrowserSettings& settings,
+    CefRefPtr<CefDictionaryValue>& extra_info,
+    bool* no_javascript_access) {
+  CHECK(CefCurrentlyOn(TID_UI));
+
+  if (target_disposition == CEF_WOD_NEW_PICTURE_IN_PICTURE) {
+    // The engine's default handling for a document picture-in-picture.
+    client = nullptr;
+    return false;
+  }
+
+  // The popup proceeds whether or not a root window was made.
+  CreatePopupWindow(browser, popup_id, /*is_devtools=*/false, popupFeatures,
+                    windowInfo, client, settings);
+  return false;
+}
+
+void ClientHandler::OnBeforePopupAborted(CefRefPtr<CefBrowser> browser,
+                                         int popup_id) {
+  CHECK(CefCurrentlyOn(TID_UI));
+  MainContext::Get()->GetRootWindowManager()->AbortOrClosePopup(
+      browser->GetIdentifier(), popup_id);
+}
+
+void ClientHandler::OnBeforeDevToolsPopup(
+    CefRefPtr<CefBrowser> browser,
+    CefWindowInfo& windowInfo,
+    CefRefPtr<CefClient>& client,
+    CefBrowserSettings& settings,
+    CefRefPtr<CefDictionaryValue>& extra_info,
+    bool* use_default_window) {
+  CHECK(CefCurrentlyOn(TID_UI));
+  CefPopupFeatures popup_features;
+  if (!CreatePopupWindow(browser, /*popup_id=*/-1, /*is_devtools=*/true,
+                         popup_features, windowInfo, client, settings)) {
+    // The engine's own window.
+    *use_default_window = true;
+  }
+}
+
+bool ClientHandler::CreatePopupWindow(CefRefPtr<CefBrowser> browser,
+                                      int popup_id,
+                                      bool is_devtools,
+                                      const CefPopupFeatures& popupFeatures,
+                                      CefWindowInfo& windowInfo,
+                                      CefRefPtr<CefClient>& client,
+                                      CefBrowserSettings& settings) {
+  CHECK(CefCurrentlyOn(TID_UI));
+  auto root_window =
+      MainContext::Get()->GetRootWindowManager()->CreateRootWindowAsPopup(
+          use_views_, use_alloy_style_, with_controls_ && !is_devtools, is_osr_,
+          browser->GetIdentifier(), popup_id, is_devtools, popupFeatures,
+          windowInfo, client, settings);
+  return !!root_window;
+}
+
+bool ClientHandler::OnOpenURLFromTab(
+    CefRefPtr<CefBrowser> browser,
+    CefRefPtr<CefFrame> frame,
+    const CefString& target_url,
+    CefRequestHandler::WindowOpenDisposition target_disposition,
+    bool user_gesture) {
+  if (target_disposition != CEF_WOD_NEW_BACKGROUND_TAB &&
+      target_disposition != CEF_WOD_NEW_FOREGROUND_TAB) {
+    return false;
+  }
+  // A new tab becomes a new root window; this browser stays where it is.
+  auto config = std::make_unique<RootWindowConfig>();
+  config->with_controls = with_controls_;
+  config->with_osr = is_osr_;
+  config->url = target_url.ToString();
+  MainContext::Get()->GetRootWindowManager()->CreateRootWindow(
+      std::move(config));
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Requests.
+
+CefRefPtr<CefResourceRequestHandler> ClientHandler::GetResourceRequestHandler(
+    CefRefPtr<CefBrowser> browser,
+    CefRefPtr<CefFrame> frame,
+    CefRefPtr<CefRequest> request,
+    bool is_navigation,
+    bool is_download,
+    const CefString& request_initiator,
+    bool& disable_default_handling) {
+  CHECK(CefCurrentlyOn(TID_IO));
+  return this;
+}
+
+// periphery:
+bool ClientHandler::GetAuthCredentials(CefRefPtr<CefBrowser> browser,
+                                       const CefString& origin_url,
+                                       bool isProxy,
+                                       const CefString& host,
+                                       int port,
+                                       const CefString& realm,
+                                       const CefString& scheme,
+                                       CefRefPtr<CefAuthCallback> callback) {
+  return false;
+}
+
+// periphery:
+bool ClientHandler::OnCertificateError(CefRefPtr<CefBrowser> browser,
+                                       cef_errorcode_t cert_error,
+                                       const CefString& request_url,
+                                       CefRefPtr<CefSSLInfo> ssl_info,
+                                       CefRefPtr<CefCallback> callback) {
+  return false;
+}
+
+// periphery:
+bool ClientHandler::OnSelectClientCertificate(
+    CefRefPtr<CefBrowser> browser,
+    bool isProxy,
+    const CefString& host,
+    int port,
+    const X509CertificateList& certificates,
+    CefRefPtr<CefSelectClientCertificateCallback> callback) {
+  return false;
+}
+
+// periphery:
+void ClientHandler::OnRenderProcessTerminated(CefRefPtr<CefBrowser> browser,
+                                              TerminationStatus status,
+                                              int error_code,
+                                              const CefString& error_string) {
+  BaseClientHandler::OnRenderProcessTerminated(browser, status, error_code,
+                                               error_string);
+}
+
+// periphery:
+void ClientHandler::OnDocumentAvailableInMainFrame(
+    CefRefPtr<CefBrowser> browser) {}
+
+// periphery:
+void ClientHandler::OnProtocolExecution(CefRefPtr<CefBrowser> browser,
+                                        CefRefPtr<CefFrame> frame,
+                                        CefRefPtr<CefRequest> request,
+                                        bool& allow_os_execution) {}
+
+// periphery:
+bool ClientHandler::OnProcessMessageReceived(
+    CefRefPtr<CefBrowser> browser,
+    CefRefPtr<CefFrame> frame,
+    CefProcessId source_process,
+    CefRefPtr<CefProcessMessage> message) {
+  return BaseClientHandler::OnProcessMessageReceived(browser, frame,
+                                                     source_process, message);
+}
+
+// ---------------------------------------------------------------------------
+// Downloads and permissions.
+
+// periphery:
+bool ClientHandler::CanDownload(CefRefPtr<CefBrowser> browser,
+                                const CefString& url,
+                                const CefString& request_method) {
+  return true;
+}
+
+// periphery:
+bool ClientHandler::OnBeforeDownload(
+    CefRefPtr<CefBrowser> browser,
+    CefRefPtr<CefDownloadItem> download_item,
+    const CefString& suggested_name,
+    CefRefPtr<CefBeforeDownloadCallback> callback) {
+  return false;
+}
+
+// periphery:
+void ClientHandler::OnDownloadUpdated(
+    CefRefPtr<CefBrowser> browser,
+    CefRefPtr<CefDownloadItem> download_item,
+    CefRefPtr<CefDownloadItemCallback> callback) {}
+
+// periphery:
+bool ClientHandler::OnRequestMediaAccessPermission(
+    CefRefPtr<CefBrowser> browser,
+    CefRefPtr<CefFrame> frame,
+    const CefString& requesting_origin,
+    uint32_t requested_permissions,
+    CefRefPtr<CefMediaAccessCallback> callback) {
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// Chrome commands and the context menu.
+
+// periphery:
+bool ClientHandler::OnChromeCommand(CefRefPtr<CefBrowser> browser,
+                                    int command_id,
+                                    cef_window_open_disposition_t disposition) {
+  return false;
+}
+
+// periphery:
+bool ClientHandler::IsChromeAppMenuItemVisible(CefRefPtr<CefBrowser> browser,
+                                               int command_id) {
+  return true;
+}
+
+// periphery:
+bool ClientHandler::IsChromePageActionIconVisible(
+    cef_chrome_page_action_icon_type_t icon_type) {
+  return true;
+}
+
+// periphery:
+bool ClientHandler::IsChromeToolbarButtonVisible(
+    cef_chrome_toolbar_button_type_t button_type) {
+  return true;
+}
+
+// periphery:
+void ClientHandler::OnBeforeContextMenu(CefRefPtr<CefBrowser> browser,
+                                        CefRefPtr<CefFrame> frame,
+                                        CefRefPtr<CefContextMenuParams> params,
+                                        CefRefPtr<CefMenuModel> model) {
+  CHECK(CefCurrentlyOn(TID_UI));
+  if (delegate_) {
+    delegate_->OnBeforeContextMenu(model);
+  }
+}
+
+// periphery:
+bool ClientHandler::OnContextMenuCommand(
+    CefRefPtr<CefBrowser> browser,
+    CefRefPtr<CefFrame> frame,
+    CefRefPtr<CefContextMenuParams> params,
+    int command_id,
+    EventFlags event_flags) {
+  return false;
+}
+
+// periphery:
+void ClientHandler::ShowDevTools(CefRefPtr<CefBrowser> browser,
+                                 const CefPoint& inspect_element_at) {}
+
+// periphery:
+void ClientHandler::CloseDevTools(CefRefPtr<CefBrowser> browser) {}
+
+// periphery:
+void ClientHandler::SetOfflineState(CefRefPtr<CefBrowser> browser,
+                                    bool offline) {}
+
+// periphery:
+void ClientHandler::BuildTestMenu(CefRefPtr<CefBrowser> browser,
+                                  CefRefPtr<CefMenuModel> model) {}
+
+// periphery:
+bool ClientHandler::ExecuteTestMenu(CefRefPtr<CefBrowser> browser,
+                                    int command_id) {
+  return false;
+}
+
+// periphery:
+bool ClientHandler::HasSSLInformation(CefRefPtr<CefBrowser> browser) {
+  return false;
+}
+
+// periphery:
+void ClientHandler::ShowSSLInformation(CefRefPtr<CefBrowser> browser) {}
+
+// ---------------------------------------------------------------------------
+// Notifications. On the main thread the delegate is called at once; on any
+// other thread the notification re-posts itself there, holding a reference
+// to this handler, and checks the delegate again when it runs.
+
+#define NOTIFY_ON_MAIN_THREAD(method, ...)                             \
+  if (!CURRENTLY_ON_MAIN_THREAD()) {                                   \
+    MAIN_POST_CLOSURE(base::BindOnce(&ClientHandler::method,           \
+                                     CefRefPtr<ClientHandler>(this),   \
+                                     ##__VA_ARGS__));                  \
+    return;                                                            \
+  }                                                                    \
+  if (!delegate_) {                                                    \
+    return;                                                            \
+  }
+
+void ClientHandler::NotifyBrowserCreated(CefRefPtr<CefBrowser> browser) {
+  NOTIFY_ON_MAIN_THREAD(NotifyBrowserCreated, browser)
+  delegate_->OnBrowserCreated(browser);
+}
+
+void ClientHandler::NotifyBrowserClosing(CefRefPtr<CefBrowser> browser) {
+  NOTIFY_ON_MAIN_THREAD(NotifyBrowserClosing, browser)
+  delegate_->OnBrowserClosing(browser);
+}
+
+void ClientHandler::NotifyBrowserClosed(CefRefPtr<CefBrowser> browser) {
+  NOTIFY_ON_MAIN_THREAD(NotifyBrowserClosed, browser)
+  delegate_->OnBrowserClosed(browser);
+}
+
+void ClientHandler::NotifyAddress(const CefString& url) {
+  NOTIFY_ON_MAIN_THREAD(NotifyAddress, url)
+  delegate_->OnSetAddress(url.ToString());
+}
+
+void ClientHandler::NotifyTitle(const CefString& title) {
+  NOTIFY_ON_MAIN_THREAD(NotifyTitle, title)
+  delegate_->OnSetTitle(title.ToString());
+}
+
+void ClientHandler::NotifyFavicon(CefRefPtr<CefImage> image) {
+  NOTIFY_ON_MAIN_THREAD(NotifyFavicon, image)
+  delegate_->OnSetFavicon(image);
+}
+
+void ClientHandler::NotifyFullscreen(bool fullscreen) {
+  NOTIFY_ON_MAIN_THREAD(NotifyFullscreen, fullscreen)
+  delegate_->OnSetFullscreen(fullscreen);
+}
+
+void ClientHandler::NotifyAutoResize(const CefSize& new_size) {
+  NOTIFY_ON_MAIN_THREAD(NotifyAutoResize, new_size)
+  delegate_->OnAutoResize(new_size);
+}
+
+void ClientHandler::NotifyContentsBounds(const CefRect& new_bounds) {
+  NOTIFY_ON_MAIN_THREAD(NotifyContentsBounds, new_bounds)
+  delegate_->OnContentsBounds(new_bounds);
+}
+
+void ClientHandler::NotifyLoadingState(bool isLoading,
+                                       bool canGoBack,
+                                       bool canGoForward) {
+  NOTIFY_ON_MAIN_THREAD(NotifyLoadingState, isLoading, canGoBack,
+                        canGoForward)
+  delegate_->OnSetLoadingState(isLoading, canGoBack, canGoForward);
+}
+
+void ClientHandler::NotifyDraggableRegions(
+    const std::vector<CefDraggableRegion>& regions) {
+  NOTIFY_ON_MAIN_THREAD(NotifyDraggableRegions, regions)
+  delegate_->OnSetDraggableRegions(regions);
+}
+
+void ClientHandler::NotifyTakeFocus(bool next) {
+  NOTIFY_ON_MAIN_THREAD(NotifyTakeFocus, next)
+  delegate_->OnTakeFocus(next);
+}
+
+#undef NOTIFY_ON_MAIN_THREAD
+
+}  // namespace client

@@ -1,0 +1,69 @@
+#include "pennyloom/browser/default_client_handler.h"
+
+#include "include/base/cef_logging.h"
+#include "pennyloom/browser/main_context.h"
+#include "pennyloom/browser/root_window_manager.h"
+
+namespace client {
+
+DefaultClientHandler::DefaultClientHandler(std::optional<bool> use_alloy_style)
+    : use_alloy_style_(use_alloy_style.has_value()
+                           ? *use_alloy_style
+                           : MainContext::Get()->UseAlloyStyleGlobal()) {}
+
+// static
+CefRefPtr<DefaultClientHandler> DefaultClientHandler::GetForClient(
+    CefRefPtr<CefClient> client) {
+  auto base = BaseClientHandler::GetForClient(client);
+  if (base && base->GetTypeKey() == &kTypeKey) {
+    return static_cast<DefaultClientHandler*>(base.get());
+  }
+  return nullptr;
+}
+
+bool DefaultClientHandler::OnBeforePopup(
+    CefRefPtr<CefBrowser> browser,
+    CefRefPtr<CefFrame> frame,
+    int popup_id,
+    const CefString& target_url,
+    const CefString& target_frame_name,
+    CefLifeSpanHandler::WindowOpenDisposition target_disposition,
+    bool user_gesture,
+    const CefPopupFeatures& popupFeatures,
+    CefWindowInfo& windowInfo,
+    CefRefPtr<CefClient>& client,
+    CefBrowserSettings& settings,
+    CefRefPtr<CefDictionaryValue>& extra_info,
+    bool* no_javascript_access) {
+  CHECK(CefCurrentlyOn(TID_UI));
+
+  if (target_disposition == CEF_WOD_NEW_PICTURE_IN_PICTURE) {
+    // The engine's default handling for a document picture-in-picture.
+    client = nullptr;
+    return false;
+  }
+
+  RootWindowConfig config(CefCommandLine::GetGlobalCommandLine());
+  // The manager keeps the window; the popup proceeds either way.
+  MainContext::Get()->GetRootWindowManager()->CreateRootWindowAsPopup(
+      config.use_views, use_alloy_style_, config.with_controls,
+      /*with_osr=*/false, browser->GetIdentifier(), popup_id,
+      /*is_devtools=*/false, popupFeatures, windowInfo, client, settings);
+  return false;
+}
+
+void DefaultClientHandler::OnBeforePopupAborted(CefRefPtr<CefBrowser> browser,
+                                                int popup_id) {
+  CHECK(CefCurrentlyOn(TID_UI));
+  MainContext::Get()->GetRootWindowManager()->AbortOrClosePopup(
+      browser->GetIdentifier(), popup_id);
+}
+
+void DefaultClientHandler::OnBeforeClose(CefRefPtr<CefBrowser> browser) {
+  CHECK(CefCurrentlyOn(TID_UI));
+  // Every popup this browser opened goes with it.
+  OnBeforePopupAborted(browser, -1);
+  BaseClientHandler::OnBeforeClose(browser);
+}
+
+}  // namespace client

@@ -1,0 +1,98 @@
+#ifndef PENNYLOOM_BROWSER_TEST_RUNNER_H_
+#define PENNYLOOM_BROWSER_TEST_RUNNER_H_
+
+#include <map>
+#include <set>
+#include <string>
+
+#include "include/cef_browser.h"
+#include "include/cef_request.h"
+#include "include/cef_response_filter.h"
+#include "include/cef_stream.h"
+#include "include/wrapper/cef_message_router.h"
+#include "include/wrapper/cef_resource_manager.h"
+
+namespace client::test_runner {
+
+// The test origin, served inside the process.
+inline constexpr char kTestOrigin[] = "https://tests/";
+inline constexpr char kTestHost[] = "tests";
+inline constexpr char kLocalHost[] = "localhost";
+inline constexpr char kTestGetSourcePage[] = "get_source.html";
+inline constexpr char kTestGetTextPage[] = "get_text.html";
+
+// Requests that carry the answer of a prompt: "Prompt." + key + ":" + value.
+inline constexpr char kPrompt[] = "Prompt.";
+inline constexpr char kPromptFPS[] = "FPS";
+inline constexpr char kPromptDSF[] = "DSF";
+
+// Ids of the Tests commands.
+inline constexpr int kFirstTestId = 32700;
+inline constexpr int kLastTestId = 32718;
+
+// The message-router handlers of one router, ordered by pointer value and
+// owned by the client handler that asked for them.
+using MessageHandlerSet = std::set<CefMessageRouterBrowserSide::Handler*>;
+
+// Pages built in memory, by page name.
+using StringResourceMap = std::map<std::string, std::string>;
+
+// Adds the handlers of one message router to |handlers|. UI thread.
+void CreateMessageHandlers(MessageHandlerSet& handlers);
+
+// Registers the process-wide scheme handler factories. Once, at start-up.
+void RegisterSchemeHandlers();
+
+// Runs Tests command |id| on |browser|; main thread. A null browser or an id
+// outside the Tests range does nothing.
+void RunTest(CefRefPtr<CefBrowser> browser, int id);
+
+// Fills a new resource manager with the test origin's providers; the work is
+// done on the IO thread.
+void SetupResourceManager(scoped_refptr<CefResourceManager> resource_manager,
+                          StringResourceMap* string_resource_map);
+
+// The URL that the resource manager's providers match: test pages without
+// an extension get ".html".
+std::string RequestUrlFilter(const std::string& url);
+
+// A text dump of |request|.
+std::string DumpRequestContents(CefRefPtr<CefRequest> request);
+
+// The HTML page that shows the dump of |request|; adds the cross-origin
+// headers for the test origins to |response_headers|.
+CefRefPtr<CefStreamReader> GetDumpResponse(
+    CefRefPtr<CefRequest> request,
+    CefResponse::HeaderMap& response_headers);
+
+// The response filter of the test pages, or null. IO thread.
+CefRefPtr<CefResponseFilter> GetResourceResponseFilter(
+    CefRefPtr<CefBrowser> browser,
+    CefRefPtr<CefFrame> frame,
+    CefRefPtr<CefRequest> request,
+    CefRefPtr<CefResponse> response);
+
+// Shows a JavaScript alert with |message| in the browser's main frame.
+void Alert(CefRefPtr<CefBrowser> browser, const std::string& message);
+
+// "data:" + |mime_type| + ";base64," + the encoded data, URI-escaped.
+std::string GetDataURI(const std::string& data, const std::string& mime_type);
+
+// The name of a network error, or its number as text.
+std::string GetErrorString(cef_errorcode_t code);
+
+// The name of a renderer termination status.
+std::string GetErrorString(cef_termination_status_t status);
+
+// kTestOrigin + |path|.
+std::string GetTestURL(const std::string& path);
+
+// Whether |url| is one of the product's test pages with |path|: a page of
+// the test origin ("https://tests/") or of the "client" test scheme
+// ("client://tests/") whose path is |path| or continues it after a segment
+// boundary ("/" or the "." of an extension).
+bool IsTestURL(const std::string& url, const std::string& path);
+
+}  // namespace client::test_runner
+
+#endif  // PENNYLOOM_BROWSER_TEST_RUNNER_H_

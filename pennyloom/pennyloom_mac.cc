@@ -1,0 +1,286 @@
+// The program's entry point, its application object and the application
+// delegate that builds the menu bar and the first window.
+
+#include <memory>
+#include <string>
+
+#include "include/base/cef_logging.h"
+#include "include/cef_app.h"
+#include "include/cef_command_line.h"
+#include "include/wrapper/cef_library_loader.h"
+#include "pennyloom/browser/main_context_impl.h"
+#include "pennyloom/browser/root_window_manager.h"
+#include "pennyloom/browser/test_runner.h"
+#include "platform/application.h"
+#include "platform/menu.h"
+#include "shared/browser/client_app_browser.h"
+#include "shared/browser/main_message_loop_external_pump.h"
+#include "shared/browser/main_message_loop_std.h"
+#include "shared/browser/resource_util.h"
+#include "shared/common/client_app.h"
+
+namespace {
+
+// Tags of the menu definition's menus.
+constexpr long kMenuTagRemoved = 4;
+constexpr long kMenuTagView = 5;
+constexpr long kMenuTagTests = 8;
+
+const char kMainMenuName[] = "MainMenu";
+
+class ClientApplication;
+
+// Starts the application inside the main loop, answers quit, reopen and
+// accessibility requests, and is the target of the menu bar's actions.
+class ClientAppDelegate : public platform::ApplicationDelegate,
+                          public platform::MenuDelegate,
+                          public platform::MenuTarget {
+ public:
+  explicit ClientAppDelegate(bool with_osr) : with_osr_(with_osr) {}
+
+  // Builds the menu bar and the first window; once, on the main thread,
+  // when the loop runs.
+  void CreateApplication();
+
+  // Closes every window without force; the application ends when the last
+  // one has gone.
+  void TryToTerminateApplication(ClientApplication* app) {
+    client::MainContext::Get()->GetRootWindowManager()->CloseAllWindows(
+        false);
+  }
+
+  // Assistive technology turned on or off.
+  void EnableAccessibility(bool enable) {
+    CefRefPtr<CefBrowser> browser = GetActiveBrowser();
+    if (browser) {
+      browser->GetHost()->SetAccessibilityState(enable ? STATE_ENABLED
+                                                       : STATE_DISABLED);
+    }
+  }
+
+  // platform::ApplicationDelegate:
+  bool ApplicationShouldTerminate() override { return true; }
+
+  bool ApplicationShouldHandleReopen(bool has_visible_windows) override {
+    if (auto root_window = GetActiveRootWindow()) {
+      root_window->Show(client::RootWindow::ShowNormal);
+    }
+    return false;
+  }
+
+  bool ApplicationSupportsSecureRestorableState() override { return true; }
+
+  // platform::ApplicationDelegate and platform::MenuTarget:
+  bool PerformAction(const std::string& selector,
+                     platform::MenuItem* sender) override {
+    if (selector == "menuViewToggleSidebar:") {
+      // The sidebar belongs to the Views window's tabs; until they are part
+      // of this build there is no sidebar to toggle.
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  scoped_refptr<client::RootWindow> GetActiveRootWindow() {
+    return client::MainContext::Get()
+        ->GetRootWindowManager()
+        ->GetActiveRootWindow();
+  }
+
+  CefRefPtr<CefBrowser> GetActiveBrowser() {
+    auto root_window = GetActiveRootWindow();
+    return root_window ? root_window->GetBrowser() : nullptr;
+  }
+
+  // Adds the product's menus to the menu bar; none yet.
+  void AddBrowserMenus() {}
+
+  void AdjustViewMenu();
+  void AdjustTestsMenu();
+
+  const bool with_osr_;
+};
+
+// The application object: keeps the sending-event flag, turns quit
+// requests into a close of every window, and passes assistive technology's
+// requests to the delegate.
+class ClientApplication : public platform::Application,
+                          public platform::AppProtocol {
+ public:
+  // The process's application object, created on first use.
+  static platform::Application* SharedApplication() {
+    return platform::Application::InstallShared(
+        std::make_unique<ClientApplication>());
+  }
+
+  // platform::AppProtocol:
+  bool IsHandlingSendEvent() const override { return handling_send_event_; }
+  void SetHandlingSendEvent(bool handling_send_event) override {
+    handling_send_event_ = handling_send_event;
+  }
+
+  // platform::Application:
+  void SendEvent(const std::function<void()>& dispatch) override {
+    platform::ScopedSendingEvent sending_event_scoper;
+    platform::Application::SendEvent(dispatch);
+  }
+
+  // The application never ends here: it ends when the last window has
+  // closed and the main loop returns.
+  void Terminate(void* sender) override {
+    if (auto* delegate = dynamic_cast<ClientAppDelegate*>(this->delegate())) {
+      delegate->TryToTerminateApplication(this);
+    }
+  }
+
+  void AccessibilitySetValue(const std::string& attribute,
+                             int value) override {
+    if (attribute == platform::kEnhancedUserInterfaceAttribute) {
+      if (auto* delegate =
+              dynamic_cast<ClientAppDelegate*>(this->delegate())) {
+        delegate->EnableAccessibility(value == 1);
+      }
+    }
+    platform::Application::AccessibilitySetValue(attribute, value);
+  }
+
+ private:
+  bool handling_send_event_ = false;
+};
+
+void ClientAppDelegate::CreateApplication() {
+  std::string resource_dir;
+  if (!client::GetResourceDir(resource_dir) ||
+      !platform::LoadMenuDefinitionNamed(kMainMenuName, resource_dir)) {
+    LOG(WARNING) << "The menu bar could not be built.";
+  }
+
+  AddBrowserMenus();
+
+  if (platform::Menu* main_menu = platform::Application::Shared()->main_menu()) {
+    if (platform::MenuItem* item = main_menu->ItemWithTag(kMenuTagRemoved)) {
+      main_menu->RemoveItem(item);
+    }
+  }
+
+  AdjustViewMenu();
+
+  platform::Application::Shared()->set_delegate(this);
+
+  AdjustTestsMenu();
+
+  auto config = std::make_unique<client::RootWindowConfig>();
+  config->with_osr = with_osr_;
+  client::MainContext::Get()->GetRootWindowManager()->CreateRootWindow(
+      std::move(config));
+}
+
+void ClientAppDelegate::AdjustViewMenu() {
+  platform::MenuItem* item = platform::GetMenuBarMenuWithTag(kMenuTagView);
+  if (!item || !item->submenu()) {
+    return;
+  }
+  platform::Menu* view_menu = item->submenu();
+  view_menu->set_delegate(this);
+  view_menu->AddSeparator();
+  platform::MenuItem* toggle_sidebar =
+      view_menu->AddItem("Show Sidebar", "menuViewToggleSidebar:", "S");
+  toggle_sidebar->SetKeyEquivalentModifierMask(platform::kKeyModifierCommand |
+                                               platform::kKeyModifierShift);
+  toggle_sidebar->set_target(this);
+}
+
+void ClientAppDelegate::AdjustTestsMenu() {
+  platform::MenuItem* item = platform::GetMenuBarMenuWithTag(kMenuTagTests);
+  if (!item) {
+    return;
+  }
+  platform::Menu* tests_menu = item->submenu();
+  if (!with_osr_) {
+    platform::RemoveMenuItem(tests_menu, "menuTestsSetFPS:");
+    platform::RemoveMenuItem(tests_menu, "menuTestsSetScaleFactor:");
+  }
+  if (!client::MainContext::Get()->UseViewsGlobal()) {
+    platform::RemoveMenuItem(tests_menu, "menuTestsWindowDialog:");
+  }
+}
+
+int RunMain(int argc, char* argv[]) {
+  CefScopedLibraryLoader library_loader;
+  if (!library_loader.LoadInMain()) {
+    return 1;
+  }
+
+  CefMainArgs main_args(argc, argv);
+
+  platform::Application* application = ClientApplication::SharedApplication();
+  CHECK(dynamic_cast<ClientApplication*>(application));
+
+  CefRefPtr<CefCommandLine> command_line = CefCommandLine::CreateCommandLine();
+  command_line->InitFromArgv(argc, argv);
+
+  // Only the browser process gets an application object.
+  CefRefPtr<CefApp> app;
+  if (client::ClientApp::GetProcessType(command_line) ==
+      client::ClientApp::BrowserProcess) {
+    app = new client::ClientAppBrowser();
+  }
+
+  auto context = std::make_unique<client::MainContextImpl>(
+      command_line, /*terminate_when_all_windows_closed=*/true);
+
+  CefSettings settings;
+  // The renderer sandbox stays on; the engine turns it off only where it
+  // cannot work (running as root), with a warning.
+  settings.no_sandbox = false;
+  context->PopulateSettings(&settings);
+
+  std::unique_ptr<client::MainMessageLoop> message_loop;
+  if (settings.external_message_pump) {
+    message_loop = client::MainMessageLoopExternalPump::Create();
+  } else {
+    message_loop = std::make_unique<client::MainMessageLoopStd>();
+  }
+
+  if (!context->Initialize(main_args, settings, app, nullptr)) {
+    message_loop.reset();
+    context.reset();
+    app = nullptr;
+    command_line = nullptr;
+    platform::Application::ReleaseShared();
+    return CefGetExitCode();
+  }
+
+  client::test_runner::RegisterSchemeHandlers();
+
+  auto delegate = std::make_unique<ClientAppDelegate>(
+      settings.windowless_rendering_enabled != 0);
+  application->AttachToToolkit();
+  application->set_delegate(delegate.get());
+  ClientAppDelegate* raw_delegate = delegate.get();
+  application->PerformOnMainThread(
+      [raw_delegate] { raw_delegate->CreateApplication(); });
+
+  const int result = message_loop->Run();
+
+  // The menu bar's Qt objects go before the engine takes the toolkit down.
+  application->SetMainMenu(nullptr);
+  context->Shutdown();
+
+  application->set_delegate(nullptr);
+  delegate.reset();
+  message_loop.reset();
+  context.reset();
+  app = nullptr;
+  command_line = nullptr;
+  platform::Application::ReleaseShared();
+
+  return result;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  return RunMain(argc, argv);
+}

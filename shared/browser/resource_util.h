@@ -1,0 +1,24 @@
+#ifndef SHARED_BROWSER_RESOURCE_UTIL_H_
+#define SHARED_BROWSER_RESOURCE_UTIL_H_
+
+#include <string>
+
+#include "include/cef_stream.h"
+
+namespace client {
+
+// Sets |dir| to the application's resource folder: the folder "Resources"
+// beside the executable. Returns false only when the executable's path
+// cannot be had.
+bool GetResourceDir(std::string& dir);
+
+// Appends the bytes of the resource file |resource_name| to |resource_data|.
+bool LoadBinaryResource(const char* resource_name, std::string& resource_data);
+
+// A reader of the resource file |resource_name|, or null when it cannot be
+// opened.
+CefRefPtr<CefStreamReader> GetBinaryResourceReader(const char* resource_name);
+
+}  // namespace client
+
+#endif  // SHARED_BROWSER_RESOURCE_UTIL_H_
