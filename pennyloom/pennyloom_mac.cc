@@ -78,6 +78,12 @@ class ClientAppDelegate : public platform::ApplicationDelegate,
       // of this build there is no sidebar to toggle.
       return true;
     }
+    if (selector.rfind("menuTests", 0) == 0 && sender) {
+      // The Tests items carry their command id as their tag.
+      client::test_runner::RunTest(GetActiveBrowser(),
+                                   static_cast<int>(sender->tag()));
+      return true;
+    }
     return false;
   }
 
