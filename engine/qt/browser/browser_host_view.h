@@ -45,14 +45,17 @@ struct HostedBrowser {
 // Creates a browser whose page lives in a new QWebEngineView child of
 // `parent`, runs the client's OnAfterCreated and loads `url`. `host` may be
 // null; otherwise it must outlive the browser or be cleared with
-// SetBrowserViewHost(browser, nullptr). UI thread.
+// SetBrowserViewHost(browser, nullptr). runtime_style is what the browser
+// view's delegate asked for (the default means the Chrome style). UI thread.
 HostedBrowser CreateHostedBrowser(CefRefPtr<CefClient> client,
                                   const CefString& url,
                                   const CefBrowserSettings& settings,
                                   CefRefPtr<CefDictionaryValue> extra_info,
                                   CefRefPtr<CefRequestContext> request_context,
                                   QWidget* parent,
-                                  BrowserViewHost* host);
+                                  BrowserViewHost* host,
+                                  cef_runtime_style_t runtime_style =
+                                      CEF_RUNTIME_STYLE_DEFAULT);
 
 void SetBrowserViewHost(CefRefPtr<CefBrowser> browser, BrowserViewHost* host);
 

@@ -1,0 +1,86 @@
+// Page half of the message router, run in the page's own world of every
+// frame before the page's scripts. Queries travel by postMessage to the top
+// frame, where the engine's relay (in a world of its own) takes the sender
+// from the event itself and hands the query to the browser.
+(function() {
+  'use strict';
+  if (Object.prototype.hasOwnProperty.call(window, 'cefQuery'))
+    return;
+  var QUERY_KEY = '__cefqt_query__';
+  var RESPONSE_KEY = '__cefqt_response__';
+  var context = Math.random().toString(36).slice(2) + '.' +
+      Date.now().toString(36);
+  var nextId = 0;
+  var pending = new Map();
+  var topWindow = window.top;
+  var post = window.postMessage;
+
+  function send(body) {
+    var envelope = {};
+    envelope[QUERY_KEY] = body;
+    post.call(topWindow, envelope, '*');
+  }
+
+  function cefQuery(query) {
+    if (!query || typeof query !== 'object' ||
+        typeof query.request !== 'string') {
+      throw new Error('Invalid arguments; expecting a single object with ' +
+                      'a string "request" value');
+    }
+    var id = ++nextId;
+    pending.set(id, {
+      onSuccess: typeof query.onSuccess === 'function' ? query.onSuccess : null,
+      onFailure: typeof query.onFailure === 'function' ? query.onFailure : null
+    });
+    send({type: 'query', context: context, id: id, request: query.request,
+          persistent: !!query.persistent});
+    return id;
+  }
+
+  function cefQueryCancel(id) {
+    if (!pending.has(id))
+      return;
+    pending.delete(id);
+    send({type: 'cancel', context: context, id: id});
+  }
+
+  window.addEventListener('message', function(event) {
+    // Answers come only from the relay in the top frame.
+    if (event.source !== topWindow)
+      return;
+    var data = event.data;
+    if (!data || typeof data !== 'object' || !data[RESPONSE_KEY])
+      return;
+    var answer = data[RESPONSE_KEY];
+    event.stopImmediatePropagation();
+    if (answer.context !== context)
+      return;
+    var entry = pending.get(answer.id);
+    if (!entry)
+      return;
+    if (answer.done)
+      pending.delete(answer.id);
+    try {
+      if (answer.success) {
+        if (entry.onSuccess)
+          entry.onSuccess(answer.response);
+      } else if (entry.onFailure) {
+        entry.onFailure(answer.errorCode, answer.errorMessage);
+      }
+    } catch (e) {
+      setTimeout(function() { throw e; });
+    }
+  }, true);
+
+  window.addEventListener('pagehide', function() {
+    if (pending.size)
+      send({type: 'cancel', context: context, id: -1});
+    pending.clear();
+  });
+
+  Object.defineProperty(window, 'cefQuery',
+                        {value: cefQuery, writable: false, configurable: false});
+  Object.defineProperty(window, 'cefQueryCancel',
+                        {value: cefQueryCancel, writable: false,
+                         configurable: false});
+})();

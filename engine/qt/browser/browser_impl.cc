@@ -1,0 +1,1321 @@
+#include "browser/browser_impl.h"
+
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QWebEngineFullScreenRequest>
+#include <QWebEngineHistory>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineNewWindowRequest>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineView>
+#include <algorithm>
+#include <cmath>
+
+#include "browser/bridge_messages.h"
+#include "browser/frame_impl.h"
+#include "browser/request_context_impl.h"
+#include "browser/request_impl.h"
+#include "browser/request_interceptor.h"
+#include "browser/thread_util.h"
+#include "include/base/cef_logging.h"
+#include "include/cef_life_span_handler.h"
+#include "include/wrapper/cef_helpers.h"
+#include "periphery/periphery_hooks.h"
+
+namespace cefqt {
+
+void BrowserDownloadImage(CefRefPtr<BrowserImpl> browser,
+                          const CefString& image_url,
+                          bool is_favicon,
+                          uint32_t max_image_size,
+                          bool bypass_cache,
+                          CefRefPtr<CefDownloadImageCallback> callback);
+
+namespace {
+
+// ---- Registry of live browsers (any thread) ----
+
+std::mutex g_registry_lock;
+std::map<int, CefRefPtr<BrowserImpl>>& Registry() {
+  static auto* registry = new std::map<int, CefRefPtr<BrowserImpl>>();
+  return *registry;
+}
+int g_next_browser_id = 1;
+
+int NextBrowserId() {
+  std::lock_guard<std::mutex> guard(g_registry_lock);
+  return g_next_browser_id++;
+}
+
+// The page of a browser; forwards the engine's virtual hooks.
+class BrowserPage : public QWebEnginePage {
+ public:
+  BrowserPage(QWebEngineProfile* profile, BrowserImpl* browser)
+      : QWebEnginePage(profile), browser_(browser) {}
+  void SetBrowser(BrowserImpl* browser) { browser_ = browser; }
+  void Detach() { browser_ = nullptr; }
+
+ protected:
+  bool acceptNavigationRequest(const QUrl& url,
+                               NavigationType type,
+                               bool is_main_frame) override {
+    if (!browser_)
+      return false;
+    return browser_->OnNavigationRequest(url, static_cast<int>(type),
+                                         is_main_frame);
+  }
+  void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level,
+                                const QString& message,
+                                int line,
+                                const QString& source) override {
+    if (browser_)
+      browser_->OnConsoleMessage(static_cast<int>(level), message, line,
+                                 source);
+  }
+
+ private:
+  BrowserImpl* browser_;
+};
+
+// The window CEF gives a browser that no application window hosts.
+class DefaultWindow : public QWebEngineView {
+ public:
+  explicit DefaultWindow(BrowserImpl* browser) : browser_(browser) {
+    setAttribute(Qt::WA_DeleteOnClose, false);
+  }
+  void Detach() { browser_ = nullptr; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override {
+    if (browser_ && !browser_->IsClosed() && !browser_->IsReadyToBeClosed()) {
+      // Ask the page first; the close sequence closes the window.
+      event->ignore();
+      browser_->CloseBrowser(false);
+      return;
+    }
+    event->accept();
+  }
+
+ private:
+  BrowserImpl* browser_;
+};
+
+cef_transition_type_t TransitionFor(int navigation_type) {
+  switch (static_cast<QWebEnginePage::NavigationType>(navigation_type)) {
+    case QWebEnginePage::NavigationTypeLinkClicked:
+      return TT_LINK;
+    case QWebEnginePage::NavigationTypeTyped:
+      return TT_EXPLICIT;
+    case QWebEnginePage::NavigationTypeFormSubmitted:
+      return TT_FORM_SUBMIT;
+    case QWebEnginePage::NavigationTypeBackForward:
+      return static_cast<cef_transition_type_t>(TT_EXPLICIT |
+                                                TT_FORWARD_BACK_FLAG);
+    case QWebEnginePage::NavigationTypeReload:
+      return TT_RELOAD;
+    case QWebEnginePage::NavigationTypeRedirect:
+      return static_cast<cef_transition_type_t>(TT_LINK |
+                                                TT_SERVER_REDIRECT_FLAG);
+    default:
+      return TT_LINK;
+  }
+}
+
+bool IsWebScheme(const QString& scheme) {
+  static const char* kKnown[] = {"http",  "https", "file",       "data",
+                                 "about", "blob",  "javascript", "qrc",
+                                 "ws",    "wss",   "chrome",     "view-source",
+                                 "devtools", "filesystem"};
+  for (const char* known : kKnown) {
+    if (scheme == QLatin1String(known))
+      return true;
+  }
+  return false;
+}
+
+// Chrome's zoom steps, as factors.
+const double kZoomFactors[] = {0.25, 0.33, 0.5, 0.67, 0.75, 0.8, 0.9, 1.0,
+                               1.1,  1.25, 1.5, 1.75, 2.0,  2.5, 3.0, 4.0,
+                               5.0};
+
+double LevelToFactor(double level) {
+  return std::pow(1.2, level);
+}
+double FactorToLevel(double factor) {
+  return std::log(factor) / std::log(1.2);
+}
+
+}  // namespace
+
+// ---- The host ----
+
+class HostImpl : public CefBrowserHost {
+ public:
+  explicit HostImpl(BrowserImpl* browser) : browser_(browser) {}
+  void Detach() {
+    std::lock_guard<std::mutex> guard(lock_);
+    browser_ = nullptr;
+  }
+
+  CefRefPtr<CefBrowser> GetBrowser() override { return Live().get(); }
+  void CloseBrowser(bool force_close) override {
+    OnUI([force_close](BrowserImpl* b) { b->CloseBrowser(force_close); });
+  }
+  bool TryCloseBrowser() override {
+    CEF_REQUIRE_UI_THREAD();
+    CefRefPtr<BrowserImpl> b = Live();
+    return !b || b->TryCloseBrowser();
+  }
+  bool IsReadyToBeClosed() override {
+    CefRefPtr<BrowserImpl> b = Live();
+    return !b || b->IsReadyToBeClosed();
+  }
+  void SetFocus(bool focus) override {
+    OnUI([focus](BrowserImpl* b) {
+      if (!b->view())
+        return;
+      if (!focus) {
+        b->view()->clearFocus();
+        return;
+      }
+      CefRefPtr<CefFocusHandler> handler =
+          b->client() ? b->client()->GetFocusHandler() : nullptr;
+      if (handler && handler->OnSetFocus(b, FOCUS_SOURCE_SYSTEM))
+        return;  // Refused.
+      b->view()->setFocus(Qt::OtherFocusReason);
+    });
+  }
+  cef_window_handle_t GetWindowHandle() override { return nullptr; }
+  cef_window_handle_t GetOpenerWindowHandle() override { return nullptr; }
+  int GetOpenerIdentifier() override {
+    CefRefPtr<BrowserImpl> b = Live();
+    return b ? b->opener_id() : 0;
+  }
+  bool HasView() override { return true; }
+  CefRefPtr<CefClient> GetClient() override {
+    CefRefPtr<BrowserImpl> b = Live();
+    return b ? b->client() : nullptr;
+  }
+  CefRefPtr<CefRequestContext> GetRequestContext() override {
+    CefRefPtr<BrowserImpl> b = Live();
+    return b ? b->request_context().get() : nullptr;
+  }
+  bool CanZoom(cef_zoom_command_t command) override {
+    double level = GetZoomLevel();
+    const double factor = LevelToFactor(level);
+    switch (command) {
+      case CEF_ZOOM_COMMAND_IN:
+        return factor < kZoomFactors[std::size(kZoomFactors) - 1] - 1e-3;
+      case CEF_ZOOM_COMMAND_OUT:
+        return factor > kZoomFactors[0] + 1e-3;
+      case CEF_ZOOM_COMMAND_RESET:
+        return std::fabs(level) > 1e-6;
+    }
+    return false;
+  }
+  void Zoom(cef_zoom_command_t command) override {
+    OnUI([command](BrowserImpl* b) {
+      const double current = b->page()->zoomFactor();
+      double next = 1.0;
+      if (command == CEF_ZOOM_COMMAND_IN) {
+        next = current;
+        for (double f : kZoomFactors) {
+          if (f > current + 1e-3) {
+            next = f;
+            break;
+          }
+        }
+      } else if (command == CEF_ZOOM_COMMAND_OUT) {
+        next = current;
+        for (auto it = std::rbegin(kZoomFactors);
+             it != std::rend(kZoomFactors); ++it) {
+          if (*it < current - 1e-3) {
+            next = *it;
+            break;
+          }
+        }
+      }
+      b->page()->setZoomFactor(next);
+    });
+  }
+  double GetDefaultZoomLevel() override { return 0.0; }
+  double GetZoomLevel() override {
+    CEF_REQUIRE_UI_THREAD();
+    CefRefPtr<BrowserImpl> b = Live();
+    if (!b || !b->page())
+      return 0.0;
+    return FactorToLevel(b->page()->zoomFactor());
+  }
+  void SetZoomLevel(double level) override {
+    OnUI([level](BrowserImpl* b) {
+      // The engine accepts factors from 0.25 to 5.
+      double factor = std::clamp(LevelToFactor(level), 0.25, 5.0);
+      b->page()->setZoomFactor(factor);
+    });
+  }
+  void RunFileDialog(FileDialogMode mode,
+                     const CefString& title,
+                     const CefString& default_file_path,
+                     const std::vector<CefString>& accept_filters,
+                     CefRefPtr<CefRunFileDialogCallback> callback) override {
+    LOG(WARNING) << "RunFileDialog is not available; the dialog is dismissed";
+    if (callback) {
+      PostTo(TID_UI, [callback]() {
+        callback->OnFileDialogDismissed(std::vector<CefString>());
+      });
+    }
+  }
+  void StartDownload(const CefString& url) override {
+    QUrl target(QString::fromStdString(url.ToString()));
+    OnUI([target](BrowserImpl* b) { b->page()->download(target); });
+  }
+  void DownloadImage(const CefString& image_url,
+                     bool is_favicon,
+                     uint32_t max_image_size,
+                     bool bypass_cache,
+                     CefRefPtr<CefDownloadImageCallback> callback) override {
+    CefRefPtr<BrowserImpl> b = Live();
+    if (!b || !callback)
+      return;
+    BrowserDownloadImage(b, image_url, is_favicon, max_image_size,
+                         bypass_cache, callback);
+  }
+  void Print() override {
+    LOG(WARNING) << "Printing is not available in this build";
+  }
+  void PrintToPDF(const CefString& path,
+                  const CefPdfPrintSettings& settings,
+                  CefRefPtr<CefPdfPrintCallback> callback) override {
+    const QString file = QString::fromStdString(path.ToString());
+    const bool landscape = settings.landscape != 0;
+    OnUI([file, landscape, callback](BrowserImpl* b) {
+      QWebEnginePage* page = b->page();
+      if (callback) {
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = QObject::connect(
+            page, &QWebEnginePage::pdfPrintingFinished,
+            [callback, connection](const QString& done_path, bool ok) {
+              QObject::disconnect(*connection);
+              callback->OnPdfPrintFinished(done_path.toStdString(), ok);
+            });
+      }
+      page->printToPdf(file, QPageLayout(QPageSize(QPageSize::A4),
+                                         landscape ? QPageLayout::Landscape
+                                                   : QPageLayout::Portrait,
+                                         QMarginsF()));
+    });
+  }
+  void Find(const CefString& searchText,
+            bool forward,
+            bool matchCase,
+            bool findNext) override {
+    const QString text = QString::fromStdString(searchText.ToString());
+    OnUI([text, forward, matchCase](BrowserImpl* b) {
+      QWebEnginePage::FindFlags flags;
+      if (!forward)
+        flags |= QWebEnginePage::FindBackward;
+      if (matchCase)
+        flags |= QWebEnginePage::FindCaseSensitively;
+      b->page()->findText(text, flags);
+    });
+  }
+  void StopFinding(bool clearSelection) override {
+    OnUI([](BrowserImpl* b) { b->page()->findText(QString()); });
+  }
+  void ShowDevTools(const CefWindowInfo& windowInfo,
+                    CefRefPtr<CefClient> client,
+                    const CefBrowserSettings& settings,
+                    const CefPoint& inspect_element_at) override {
+    const CefPoint point = inspect_element_at;
+    OnUI([point](BrowserImpl* b) { DevToolsShow(b, b->page(), point); });
+  }
+  void CloseDevTools() override {
+    OnUI([](BrowserImpl* b) { DevToolsClose(b->page()); });
+  }
+  bool HasDevTools() override {
+    CEF_REQUIRE_UI_THREAD();
+    CefRefPtr<BrowserImpl> b = Live();
+    return b && b->page() && DevToolsHas(b->page());
+  }
+  int ExecuteDevToolsMethod(int message_id,
+                            const CefString& method,
+                            CefRefPtr<CefDictionaryValue> params) override {
+    CefRefPtr<BrowserImpl> b = Live();
+    if (!b)
+      return 0;
+    return DevToolsExecuteMethod(b->GetIdentifier(), message_id, method,
+                                 params);
+  }
+  void GetNavigationEntries(CefRefPtr<CefNavigationEntryVisitor> visitor,
+                            bool current_only) override {
+    CEF_REQUIRE_UI_THREAD();
+    CefRefPtr<BrowserImpl> b = Live();
+    if (!b || !visitor || !b->page())
+      return;
+    CefRefPtr<CefNavigationEntry> entry =
+        cefqt::GetVisibleNavigationEntry(b->GetIdentifier(), b->page());
+    if (entry)
+      visitor->Visit(entry, true, 0, 1);
+  }
+  CefRefPtr<CefNavigationEntry> GetVisibleNavigationEntry() override {
+    CEF_REQUIRE_UI_THREAD();
+    CefRefPtr<BrowserImpl> b = Live();
+    if (!b || !b->page())
+      return nullptr;
+    return cefqt::GetVisibleNavigationEntry(b->GetIdentifier(), b->page());
+  }
+  bool IsWindowRenderingDisabled() override { return false; }
+  void WasResized() override {}
+  void WasHidden(bool hidden) override {
+    OnUI([hidden](BrowserImpl* b) { b->page()->setVisible(!hidden); });
+  }
+  void NotifyScreenInfoChanged() override {}
+  void Invalidate(PaintElementType type) override {}
+  void NotifyMoveOrResizeStarted() override {}
+  int GetWindowlessFrameRate() override { return 0; }
+  void SetWindowlessFrameRate(int frame_rate) override {}
+  void SendKeyEvent(const CefKeyEvent& event) override {}
+  void SetAccessibilityState(cef_state_t accessibility_state) override {}
+  void SetAutoResizeEnabled(bool enabled,
+                            const CefSize& min_size,
+                            const CefSize& max_size) override {}
+  void SetAudioMuted(bool mute) override {
+    OnUI([mute](BrowserImpl* b) { b->page()->setAudioMuted(mute); });
+  }
+  bool IsAudioMuted() override {
+    CEF_REQUIRE_UI_THREAD();
+    CefRefPtr<BrowserImpl> b = Live();
+    return b && b->page() && b->page()->isAudioMuted();
+  }
+  bool IsFullscreen() override {
+    CefRefPtr<BrowserImpl> b = Live();
+    return b && b->IsFullscreenNow();
+  }
+  void ExitFullscreen(bool will_cause_resize) override {
+    OnUI([](BrowserImpl* b) {
+      b->page()->triggerAction(QWebEnginePage::ExitFullScreen);
+    });
+  }
+  bool CanExecuteChromeCommand(int command_id) override { return false; }
+  void ExecuteChromeCommand(int command_id,
+                            cef_window_open_disposition_t disposition) override {
+  }
+  bool IsRenderProcessUnresponsive() override { return false; }
+  cef_runtime_style_t GetRuntimeStyle() override {
+    CefRefPtr<BrowserImpl> b = Live();
+    return b ? b->runtime_style() : CEF_RUNTIME_STYLE_CHROME;
+  }
+
+ private:
+  CefRefPtr<BrowserImpl> Live() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return browser_;
+  }
+  void OnUI(std::function<void(BrowserImpl*)> action) {
+    CefRefPtr<BrowserImpl> b = Live();
+    if (!b)
+      return;
+    RunOn(TID_UI, [b, action]() {
+      if (!b->IsClosed() && b->page())
+        action(b.get());
+    });
+  }
+
+  std::mutex lock_;
+  BrowserImpl* browser_;
+  IMPLEMENT_REFCOUNTING(HostImpl);
+};
+
+// ---- BrowserImpl ----
+
+CefRefPtr<BrowserImpl> BrowserImpl::Create(const CreateParams& params) {
+  CEF_REQUIRE_UI_THREAD();
+  CefRefPtr<BrowserImpl> browser = new BrowserImpl(params);
+  {
+    std::lock_guard<std::mutex> guard(g_registry_lock);
+    Registry()[browser->GetIdentifier()] = browser;
+  }
+  return browser;
+}
+
+BrowserImpl::BrowserImpl(const CreateParams& params)
+    : id_(NextBrowserId()),
+      client_(params.client),
+      context_(RequestContextImpl::Get(params.request_context)),
+      settings_(params.settings),
+      is_popup_(params.is_popup),
+      opener_id_(params.opener_id),
+      runtime_style_(params.runtime_style == CEF_RUNTIME_STYLE_ALLOY
+                         ? CEF_RUNTIME_STYLE_ALLOY
+                         : CEF_RUNTIME_STYLE_CHROME) {
+  host_ = new HostImpl(this);
+  main_frame_ = new FrameImpl(this, "main", std::string());
+  if (params.adopt_page) {
+    page_ = params.adopt_page;
+    if (auto* page = dynamic_cast<BrowserPage*>(page_.data()))
+      page->SetBrowser(this);
+  } else {
+    page_ = new BrowserPage(context_->profile(), this);
+  }
+  if (settings_.javascript == STATE_DISABLED)
+    page_->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled,
+                                    false);
+  if (settings_.image_loading == STATE_DISABLED)
+    page_->settings()->setAttribute(QWebEngineSettings::AutoLoadImages, false);
+  if (settings_.background_color != 0)
+    page_->setBackgroundColor(QColor::fromRgba(settings_.background_color));
+  bridge_ = new PageBridge(page_, this);
+  InstallRequestInterceptor(this, page_);
+  ConnectPage();
+}
+
+BrowserImpl::~BrowserImpl() {
+  main_frame_->Detach();
+  for (auto& entry : sub_frames_)
+    entry.second->Detach();
+  host_->Detach();
+}
+
+CefRefPtr<RequestContextImpl> BrowserImpl::request_context() const {
+  return context_;
+}
+
+void BrowserImpl::ConnectPage() {
+  QWebEnginePage* page = page_;
+  QObject::connect(page, &QWebEnginePage::loadingChanged, page,
+                   [this](const QWebEngineLoadingInfo& info) {
+                     OnLoadingChanged(info);
+                   });
+  QObject::connect(page, &QWebEnginePage::urlChanged, page,
+                   [this](const QUrl& url) { OnUrlChanged(url); });
+  QObject::connect(page, &QWebEnginePage::titleChanged, page,
+                   [this](const QString& title) {
+                     CefRefPtr<CefDisplayHandler> handler =
+                         client_ ? client_->GetDisplayHandler() : nullptr;
+                     if (handler)
+                       handler->OnTitleChange(this, title.toStdString());
+                   });
+  QObject::connect(page, &QWebEnginePage::iconUrlChanged, page,
+                   [this](const QUrl& url) {
+                     CefRefPtr<CefDisplayHandler> handler =
+                         client_ ? client_->GetDisplayHandler() : nullptr;
+                     if (!handler || url.isEmpty())
+                       return;
+                     handler->OnFaviconURLChange(
+                         this, {CefString(url.toString().toStdString())});
+                   });
+  QObject::connect(page, &QWebEnginePage::loadProgress, page,
+                   [this](int progress) {
+                     CefRefPtr<CefDisplayHandler> handler =
+                         client_ ? client_->GetDisplayHandler() : nullptr;
+                     if (handler)
+                       handler->OnLoadingProgressChange(this, progress / 100.0);
+                   });
+  QObject::connect(page, &QWebEnginePage::linkHovered, page,
+                   [this](const QString& url) {
+                     CefRefPtr<CefDisplayHandler> handler =
+                         client_ ? client_->GetDisplayHandler() : nullptr;
+                     if (handler)
+                       handler->OnStatusMessage(this, url.toStdString());
+                   });
+  QObject::connect(
+      page, &QWebEnginePage::fullScreenRequested, page,
+      [this](QWebEngineFullScreenRequest request) {
+        request.accept();
+        {
+          std::lock_guard<std::mutex> guard(lock_);
+          fullscreen_ = request.toggleOn();
+        }
+        if (view_host_)
+          view_host_->OnPageFullscreenRequested(request.toggleOn());
+        CefRefPtr<CefDisplayHandler> handler =
+            client_ ? client_->GetDisplayHandler() : nullptr;
+        if (handler)
+          handler->OnFullscreenModeChange(this, request.toggleOn());
+      });
+  QObject::connect(page, &QWebEnginePage::newWindowRequested, page,
+                   [this](QWebEngineNewWindowRequest& request) {
+                     OnNewWindowRequested(request);
+                   });
+  QObject::connect(page, &QWebEnginePage::windowCloseRequested, page,
+                   [this]() { OnWindowCloseRequested(); });
+  QObject::connect(
+      page, &QWebEnginePage::renderProcessTerminated, page,
+      [this](QWebEnginePage::RenderProcessTerminationStatus, int) {
+        render_process_gone_ = true;
+        // A page without renderer cannot run beforeunload any more.
+        if (close_requested_ && !do_close_ran_)
+          OnCloseAllowed();
+      });
+}
+
+void BrowserImpl::NotifyCreated() {
+  CEF_REQUIRE_UI_THREAD();
+  CefRefPtr<CefLifeSpanHandler> handler =
+      client_ ? client_->GetLifeSpanHandler() : nullptr;
+  if (handler)
+    handler->OnAfterCreated(this);
+  PeripheryAttachPage(this, page_, view_);
+}
+
+QWebEngineView* BrowserImpl::CreateView(QWidget* parent) {
+  CEF_REQUIRE_UI_THREAD();
+  QWebEngineView* view = parent ? new QWebEngineView(parent)
+                                : new DefaultWindow(this);
+  owns_view_ = parent == nullptr;
+  view->setPage(page_);
+  view_ = view;
+  return view;
+}
+
+void BrowserImpl::ShowInDefaultWindow(const CefRect& bounds,
+                                      const CefString& title) {
+  CEF_REQUIRE_UI_THREAD();
+  if (!view_)
+    CreateView(nullptr);
+  if (!view_->parentWidget()) {
+    if (bounds.width > 0 && bounds.height > 0)
+      view_->setGeometry(bounds.x, bounds.y, bounds.width, bounds.height);
+    else
+      view_->resize(800, 600);
+    if (!title.empty())
+      view_->setWindowTitle(QString::fromStdString(title.ToString()));
+    QObject::connect(page_, &QWebEnginePage::titleChanged, view_.data(),
+                     &QWidget::setWindowTitle);
+  }
+  view_->show();
+}
+
+// ---- Close sequence ----
+
+void BrowserImpl::CloseBrowser(bool force_close) {
+  CEF_REQUIRE_UI_THREAD();
+  if (destroyed_)
+    return;
+  if (do_close_ran_) {
+    // DoClose already ran; only a forced close ends a pending one.
+    if (force_close)
+      FinishClose();
+    return;
+  }
+  close_requested_ = true;
+  if (force_close || render_process_gone_ || !page_) {
+    OnCloseAllowed();
+    return;
+  }
+  // Runs beforeunload; windowCloseRequested follows when the page agrees.
+  page_->triggerAction(QWebEnginePage::RequestClose);
+}
+
+bool BrowserImpl::TryCloseBrowser() {
+  CEF_REQUIRE_UI_THREAD();
+  if (destroyed_ || do_close_ran_)
+    return true;
+  if (!close_requested_)
+    CloseBrowser(false);
+  return false;
+}
+
+void BrowserImpl::OnWindowCloseRequested() {
+  // window.close() from the page, or the answer to RequestClose.
+  if (destroyed_ || do_close_ran_)
+    return;
+  close_requested_ = true;
+  OnCloseAllowed();
+}
+
+void BrowserImpl::OnCloseAllowed() {
+  if (destroyed_ || do_close_ran_)
+    return;
+  do_close_ran_ = true;
+  CefRefPtr<BrowserImpl> keep_alive(this);
+  CefRefPtr<CefLifeSpanHandler> handler =
+      client_ ? client_->GetLifeSpanHandler() : nullptr;
+  const bool app_closes_window = handler && handler->DoClose(this);
+  if (destroyed_)
+    return;
+  if (owns_view_) {
+    // The default window belongs to the engine; it always goes.
+    FinishClose();
+    return;
+  }
+  if (view_host_) {
+    if (!app_closes_window)
+      view_host_->CloseHostWindow();
+    // The host's window closes and destroys the view: OnViewDestroyed.
+    return;
+  }
+  if (!app_closes_window || !view_)
+    FinishClose();
+}
+
+void BrowserImpl::OnViewDestroyed() {
+  CEF_REQUIRE_UI_THREAD();
+  view_ = nullptr;
+  if (!destroyed_)
+    FinishClose();
+}
+
+void BrowserImpl::FinishClose() {
+  if (destroyed_)
+    return;
+  destroyed_ = true;
+  CefRefPtr<BrowserImpl> keep_alive(this);
+  PeripheryDetachPage(id_);
+  if (bridge_)
+    bridge_->Detach();
+  CefRefPtr<CefLifeSpanHandler> handler =
+      client_ ? client_->GetLifeSpanHandler() : nullptr;
+  if (handler)
+    handler->OnBeforeClose(this);
+  if (view_host_) {
+    BrowserViewHost* host = view_host_;
+    view_host_ = nullptr;
+    host->OnBrowserDestroyed(this);
+  }
+  if (auto* page = dynamic_cast<BrowserPage*>(page_.data()))
+    page->Detach();
+  if (owns_view_ && view_) {
+    static_cast<DefaultWindow*>(view_.data())->Detach();
+    view_->hide();
+    view_->deleteLater();
+  }
+  view_ = nullptr;
+  if (page_) {
+    page_->disconnect();
+    page_->deleteLater();
+  }
+  page_ = nullptr;
+  bridge_ = nullptr;
+  main_frame_->Detach();
+  for (auto& entry : sub_frames_)
+    entry.second->Detach();
+  host_->Detach();
+  std::lock_guard<std::mutex> guard(g_registry_lock);
+  Registry().erase(id_);
+}
+
+// ---- Navigation, loading and display ----
+
+bool BrowserImpl::OnNavigationRequest(const QUrl& url,
+                                      int type,
+                                      bool is_main_frame) {
+  if (destroyed_)
+    return false;
+  CefRefPtr<BrowserImpl> keep_alive(this);
+  // Schemes nobody serves go to the desktop, when the client allows it.
+  const QString scheme = url.scheme().toLower();
+  if (!IsWebScheme(scheme) && !QWebEngineUrlScheme::schemeByName(
+                                   scheme.toUtf8()).name().size()) {
+    CefRefPtr<RequestImpl> request = new RequestImpl();
+    request->SetURL(url.toString().toStdString());
+    request->SetReadOnly(true);
+    CefRefPtr<CefClient> client = client_;
+    CefRefPtr<CefFrame> frame = main_frame_.get();
+    CefRefPtr<CefBrowser> browser(this);
+    bool allow = RunOnIOAndWait<bool>(
+        [client, browser, frame, request]() {
+          CefRefPtr<CefRequestHandler> rh =
+              client ? client->GetRequestHandler() : nullptr;
+          if (!rh)
+            return false;
+          bool disable_default = false;
+          CefRefPtr<CefResourceRequestHandler> rrh =
+              rh->GetResourceRequestHandler(browser, frame, request.get(),
+                                            true, false, CefString(),
+                                            disable_default);
+          bool allow_os = false;
+          if (rrh)
+            rrh->OnProtocolExecution(browser, frame, request.get(), allow_os);
+          return allow_os;
+        },
+        false);
+    if (allow)
+      QDesktopServices::openUrl(url);
+    return false;
+  }
+
+  CefRefPtr<CefRequestHandler> handler =
+      client_ ? client_->GetRequestHandler() : nullptr;
+  if (!handler)
+    return true;
+  CefRefPtr<RequestImpl> request = new RequestImpl();
+  request->SetURL(url.toString().toStdString());
+  request->SetMethod(
+      type == QWebEnginePage::NavigationTypeFormSubmitted ? "POST" : "GET");
+  request->SetResourceType(is_main_frame ? RT_MAIN_FRAME : RT_SUB_FRAME);
+  request->SetTransitionType(TransitionFor(type));
+  request->SetReadOnly(true);
+  CefRefPtr<CefFrame> frame =
+      is_main_frame ? CefRefPtr<CefFrame>(main_frame_.get())
+                    : CefRefPtr<CefFrame>(
+                          new FrameImpl(this, "", url.toString().toStdString()));
+  const bool user_gesture =
+      type == QWebEnginePage::NavigationTypeLinkClicked ||
+      type == QWebEnginePage::NavigationTypeFormSubmitted;
+  const bool is_redirect = type == QWebEnginePage::NavigationTypeRedirect;
+  return !handler->OnBeforeBrowse(this, frame, request.get(), user_gesture,
+                                  is_redirect);
+}
+
+void BrowserImpl::OnUrlChanged(const QUrl& url) {
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    url_ = url.toString().toStdString();
+    has_document_ = true;
+  }
+  CefRefPtr<CefDisplayHandler> handler =
+      client_ ? client_->GetDisplayHandler() : nullptr;
+  if (handler)
+    handler->OnAddressChange(this, main_frame_.get(), url_);
+}
+
+void BrowserImpl::NotifyLoadingState() {
+  bool loading, back, forward;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    can_go_back_ = page_->history()->canGoBack();
+    can_go_forward_ = page_->history()->canGoForward();
+    loading = loading_;
+    back = can_go_back_;
+    forward = can_go_forward_;
+  }
+  CefRefPtr<CefLoadHandler> handler =
+      client_ ? client_->GetLoadHandler() : nullptr;
+  if (handler)
+    handler->OnLoadingStateChange(this, loading, back, forward);
+}
+
+void BrowserImpl::OnLoadingChanged(const QWebEngineLoadingInfo& info) {
+  if (destroyed_)
+    return;
+  CefRefPtr<BrowserImpl> keep_alive(this);
+  CefRefPtr<CefLoadHandler> handler =
+      client_ ? client_->GetLoadHandler() : nullptr;
+  switch (info.status()) {
+    case QWebEngineLoadingInfo::LoadStartedStatus: {
+      {
+        std::lock_guard<std::mutex> guard(lock_);
+        loading_ = true;
+      }
+      NotifyLoadingState();
+      if (handler)
+        handler->OnLoadStart(this, main_frame_.get(), TT_EXPLICIT);
+      return;
+    }
+    case QWebEngineLoadingInfo::LoadSucceededStatus:
+      if (handler)
+        handler->OnLoadEnd(this, main_frame_.get(), 200);
+      break;
+    case QWebEngineLoadingInfo::LoadFailedStatus:
+      if (handler) {
+        if (info.errorDomain() == QWebEngineLoadingInfo::HttpErrorDomain) {
+          handler->OnLoadEnd(this, main_frame_.get(), info.errorCode());
+        } else {
+          int code = info.errorCode();
+          if (code > 0)
+            code = -code;
+          if (code == 0)
+            code = ERR_FAILED;
+          handler->OnLoadError(this, main_frame_.get(),
+                               static_cast<cef_errorcode_t>(code),
+                               info.errorString().toStdString(),
+                               info.url().toString().toStdString());
+        }
+      }
+      break;
+    case QWebEngineLoadingInfo::LoadStoppedStatus:
+      if (handler) {
+        handler->OnLoadError(this, main_frame_.get(), ERR_ABORTED,
+                             "net::ERR_ABORTED",
+                             info.url().toString().toStdString());
+      }
+      break;
+  }
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    loading_ = false;
+  }
+  if (!destroyed_)
+    NotifyLoadingState();
+}
+
+void BrowserImpl::OnConsoleMessage(int level,
+                                   const QString& message,
+                                   int line,
+                                   const QString& source) {
+  cef_log_severity_t severity = LOGSEVERITY_INFO;
+  if (level == QWebEnginePage::WarningMessageLevel)
+    severity = LOGSEVERITY_WARNING;
+  else if (level == QWebEnginePage::ErrorMessageLevel)
+    severity = LOGSEVERITY_ERROR;
+  CefRefPtr<CefDisplayHandler> handler =
+      client_ ? client_->GetDisplayHandler() : nullptr;
+  if (handler && handler->OnConsoleMessage(this, severity,
+                                           message.toStdString(),
+                                           source.toStdString(), line)) {
+    return;
+  }
+  LOG(INFO) << "CONSOLE(" << line << ") \"" << message.toStdString()
+            << "\", source: " << source.toStdString() << " (" << line << ")";
+}
+
+// ---- Popups ----
+
+void BrowserImpl::OnNewWindowRequested(QWebEngineNewWindowRequest& request) {
+  if (destroyed_)
+    return;
+  CefRefPtr<BrowserImpl> keep_alive(this);
+  const std::string target_url = request.requestedUrl().toString().toStdString();
+  cef_window_open_disposition_t disposition = CEF_WOD_NEW_POPUP;
+  switch (request.destination()) {
+    case QWebEngineNewWindowRequest::InNewTab:
+      disposition = CEF_WOD_NEW_FOREGROUND_TAB;
+      break;
+    case QWebEngineNewWindowRequest::InNewBackgroundTab:
+      disposition = CEF_WOD_NEW_BACKGROUND_TAB;
+      break;
+    case QWebEngineNewWindowRequest::InNewWindow:
+      disposition = CEF_WOD_NEW_WINDOW;
+      break;
+    case QWebEngineNewWindowRequest::InNewDialog:
+      disposition = CEF_WOD_NEW_POPUP;
+      break;
+  }
+  const bool user_gesture = request.isUserInitiated();
+
+  // Links opened in a background tab by the user go to OnOpenURLFromTab
+  // first, as they do not need a script connection to this page.
+  if (disposition == CEF_WOD_NEW_BACKGROUND_TAB) {
+    CefRefPtr<CefRequestHandler> rh =
+        client_ ? client_->GetRequestHandler() : nullptr;
+    if (rh && rh->OnOpenURLFromTab(this, main_frame_.get(), target_url,
+                                   disposition, user_gesture)) {
+      return;
+    }
+  }
+
+  const QRect geometry = request.requestedGeometry();
+  CefPopupFeatures features;
+  if (geometry.isValid()) {
+    features.x = geometry.x();
+    features.xSet = 1;
+    features.y = geometry.y();
+    features.ySet = 1;
+    features.width = geometry.width();
+    features.widthSet = 1;
+    features.height = geometry.height();
+    features.heightSet = 1;
+  }
+  features.isPopup = disposition == CEF_WOD_NEW_POPUP ? 1 : 0;
+
+  CefWindowInfo window_info;
+  window_info.runtime_style = runtime_style_;
+  if (geometry.isValid())
+    window_info.bounds = CefRect(geometry.x(), geometry.y(), geometry.width(),
+                                 geometry.height());
+  CefRefPtr<CefClient> popup_client = client_;
+  CefBrowserSettings popup_settings = settings_;
+  CefRefPtr<CefDictionaryValue> extra_info;
+  bool no_javascript_access = false;
+  const int popup_id = next_popup_id_++;
+
+  CefRefPtr<CefLifeSpanHandler> handler =
+      client_ ? client_->GetLifeSpanHandler() : nullptr;
+  if (handler &&
+      handler->OnBeforePopup(this, main_frame_.get(), popup_id, target_url,
+                             CefString(), disposition, user_gesture, features,
+                             window_info, popup_client, popup_settings,
+                             extra_info, &no_javascript_access)) {
+    return;  // Canceled: the engine drops the new page.
+  }
+  if (destroyed_)
+    return;
+  if (window_info.windowless_rendering_enabled) {
+    LOG(WARNING) << "Windowless rendering is not supported; the popup opens "
+                    "in a window";
+  }
+
+  // The popup adopts the engine's new page: opener and POST body survive.
+  CreateParams params;
+  params.client = popup_client;
+  params.settings = popup_settings;
+  params.extra_info = extra_info;
+  params.request_context = context_.get();
+  params.runtime_style = window_info.runtime_style;
+  params.is_popup = true;
+  params.opener_id = id_;
+  BrowserPage* popup_page = new BrowserPage(context_->profile(), nullptr);
+  params.adopt_page = popup_page;
+  CefRefPtr<BrowserImpl> popup = BrowserImpl::Create(params);
+  request.openIn(popup_page);
+
+  bool hosted = false;
+  if (view_host_) {
+    QWebEngineView* popup_view = popup->CreateView(nullptr);
+    hosted = view_host_->OnPopupCreated(popup.get(), popup_view, popup_client,
+                                        popup_settings, false);
+    if (!hosted) {
+      popup->ShowInDefaultWindow(window_info.bounds, CefString());
+    } else {
+      popup->owns_view_ = false;
+    }
+  } else {
+    popup->ShowInDefaultWindow(window_info.bounds, CefString());
+  }
+  popup->NotifyCreated();
+}
+
+// ---- Frames ----
+
+CefRefPtr<FrameImpl> BrowserImpl::SubFrameFor(const QString& key,
+                                              const QString& origin) {
+  const std::string k = key.toStdString();
+  auto it = sub_frames_.find(k);
+  if (it != sub_frames_.end())
+    return it->second;
+  // The relay gives each (frame, origin) its own key; the URL of a
+  // sub-frame is the origin the engine reported for it.
+  std::string url = origin.toStdString();
+  if (url != "null" && !url.empty())
+    url += "/";
+  CefRefPtr<FrameImpl> frame = new FrameImpl(this, k, url);
+  sub_frames_[k] = frame;
+  return frame;
+}
+
+void BrowserImpl::DeliverToClient(CefRefPtr<CefFrame> frame,
+                                  CefRefPtr<CefProcessMessage> message) {
+  if (destroyed_ || !client_)
+    return;
+  CefRefPtr<BrowserImpl> keep_alive(this);
+  client_->OnProcessMessageReceived(this, frame, PID_RENDERER, message);
+}
+
+void BrowserImpl::OnBridgeQuery(const QString& frame_key,
+                                const QString& origin,
+                                const QString& context,
+                                int id,
+                                const QString& request,
+                                bool persistent) {
+  CefRefPtr<CefFrame> frame =
+      frame_key == QLatin1String("main")
+          ? CefRefPtr<CefFrame>(main_frame_.get())
+          : CefRefPtr<CefFrame>(SubFrameFor(frame_key, origin).get());
+  CefRefPtr<CefProcessMessage> message =
+      CefProcessMessage::Create(kBridgeQueryMessage);
+  CefRefPtr<CefListValue> args = message->GetArgumentList();
+  args->SetString(0, context.toStdString());
+  args->SetInt(1, id);
+  args->SetString(2, request.toStdString());
+  args->SetBool(3, persistent);
+  DeliverToClient(frame, message);
+}
+
+void BrowserImpl::OnBridgeCancel(const QString& frame_key,
+                                 const QString& origin,
+                                 const QString& context,
+                                 int id) {
+  CefRefPtr<CefFrame> frame =
+      frame_key == QLatin1String("main")
+          ? CefRefPtr<CefFrame>(main_frame_.get())
+          : CefRefPtr<CefFrame>(SubFrameFor(frame_key, origin).get());
+  CefRefPtr<CefProcessMessage> message =
+      CefProcessMessage::Create(kBridgeCancelMessage);
+  CefRefPtr<CefListValue> args = message->GetArgumentList();
+  args->SetString(0, context.toStdString());
+  args->SetInt(1, id);
+  DeliverToClient(frame, message);
+}
+
+void BrowserImpl::OnBridgeDocumentReady() {
+  if (destroyed_)
+    return;
+  CefRefPtr<CefRequestHandler> handler =
+      client_ ? client_->GetRequestHandler() : nullptr;
+  if (handler)
+    handler->OnDocumentAvailableInMainFrame(this);
+}
+
+void BrowserImpl::SendToPage(const std::string& frame_key,
+                             CefRefPtr<CefProcessMessage> message) {
+  if (destroyed_ || !bridge_)
+    return;
+  if (message->GetName().ToString() != kBridgeResponseMessage) {
+    // No script of the page side listens for other messages.
+    DLOG(INFO) << "Message " << message->GetName().ToString()
+               << " has no receiver in the page";
+    return;
+  }
+  CefRefPtr<CefListValue> args = message->GetArgumentList();
+  if (!args || args->GetSize() < 7)
+    return;
+  bridge_->SendResponse(QString::fromStdString(frame_key),
+                        QString::fromStdString(args->GetString(0).ToString()),
+                        args->GetInt(1), args->GetBool(2),
+                        QString::fromStdString(args->GetString(3).ToString()),
+                        args->GetInt(4),
+                        QString::fromStdString(args->GetString(5).ToString()),
+                        args->GetBool(6));
+}
+
+// ---- CefBrowser ----
+
+CefString BrowserImpl::CurrentURL() {
+  std::lock_guard<std::mutex> guard(lock_);
+  return url_;
+}
+bool BrowserImpl::IsFullscreenNow() {
+  std::lock_guard<std::mutex> guard(lock_);
+  return fullscreen_;
+}
+bool BrowserImpl::IsValid() {
+  return !destroyed_;
+}
+CefRefPtr<CefBrowserHost> BrowserImpl::GetHost() {
+  return host_.get();
+}
+bool BrowserImpl::CanGoBack() {
+  std::lock_guard<std::mutex> guard(lock_);
+  return can_go_back_;
+}
+bool BrowserImpl::CanGoForward() {
+  std::lock_guard<std::mutex> guard(lock_);
+  return can_go_forward_;
+}
+bool BrowserImpl::IsLoading() {
+  std::lock_guard<std::mutex> guard(lock_);
+  return loading_;
+}
+bool BrowserImpl::HasDocument() {
+  std::lock_guard<std::mutex> guard(lock_);
+  return has_document_;
+}
+
+namespace {
+void PageAction(BrowserImpl* browser, QWebEnginePage::WebAction action) {
+  CefRefPtr<BrowserImpl> b(browser);
+  RunOn(TID_UI, [b, action]() {
+    if (!b->IsClosed() && b->page())
+      b->page()->triggerAction(action);
+  });
+}
+}  // namespace
+
+void BrowserImpl::GoBack() { PageAction(this, QWebEnginePage::Back); }
+void BrowserImpl::GoForward() { PageAction(this, QWebEnginePage::Forward); }
+void BrowserImpl::Reload() { PageAction(this, QWebEnginePage::Reload); }
+void BrowserImpl::ReloadIgnoreCache() {
+  PageAction(this, QWebEnginePage::ReloadAndBypassCache);
+}
+void BrowserImpl::StopLoad() { PageAction(this, QWebEnginePage::Stop); }
+
+bool BrowserImpl::IsSame(CefRefPtr<CefBrowser> that) {
+  return that && that->GetIdentifier() == id_;
+}
+CefRefPtr<CefFrame> BrowserImpl::GetMainFrame() {
+  return main_frame_.get();
+}
+CefRefPtr<CefFrame> BrowserImpl::GetFocusedFrame() {
+  return main_frame_.get();
+}
+CefRefPtr<CefFrame> BrowserImpl::GetFrameByIdentifier(
+    const CefString& identifier) {
+  if (main_frame_->GetIdentifier() == identifier)
+    return main_frame_.get();
+  CEF_REQUIRE_UI_THREAD();
+  for (auto& entry : sub_frames_) {
+    if (entry.second->GetIdentifier() == identifier)
+      return entry.second.get();
+  }
+  return nullptr;
+}
+CefRefPtr<CefFrame> BrowserImpl::GetFrameByName(const CefString& name) {
+  if (name.empty())
+    return main_frame_.get();
+  CEF_REQUIRE_UI_THREAD();
+  auto it = sub_frames_.find(name.ToString());
+  return it == sub_frames_.end() ? nullptr
+                                 : CefRefPtr<CefFrame>(it->second.get());
+}
+size_t BrowserImpl::GetFrameCount() {
+  CEF_REQUIRE_UI_THREAD();
+  return 1 + sub_frames_.size();
+}
+void BrowserImpl::GetFrameIdentifiers(std::vector<CefString>& identifiers) {
+  CEF_REQUIRE_UI_THREAD();
+  identifiers.clear();
+  identifiers.push_back(main_frame_->GetIdentifier());
+  for (auto& entry : sub_frames_)
+    identifiers.push_back(entry.second->GetIdentifier());
+}
+void BrowserImpl::GetFrameNames(std::vector<CefString>& names) {
+  CEF_REQUIRE_UI_THREAD();
+  names.clear();
+  names.push_back(CefString());
+  for (auto& entry : sub_frames_)
+    names.push_back(entry.first);
+}
+
+// ---- Lookup ----
+
+CefRefPtr<CefBrowser> GetBrowserById(int id) {
+  std::lock_guard<std::mutex> guard(g_registry_lock);
+  auto it = Registry().find(id);
+  return it == Registry().end() ? nullptr
+                                : CefRefPtr<CefBrowser>(it->second.get());
+}
+
+// Closes every browser at once; engine shutdown.
+void CloseAllBrowsersForShutdown() {
+  std::vector<CefRefPtr<BrowserImpl>> browsers;
+  {
+    std::lock_guard<std::mutex> guard(g_registry_lock);
+    for (auto& entry : Registry())
+      browsers.push_back(entry.second);
+  }
+  for (auto& browser : browsers)
+    browser->CloseBrowser(true);
+}
+
+// ---- Hosting for Views ----
+
+HostedBrowser CreateHostedBrowser(CefRefPtr<CefClient> client,
+                                  const CefString& url,
+                                  const CefBrowserSettings& settings,
+                                  CefRefPtr<CefDictionaryValue> extra_info,
+                                  CefRefPtr<CefRequestContext> request_context,
+                                  QWidget* parent,
+                                  BrowserViewHost* host,
+                                  cef_runtime_style_t runtime_style) {
+  CEF_REQUIRE_UI_THREAD();
+  BrowserImpl::CreateParams params;
+  params.client = client;
+  params.settings = settings;
+  params.extra_info = extra_info;
+  params.request_context = request_context;
+  params.runtime_style = runtime_style;
+  CefRefPtr<BrowserImpl> browser = BrowserImpl::Create(params);
+  browser->set_view_host(host);
+  QWebEngineView* view = browser->CreateView(parent);
+  browser->NotifyCreated();
+  if (!url.empty())
+    browser->GetMainFrame()->LoadURL(url);
+  return HostedBrowser{browser.get(), view};
+}
+
+void SetBrowserViewHost(CefRefPtr<CefBrowser> browser, BrowserViewHost* host) {
+  CEF_REQUIRE_UI_THREAD();
+  if (!browser)
+    return;
+  CefRefPtr<CefBrowser> live = GetBrowserById(browser->GetIdentifier());
+  if (live)
+    static_cast<BrowserImpl*>(live.get())->set_view_host(host);
+}
+
+void NotifyHostedViewDestroyed(CefRefPtr<CefBrowser> browser) {
+  CEF_REQUIRE_UI_THREAD();
+  if (!browser)
+    return;
+  CefRefPtr<CefBrowser> live = GetBrowserById(browser->GetIdentifier());
+  if (live)
+    static_cast<BrowserImpl*>(live.get())->OnViewDestroyed();
+}
+
+QWebEngineView* GetBrowserWidget(CefRefPtr<CefBrowser> browser) {
+  if (!browser)
+    return nullptr;
+  CefRefPtr<CefBrowser> live = GetBrowserById(browser->GetIdentifier());
+  return live ? static_cast<BrowserImpl*>(live.get())->view() : nullptr;
+}
+
+}  // namespace cefqt
+
+// ---- Public creation ----
+
+namespace {
+
+CefRefPtr<cefqt::BrowserImpl> CreateInDefaultWindow(
+    const CefWindowInfo& window_info,
+    CefRefPtr<CefClient> client,
+    const CefString& url,
+    const CefBrowserSettings& settings,
+    CefRefPtr<CefDictionaryValue> extra_info,
+    CefRefPtr<CefRequestContext> request_context) {
+  if (window_info.windowless_rendering_enabled) {
+    LOG(ERROR) << "CreateBrowser: windowless (off-screen) rendering is not "
+                  "supported by this engine";
+    return nullptr;
+  }
+  cefqt::BrowserImpl::CreateParams params;
+  params.client = client;
+  params.settings = settings;
+  params.extra_info = extra_info;
+  params.request_context = request_context;
+  params.runtime_style = window_info.runtime_style;
+  CefRefPtr<cefqt::BrowserImpl> browser = cefqt::BrowserImpl::Create(params);
+  QWidget* parent = static_cast<QWidget*>(window_info.parent_window
+                                              ? window_info.parent_window
+                                              : window_info.parent_view);
+  if (parent) {
+    QWebEngineView* view = browser->CreateView(parent);
+    const CefRect& b = window_info.bounds;
+    if (b.width > 0 && b.height > 0)
+      view->setGeometry(b.x, b.y, b.width, b.height);
+    if (!window_info.hidden)
+      view->show();
+  } else {
+    browser->CreateView(nullptr);
+    if (!window_info.hidden)
+      browser->ShowInDefaultWindow(window_info.bounds, window_info.window_name);
+  }
+  browser->NotifyCreated();
+  if (!url.empty())
+    browser->GetMainFrame()->LoadURL(url);
+  return browser;
+}
+
+}  // namespace
+
+bool CefBrowserHost::CreateBrowser(const CefWindowInfo& windowInfo,
+                                   CefRefPtr<CefClient> client,
+                                   const CefString& url,
+                                   const CefBrowserSettings& settings,
+                                   CefRefPtr<CefDictionaryValue> extra_info,
+                                   CefRefPtr<CefRequestContext> request_context) {
+  if (windowInfo.windowless_rendering_enabled) {
+    LOG(ERROR) << "CreateBrowser: windowless (off-screen) rendering is not "
+                  "supported by this engine";
+    return false;
+  }
+  CefWindowInfo info = windowInfo;
+  CefBrowserSettings browser_settings = settings;
+  cefqt::PostTo(TID_UI, [info, client, url, browser_settings, extra_info,
+                         request_context]() {
+    CreateInDefaultWindow(info, client, url, browser_settings, extra_info,
+                          request_context);
+  });
+  return true;
+}
+
+CefRefPtr<CefBrowser> CefBrowserHost::CreateBrowserSync(
+    const CefWindowInfo& windowInfo,
+    CefRefPtr<CefClient> client,
+    const CefString& url,
+    const CefBrowserSettings& settings,
+    CefRefPtr<CefDictionaryValue> extra_info,
+    CefRefPtr<CefRequestContext> request_context) {
+  CEF_REQUIRE_UI_THREAD();
+  return CreateInDefaultWindow(windowInfo, client, url, settings, extra_info,
+                               request_context)
+      .get();
+}
+
+CefRefPtr<CefBrowser> CefBrowserHost::GetBrowserByIdentifier(int browser_id) {
+  return cefqt::GetBrowserById(browser_id);
+}

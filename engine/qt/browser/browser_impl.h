@@ -1,0 +1,172 @@
+// A browser over one QWebEnginePage: the CefBrowser, its host, its frames,
+// and the glue that turns the page's signals into the client's callbacks.
+#ifndef CEFQT_BROWSER_BROWSER_IMPL_H_
+#define CEFQT_BROWSER_BROWSER_IMPL_H_
+
+#include <QPointer>
+#include <QString>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "browser/browser_host_view.h"
+#include "browser/page_bridge.h"
+#include "include/cef_browser.h"
+#include "include/cef_client.h"
+#include "include/cef_request_context.h"
+
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+class QWebEngineNewWindowRequest;
+class QWebEngineLoadingInfo;
+
+namespace cefqt {
+
+class FrameImpl;
+class HostImpl;
+class RequestContextImpl;
+
+class BrowserImpl : public CefBrowser, public PageBridge::Delegate {
+ public:
+  struct CreateParams {
+    CefRefPtr<CefClient> client;
+    CefBrowserSettings settings;
+    CefRefPtr<CefDictionaryValue> extra_info;
+    CefRefPtr<CefRequestContext> request_context;
+    cef_runtime_style_t runtime_style = CEF_RUNTIME_STYLE_DEFAULT;
+    bool is_popup = false;
+    int opener_id = 0;
+    QWebEnginePage* adopt_page = nullptr;  // Set for popups.
+  };
+
+  // UI thread. Builds the page (unless one is adopted) but runs no callback.
+  static CefRefPtr<BrowserImpl> Create(const CreateParams& params);
+
+  // UI thread. Runs OnAfterCreated and attaches the periphery.
+  void NotifyCreated();
+  // UI thread. Puts the page in `view` (or a new default window when null).
+  QWebEngineView* CreateView(QWidget* parent);
+  void ShowInDefaultWindow(const CefRect& bounds, const CefString& title);
+
+  QWebEnginePage* page() const { return page_; }
+  QWebEngineView* view() const { return view_; }
+  CefRefPtr<CefClient> client() const { return client_; }
+  CefRefPtr<RequestContextImpl> request_context() const;
+  int opener_id() const { return opener_id_; }
+  cef_runtime_style_t runtime_style() const { return runtime_style_; }
+  void set_view_host(BrowserViewHost* host) { view_host_ = host; }
+
+  // Close sequence; UI thread.
+  void CloseBrowser(bool force_close);
+  bool TryCloseBrowser();
+  bool IsReadyToBeClosed() const { return do_close_ran_; }
+  // The widget showing the page is going away: finish closing now.
+  void OnViewDestroyed();
+  bool IsClosed() const { return destroyed_; }
+
+  // Page events (from BrowserPage); UI thread.
+  bool OnNavigationRequest(const QUrl& url, int type, bool is_main_frame);
+  void OnConsoleMessage(int level,
+                        const QString& message,
+                        int line,
+                        const QString& source);
+  void SendToPage(const std::string& frame_key,
+                  CefRefPtr<CefProcessMessage> message);
+
+  // Cached state, readable on any thread.
+  CefString CurrentURL();
+  bool IsFullscreenNow();
+
+  // CefBrowser:
+  bool IsValid() override;
+  CefRefPtr<CefBrowserHost> GetHost() override;
+  bool CanGoBack() override;
+  void GoBack() override;
+  bool CanGoForward() override;
+  void GoForward() override;
+  bool IsLoading() override;
+  void Reload() override;
+  void ReloadIgnoreCache() override;
+  void StopLoad() override;
+  int GetIdentifier() override { return id_; }
+  bool IsSame(CefRefPtr<CefBrowser> that) override;
+  bool IsPopup() override { return is_popup_; }
+  bool HasDocument() override;
+  CefRefPtr<CefFrame> GetMainFrame() override;
+  CefRefPtr<CefFrame> GetFocusedFrame() override;
+  CefRefPtr<CefFrame> GetFrameByIdentifier(const CefString& identifier) override;
+  CefRefPtr<CefFrame> GetFrameByName(const CefString& name) override;
+  size_t GetFrameCount() override;
+  void GetFrameIdentifiers(std::vector<CefString>& identifiers) override;
+  void GetFrameNames(std::vector<CefString>& names) override;
+
+  // PageBridge::Delegate:
+  void OnBridgeQuery(const QString& frame_key,
+                     const QString& origin,
+                     const QString& context,
+                     int id,
+                     const QString& request,
+                     bool persistent) override;
+  void OnBridgeCancel(const QString& frame_key,
+                      const QString& origin,
+                      const QString& context,
+                      int id) override;
+  void OnBridgeDocumentReady() override;
+
+ private:
+  friend class HostImpl;
+  explicit BrowserImpl(const CreateParams& params);
+  ~BrowserImpl() override;
+
+  void ConnectPage();
+  void OnLoadingChanged(const QWebEngineLoadingInfo& info);
+  void OnUrlChanged(const QUrl& url);
+  void OnNewWindowRequested(QWebEngineNewWindowRequest& request);
+  void OnWindowCloseRequested();
+  void OnCloseAllowed();
+  void FinishClose();
+  void NotifyLoadingState();
+  CefRefPtr<FrameImpl> SubFrameFor(const QString& key, const QString& origin);
+  void DeliverToClient(CefRefPtr<CefFrame> frame,
+                       CefRefPtr<CefProcessMessage> message);
+
+  const int id_;
+  CefRefPtr<CefClient> client_;
+  CefRefPtr<RequestContextImpl> context_;
+  CefBrowserSettings settings_;
+  const bool is_popup_;
+  const int opener_id_;
+  const cef_runtime_style_t runtime_style_;
+  CefRefPtr<HostImpl> host_;
+  CefRefPtr<FrameImpl> main_frame_;
+  std::map<std::string, CefRefPtr<FrameImpl>> sub_frames_;
+
+  QPointer<QWebEnginePage> page_;
+  QPointer<QWebEngineView> view_;
+  bool owns_view_ = false;  // The default window.
+  PageBridge* bridge_ = nullptr;
+  BrowserViewHost* view_host_ = nullptr;
+  int next_popup_id_ = 1;
+
+  // Close state (UI thread).
+  bool close_requested_ = false;
+  bool do_close_ran_ = false;
+  bool destroyed_ = false;
+  bool render_process_gone_ = false;
+
+  // State mirrored for other threads.
+  std::mutex lock_;
+  std::string url_;
+  bool loading_ = false;
+  bool can_go_back_ = false;
+  bool can_go_forward_ = false;
+  bool has_document_ = false;
+  bool fullscreen_ = false;
+
+  IMPLEMENT_REFCOUNTING(BrowserImpl);
+};
+
+}  // namespace cefqt
+
+#endif  // CEFQT_BROWSER_BROWSER_IMPL_H_

@@ -1,0 +1,321 @@
+// Browser half of the message router: matches page queries to handlers and
+// carries their answers back to the sending frame.
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "browser/bridge_messages.h"
+#include "include/cef_task.h"
+#include "include/wrapper/cef_closure_task.h"
+#include "include/wrapper/cef_helpers.h"
+#include "include/wrapper/cef_message_router.h"
+
+namespace cefqt {
+namespace {
+
+constexpr int kCanceledErrorCode = -1;
+constexpr char kCanceledErrorMessage[] = "The query has been canceled";
+
+class RouterImpl;
+
+// Answers one query; forwards to the router on the UI thread.
+class CallbackImpl : public CefMessageRouterBrowserSide::Callback {
+ public:
+  CallbackImpl(CefRefPtr<RouterImpl> router, int64_t query_id)
+      : router_(router), query_id_(query_id) {}
+
+  void Success(const CefString& response) override;
+  void Failure(int error_code, const CefString& error_message) override;
+
+ private:
+  CefRefPtr<RouterImpl> router_;
+  const int64_t query_id_;
+  IMPLEMENT_REFCOUNTING(CallbackImpl);
+};
+
+struct QueryInfo {
+  CefRefPtr<CefBrowser> browser;
+  CefRefPtr<CefFrame> frame;
+  std::string context_id;
+  int request_id = 0;
+  bool persistent = false;
+  CefMessageRouterBrowserSide::Handler* handler = nullptr;
+};
+
+class RouterImpl : public CefMessageRouterBrowserSide {
+ public:
+  explicit RouterImpl(const CefMessageRouterConfig& config)
+      : config_(config) {}
+
+  bool AddHandler(Handler* handler, bool first) override {
+    CEF_REQUIRE_UI_THREAD();
+    if (!handler)
+      return false;
+    for (Handler* h : handlers_) {
+      if (h == handler)
+        return false;
+    }
+    if (first)
+      handlers_.insert(handlers_.begin(), handler);
+    else
+      handlers_.push_back(handler);
+    return true;
+  }
+
+  bool RemoveHandler(Handler* handler) override {
+    CEF_REQUIRE_UI_THREAD();
+    for (auto it = handlers_.begin(); it != handlers_.end(); ++it) {
+      if (*it == handler) {
+        handlers_.erase(it);
+        CancelMatching(nullptr, nullptr, handler, /*notify_page=*/true);
+        return true;
+      }
+    }
+    return false;
+  }
+
+  void CancelPending(CefRefPtr<CefBrowser> browser, Handler* handler) override {
+    CEF_REQUIRE_UI_THREAD();
+    CancelMatching(browser, nullptr, handler, /*notify_page=*/true);
+  }
+
+  int GetPendingCount(CefRefPtr<CefBrowser> browser,
+                      Handler* handler) override {
+    CEF_REQUIRE_UI_THREAD();
+    int count = 0;
+    for (const auto& entry : queries_) {
+      if (Matches(entry.second, browser, nullptr, handler))
+        ++count;
+    }
+    return count;
+  }
+
+  void OnBeforeClose(CefRefPtr<CefBrowser> browser) override {
+    CEF_REQUIRE_UI_THREAD();
+    CancelMatching(browser, nullptr, nullptr, /*notify_page=*/false);
+  }
+
+  void OnRenderProcessTerminated(CefRefPtr<CefBrowser> browser) override {
+    CEF_REQUIRE_UI_THREAD();
+    CancelMatching(browser, nullptr, nullptr, /*notify_page=*/false);
+  }
+
+  void OnBeforeBrowse(CefRefPtr<CefBrowser> browser,
+                      CefRefPtr<CefFrame> frame) override {
+    CEF_REQUIRE_UI_THREAD();
+    // A main-frame navigation ends every document of the browser.
+    if (!frame || frame->IsMain())
+      CancelMatching(browser, nullptr, nullptr, /*notify_page=*/false);
+    else
+      CancelMatching(browser, frame, nullptr, /*notify_page=*/false);
+  }
+
+  bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser,
+                                CefRefPtr<CefFrame> frame,
+                                CefProcessId source_process,
+                                CefRefPtr<CefProcessMessage> message) override {
+    CEF_REQUIRE_UI_THREAD();
+    if (!browser || !frame || !message)
+      return false;
+    const std::string name = message->GetName().ToString();
+    CefRefPtr<CefListValue> args = message->GetArgumentList();
+    if (name == kBridgeQueryMessage) {
+      if (!args || args->GetSize() < 4)
+        return true;  // Malformed: ours, dropped.
+      OnQuery(browser, frame, args->GetString(0).ToString(), args->GetInt(1),
+              args->GetString(2), args->GetBool(3));
+      return true;
+    }
+    if (name == kBridgeCancelMessage) {
+      if (!args || args->GetSize() < 2)
+        return true;
+      OnCancelFromPage(browser, frame, args->GetString(0).ToString(),
+                       args->GetInt(1));
+      return true;
+    }
+    return false;
+  }
+
+  // From CallbackImpl, on the UI thread.
+  void OnCallbackSuccess(int64_t query_id, const CefString& response) {
+    auto it = queries_.find(query_id);
+    if (it == queries_.end())
+      return;  // Canceled meanwhile.
+    QueryInfo info = it->second;
+    if (!info.persistent)
+      queries_.erase(it);
+    SendResponse(info, true, response, 0, CefString(), !info.persistent);
+  }
+
+  void OnCallbackFailure(int64_t query_id,
+                         int error_code,
+                         const CefString& error_message) {
+    auto it = queries_.find(query_id);
+    if (it == queries_.end())
+      return;
+    QueryInfo info = it->second;
+    queries_.erase(it);
+    SendResponse(info, false, CefString(), error_code, error_message, true);
+  }
+
+ private:
+  static bool Matches(const QueryInfo& info,
+                      CefRefPtr<CefBrowser> browser,
+                      CefRefPtr<CefFrame> frame,
+                      Handler* handler) {
+    if (browser && !info.browser->IsSame(browser))
+      return false;
+    if (frame && info.frame->GetIdentifier() != frame->GetIdentifier())
+      return false;
+    if (handler && info.handler != handler)
+      return false;
+    return true;
+  }
+
+  void OnQuery(CefRefPtr<CefBrowser> browser,
+               CefRefPtr<CefFrame> frame,
+               const std::string& context_id,
+               int request_id,
+               const CefString& request,
+               bool persistent) {
+    const int64_t query_id = next_query_id_++;
+    QueryInfo info;
+    info.browser = browser;
+    info.frame = frame;
+    info.context_id = context_id;
+    info.request_id = request_id;
+    info.persistent = persistent;
+
+    // Handlers may add or remove handlers while running; walk a copy.
+    const std::vector<Handler*> handlers = handlers_;
+    for (Handler* handler : handlers) {
+      if (!StillRegistered(handler))
+        continue;
+      info.handler = handler;
+      queries_[query_id] = info;
+      CefRefPtr<CallbackImpl> callback = new CallbackImpl(this, query_id);
+      if (handler->OnQuery(browser, frame, query_id, request, persistent,
+                           callback)) {
+        return;
+      }
+      queries_.erase(query_id);
+    }
+    info.handler = nullptr;
+    SendResponse(info, false, CefString(), kCanceledErrorCode,
+                 kCanceledErrorMessage, true);
+  }
+
+  void OnCancelFromPage(CefRefPtr<CefBrowser> browser,
+                        CefRefPtr<CefFrame> frame,
+                        const std::string& context_id,
+                        int request_id) {
+    std::vector<int64_t> ids;
+    for (const auto& entry : queries_) {
+      const QueryInfo& info = entry.second;
+      if (info.browser->IsSame(browser) &&
+          info.frame->GetIdentifier() == frame->GetIdentifier() &&
+          info.context_id == context_id &&
+          (request_id < 0 || info.request_id == request_id)) {
+        ids.push_back(entry.first);
+      }
+    }
+    for (int64_t id : ids)
+      CancelQuery(id, /*notify_page=*/false);
+  }
+
+  void CancelMatching(CefRefPtr<CefBrowser> browser,
+                      CefRefPtr<CefFrame> frame,
+                      Handler* handler,
+                      bool notify_page) {
+    std::vector<int64_t> ids;
+    for (const auto& entry : queries_) {
+      if (Matches(entry.second, browser, frame, handler))
+        ids.push_back(entry.first);
+    }
+    for (int64_t id : ids)
+      CancelQuery(id, notify_page);
+  }
+
+  // Tells the handler, and the page when it is still there.
+  void CancelQuery(int64_t query_id, bool notify_page) {
+    auto it = queries_.find(query_id);
+    if (it == queries_.end())
+      return;
+    QueryInfo info = it->second;
+    queries_.erase(it);
+    if (info.handler)
+      info.handler->OnQueryCanceled(info.browser, info.frame, query_id);
+    if (notify_page) {
+      SendResponse(info, false, CefString(), kCanceledErrorCode,
+                   kCanceledErrorMessage, true);
+    }
+  }
+
+  bool StillRegistered(Handler* handler) const {
+    for (Handler* h : handlers_) {
+      if (h == handler)
+        return true;
+    }
+    return false;
+  }
+
+  void SendResponse(const QueryInfo& info,
+                    bool success,
+                    const CefString& response,
+                    int error_code,
+                    const CefString& error_message,
+                    bool done) {
+    CefRefPtr<CefProcessMessage> message =
+        CefProcessMessage::Create(kBridgeResponseMessage);
+    CefRefPtr<CefListValue> args = message->GetArgumentList();
+    args->SetString(0, info.context_id);
+    args->SetInt(1, info.request_id);
+    args->SetBool(2, success);
+    args->SetString(3, response);
+    args->SetInt(4, error_code);
+    args->SetString(5, error_message);
+    args->SetBool(6, done);
+    info.frame->SendProcessMessage(PID_RENDERER, message);
+  }
+
+  const CefMessageRouterConfig config_;
+  std::vector<Handler*> handlers_;
+  std::map<int64_t, QueryInfo> queries_;
+  int64_t next_query_id_ = 1;
+  IMPLEMENT_REFCOUNTING(RouterImpl);
+};
+
+void CallbackImpl::Success(const CefString& response) {
+  if (!CefCurrentlyOn(TID_UI)) {
+    CefPostTask(TID_UI, base::BindOnce(&CallbackImpl::Success,
+                                       CefRefPtr<CallbackImpl>(this),
+                                       response));
+    return;
+  }
+  router_->OnCallbackSuccess(query_id_, response);
+}
+
+void CallbackImpl::Failure(int error_code, const CefString& error_message) {
+  if (!CefCurrentlyOn(TID_UI)) {
+    CefPostTask(TID_UI, base::BindOnce(&CallbackImpl::Failure,
+                                       CefRefPtr<CallbackImpl>(this),
+                                       error_code, error_message));
+    return;
+  }
+  router_->OnCallbackFailure(query_id_, error_code, error_message);
+}
+
+}  // namespace
+}  // namespace cefqt
+
+CefRefPtr<CefMessageRouterBrowserSide> CefMessageRouterBrowserSide::Create(
+    const CefMessageRouterConfig& config) {
+  if (config.js_query_function.ToString() != "cefQuery" ||
+      config.js_cancel_function.ToString() != "cefQueryCancel") {
+    // The page half is built into the engine with the standard names.
+    LOG(WARNING) << "Message router: only the function names cefQuery and "
+                    "cefQueryCancel are available to pages";
+  }
+  return new cefqt::RouterImpl(config);
+}

@@ -1,0 +1,94 @@
+#include "browser/page_bridge.h"
+
+#include <QFile>
+#include <QWebChannel>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+
+#include "include/base/cef_logging.h"
+
+namespace cefqt {
+namespace {
+
+QString ReadResource(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    LOG(ERROR) << "Page bridge: missing script " << path.toStdString();
+    return QString();
+  }
+  return QString::fromUtf8(file.readAll());
+}
+
+void InstallScripts(QWebEnginePage* page) {
+  // The page half: every frame, the page's own world, before page scripts.
+  QWebEngineScript query;
+  query.setName(QStringLiteral("cefqt-query"));
+  query.setSourceCode(ReadResource(QStringLiteral(":/cefqt/js/cef_query.js")));
+  query.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  query.setWorldId(QWebEngineScript::MainWorld);
+  query.setRunsOnSubFrames(true);
+
+  // The relay: top frame only, in the world that holds the web channel.
+  QWebEngineScript relay;
+  relay.setName(QStringLiteral("cefqt-relay"));
+  relay.setSourceCode(
+      ReadResource(QStringLiteral(":/qtwebchannel/qwebchannel.js")) +
+      QStringLiteral("\n") +
+      ReadResource(QStringLiteral(":/cefqt/js/cef_query_relay.js")));
+  relay.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  relay.setWorldId(QWebEngineScript::ApplicationWorld);
+  relay.setRunsOnSubFrames(false);
+
+  page->scripts().insert(query);
+  page->scripts().insert(relay);
+}
+
+}  // namespace
+
+PageBridge::PageBridge(QWebEnginePage* page, Delegate* delegate)
+    : QObject(page), delegate_(delegate), channel_(new QWebChannel(this)) {
+  channel_->registerObject(QStringLiteral("cefqtBridge"), this);
+  page->setWebChannel(channel_, QWebEngineScript::ApplicationWorld);
+  InstallScripts(page);
+}
+
+PageBridge::~PageBridge() = default;
+
+void PageBridge::SendResponse(const QString& frame_key,
+                              const QString& context,
+                              int id,
+                              bool success,
+                              const QString& response_text,
+                              int error_code,
+                              const QString& error_message,
+                              bool done) {
+  emit response(frame_key, context, id, success, response_text, error_code,
+                error_message, done);
+}
+
+void PageBridge::query(const QString& frame_key,
+                       const QString& origin,
+                       const QString& context,
+                       int id,
+                       const QString& request,
+                       bool persistent) {
+  if (delegate_)
+    delegate_->OnBridgeQuery(frame_key, origin, context, id, request,
+                             persistent);
+}
+
+void PageBridge::cancel(const QString& frame_key,
+                        const QString& origin,
+                        const QString& context,
+                        int id) {
+  if (delegate_)
+    delegate_->OnBridgeCancel(frame_key, origin, context, id);
+}
+
+void PageBridge::documentReady() {
+  if (delegate_)
+    delegate_->OnBridgeDocumentReady();
+}
+
+}  // namespace cefqt

@@ -1,0 +1,83 @@
+// The channel between a page's frames and the browser-side message router:
+// injects the page half (every frame, page world) and the relay (top frame,
+// isolated world) and carries queries and answers over a web channel.
+#ifndef CEFQT_BROWSER_PAGE_BRIDGE_H_
+#define CEFQT_BROWSER_PAGE_BRIDGE_H_
+
+#include <QObject>
+#include <QString>
+
+class QWebChannel;
+class QWebEnginePage;
+
+namespace cefqt {
+
+class PageBridge : public QObject {
+  Q_OBJECT
+
+ public:
+  // Receives what the relay reports; the frame key is "main" or a key the
+  // relay gave a sub-frame, and origin is the sub-frame's origin as the
+  // engine reported it with the message event.
+  class Delegate {
+   public:
+    virtual ~Delegate() = default;
+    virtual void OnBridgeQuery(const QString& frame_key,
+                               const QString& origin,
+                               const QString& context,
+                               int id,
+                               const QString& request,
+                               bool persistent) = 0;
+    virtual void OnBridgeCancel(const QString& frame_key,
+                                const QString& origin,
+                                const QString& context,
+                                int id) = 0;
+    virtual void OnBridgeDocumentReady() = 0;
+  };
+
+  PageBridge(QWebEnginePage* page, Delegate* delegate);
+  ~PageBridge() override;
+
+  // Clears the delegate; later page messages are dropped.
+  void Detach() { delegate_ = nullptr; }
+
+  void SendResponse(const QString& frame_key,
+                    const QString& context,
+                    int id,
+                    bool success,
+                    const QString& response,
+                    int error_code,
+                    const QString& error_message,
+                    bool done);
+
+ public slots:
+  void query(const QString& frame_key,
+             const QString& origin,
+             const QString& context,
+             int id,
+             const QString& request,
+             bool persistent);
+  void cancel(const QString& frame_key,
+              const QString& origin,
+              const QString& context,
+              int id);
+  void documentReady();
+
+ signals:
+  void response(const QString& frame_key,
+                const QString& context,
+                int id,
+                bool success,
+                const QString& response,
+                int error_code,
+                const QString& error_message,
+                bool done);
+
+ private:
+  Delegate* delegate_;
+  QWebChannel* channel_;
+};
+
+}  // namespace cefqt
+
+#endif  // CEFQT_BROWSER_PAGE_BRIDGE_H_

@@ -1,0 +1,35 @@
+// Runs the client's resource request callbacks for every request of a page:
+// GetResourceRequestHandler and OnBeforeResourceLoad on the IO thread, with
+// the page's request waiting for the answer.
+#ifndef CEFQT_BROWSER_REQUEST_INTERCEPTOR_H_
+#define CEFQT_BROWSER_REQUEST_INTERCEPTOR_H_
+
+#include <QUrl>
+#include <string>
+
+#include "include/cef_browser.h"
+#include "include/cef_request.h"
+
+class QWebEnginePage;
+
+namespace cefqt {
+
+class BrowserImpl;
+
+// Installs the interceptor on the browser's page; UI thread.
+void InstallRequestInterceptor(BrowserImpl* browser, QWebEnginePage* page);
+
+// What the interceptor saw of a request, for the scheme handler that serves
+// it next (the scheme handler is not told which page asked).
+struct RequestHint {
+  int browser_id = 0;
+  cef_resource_type_t resource_type = RT_SUB_RESOURCE;
+  cef_transition_type_t transition_type = TT_LINK;
+  std::string referrer;
+};
+// UI thread. Takes the newest hint for `url`, if any.
+bool TakeRequestHint(const QUrl& url, RequestHint* hint);
+
+}  // namespace cefqt
+
+#endif  // CEFQT_BROWSER_REQUEST_INTERCEPTOR_H_
