@@ -18,6 +18,10 @@
 #include "shared/browser/main_message_loop.h"
 #include "shared/common/string_util.h"
 // periphery: includes
+#include "include/cef_stream.h"
+#include "shared/browser/resource_util.h"
+#include "include/wrapper/cef_resource_manager.h"
+#include "include/wrapper/cef_stream_resource_handler.h"
 
 namespace client::test_runner {
 
@@ -354,6 +358,103 @@ bool PathMatches(const std::string& path, const std::string& prefix) {
 }
 
 // periphery: helpers
+// Pages the string-page provider may serve from memory.
+const char* const kStringPages[] = {kTestGetSourcePage, kTestGetTextPage};
+
+// The text shown when a string page was asked for before any was stored.
+constexpr char kNoDataPage[] = "<html><body>No data available</body></html>";
+
+std::string EscapeForHtml(const std::string& text) {
+  std::string escaped;
+  escaped.reserve(text.size());
+  for (const char c : text) {
+    switch (c) {
+      case '&':
+        escaped += "&amp;";
+        break;
+      case '<':
+        escaped += "&lt;";
+        break;
+      case '>':
+        escaped += "&gt;";
+        break;
+      default:
+        escaped += c;
+    }
+  }
+  return escaped;
+}
+
+CefRefPtr<CefStreamReader> StreamForText(const std::string& text) {
+  // The reader keeps its own copy of the bytes.
+  return CefStreamReader::CreateForData(const_cast<char*>(text.data()),
+                                        text.size());
+}
+
+// Serves the request dump at one URL.
+class RequestDumpResourceProvider : public CefResourceManager::Provider {
+ public:
+  explicit RequestDumpResourceProvider(const std::string& url) : url_(url) {
+    CHECK(!url.empty());
+  }
+  RequestDumpResourceProvider(const RequestDumpResourceProvider&) = delete;
+  RequestDumpResourceProvider& operator=(const RequestDumpResourceProvider&) =
+      delete;
+
+  bool OnRequest(scoped_refptr<CefResourceManager::Request> request) override {
+    CHECK(CefCurrentlyOn(TID_IO));
+    if (request->url() != url_) {
+      return false;
+    }
+    CefResponse::HeaderMap response_headers;
+    CefRefPtr<CefStreamReader> response =
+        GetDumpResponse(request->request(), response_headers);
+    request->Continue(new CefStreamResourceHandler(
+        200, "OK", "text/html", response_headers, response));
+    return true;
+  }
+
+ private:
+  const std::string url_;
+};
+
+// Serves pages built in memory (Get Source, Get Text) from the client
+// handler's string resource map.
+class StringResourceProvider : public CefResourceManager::Provider {
+ public:
+  StringResourceProvider(const std::set<std::string>& pages,
+                         StringResourceMap* string_resource_map)
+      : pages_(pages), string_resource_map_(string_resource_map) {
+    CHECK(!pages.empty());
+  }
+  StringResourceProvider(const StringResourceProvider&) = delete;
+  StringResourceProvider& operator=(const StringResourceProvider&) = delete;
+
+  bool OnRequest(scoped_refptr<CefResourceManager::Request> request) override {
+    CHECK(CefCurrentlyOn(TID_IO));
+    // The whole URL counts, query and fragment included.
+    const std::string url = request->request()->GetURL().ToString();
+    const std::string origin = kTestOrigin;
+    if (url.compare(0, origin.size(), origin) != 0) {
+      return false;
+    }
+    const std::string page = url.substr(origin.size());
+    if (pages_.find(page) == pages_.end()) {
+      return false;
+    }
+    std::string text;
+    auto it = string_resource_map_->find(page);
+    text = it != string_resource_map_->end() ? it->second : kNoDataPage;
+    request->Continue(new CefStreamResourceHandler(
+        200, "OK", "text/html", CefResponse::HeaderMap(), StreamForText(text)));
+    return true;
+  }
+
+ private:
+  const std::set<std::string> pages_;
+  // Not owned; outlives the resource manager.
+  StringResourceMap* string_resource_map_;
+};
 
 }  // namespace
 
@@ -434,25 +535,155 @@ void RunTest(CefRefPtr<CefBrowser> browser, int id) {
   }
 }
 
-// periphery:
 void SetupResourceManager(scoped_refptr<CefResourceManager> resource_manager,
-                          StringResourceMap* string_resource_map) {}
+                          StringResourceMap* string_resource_map) {
+  if (!CefCurrentlyOn(TID_IO)) {
+    // Execute on the browser IO thread.
+    CefPostTask(TID_IO, base::BindOnce(&SetupResourceManager,
+                                       resource_manager, string_resource_map));
+    return;
+  }
 
-// periphery:
+  const std::string test_origin = kTestOrigin;
+
+  // Add the URL filter.
+  resource_manager->SetUrlFilter(base::BindRepeating(RequestUrlFilter));
+
+  // Add provider for resource dumps.
+  resource_manager->AddProvider(
+      new RequestDumpResourceProvider(test_origin + "request.html"), 0,
+      std::string());
+
+  // Add provider for string resources.
+  if (string_resource_map) {
+    const std::set<std::string> pages(std::begin(kStringPages),
+                                      std::end(kStringPages));
+    resource_manager->AddProvider(
+        new StringResourceProvider(pages, string_resource_map), 0,
+        std::string());
+  }
+
+  // Add provider for bundled resource files.
+  std::string resource_dir;
+  if (GetResourceDir(resource_dir)) {
+    resource_manager->AddDirectoryProvider(test_origin, resource_dir, 100,
+                                           std::string());
+  }
+}
+
 std::string RequestUrlFilter(const std::string& url) {
-  return url;
+  const std::string test_origin = kTestOrigin;
+  if (url.find(test_origin) != 0U) {
+    // Don't filter anything outside of the test origin.
+    return url;
+  }
+
+  // Identify where the query or fragment component, if any, begins.
+  size_t suffix_pos = url.find('?');
+  if (suffix_pos == std::string::npos) {
+    suffix_pos = url.find('#');
+  }
+
+  std::string url_base, url_suffix;
+  if (suffix_pos == std::string::npos) {
+    url_base = url;
+  } else {
+    url_base = url.substr(0, suffix_pos);
+    url_suffix = url.substr(suffix_pos);
+  }
+
+  // Identify the last path component.
+  const size_t path_pos = url_base.rfind('/');
+  if (path_pos == std::string::npos) {
+    return url;
+  }
+
+  const std::string& path_component = url_base.substr(path_pos);
+
+  // Identify if a file extension is currently specified.
+  const size_t ext_pos = path_component.rfind('.');
+  if (ext_pos != std::string::npos) {
+    return url;
+  }
+
+  // Rebuild the URL with a file extension.
+  return url_base + ".html" + url_suffix;
 }
 
-// periphery:
 std::string DumpRequestContents(CefRefPtr<CefRequest> request) {
-  return std::string();
+  std::stringstream ss;
+
+  ss << "URL: " << request->GetURL().ToString();
+  ss << "\nMethod: " << request->GetMethod().ToString();
+
+  CefRequest::HeaderMap header_map;
+  request->GetHeaderMap(header_map);
+  if (!header_map.empty()) {
+    ss << "\nHeaders:";
+    for (const auto& [name, value] : header_map) {
+      ss << "\n\t" << name.ToString() << ": " << value.ToString();
+    }
+  }
+
+  CefRefPtr<CefPostData> post_data = request->GetPostData();
+  if (post_data && post_data->GetElementCount() > 0) {
+    ss << "\nPost Data:";
+    CefPostData::ElementVector elements;
+    post_data->GetElements(elements);
+    for (const CefRefPtr<CefPostDataElement>& element : elements) {
+      if (element->GetType() == PDE_TYPE_BYTES) {
+        ss << "\n\tBytes: ";
+        const size_t size = element->GetBytesCount();
+        if (size == 0) {
+          ss << "(empty)";
+        } else {
+          std::string bytes(size, '\0');
+          element->GetBytes(size, bytes.data());
+          ss << bytes;
+        }
+      } else if (element->GetType() == PDE_TYPE_FILE) {
+        ss << "\n\tFile: " << element->GetFile().ToString();
+      }
+    }
+  }
+
+  return ss.str();
 }
 
-// periphery:
 CefRefPtr<CefStreamReader> GetDumpResponse(
     CefRefPtr<CefRequest> request,
     CefResponse::HeaderMap& response_headers) {
-  return nullptr;
+  std::string origin;
+
+  // Extract the origin request header, if any. It will be specified for
+  // cross-origin requests.
+  CefRequest::HeaderMap request_headers;
+  request->GetHeaderMap(request_headers);
+  for (const auto& [name, value] : request_headers) {
+    if (AsciiStrToLower(name.ToString()) == "origin") {
+      origin = value.ToString();
+      break;
+    }
+  }
+
+  if (!origin.empty() &&
+      (origin.find(std::string("https://") + kTestHost) == 0 ||
+       origin.find(std::string("http://") + kLocalHost) == 0)) {
+    // Allow cross-origin XMLHttpRequests from the test pages.
+    response_headers.insert(
+        std::make_pair("Access-Control-Allow-Origin", origin));
+    response_headers.insert(
+        std::make_pair("Access-Control-Allow-Headers", "My-Custom-Header"));
+  }
+
+  // The request's URL, headers and body come from whoever sent it: shown as
+  // text, never as markup.
+  const std::string page = "<html><body bgcolor=\"white\"><pre>" +
+                           EscapeForHtml(DumpRequestContents(request)) +
+                           "</pre></body></html>";
+  CefRefPtr<CefStreamReader> stream = StreamForText(page);
+  CHECK(stream);
+  return stream;
 }
 
 CefRefPtr<CefResponseFilter> GetResourceResponseFilter(
