@@ -1,0 +1,173 @@
+// Top-level windows: a panel whose widget is a top-level QWidget.
+
+#ifndef CEFQT_VIEWS_WINDOW_IMPL_H_
+#define CEFQT_VIEWS_WINDOW_IMPL_H_
+
+#include <QPointer>
+
+#include <map>
+#include <vector>
+
+#include "include/views/cef_window.h"
+#include "qt/views/panel_impl.h"
+
+class QKeyEvent;
+class QMenu;
+class QMouseEvent;
+
+namespace cefqt {
+
+class OverlayControllerImpl;
+class WindowButtons;
+
+class WindowImpl final : public PanelImplT<CefWindow> {
+ public:
+  static CefRefPtr<WindowImpl> Create(CefRefPtr<CefWindowDelegate> delegate);
+  // The window that owns the top-level widget |widget|, if any.
+  static WindowImpl* FromWidget(QWidget* widget);
+
+  ~WindowImpl() override;
+
+  // ViewImplBase:
+  WindowImpl* AsWindowImpl() override { return this; }
+  CefSize CalculateMinimumSize() override;
+  void LayoutChildren() override;
+  void ApplyBackgroundColor() override;
+
+  // CefPanel:
+  CefRefPtr<CefWindow> AsWindow() override { return this; }
+
+  // CefView (a window's bounds are in screen coordinates):
+  void SetVisible(bool visible) override;
+  bool IsVisible() override;
+  bool IsDrawn() override { return IsVisible(); }
+  void RequestFocus() override;
+
+  // CefWindow:
+  void Show() override;
+  void ShowAsBrowserModalDialog(
+      CefRefPtr<CefBrowserView> browser_view) override;
+  void Hide() override;
+  void CenterWindow(const CefSize& size) override;
+  void Close() override;
+  bool IsClosed() override { return closed_; }
+  void Activate() override;
+  void Deactivate() override;
+  bool IsActive() override;
+  void BringToTop() override;
+  void SetAlwaysOnTop(bool on_top) override;
+  bool IsAlwaysOnTop() override;
+  void Maximize() override;
+  void Minimize() override;
+  void Restore() override;
+  void SetFullscreen(bool fullscreen) override;
+  bool IsMaximized() override;
+  bool IsMinimized() override;
+  bool IsFullscreen() override;
+  CefRefPtr<CefView> GetFocusedView() override;
+  void SetTitle(const CefString& title) override;
+  CefString GetTitle() override;
+  void SetWindowIcon(CefRefPtr<CefImage> image) override;
+  CefRefPtr<CefImage> GetWindowIcon() override { return window_icon_; }
+  void SetWindowAppIcon(CefRefPtr<CefImage> image) override;
+  CefRefPtr<CefImage> GetWindowAppIcon() override { return app_icon_; }
+  CefRefPtr<CefOverlayController> AddOverlayView(
+      CefRefPtr<CefView> view,
+      cef_docking_mode_t docking_mode,
+      bool can_activate) override;
+  void ShowMenu(CefRefPtr<CefMenuModel> menu_model,
+                const CefPoint& screen_point,
+                cef_menu_anchor_position_t anchor_position) override;
+  void CancelMenu() override;
+  CefRefPtr<CefDisplay> GetDisplay() override;
+  CefRect GetClientAreaBoundsInScreen() override;
+  void SetDraggableRegions(
+      const std::vector<CefDraggableRegion>& regions) override;
+  cef_window_handle_t GetWindowHandle() override;
+  void SendKeyPress(int key_code, uint32_t event_flags) override;
+  void SendMouseMove(int screen_x, int screen_y) override;
+  void SendMouseEvents(cef_mouse_button_type_t button,
+                       bool mouse_down,
+                       bool mouse_up) override;
+  void SetAccelerator(int command_id,
+                      int key_code,
+                      bool shift_pressed,
+                      bool ctrl_pressed,
+                      bool alt_pressed,
+                      bool high_priority) override;
+  void RemoveAccelerator(int command_id) override;
+  void RemoveAllAccelerators() override;
+  void SetThemeColor(int color_id, cef_color_t color) override;
+  void ThemeChanged() override;
+  cef_runtime_style_t GetRuntimeStyle() override { return runtime_style_; }
+
+  // Engine side.
+  CefRect WindowBounds();
+  void SetWindowBounds(const CefRect& bounds);
+  bool ThemeColor(int color_id, cef_color_t* color) const;
+  // A key reached a widget of this window; true consumes it.
+  bool HandleKeyEvent(QKeyEvent* event);
+  // A left press at |window_point|; true when it started a window move.
+  bool HandleDragPress(const QPoint& window_point, QMouseEvent* event);
+  bool IsInDraggableRegion(const QPoint& window_point) const;
+  bool frameless() const { return frameless_; }
+  // Called by the widget.
+  void OnCloseRequested();
+  void OnBoundsChanged();
+  void OnStateChanged();
+  void OnActivationChanged();
+  void OnOverlayDestroyed(OverlayControllerImpl* overlay);
+  void PositionOverlays();
+  // Ends the window: used once closing was allowed.
+  void Destroy();
+
+ private:
+  explicit WindowImpl(CefRefPtr<CefWindowDelegate> delegate);
+  void Initialize();
+  bool TryClose();
+  void ApplyIcons();
+  void PositionWindowButtons();
+  void FinishFullscreenTransition();
+  int MatchAccelerator(const CefKeyEvent& event, bool high_priority) const;
+
+  struct Accelerator {
+    int key_code = 0;
+    bool shift = false;
+    bool ctrl = false;
+    bool alt = false;
+    bool high_priority = false;
+  };
+
+  CefRefPtr<CefWindowDelegate> window_delegate_;
+  cef_runtime_style_t runtime_style_ = CEF_RUNTIME_STYLE_CHROME;
+  bool frameless_ = false;
+  bool with_standard_buttons_ = true;
+  float titlebar_height_ = 0;
+  bool can_resize_ = true;
+  bool can_maximize_ = true;
+  bool can_minimize_ = true;
+  CefRect initial_bounds_;
+  cef_show_state_t initial_show_state_ = CEF_SHOW_STATE_NORMAL;
+  bool shown_once_ = false;
+  bool closing_ = false;
+  bool closed_ = false;
+  bool destroy_posted_ = false;
+  bool fullscreen_ = false;
+  bool active_ = false;
+  CefRect last_reported_bounds_;
+  CefRefPtr<CefImage> window_icon_;
+  CefRefPtr<CefImage> app_icon_;
+  std::map<int, Accelerator> accelerators_;
+  std::map<int, cef_color_t> theme_colors_;
+  std::vector<CefRefPtr<OverlayControllerImpl>> overlays_;
+  std::vector<CefDraggableRegion> draggable_regions_;
+  QPointer<QMenu> active_menu_;
+  QPointer<WindowButtons> window_buttons_;
+  CefRefPtr<CefWindow> parent_window_;
+
+  IMPLEMENT_REFCOUNTING(WindowImpl);
+};
+
+}  // namespace cefqt
+
+#endif  // CEFQT_VIEWS_WINDOW_IMPL_H_
