@@ -1,0 +1,277 @@
+// Fills a history database with a million visits through the history
+// manager, then times the searches the omnibar runs for each keystroke.
+//
+// Run a Release build: bench/history_benchmark. The database lives in a
+// temporary HOME that is removed at the end.
+
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "include/base/cef_logging.h"
+#include "pennyloom/browser/pennyloom_bookmarks_manager.h"
+#include "pennyloom/browser/pennyloom_history_manager.h"
+#include "pennyloom/browser/pennyloom_storage_manager.h"
+
+namespace {
+
+using client::PennyloomBookmarksManager;
+using client::PennyloomHistoryManager;
+using client::PennyloomStorageManager;
+
+constexpr int kVisitCount = 1000000;
+constexpr int kOmnibarInputCount = 10000;
+constexpr int kBookmarkCount = 1000;
+// Every omnibar list asks for five rows.
+constexpr int kSuggestionLimit = 5;
+constexpr int kSearchesPerQuery = 100;
+
+// A word that only the oldest visits carry, and one no visit carries.
+constexpr char kRareWord[] = "heirloom";
+constexpr int kRareVisitCount = 50;
+constexpr char kMissingWord[] = "qzxvj";
+
+const char* const kSites[] = {"shop",     "market", "outlet", "store",
+                              "bazaar",   "depot",  "mall",   "boutique",
+                              "emporium", "trader", "goods",  "deals"};
+const char* const kAdjectives[] = {"red",   "blue",    "leather", "wool",
+                                   "cheap", "vintage", "smart",   "classic",
+                                   "light", "heavy"};
+const char* const kNouns[] = {"shoes", "jacket",  "lamp",   "watch", "kettle",
+                              "chair", "bicycle", "camera", "phone", "table"};
+
+struct GeneratedVisit {
+  std::string url;
+  std::string title;
+};
+
+GeneratedVisit MakeVisit(int index, std::mt19937& random) {
+  const char* site = kSites[random() % std::size(kSites)];
+  const char* adjective = kAdjectives[random() % std::size(kAdjectives)];
+  const char* noun = kNouns[random() % std::size(kNouns)];
+  const std::string item = std::to_string(random() % 200000);
+  GeneratedVisit visit;
+  visit.url = std::string("https://www.") + site + std::to_string(index % 997) +
+              ".example/" + noun + "/" + item;
+  visit.title =
+      std::string(adjective) + " " + noun + " #" + item + " - " + site;
+  if (index < kRareVisitCount) {
+    visit.title += std::string(" ") + kRareWord;
+  }
+  return visit;
+}
+
+int CountVisits() {
+  sqlite3* db = PennyloomStorageManager::GetInstance()->GetHistoryDb();
+  sqlite3_stmt* statement = nullptr;
+  int count = 0;
+  if (sqlite3_prepare_v2(db, "SELECT count(*) FROM visits;", -1, &statement,
+                         nullptr) == SQLITE_OK &&
+      sqlite3_step(statement) == SQLITE_ROW) {
+    count = sqlite3_column_int(statement, 0);
+  }
+  sqlite3_finalize(statement);
+  return count;
+}
+
+void InsertVisits(int count) {
+  std::mt19937 random(42);
+  auto* history = PennyloomHistoryManager::GetInstance();
+  for (int i = 0; i < count; ++i) {
+    const GeneratedVisit visit = MakeVisit(i, random);
+    if (!history->AddVisit(visit.url, visit.title)) {
+      fprintf(stderr, "AddVisit failed at %d\n", i);
+      abort();
+    }
+  }
+}
+
+void AddOmnibarInputsAndBookmarks() {
+  std::mt19937 random(7);
+  auto* history = PennyloomHistoryManager::GetInstance();
+  for (int i = 0; i < kOmnibarInputCount; ++i) {
+    const GeneratedVisit visit = MakeVisit(kRareVisitCount + i, random);
+    history->AddOmnibarInput(visit.title, i % 2 ? "search" : "navigation",
+                             i % 2 ? "" : visit.url);
+  }
+  auto* bookmarks = PennyloomBookmarksManager::GetInstance();
+  for (int i = 0; i < kBookmarkCount; ++i) {
+    const GeneratedVisit visit = MakeVisit(kRareVisitCount + i, random);
+    bookmarks->AddBookmark(visit.url, visit.title);
+  }
+}
+
+// Fills the database when a filter skipped the insertion benchmark.
+void EnsurePopulated() {
+  static bool populated = false;
+  if (populated) {
+    return;
+  }
+  const int missing = kVisitCount - CountVisits();
+  if (missing > 0) {
+    InsertVisits(missing);
+  }
+  AddOmnibarInputsAndBookmarks();
+  populated = true;
+}
+
+void BM_InsertVisits(benchmark::State& state) {
+  for (auto _ : state) {
+    InsertVisits(kVisitCount);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) *
+                          kVisitCount);
+}
+BENCHMARK(BM_InsertVisits)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
+
+// Times each call on its own and reports the median and the 95th percentile
+// in milliseconds.
+template <typename Search>
+void RunTimedSearches(benchmark::State& state, Search search) {
+  EnsurePopulated();
+  std::vector<double> millis;
+  millis.reserve(kSearchesPerQuery);
+  size_t rows = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    rows = search();
+    const auto end = std::chrono::steady_clock::now();
+    millis.push_back(
+        std::chrono::duration<double, std::milli>(end - start).count());
+  }
+  std::sort(millis.begin(), millis.end());
+  state.counters["median_ms"] = millis[millis.size() / 2];
+  state.counters["p95_ms"] = millis[(millis.size() * 95) / 100];
+  state.counters["rows"] = static_cast<double>(rows);
+}
+
+void BM_SearchVisits(benchmark::State& state, const char* query) {
+  RunTimedSearches(state, [query] {
+    return PennyloomHistoryManager::GetInstance()
+        ->SearchVisits(query, kSuggestionLimit)
+        .size();
+  });
+}
+
+void BM_OmnibarInputs(benchmark::State& state, const char* query) {
+  RunTimedSearches(state, [query] {
+    return PennyloomHistoryManager::GetInstance()
+        ->GetRecentOmnibarInputs(query, kSuggestionLimit)
+        .size();
+  });
+}
+
+// The three lists one omnibar keystroke asks for.
+void BM_OmnibarSuggestions(benchmark::State& state, const char* query) {
+  RunTimedSearches(state, [query] {
+    return PennyloomHistoryManager::GetInstance()
+               ->GetRecentOmnibarInputs(query, kSuggestionLimit)
+               .size() +
+           PennyloomBookmarksManager::GetInstance()
+               ->SearchBookmarks(query, kSuggestionLimit)
+               .size() +
+           PennyloomHistoryManager::GetInstance()
+               ->SearchVisits(query, kSuggestionLimit)
+               .size();
+  });
+}
+
+#define SEARCH_BENCHMARK(function, name, query) \
+  BENCHMARK_CAPTURE(function, name, query)      \
+      ->Iterations(kSearchesPerQuery)           \
+      ->Unit(benchmark::kMillisecond)
+
+SEARCH_BENCHMARK(BM_SearchVisits, common_word, "shoes");
+SEARCH_BENCHMARK(BM_SearchVisits, site_prefix, "www.outlet1");
+SEARCH_BENCHMARK(BM_SearchVisits, two_words, "vintage camera");
+SEARCH_BENCHMARK(BM_SearchVisits, oldest_rows_only, kRareWord);
+SEARCH_BENCHMARK(BM_SearchVisits, no_match, kMissingWord);
+SEARCH_BENCHMARK(BM_OmnibarInputs, common_word, "shoes");
+SEARCH_BENCHMARK(BM_OmnibarInputs, no_match, kMissingWord);
+SEARCH_BENCHMARK(BM_OmnibarSuggestions, common_word, "shoes");
+SEARCH_BENCHMARK(BM_OmnibarSuggestions, no_match, kMissingWord);
+
+// Records the statements the managers run, to show their query plans.
+std::vector<std::string> g_traced_sql;
+
+int TraceStatement(unsigned type, void*, void* statement, void*) {
+  if (type == SQLITE_TRACE_STMT) {
+    g_traced_sql.push_back(sqlite3_sql(static_cast<sqlite3_stmt*>(statement)));
+  }
+  return 0;
+}
+
+std::string QueryPlan(sqlite3* db, const std::string& sql) {
+  std::string plan;
+  sqlite3_stmt* statement = nullptr;
+  const std::string explain = "EXPLAIN QUERY PLAN " + sql;
+  if (sqlite3_prepare_v2(db, explain.c_str(), -1, &statement, nullptr) !=
+      SQLITE_OK) {
+    return std::string("cannot explain: ") + sqlite3_errmsg(db);
+  }
+  while (sqlite3_step(statement) == SQLITE_ROW) {
+    if (!plan.empty()) {
+      plan += "; ";
+    }
+    plan += reinterpret_cast<const char*>(sqlite3_column_text(statement, 3));
+  }
+  sqlite3_finalize(statement);
+  return plan;
+}
+
+// Adds the plan of each omnibar statement to the benchmark's context.
+void RecordSearchPlans() {
+  sqlite3* db = PennyloomStorageManager::GetInstance()->GetHistoryDb();
+  sqlite3_trace_v2(db, SQLITE_TRACE_STMT, TraceStatement, nullptr);
+  PennyloomHistoryManager::GetInstance()->GetRecentOmnibarInputs("x", 1);
+  PennyloomBookmarksManager::GetInstance()->SearchBookmarks("x", 1);
+  PennyloomHistoryManager::GetInstance()->SearchVisits("x", 1);
+  sqlite3_trace_v2(db, 0, nullptr, nullptr);
+
+  const char* const names[] = {"plan_omnibar_inputs", "plan_bookmarks",
+                               "plan_visits"};
+  for (size_t i = 0; i < g_traced_sql.size() && i < std::size(names); ++i) {
+    benchmark::AddCustomContext(names[i], QueryPlan(db, g_traced_sql[i]));
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Each stored bookmark logs a line; keep the report readable.
+  cef::logging::SetMinLogLevel(cef::logging::LOG_WARNING);
+
+  std::string home =
+      (std::filesystem::temp_directory_path() / "pennyloom-bench-XXXXXX")
+          .string();
+  if (!mkdtemp(home.data())) {
+    perror("mkdtemp");
+    return 1;
+  }
+  setenv("HOME", home.c_str(), 1);
+  if (!PennyloomStorageManager::GetInstance()->InitializeForProfile(
+          "Default")) {
+    return 1;
+  }
+  RecordSearchPlans();
+
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+
+  PennyloomStorageManager::GetInstance()->Close();
+  std::filesystem::remove_all(home);
+  return 0;
+}

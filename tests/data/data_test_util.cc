@@ -1,0 +1,102 @@
+#include "data_test_util.h"
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+
+#include "pennyloom/browser/pennyloom_profile_manager.h"
+#include "pennyloom/browser/pennyloom_storage_manager.h"
+
+namespace client::testing {
+
+namespace fs = std::filesystem;
+
+void TempHomeTest::SetUp() {
+  const char* home = std::getenv("HOME");
+  had_home_ = home != nullptr;
+  saved_home_ = home ? home : "";
+
+  std::string pattern =
+      (fs::temp_directory_path() / "pennyloom-data-test-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  home_ = pattern;
+  setenv("HOME", home_.c_str(), 1);
+}
+
+void TempHomeTest::TearDown() {
+  PennyloomStorageManager::GetInstance()->Close();
+  PennyloomProfileManager::ResetForTesting();
+  if (had_home_) {
+    setenv("HOME", saved_home_.c_str(), 1);
+  } else {
+    unsetenv("HOME");
+  }
+  std::error_code ignored;
+  fs::remove_all(home_, ignored);
+}
+
+fs::path TempHomeTest::AppSupportDir() const {
+  return home_ / "Library" / "Application Support" / "Pennyloom";
+}
+
+fs::path TempHomeTest::HistoryDbPath() const {
+  return AppSupportDir() / "Default" / "History.db";
+}
+
+void TempHomeTest::OpenDefaultDatabase() {
+  ASSERT_TRUE(
+      PennyloomStorageManager::GetInstance()->InitializeForProfile("Default"));
+}
+
+StderrCapture::StderrCapture() {
+  ::testing::internal::CaptureStderr();
+}
+
+StderrCapture::~StderrCapture() {
+  Finish();
+}
+
+std::string StderrCapture::Finish() {
+  if (finished_) {
+    return std::string();
+  }
+  finished_ = true;
+  return ::testing::internal::GetCapturedStderr();
+}
+
+std::vector<std::string> QueryColumn(sqlite3* db,
+                                     const std::string& sql,
+                                     int column) {
+  std::vector<std::string> values;
+  sqlite3_stmt* statement = nullptr;
+  EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr),
+            SQLITE_OK)
+      << sqlite3_errmsg(db);
+  while (statement && sqlite3_step(statement) == SQLITE_ROW) {
+    const unsigned char* text = sqlite3_column_text(statement, column);
+    values.push_back(text ? reinterpret_cast<const char*>(text) : "NULL");
+  }
+  sqlite3_finalize(statement);
+  return values;
+}
+
+void WaitForNextMillisecond() {
+  const int64_t start = GetCurrentTimeMs();
+  while (GetCurrentTimeMs() == start) {
+  }
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream contents;
+  contents << file.rdbuf();
+  return contents.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file << text;
+}
+
+}  // namespace client::testing

@@ -1,0 +1,66 @@
+#ifndef TESTS_DATA_DATA_TEST_UTIL_H_
+#define TESTS_DATA_DATA_TEST_UTIL_H_
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace client::testing {
+
+// Gives each test a fresh temporary HOME. The managers are process-wide
+// singletons that compute their folders from HOME at every call, so pointing
+// HOME elsewhere and reopening the database (or, for the profile manager,
+// resetting it) gives each test its own files.
+class TempHomeTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  const std::filesystem::path& home() const { return home_; }
+  std::filesystem::path AppSupportDir() const;
+  std::filesystem::path HistoryDbPath() const;
+
+  // Opens the "Default" profile's database under the temporary HOME.
+  void OpenDefaultDatabase();
+
+ private:
+  std::filesystem::path home_;
+  std::string saved_home_;
+  bool had_home_ = false;
+};
+
+// Collects what is written to standard error (where LOG lines go) while it
+// lives.
+class StderrCapture {
+ public:
+  StderrCapture();
+  ~StderrCapture();
+  // Stops capturing and returns the text.
+  std::string Finish();
+
+ private:
+  bool finished_ = false;
+};
+
+// Runs one SQL statement on |db| and returns one column (the first by
+// default) of every row as text ("NULL" for NULL).
+std::vector<std::string> QueryColumn(sqlite3* db,
+                                     const std::string& sql,
+                                     int column = 0);
+
+// Spins until the millisecond clock has moved on, so that the next row
+// written gets a later time than the rows before it.
+void WaitForNextMillisecond();
+
+std::string ReadFile(const std::filesystem::path& path);
+void WriteFile(const std::filesystem::path& path, const std::string& text);
+
+}  // namespace client::testing
+
+#endif  // TESTS_DATA_DATA_TEST_UTIL_H_

@@ -1,0 +1,306 @@
+#include <sqlite3.h>
+
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "data_test_util.h"
+#include "pennyloom/browser/pennyloom_bookmarks_manager.h"
+#include "pennyloom/browser/pennyloom_history_manager.h"
+#include "pennyloom/browser/pennyloom_storage_manager.h"
+
+namespace client::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+class HistoryManagerTest : public TempHomeTest {
+ protected:
+  void SetUp() override {
+    TempHomeTest::SetUp();
+    OpenDefaultDatabase();
+  }
+
+  PennyloomHistoryManager* history() {
+    return PennyloomHistoryManager::GetInstance();
+  }
+
+  // Adds visits one millisecond apart, oldest first.
+  void AddVisitsInOrder(
+      const std::vector<std::pair<std::string, std::string>>& visits) {
+    for (const auto& [url, title] : visits) {
+      WaitForNextMillisecond();
+      ASSERT_TRUE(history()->AddVisit(url, title)) << url;
+    }
+  }
+
+  std::vector<std::string> VisitUrls(const std::vector<HistoryVisit>& visits) {
+    std::vector<std::string> urls;
+    for (const HistoryVisit& visit : visits) {
+      urls.push_back(visit.url);
+    }
+    return urls;
+  }
+};
+
+TEST(HistoryUrlFilterTest, ShouldRecordUrl) {
+  const std::pair<const char*, bool> cases[] = {
+      {"", false},
+      {"about:blank", false},
+      {"chrome://settings", false},
+      {"chrome-extension://id/page.html", false},
+      {"chrome-devtools://devtools/inspector.html", false},
+      {"pennyloom://app/startpage", false},
+      {"pennyloom-colossix://app/", false},
+      {"data:text/html,hello", false},
+      {"javascript:alert(1)", false},
+      {"file:///etc/hosts", false},
+      {"ABOUT:blank", true},
+      {"https://shop.example/item", true},
+      {"http://example.com/about:", true},
+  };
+  for (const auto& [url, expected] : cases) {
+    EXPECT_EQ(PennyloomHistoryManager::ShouldRecordUrl(url), expected) << url;
+  }
+}
+
+TEST_F(HistoryManagerTest, SkippedUrlsAreNotRecorded) {
+  for (const char* url :
+       {"about:blank", "pennyloom://app/startpage", "data:text/plain,x", ""}) {
+    EXPECT_FALSE(history()->AddVisit(url, "title")) << url;
+    EXPECT_FALSE(history()->AddClosedTab(url, "title")) << url;
+  }
+  EXPECT_THAT(history()->GetRecentVisits(-1), IsEmpty());
+  ClosedTabEntry entry;
+  EXPECT_FALSE(history()->PopClosedTab(&entry));
+}
+
+TEST_F(HistoryManagerTest, VisitsAreListedNewestFirstWithTheirFields) {
+  AddVisitsInOrder({{"https://a.example/", "A"},
+                    {"https://b.example/", "B"},
+                    {"https://a.example/", "A again"}});
+
+  const std::vector<HistoryVisit> visits = history()->GetRecentVisits(10);
+
+  ASSERT_EQ(visits.size(), 3u);
+  EXPECT_EQ(visits[0].title, "A again");
+  EXPECT_EQ(visits[1].title, "B");
+  EXPECT_EQ(visits[2].title, "A");
+  EXPECT_GT(visits[0].visit_time, visits[1].visit_time);
+  EXPECT_NE(visits[0].id, visits[2].id);
+  EXPECT_FALSE(visits[0].is_product_page);
+  EXPECT_EQ(visits[0].miner_id, "");
+}
+
+TEST_F(HistoryManagerTest, ProductUpdatesChangeOnlyTheNewestVisitOfTheUrl) {
+  AddVisitsInOrder({{"https://shop.example/p", "first"},
+                    {"https://shop.example/p", "second"}});
+
+  EXPECT_TRUE(
+      history()->UpdateVisitProductPage("https://shop.example/p", true, "m7"));
+  EXPECT_TRUE(history()->UpdateVisitIdentifierProduct("https://shop.example/p",
+                                                      "sku-1"));
+  EXPECT_TRUE(
+      history()->UpdateVisitProductPage("https://none.example/", true, "m7"));
+
+  const std::vector<HistoryVisit> visits = history()->GetRecentVisits(10);
+  ASSERT_EQ(visits.size(), 2u);
+  EXPECT_TRUE(visits[0].is_product_page);
+  EXPECT_EQ(visits[0].miner_id, "m7");
+  EXPECT_EQ(visits[0].identifier_product, "sku-1");
+  EXPECT_FALSE(visits[1].is_product_page);
+  EXPECT_EQ(visits[1].miner_id, "");
+  EXPECT_EQ(visits[1].identifier_product, "");
+}
+
+TEST_F(HistoryManagerTest, SearchVisitsMatchesPlainTextNewestFirst) {
+  AddVisitsInOrder({{"https://shop.example/a_c", "Red Shoes"},
+                    {"https://shop.example/abc", "50% off today"},
+                    {"https://shop.example/axc", "500 offers"},
+                    {"https://path.example/back\\slash", "Blue hat"}});
+
+  struct Case {
+    const char* query;
+    int limit;
+    std::vector<std::string> urls;
+  };
+  const Case cases[] = {
+      {"",
+       -1,
+       {"https://path.example/back\\slash", "https://shop.example/axc",
+        "https://shop.example/abc", "https://shop.example/a_c"}},
+      {"", 2, {"https://path.example/back\\slash", "https://shop.example/axc"}},
+      {"RED SHOES", 10, {"https://shop.example/a_c"}},
+      {"a_c", 10, {"https://shop.example/a_c"}},
+      {"50%", 10, {"https://shop.example/abc"}},
+      {"%", 10, {"https://shop.example/abc"}},
+      {"\\", 10, {"https://path.example/back\\slash"}},
+      {"shop", 1, {"https://shop.example/axc"}},
+      {"shop", 0, {}},
+      {"nowhere", 10, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("query \"") + c.query + "\" limit " +
+                 std::to_string(c.limit));
+    EXPECT_THAT(VisitUrls(history()->SearchVisits(c.query, c.limit)),
+                ElementsAreArray(c.urls));
+  }
+}
+
+TEST_F(HistoryManagerTest, DeleteAndClearRemoveOnlyVisits) {
+  AddVisitsInOrder({{"https://a.example/", "A"}, {"https://b.example/", "B"}});
+  ASSERT_TRUE(history()->AddClosedTab("https://closed.example/", "Closed"));
+  ASSERT_TRUE(history()->AddOmnibarInput("shoes", "search", ""));
+  ASSERT_TRUE(PennyloomBookmarksManager::GetInstance()->AddBookmark(
+      "https://kept.example/", "Kept"));
+
+  const int64_t newest_id = history()->GetRecentVisits(1)[0].id;
+  EXPECT_TRUE(history()->DeleteVisit(newest_id));
+  EXPECT_TRUE(history()->DeleteVisit(newest_id));  // Gone already: still true.
+  EXPECT_THAT(VisitUrls(history()->GetRecentVisits(10)),
+              ElementsAre("https://a.example/"));
+
+  EXPECT_TRUE(history()->ClearAllHistory());
+  EXPECT_THAT(history()->GetRecentVisits(10), IsEmpty());
+  EXPECT_EQ(history()->GetRecentOmnibarInputs("", 10).size(), 1u);
+  EXPECT_EQ(
+      PennyloomBookmarksManager::GetInstance()->GetRecentBookmarks(10).size(),
+      1u);
+  ClosedTabEntry entry;
+  EXPECT_TRUE(history()->PopClosedTab(&entry));
+}
+
+TEST_F(HistoryManagerTest, ClosedTabsKeepTheTenNewestAndPopNewestFirst) {
+  for (int i = 1; i <= 12; ++i) {
+    WaitForNextMillisecond();
+    ASSERT_TRUE(
+        history()->AddClosedTab("https://tab" + std::to_string(i) + ".example/",
+                                "Tab " + std::to_string(i)));
+  }
+
+  for (int i = 12; i >= 3; --i) {
+    ClosedTabEntry entry;
+    ASSERT_TRUE(history()->PopClosedTab(&entry)) << i;
+    EXPECT_EQ(entry.url, "https://tab" + std::to_string(i) + ".example/");
+    EXPECT_EQ(entry.title, "Tab " + std::to_string(i));
+    EXPECT_GT(entry.closed_time, 0);
+  }
+
+  ClosedTabEntry untouched;
+  untouched.url = "unchanged";
+  EXPECT_FALSE(history()->PopClosedTab(&untouched));
+  EXPECT_EQ(untouched.url, "unchanged");
+  EXPECT_FALSE(history()->PopClosedTab(nullptr));
+}
+
+TEST_F(HistoryManagerTest, OmnibarInputsAreUpsertedByTextAndType) {
+  ASSERT_TRUE(history()->AddOmnibarInput("red shoes", "search", ""));
+  const OmnibarInput first = history()->GetRecentOmnibarInputs("", 10)[0];
+  WaitForNextMillisecond();
+  ASSERT_TRUE(history()->AddOmnibarInput("red shoes", "search", "x"));
+  WaitForNextMillisecond();
+  ASSERT_TRUE(
+      history()->AddOmnibarInput("red shoes", "navigation", "red shoes"));
+  EXPECT_FALSE(history()->AddOmnibarInput("", "search", ""));
+
+  const std::vector<OmnibarInput> inputs =
+      history()->GetRecentOmnibarInputs("", 10);
+  ASSERT_EQ(inputs.size(), 2u);
+  EXPECT_EQ(inputs[0].input_type, "navigation");
+  EXPECT_EQ(inputs[1].input_type, "search");
+  EXPECT_EQ(inputs[1].id, first.id);
+  EXPECT_GT(inputs[1].input_time, first.input_time);
+  EXPECT_EQ(inputs[1].url, "x");
+}
+
+TEST_F(HistoryManagerTest, OmnibarInputsFilterAsPlainText) {
+  for (const char* text :
+       {"100% cotton", "1000 cotton", "blue_hat", "bluexhat"}) {
+    WaitForNextMillisecond();
+    ASSERT_TRUE(history()->AddOmnibarInput(text, "search", ""));
+  }
+
+  struct Case {
+    const char* text;
+    int limit;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"", -1, {"bluexhat", "blue_hat", "1000 cotton", "100% cotton"}},
+      {"COTTON", 10, {"1000 cotton", "100% cotton"}},
+      {"0%", 10, {"100% cotton"}},
+      {"e_h", 10, {"blue_hat"}},
+      {"blue", 1, {"bluexhat"}},
+      {"blue", 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<std::string> texts;
+    for (const OmnibarInput& input :
+         history()->GetRecentOmnibarInputs(c.text, c.limit)) {
+      texts.push_back(input.input_text);
+    }
+    EXPECT_THAT(texts, ElementsAreArray(c.expected));
+  }
+}
+
+TEST_F(HistoryManagerTest, WithoutConnectionNothingIsStoredOrRead) {
+  PennyloomStorageManager::GetInstance()->Close();
+  StderrCapture capture;
+
+  EXPECT_FALSE(history()->AddVisit("https://a.example/", "A"));
+  EXPECT_THAT(capture.Finish(),
+              HasSubstr("PENNYLOOM-HISTORY: No database connection"));
+  EXPECT_THAT(history()->GetRecentVisits(10), IsEmpty());
+  EXPECT_THAT(history()->SearchVisits("a", 10), IsEmpty());
+  EXPECT_THAT(history()->GetRecentOmnibarInputs("", 10), IsEmpty());
+  EXPECT_FALSE(
+      history()->UpdateVisitProductPage("https://a.example/", true, "m"));
+  EXPECT_FALSE(history()->DeleteVisit(1));
+  EXPECT_FALSE(history()->ClearAllHistory());
+  EXPECT_FALSE(history()->AddClosedTab("https://a.example/", "A"));
+  EXPECT_FALSE(history()->AddOmnibarInput("a", "search", ""));
+  ClosedTabEntry entry;
+  EXPECT_FALSE(history()->PopClosedTab(&entry));
+}
+
+// The omnibar runs these searches for every keystroke: they must walk the
+// time indexes newest first and stop at the limit, never sort the table.
+TEST_F(HistoryManagerTest, TextSearchesWalkTheTimeIndexes) {
+  sqlite3* db = PennyloomStorageManager::GetInstance()->GetHistoryDb();
+  std::vector<std::string> statements;
+  sqlite3_trace_v2(
+      db, SQLITE_TRACE_STMT,
+      [](unsigned, void* context, void* statement, void*) {
+        static_cast<std::vector<std::string>*>(context)->push_back(
+            sqlite3_sql(static_cast<sqlite3_stmt*>(statement)));
+        return 0;
+      },
+      &statements);
+  history()->SearchVisits("shoes", 5);
+  history()->GetRecentVisits(5);
+  history()->GetRecentOmnibarInputs("shoes", 5);
+  history()->GetRecentOmnibarInputs("", 5);
+  sqlite3_trace_v2(db, 0, nullptr, nullptr);
+
+  const char* const expected_index[] = {"idx_visits_time", "idx_visits_time",
+                                        "idx_omnibar_inputs_time",
+                                        "idx_omnibar_inputs_time"};
+  ASSERT_EQ(statements.size(), std::size(expected_index));
+  for (size_t i = 0; i < statements.size(); ++i) {
+    SCOPED_TRACE(statements[i]);
+    const std::vector<std::string> plan =
+        QueryColumn(db, "EXPLAIN QUERY PLAN " + statements[i], 3);
+    ASSERT_EQ(plan.size(), 1u);
+    EXPECT_THAT(plan[0],
+                HasSubstr(std::string("USING INDEX ") + expected_index[i]));
+  }
+}
+
+}  // namespace
+}  // namespace client::testing
