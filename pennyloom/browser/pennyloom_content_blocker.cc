@@ -120,14 +120,23 @@ bool HasProductScheme(const std::string& url) {
          url.starts_with("pennyloom-colossix://");
 }
 
+// True when |domain| is |suffix| or ends with "." and |suffix|; compared
+// from the end, where most hosts differ at once.
+bool IsDomainOrSubdomainOf(std::string_view domain, std::string_view suffix) {
+  if (domain.size() < suffix.size())
+    return false;
+  const size_t offset = domain.size() - suffix.size();
+  for (size_t i = suffix.size(); i-- > 0;) {
+    if (domain[offset + i] != suffix[i])
+      return false;
+  }
+  return offset == 0 || domain[offset - 1] == '.';
+}
+
 bool IsSafelisted(std::string_view domain) {
   for (std::string_view safe : kInfrastructureSafelist) {
-    if (domain == safe)
+    if (IsDomainOrSubdomainOf(domain, safe))
       return true;
-    if (domain.size() > safe.size() && domain.ends_with(safe) &&
-        domain[domain.size() - safe.size() - 1] == '.') {
-      return true;
-    }
   }
   return false;
 }
@@ -453,15 +462,56 @@ thread_local SiteSnapshot t_site_snapshot;
 }  // namespace
 
 struct PennyloomContentBlocker::RulesIndex {
-  // |categories_| in its iteration order; the index of a category below is
-  // its position here.
+  // One slot of the listed-domain table (open addressing, linear probing).
+  // |length| 0 marks an empty slot.
+  struct DomainSlot {
+    uint32_t tag = 0;  // upper half of the domain's hash
+    uint32_t offset = 0;
+    uint32_t length = 0;
+    uint32_t category_set = 0;
+  };
+
+  static uint64_t Hash(std::string_view domain) {
+    return std::hash<std::string_view>()(domain);
+  }
+
+  // The categories listing |domain| (ascending positions), or null.
+  const std::vector<uint32_t>* FindListedDomain(std::string_view domain) const {
+    const uint64_t hash = Hash(domain);
+    const uint32_t tag = static_cast<uint32_t>(hash >> 32);
+    for (size_t i = hash & slot_mask;; i = (i + 1) & slot_mask) {
+      const DomainSlot& slot = slots[i];
+      if (slot.length == 0)
+        return nullptr;
+      if (slot.tag == tag && slot.length == domain.size() &&
+          domain_chars.compare(slot.offset, slot.length, domain) == 0) {
+        return &category_sets[slot.category_set];
+      }
+    }
+  }
+
+  void AddListedDomain(std::string_view domain, uint32_t category_set) {
+    const uint64_t hash = Hash(domain);
+    size_t i = hash & slot_mask;
+    while (slots[i].length != 0)
+      i = (i + 1) & slot_mask;
+    slots[i] = {static_cast<uint32_t>(hash >> 32),
+                static_cast<uint32_t>(domain_chars.size()),
+                static_cast<uint32_t>(domain.size()), category_set};
+    domain_chars.append(domain);
+  }
+
+  // |categories_| in its iteration order; the position of a category below
+  // is its index here.
   std::vector<const std::string*> category_ids;
-  std::unordered_map<std::string_view, size_t> category_index_by_id;
   // Per category: false only while |category_enabled_| holds false for it.
   std::unique_ptr<std::atomic<bool>[]> category_on;
-  // Every listed domain, with the categories that list it (an entry of
-  // |category_sets|: indices in ascending order).
-  std::unordered_map<std::string_view, uint32_t> listed_domains;
+  // Every listed domain, packed into one buffer and found through a flat
+  // table, so that a look-up touches a cache line or two.
+  std::string domain_chars;
+  std::vector<DomainSlot> slots;
+  size_t slot_mask = 0;
+  // Distinct sets of categories listing one domain.
   std::vector<std::vector<uint32_t>> category_sets;
 };
 
@@ -556,25 +606,31 @@ void PennyloomContentBlocker::Initialize(const std::string& resource_dir) {
 
 void PennyloomContentBlocker::BuildRulesIndex() {
   auto index = std::make_unique<RulesIndex>();
-  index->category_on = std::make_unique<std::atomic<bool>[]>(categories_.size());
+  index->category_on =
+      std::make_unique<std::atomic<bool>[]>(categories_.size());
   std::unordered_map<std::string_view, std::vector<uint32_t>> domain_categories;
   for (const auto& [id, category] : categories_) {
     const uint32_t position = static_cast<uint32_t>(index->category_ids.size());
-    index->category_index_by_id[id] = position;
     index->category_ids.push_back(&id);
     index->category_on[position].store(true);
-    for (const std::string& domain : category.blocked_domains)
-      domain_categories[domain].push_back(position);
+    for (const std::string& domain : category.blocked_domains) {
+      if (!domain.empty())
+        domain_categories[domain].push_back(position);
+    }
   }
+  size_t slot_count = 16;
+  while (slot_count < domain_categories.size() * 2)
+    slot_count *= 2;
+  index->slots.resize(slot_count);
+  index->slot_mask = slot_count - 1;
   // Most domains are listed by one category, so the distinct sets are few.
   std::map<std::vector<uint32_t>, uint32_t> set_ids;
-  index->listed_domains.reserve(domain_categories.size());
-  for (auto& [domain, positions] : domain_categories) {
+  for (const auto& [domain, positions] : domain_categories) {
     auto [it, inserted] = set_ids.emplace(
         positions, static_cast<uint32_t>(index->category_sets.size()));
     if (inserted)
       index->category_sets.push_back(positions);
-    index->listed_domains.emplace(domain, it->second);
+    index->AddListedDomain(domain, it->second);
   }
   rules_index_ = std::move(index);
 }
@@ -599,25 +655,47 @@ bool PennyloomContentBlocker::IsEnabled() const {
 
 // static
 std::string PennyloomContentBlocker::ExtractDomain(const std::string& url) {
+  std::string host;
+  ExtractDomainInto(url, &host);
+  return host;
+}
+
+// static
+void PennyloomContentBlocker::ExtractDomainInto(std::string_view url,
+                                                std::string* host) {
+  host->clear();
   const size_t scheme_end = url.find("://");
-  if (scheme_end == std::string::npos)
-    return std::string();
+  if (scheme_end == std::string_view::npos)
+    return;
   size_t start = scheme_end + 3;
-  const size_t path_start = url.find('/', start);
-  const size_t at = url.find('@', start);
-  if (at != std::string::npos && (path_start == std::string::npos || at < path_start))
-    start = at + 1;
-  size_t end = url.find_first_of(":/?#", start);
-  if (end == std::string::npos)
-    end = url.size();
-  std::string host = url.substr(start, end - start);
-  for (char& c : host) {
+  // User information: an '@' before the first '/' (or anywhere, without a
+  // '/') moves the host's start past the first such '@'. Plain loops: this
+  // runs for every request.
+  for (size_t i = start; i < url.size() && url[i] != '/'; ++i) {
+    if (url[i] == '@') {
+      start = i + 1;
+      break;
+    }
+  }
+  size_t end = start;
+  while (end < url.size() && url[end] != ':' && url[end] != '/' &&
+         url[end] != '?' && url[end] != '#') {
+    ++end;
+  }
+  std::string_view authority_host = url.substr(start, end - start);
+  if (authority_host.size() > 4) {
+    // The prefix is removed after lower-casing, so compare it that way.
+    const std::string_view prefix = authority_host.substr(0, 4);
+    if ((prefix[0] | 0x20) == 'w' && (prefix[1] | 0x20) == 'w' &&
+        (prefix[2] | 0x20) == 'w' && prefix[3] == '.') {
+      authority_host.remove_prefix(4);
+    }
+  }
+  host->assign(authority_host);
+  for (char& c : *host) {
     if (c >= 'A' && c <= 'Z')
       c = static_cast<char>(c - 'A' + 'a');
   }
-  if (host.size() > 4 && host.starts_with("www."))
-    host.erase(0, 4);
-  return host;
 }
 
 bool PennyloomContentBlocker::IsWhitelisted(const std::string& url) const {
@@ -636,25 +714,33 @@ bool PennyloomContentBlocker::IsCategoryOnForDecision(
 
 bool PennyloomContentBlocker::IsDomainBlocked(const std::string& domain,
                                               std::string* category_out) {
-  if (domain.empty() || !rules_index_)
+  const int position = FindBlockingCategory(domain);
+  if (position < 0)
     return false;
-  // One hash look-up per candidate finds every category that lists it; the
-  // first enabled one in the table's iteration order wins, as a walk over
-  // the categories would find it.
+  if (category_out)
+    *category_out = *rules_index_->category_ids[position];
+  return true;
+}
+
+int PennyloomContentBlocker::FindBlockingCategory(
+    std::string_view domain) const {
+  if (domain.empty() || !rules_index_)
+    return -1;
+  // One look-up per candidate finds every category that lists it; the first
+  // enabled one in the table's iteration order wins, as a walk over the
+  // categories would find it.
   for (std::string_view candidate = domain; !candidate.empty();
        candidate = ParentCandidate(candidate)) {
-    auto it = rules_index_->listed_domains.find(candidate);
-    if (it == rules_index_->listed_domains.end())
+    const std::vector<uint32_t>* positions =
+        rules_index_->FindListedDomain(candidate);
+    if (!positions)
       continue;
-    for (uint32_t position : rules_index_->category_sets[it->second]) {
-      if (!IsCategoryOnForDecision(position))
-        continue;
-      if (category_out)
-        *category_out = *rules_index_->category_ids[position];
-      return true;
+    for (uint32_t position : *positions) {
+      if (IsCategoryOnForDecision(position))
+        return static_cast<int>(position);
     }
   }
-  return false;
+  return -1;
 }
 
 bool PennyloomContentBlocker::IsSiteSwitchedOffForDecision(
@@ -691,24 +777,28 @@ bool PennyloomContentBlocker::ShouldBlockRequest(const std::string& request_url,
   if (IsSiteSwitchedOffForDecision(page_url))
     return false;
 
-  const std::string request_domain = ExtractDomain(request_url);
+  // Reused per thread, so that a decision allocates nothing in the usual
+  // case.
+  thread_local std::string request_domain;
+  ExtractDomainInto(request_url, &request_domain);
   if (request_domain.empty() || IsSafelisted(request_domain))
     return false;
 
   // The whitelist scan is the costliest step, so it only runs for requests
   // that would otherwise be refused; every step before the count only
   // allows, so the order does not change any answer.
-  std::string category;
-  if (!IsDomainBlocked(request_domain, &category))
+  const int category = FindBlockingCategory(request_domain);
+  if (category < 0)
     return false;
   if (IsWhitelisted(request_url))
     return false;
 
   total_blocked_.fetch_add(1, std::memory_order_relaxed);
+  const std::string& category_id = *rules_index_->category_ids[category];
   std::lock_guard<std::mutex> lock(stats_mutex_);
   ++blocked_by_domain_[request_domain];
-  if (!category.empty())
-    ++blocked_by_category_[category];
+  if (!category_id.empty())
+    ++blocked_by_category_[category_id];
   return true;
 }
 

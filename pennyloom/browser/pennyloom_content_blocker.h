@@ -118,6 +118,10 @@ class PennyloomContentBlocker {
   ~PennyloomContentBlocker();
 
   bool IsDomainBlocked(const std::string& domain, std::string* category_out);
+  // Position in the rules index of the category that refuses |domain|, or
+  // -1.
+  int FindBlockingCategory(std::string_view domain) const;
+  static void ExtractDomainInto(std::string_view url, std::string* host);
   bool IsWhitelisted(const std::string& url) const;
   bool IsSiteSwitchedOffForDecision(const std::string& page_url);
   bool IsCategoryOnForDecision(size_t category_index) const;
