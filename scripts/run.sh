@@ -6,4 +6,4 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh" --target pennyloom
 build_dir="${PENNYLOOM_BUILD_DIR:-$root/build}"
-exec "$root/scripts/with-display.sh" "$build_dir/pennyloom" "$@"
+exec "$root/scripts/with-display.sh" "$build_dir/out/pennyloom" "$@"
