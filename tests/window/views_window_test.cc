@@ -1,0 +1,270 @@
+// A window without tabs, as the browser opens it: built by the root window
+// manager with its own browser, on the engine's real views and pages.
+
+#include "pennyloom/browser/views_window.h"
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "include/cef_task.h"
+#include "include/views/cef_display.h"
+#include "include/wrapper/cef_closure_task.h"
+#include "pennyloom/browser/main_context.h"
+#include "pennyloom/browser/root_window_views.h"
+#include "shared/browser/main_message_loop.h"
+#include "window_test_util.h"
+
+namespace client {
+namespace {
+
+using window_test::CommandLineWith;
+using window_test::OpenWindow;
+using window_test::PageUrl;
+using window_test::RunUntil;
+
+std::unique_ptr<RootWindowConfig> ConfigFor(
+    const std::string& url,
+    const std::vector<std::string>& switches = {}) {
+  auto config = std::make_unique<RootWindowConfig>(CommandLineWith(switches));
+  config->url = url;
+  return config;
+}
+
+std::vector<int> ChildIds(CefRefPtr<CefPanel> panel) {
+  std::vector<int> ids;
+  for (size_t i = 0; i < panel->GetChildViewCount(); ++i) {
+    ids.push_back(panel->GetChildViewAt(static_cast<int>(i))->GetID());
+  }
+  return ids;
+}
+
+bool IsEnabled(CefRefPtr<CefWindow> window, int id) {
+  CefRefPtr<CefView> view = window->GetViewForID(id);
+  return view && view->IsEnabled();
+}
+
+struct LayoutCase {
+  const char* name;
+  std::vector<std::string> switches;
+  bool with_controls;
+  bool toolbar_at_bottom;
+};
+
+class WindowLayoutTest : public testing::TestWithParam<LayoutCase> {};
+
+TEST_P(WindowLayoutTest, BuildsTheViewTreeOfAWindowWithoutTabs) {
+  const LayoutCase& c = GetParam();
+  OpenWindow open(ConfigFor(PageUrl("Layout"), c.switches));
+  ASSERT_TRUE(open.ready());
+  CefRefPtr<CefWindow> window = open.window();
+  CefRefPtr<ViewsWindow> views_window = open.views_window();
+  EXPECT_FALSE(views_window->IsTabsEnabled());
+  EXPECT_EQ(0u, views_window->GetSidebarCount());
+  EXPECT_EQ(ViewsWindow::ID_WINDOW, window->GetID());
+
+  if (!c.with_controls) {
+    EXPECT_EQ(std::vector<int>{ViewsWindow::ID_BROWSER_VIEW}, ChildIds(window));
+    EXPECT_FALSE(window->GetViewForID(ViewsWindow::ID_MENU_BUTTON));
+    const CefSize minimum = views_window->GetMinimumSize(window);
+    EXPECT_EQ(100, minimum.width);
+    EXPECT_EQ(100, minimum.height);
+    return;
+  }
+
+  // The toolbar and the content panel, with 2 points between them.
+  ASSERT_EQ(2u, window->GetChildViewCount());
+  CefRefPtr<CefView> toolbar =
+      window->GetChildViewAt(c.toolbar_at_bottom ? 1 : 0);
+  CefRefPtr<CefView> content =
+      window->GetChildViewAt(c.toolbar_at_bottom ? 0 : 1);
+  ASSERT_TRUE(toolbar->AsPanel());
+  ASSERT_TRUE(content->AsPanel());
+  EXPECT_EQ((std::vector<int>{
+                ViewsWindow::ID_BACK_BUTTON, ViewsWindow::ID_FORWARD_BUTTON,
+                ViewsWindow::ID_RELOAD_BUTTON, ViewsWindow::ID_STOP_BUTTON,
+                ViewsWindow::ID_URL_TEXTFIELD, ViewsWindow::ID_MENU_BUTTON}),
+            ChildIds(toolbar->AsPanel()));
+  EXPECT_EQ(std::vector<int>{ViewsWindow::ID_BROWSER_VIEW},
+            ChildIds(content->AsPanel()));
+  const CefRect toolbar_bounds = toolbar->GetBounds();
+  const CefRect content_bounds = content->GetBounds();
+  if (c.toolbar_at_bottom) {
+    EXPECT_EQ(content_bounds.y + content_bounds.height + 2, toolbar_bounds.y);
+  } else {
+    EXPECT_EQ(toolbar_bounds.y + toolbar_bounds.height + 2, content_bounds.y);
+  }
+  EXPECT_GT(content_bounds.height, toolbar_bounds.height);
+
+  // The address field takes the toolbar's free width; the four browse
+  // buttons share one size.
+  CefRefPtr<CefView> location =
+      window->GetViewForID(ViewsWindow::ID_URL_TEXTFIELD);
+  ASSERT_TRUE(location->AsTextfield());
+  const CefRect back =
+      window->GetViewForID(ViewsWindow::ID_BACK_BUTTON)->GetBounds();
+  for (int id : {ViewsWindow::ID_FORWARD_BUTTON, ViewsWindow::ID_RELOAD_BUTTON,
+                 ViewsWindow::ID_STOP_BUTTON}) {
+    const CefRect bounds = window->GetViewForID(id)->GetBounds();
+    EXPECT_EQ(back.width, bounds.width) << id;
+    EXPECT_EQ(back.height, bounds.height) << id;
+  }
+  const CefRect menu =
+      window->GetViewForID(ViewsWindow::ID_MENU_BUTTON)->GetBounds();
+  EXPECT_GT(location->GetBounds().width, back.width);
+
+  const CefSize minimum = views_window->GetMinimumSize(window);
+  EXPECT_EQ(4 * back.width + menu.width + 100, minimum.width);
+  EXPECT_EQ(toolbar_bounds.height + 100, minimum.height);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows,
+    WindowLayoutTest,
+    testing::Values(
+        LayoutCase{"Controls", {}, true, false},
+        LayoutCase{"BottomControls", {"use-bottom-controls"}, true, true},
+        LayoutCase{"NoControls", {"hide-controls"}, false, false}),
+    [](const testing::TestParamInfo<LayoutCase>& info) {
+      return std::string(info.param.name);
+    });
+
+TEST(WindowToolbarTest, ButtonsFollowLoadingAndHistory) {
+  const std::string first = PageUrl("First");
+  const std::string second = PageUrl("Second");
+  OpenWindow open(ConfigFor(first));
+  ASSERT_TRUE(open.ready());
+  ASSERT_TRUE(open.WaitForPage(first));
+  CefRefPtr<CefWindow> window = open.window();
+  CefRefPtr<ViewsWindow> views_window = open.views_window();
+
+  auto states = [&window] {
+    return std::vector<bool>{IsEnabled(window, ViewsWindow::ID_BACK_BUTTON),
+                             IsEnabled(window, ViewsWindow::ID_FORWARD_BUTTON),
+                             IsEnabled(window, ViewsWindow::ID_RELOAD_BUTTON),
+                             IsEnabled(window, ViewsWindow::ID_STOP_BUTTON)};
+  };
+  // Back, forward, reload, stop.
+  EXPECT_TRUE(RunUntil([&] {
+    return states() == std::vector<bool>{false, false, true, false};
+  }));
+  EXPECT_EQ("First", views_window->GetLastTitle());
+
+  // Return in the address field loads the typed address.
+  CefRefPtr<CefTextfield> address =
+      window->GetViewForID(ViewsWindow::ID_URL_TEXTFIELD)->AsTextfield();
+  EXPECT_EQ(first, address->GetText().ToString());
+  address->SetText(second);
+  CefKeyEvent return_key;
+  return_key.type = KEYEVENT_RAWKEYDOWN;
+  return_key.windows_key_code = 13;
+  EXPECT_TRUE(views_window->OnKeyEvent(address, return_key));
+  ASSERT_TRUE(open.WaitForPage(second));
+  EXPECT_TRUE(RunUntil([&] {
+    return states() == std::vector<bool>{true, false, true, false};
+  }));
+  EXPECT_EQ("Second", views_window->GetLastTitle());
+  EXPECT_EQ(second, address->GetText().ToString());
+
+  // Back.
+  views_window->OnButtonPressed(
+      window->GetViewForID(ViewsWindow::ID_BACK_BUTTON)->AsButton());
+  ASSERT_TRUE(open.WaitForPage(first));
+  EXPECT_TRUE(RunUntil([&] {
+    return states() == std::vector<bool>{false, true, true, false};
+  }));
+
+  // While a page loads only Stop is offered.
+  views_window->SetLoadingState(true, false, true);
+  EXPECT_EQ((std::vector<bool>{false, true, false, true}), states());
+
+  // Return with an empty field is consumed and loads nothing.
+  address->SetText("");
+  EXPECT_TRUE(views_window->OnKeyEvent(address, return_key));
+  RunUntil([] { return false; }, std::chrono::milliseconds(300));
+  EXPECT_EQ(first, open.browser()->GetMainFrame()->GetURL().ToString());
+}
+
+TEST(WindowRestoreTest, WindowClosedMaximisedReopensMaximised) {
+  {
+    OpenWindow open(ConfigFor(PageUrl("Restore")));
+    ASSERT_TRUE(open.ready());
+    open.root()->Show(RootWindow::ShowMaximized);
+    ASSERT_TRUE(RunUntil([&] { return open.window()->IsMaximized(); }));
+  }
+  {
+    OpenWindow open(ConfigFor(PageUrl("Restore")));
+    ASSERT_TRUE(open.ready());
+    EXPECT_EQ(CEF_SHOW_STATE_MAXIMIZED, open.root()->GetInitialShowState());
+    EXPECT_TRUE(RunUntil([&] { return open.window()->IsMaximized(); }));
+
+    // Leave a normal window behind for the other tests.
+    open.window()->Restore();
+    ASSERT_TRUE(RunUntil([&] { return !open.window()->IsMaximized(); }));
+  }
+  OpenWindow open(ConfigFor(PageUrl("Restore")));
+  ASSERT_TRUE(open.ready());
+  EXPECT_EQ(CEF_SHOW_STATE_NORMAL, open.root()->GetInitialShowState());
+}
+
+TEST(WindowRestoreTest, BoundsOffScreenAreConstrainedToTheDisplay) {
+  OpenWindow open(ConfigFor(PageUrl("Bounds")));
+  ASSERT_TRUE(open.ready());
+  const CefRect work_area = open.window()->GetDisplay()->GetWorkArea();
+  open.root()->SetBounds(work_area.x - 5000, work_area.y - 5000, 400, 300,
+                         false);
+  EXPECT_TRUE(RunUntil([&] {
+    const CefRect bounds = open.window()->GetBoundsInScreen();
+    return bounds.x >= work_area.x && bounds.y >= work_area.y &&
+           bounds.x + bounds.width <= work_area.x + work_area.width &&
+           bounds.y + bounds.height <= work_area.y + work_area.height;
+  }));
+}
+
+TEST(WindowCloseTest, ClosesWhenTheOwnBrowserConsents) {
+  OpenWindow open(ConfigFor(PageUrl("Consent")));
+  ASSERT_TRUE(open.ready());
+  ASSERT_TRUE(open.WaitForPage(PageUrl("Consent")));
+  // The engine asks CanClose(), which asks the page.
+  open.window()->Close();
+  EXPECT_TRUE(RunUntil([&] { return open.closed(); }));
+}
+
+TEST(WindowCloseTest, HidesInsteadOfClosingUntilTheApplicationCloses) {
+  OpenWindow open(ConfigFor(PageUrl("Hidden"), {"hide-window-on-close"}));
+  ASSERT_TRUE(open.ready());
+  ASSERT_TRUE(open.WaitForPage(PageUrl("Hidden")));
+  open.window()->Close();
+  EXPECT_TRUE(RunUntil([&] { return !open.window()->IsVisible(); }));
+  EXPECT_FALSE(open.closed());
+  ASSERT_TRUE(open.views_window());
+
+  // The application's own close is never turned into hiding.
+  EXPECT_TRUE(open.CloseAndWait(/*force=*/false));
+}
+
+// Runs in a fresh process of its own: the main loop is run, and quit, only
+// there, so no other test's closing windows can have asked it to quit.
+void RunLoopUntilTheLastWindowCloses() {
+  OpenWindow open(ConfigFor(PageUrl("Last")));
+  if (!open.ready()) {
+    std::_Exit(2);
+  }
+  // Should the manager never end the loop, end the process instead.
+  CefPostDelayedTask(TID_UI, base::BindOnce([] { std::_Exit(3); }), 30000);
+
+  open.root()->Close(false);
+  MainMessageLoop::Get()->Run();
+  std::_Exit(open.closed() ? 0 : 4);
+}
+
+TEST(WindowCloseTest, TheLastWindowClosingEndsTheMainLoop) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(RunLoopUntilTheLastWindowCloses(), testing::ExitedWithCode(0),
+              "");
+}
+
+}  // namespace
+}  // namespace client

@@ -1,0 +1,95 @@
+#include "window_test_util.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "include/base/cef_callback.h"
+#include "pennyloom/browser/main_context.h"
+#include "pennyloom/browser/root_window_manager.h"
+
+namespace client::window_test {
+
+bool RunUntil(const std::function<bool()>& done,
+              std::chrono::milliseconds timeout) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > timeout.count()) {
+      return done();
+    }
+    // Blocks until an event arrives (at most 50 ms, to re-check the
+    // deadline).
+    QCoreApplication::processEvents(
+        QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+  }
+  return true;
+}
+
+std::string PageUrl(const std::string& title) {
+  const std::string path = std::string(getenv("HOME")) + "/" + title + ".html";
+  std::ofstream page(path);
+  page << "<!DOCTYPE html><html><head><title>" << title
+       << "</title></head><body>" << title << "</body></html>";
+  return "file://" + path;
+}
+
+CefRefPtr<CefCommandLine> CommandLineWith(
+    const std::vector<std::string>& switches) {
+  CefRefPtr<CefCommandLine> command_line =
+      MainContext::Get()->GetCommandLine()->Copy();
+  for (const std::string& item : switches) {
+    const size_t equals = item.find('=');
+    if (equals == std::string::npos) {
+      command_line->AppendSwitch(item);
+    } else {
+      command_line->AppendSwitchWithValue(item.substr(0, equals),
+                                          item.substr(equals + 1));
+    }
+  }
+  return command_line;
+}
+
+OpenWindow::OpenWindow(std::unique_ptr<RootWindowConfig> config)
+    : closed_(std::make_shared<bool>(false)) {
+  config->close_callback = base::BindOnce(
+      [](std::shared_ptr<bool> closed) { *closed = true; }, closed_);
+  scoped_refptr<RootWindow> root =
+      MainContext::Get()->GetRootWindowManager()->CreateRootWindow(
+          std::move(config));
+  root_ = static_cast<RootWindowViews*>(root.get());
+  RunUntil([this] { return ready(); });
+}
+
+OpenWindow::~OpenWindow() {
+  if (!*closed_) {
+    CloseAndWait();
+  }
+}
+
+bool OpenWindow::ready() const {
+  return root_ && root_->GetViewsWindow() && root_->GetBrowser();
+}
+
+CefRefPtr<CefWindow> OpenWindow::window() const {
+  CefRefPtr<ViewsWindow> views_window = root_->GetViewsWindow();
+  return views_window ? views_window->GetWindow() : nullptr;
+}
+
+bool OpenWindow::WaitForPage(const std::string& url) {
+  return RunUntil([this, url] {
+    CefRefPtr<CefBrowser> browser = root_->GetBrowser();
+    return browser && !browser->IsLoading() &&
+           browser->GetMainFrame()->GetURL().ToString() == url;
+  });
+}
+
+bool OpenWindow::CloseAndWait(bool force) {
+  root_->Close(force);
+  return RunUntil([this] { return *closed_; });
+}
+
+}  // namespace client::window_test
