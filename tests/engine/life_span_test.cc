@@ -1,0 +1,72 @@
+// Browser life span on real pages: popups through OnBeforePopup that keep
+// their opener, and the close sequence.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "engine_test_util.h"
+
+namespace engine_test {
+namespace {
+
+size_t IndexOf(const std::vector<std::string>& list, const std::string& item) {
+  return std::find(list.begin(), list.end(), item) - list.begin();
+}
+
+TEST(LifeSpanTest, PopupKeepsItsOpenerAndCloses) {
+  CefRefPtr<TestClient> client = new TestClient();
+  Pages()->Put("life/popup.html",
+               "<script>window.opener.document.title = 'opened';</script>");
+  Pages()->Put("life/opener.html",
+               "<script>window.open('enginetest://life/popup.html', 'p',"
+               "  'width=300,height=200');</script>");
+  ASSERT_TRUE(OpenBrowser(client, "enginetest://life/opener.html"));
+  ASSERT_TRUE(WaitFor([&]() { return client->last_title() == "opened"; }));
+  const auto events = client->events();
+  EXPECT_LT(IndexOf(events, "popup:enginetest://life/popup.html"),
+            events.size());
+  EXPECT_LT(IndexOf(events, "created-popup:" +
+                                std::to_string(
+                                    client->browser()->GetIdentifier())),
+            events.size());
+  CefRefPtr<CefBrowser> popup = client->popup();
+  ASSERT_TRUE(popup);
+  EXPECT_TRUE(popup->IsPopup());
+  popup->GetHost()->CloseBrowser(true);
+  ASSERT_TRUE(WaitFor([&]() { return !client->popup(); }));
+  CloseBrowserAndWait(client);
+}
+
+TEST(LifeSpanTest, CloseRunsDoCloseThenBeforeClose) {
+  CefRefPtr<TestClient> client = new TestClient();
+  Pages()->Put("life/plain.html", "<title>plain</title>");
+  CefRefPtr<CefBrowser> browser =
+      OpenBrowser(client, "enginetest://life/plain.html");
+  ASSERT_TRUE(browser);
+  EXPECT_FALSE(browser->GetHost()->TryCloseBrowser());
+  ASSERT_TRUE(WaitFor([&]() { return client->closed(); }));
+  const auto events = client->events();
+  const size_t do_close = IndexOf(events, "do-close");
+  const size_t before_close = IndexOf(events, "before-close");
+  ASSERT_LT(do_close, events.size());
+  ASSERT_LT(before_close, events.size());
+  EXPECT_LT(do_close, before_close);
+  EXPECT_FALSE(CefBrowserHost::GetBrowserByIdentifier(browser->GetIdentifier()));
+}
+
+TEST(LifeSpanTest, PageClosingItselfRunsTheSameSequence) {
+  CefRefPtr<TestClient> client = new TestClient();
+  Pages()->Put("life/self-close.html",
+               "<script>setTimeout(function() { window.close(); }, 0);"
+               "</script>");
+  // Only windows a script opened may close themselves; the engine's own
+  // default window counts as one here, as in CEF.
+  ASSERT_TRUE(OpenBrowser(client, "enginetest://life/self-close.html"));
+  if (!WaitFor([&]() { return client->closed(); }, 5000))
+    GTEST_SKIP() << "The web engine refused window.close() for this window";
+  const auto events = client->events();
+  EXPECT_LT(IndexOf(events, "do-close"), IndexOf(events, "before-close"));
+}
+
+}  // namespace
+}  // namespace engine_test

@@ -1,0 +1,17 @@
+// The child process half of the preference test.
+#ifndef TESTS_ENGINE_PREFERENCE_CHILD_H_
+#define TESTS_ENGINE_PREFERENCE_CHILD_H_
+
+#include <string>
+
+namespace engine_test {
+
+inline constexpr char kTestPreference[] = "enginetest.sample";
+
+// "set": stores `value` in the global preference; "get": prints it to stdout.
+// Returns the process exit code.
+int RunPreferenceChild(const std::string& mode, const std::string& value);
+
+}  // namespace engine_test
+
+#endif  // TESTS_ENGINE_PREFERENCE_CHILD_H_

@@ -1,0 +1,186 @@
+// The message router over real pages: queries from the main frame and from a
+// sub-frame of another origin, unhandled and persistent queries, cancellation
+// by navigation, and a page that lies about its sender.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "engine_test_util.h"
+#include "include/cef_task.h"
+#include "include/wrapper/cef_closure_task.h"
+
+namespace engine_test {
+namespace {
+
+struct SeenQuery {
+  std::string request;
+  std::string frame_url;
+  bool is_main = false;
+  bool persistent = false;
+};
+
+// Takes requests that start with its prefix; records what it saw.
+class RecordingHandler : public CefMessageRouterBrowserSide::Handler {
+ public:
+  explicit RecordingHandler(std::string prefix, bool answer = true)
+      : prefix_(std::move(prefix)), answer_(answer) {}
+
+  bool OnQuery(CefRefPtr<CefBrowser> browser,
+               CefRefPtr<CefFrame> frame,
+               int64_t query_id,
+               const CefString& request,
+               bool persistent,
+               CefRefPtr<Callback> callback) override {
+    const std::string text = request.ToString();
+    if (text.rfind(prefix_, 0) != 0)
+      return false;
+    seen.push_back({text, frame->GetURL().ToString(), frame->IsMain(),
+                    persistent});
+    if (!answer_) {
+      kept = callback;
+      return true;
+    }
+    if (persistent) {
+      for (int i = 0; i < 3; ++i)
+        callback->Success("tick");
+      kept = callback;
+    } else {
+      callback->Success("re:" + text);
+    }
+    return true;
+  }
+
+  void OnQueryCanceled(CefRefPtr<CefBrowser> browser,
+                       CefRefPtr<CefFrame> frame,
+                       int64_t query_id) override {
+    ++canceled;
+  }
+
+  std::vector<SeenQuery> seen;
+  CefRefPtr<Callback> kept;
+  int canceled = 0;
+
+ private:
+  const std::string prefix_;
+  const bool answer_;
+};
+
+class RouterTest : public ::testing::Test {
+ protected:
+  void SetUp() override { client_ = new TestClient(); }
+  void TearDown() override {
+    for (auto* handler : handlers_)
+      client_->router()->RemoveHandler(handler);
+    CloseBrowserAndWait(client_);
+    for (auto* handler : handlers_)
+      delete handler;
+  }
+  RecordingHandler* AddHandler(RecordingHandler* handler) {
+    handlers_.push_back(handler);
+    client_->router()->AddHandler(handler, false);
+    return handler;
+  }
+  bool WaitForTitle(const std::string& title) {
+    return WaitFor([&]() { return client_->last_title() == title; });
+  }
+
+  CefRefPtr<TestClient> client_;
+  std::vector<RecordingHandler*> handlers_;
+};
+
+TEST_F(RouterTest, MainFrameQueryIsAnsweredWithThePageUrl) {
+  RecordingHandler* handler = AddHandler(new RecordingHandler("ping"));
+  Pages()->Put("router/main.html",
+               "<script>window.cefQuery({request: 'ping', onSuccess: "
+               "function(r) { document.title = 'ok:' + r; }});</script>");
+  ASSERT_TRUE(OpenBrowser(client_, "enginetest://router/main.html"));
+  ASSERT_TRUE(WaitForTitle("ok:re:ping"));
+  ASSERT_EQ(1u, handler->seen.size());
+  EXPECT_TRUE(handler->seen[0].is_main);
+  EXPECT_EQ("enginetest://router/main.html", handler->seen[0].frame_url);
+}
+
+TEST_F(RouterTest, SubFrameQueryCarriesTheEngineOriginNotThePageClaim) {
+  RecordingHandler* handler = AddHandler(new RecordingHandler("sub"));
+  // The sub-frame claims to be another page; the engine knows better.
+  Pages()->Put("child/frame.html",
+               "<script>window.cefQuery({request: "
+               "'sub {\"url\":\"https://bank.example/\"}', onSuccess: "
+               "function(r) { parent.postMessage('sub-ok', '*'); }});"
+               "</script>");
+  Pages()->Put("router/parent.html",
+               "<script>addEventListener('message', function(e) {"
+               "  if (e.data === 'sub-ok') document.title = 'sub-ok'; });"
+               "</script><iframe src='enginetestalt://child/frame.html'>"
+               "</iframe>");
+  ASSERT_TRUE(OpenBrowser(client_, "enginetest://router/parent.html"));
+  ASSERT_TRUE(WaitForTitle("sub-ok"));
+  ASSERT_EQ(1u, handler->seen.size());
+  EXPECT_FALSE(handler->seen[0].is_main);
+  EXPECT_EQ("enginetestalt://child/", handler->seen[0].frame_url);
+}
+
+TEST_F(RouterTest, ForgedMessageEventsNeverReachHandlers) {
+  RecordingHandler* handler = AddHandler(new RecordingHandler(""));
+  // A page script builds a message event that pretends to come from a
+  // bank's frame; only the real query afterwards may arrive.
+  Pages()->Put(
+      "router/forge.html",
+      "<script>"
+      "var fake = {__cefqt_query__: {type: 'query', context: 'x', id: 1,"
+      "            request: 'forged', persistent: false}};"
+      "window.dispatchEvent(new MessageEvent('message', {data: fake,"
+      "    origin: 'https://bank.example', source: window}));"
+      "window.cefQuery({request: 'real', onSuccess: function() {"
+      "    document.title = 'done'; }});"
+      "</script>");
+  ASSERT_TRUE(OpenBrowser(client_, "enginetest://router/forge.html"));
+  ASSERT_TRUE(WaitForTitle("done"));
+  ASSERT_EQ(1u, handler->seen.size());
+  EXPECT_EQ("real", handler->seen[0].request);
+}
+
+TEST_F(RouterTest, UnhandledQueryFailsAsCanceled) {
+  AddHandler(new RecordingHandler("ping"));
+  Pages()->Put("router/unhandled.html",
+               "<script>window.cefQuery({request: 'nobody', onFailure: "
+               "function(code, msg) { document.title = code + ':' + msg; }});"
+               "</script>");
+  ASSERT_TRUE(OpenBrowser(client_, "enginetest://router/unhandled.html"));
+  EXPECT_TRUE(WaitForTitle("-1:The query has been canceled"));
+}
+
+TEST_F(RouterTest, PersistentQueryIsAnsweredSeveralTimesUntilCanceled) {
+  RecordingHandler* handler = AddHandler(new RecordingHandler("watch"));
+  Pages()->Put("router/persistent.html",
+               "<script>var n = 0; var id = window.cefQuery({request: "
+               "'watch', persistent: true, onSuccess: function() {"
+               "  n++; if (n === 3) { document.title = 'count:' + n;"
+               "  window.cefQueryCancel(id); } }});</script>");
+  ASSERT_TRUE(OpenBrowser(client_, "enginetest://router/persistent.html"));
+  ASSERT_TRUE(WaitForTitle("count:3"));
+  ASSERT_TRUE(WaitFor([&]() { return handler->canceled == 1; }));
+  ASSERT_EQ(1u, handler->seen.size());
+  EXPECT_TRUE(handler->seen[0].persistent);
+  // The callback of a canceled query is dead: answering it does nothing.
+  handler->kept->Success("late");
+  EXPECT_EQ(0, client_->router()->GetPendingCount(nullptr, nullptr));
+}
+
+TEST_F(RouterTest, PendingQueryIsCanceledWhenThePageNavigates) {
+  RecordingHandler* handler =
+      AddHandler(new RecordingHandler("hold", /*answer=*/false));
+  Pages()->Put("router/hold.html",
+               "<script>window.cefQuery({request: 'hold', onSuccess: "
+               "function() {}});</script>");
+  Pages()->Put("router/next.html", "<title>next</title>");
+  ASSERT_TRUE(OpenBrowser(client_, "enginetest://router/hold.html"));
+  ASSERT_TRUE(WaitFor([&]() { return handler->seen.size() == 1; }));
+  EXPECT_EQ(1, client_->router()->GetPendingCount(client_->browser(), handler));
+  client_->browser()->GetMainFrame()->LoadURL("enginetest://router/next.html");
+  ASSERT_TRUE(WaitFor([&]() { return handler->canceled == 1; }));
+  EXPECT_EQ(0, client_->router()->GetPendingCount(client_->browser(), handler));
+}
+
+}  // namespace
+}  // namespace engine_test
