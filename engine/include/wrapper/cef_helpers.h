@@ -21,8 +21,26 @@
   DCHECK(CefCurrentlyOn(TID_FILE_USER_BLOCKING));
 #define CEF_REQUIRE_RENDERER_THREAD() DCHECK(CefCurrentlyOn(TID_RENDERER));
 
+namespace cef_helpers_internal {
+template <typename T>
+class DeleteTask : public CefTask {
+ public:
+  DeleteTask(const T* x, void (*deleter)(const T*)) : x_(x), deleter_(deleter) {}
+  void Execute() override {
+    deleter_(x_);
+    x_ = nullptr;
+  }
+
+ private:
+  const T* x_;
+  void (*deleter_)(const T*);
+  IMPLEMENT_REFCOUNTING(DeleteTask);
+};
+}  // namespace cef_helpers_internal
+
 // Traits for base::RefCountedThreadSafe that delete the object on a named
-// thread: at once when already there, otherwise in a posted task.
+// thread: at once when already there, otherwise in a posted task. A class
+// with a private destructor befriends CefDeleteOnThread<thread>.
 template <CefThreadId thread>
 struct CefDeleteOnThread {
   template <typename T>
@@ -30,13 +48,16 @@ struct CefDeleteOnThread {
     if (CefCurrentlyOn(thread)) {
       delete x;
     } else {
-      CefPostTask(thread, CefCreateDeleteTask(x));
+      CefPostTask(thread, new cef_helpers_internal::DeleteTask<T>(
+                              x, &CefDeleteOnThread::DeleteObject<T>));
     }
   }
 
  private:
   template <typename T>
-  static CefRefPtr<CefTask> CefCreateDeleteTask(const T* x);
+  static void DeleteObject(const T* x) {
+    delete x;
+  }
 };
 
 struct CefDeleteOnUIThread : public CefDeleteOnThread<TID_UI> {};
@@ -48,27 +69,5 @@ struct CefDeleteOnFileUserVisibleThread
 struct CefDeleteOnFileUserBlockingThread
     : public CefDeleteOnThread<TID_FILE_USER_BLOCKING> {};
 struct CefDeleteOnRendererThread : public CefDeleteOnThread<TID_RENDERER> {};
-
-namespace cef_helpers_internal {
-template <typename T>
-class DeleteTask : public CefTask {
- public:
-  explicit DeleteTask(const T* x) : x_(x) {}
-  void Execute() override {
-    delete x_;
-    x_ = nullptr;
-  }
-
- private:
-  const T* x_;
-  IMPLEMENT_REFCOUNTING(DeleteTask);
-};
-}  // namespace cef_helpers_internal
-
-template <CefThreadId thread>
-template <typename T>
-CefRefPtr<CefTask> CefDeleteOnThread<thread>::CefCreateDeleteTask(const T* x) {
-  return new cef_helpers_internal::DeleteTask<T>(x);
-}
 
 #endif  // CEF_INCLUDE_WRAPPER_CEF_HELPERS_H_

@@ -250,13 +250,15 @@ decltype(auto) InvokeFunctor(F& f, A&&... a) {
   }
 }
 
-template <typename Functor, typename R, typename UnboundList, typename Tuple,
-          bool kIsWeakCall>
+// The state of a OnceCallback (|kOnce|) is run once, consuming its bound
+// arguments; that of a RepeatingCallback is run in place, any number of times.
+template <bool kOnce, typename Functor, typename R, typename UnboundList,
+          typename Tuple, bool kIsWeakCall>
 class BindState;
 
-template <typename Functor, typename R, typename... Unbound,
+template <bool kOnce, typename Functor, typename R, typename... Unbound,
           typename... Bound, bool kIsWeakCall>
-class BindState<Functor, R, TypeList<Unbound...>, std::tuple<Bound...>,
+class BindState<kOnce, Functor, R, TypeList<Unbound...>, std::tuple<Bound...>,
                 kIsWeakCall> final : public BindStateBase<R, Unbound...> {
  public:
   template <typename F, typename... B>
@@ -264,11 +266,11 @@ class BindState<Functor, R, TypeList<Unbound...>, std::tuple<Bound...>,
       : functor_(std::forward<F>(functor)), bound_(std::forward<B>(bound)...) {}
 
   R RunOnce(Unbound... args) override {
-    return Run<true>(std::index_sequence_for<Bound...>(),
-                     std::forward<Unbound>(args)...);
+    return Run<kOnce>(std::index_sequence_for<Bound...>(),
+                      std::forward<Unbound>(args)...);
   }
   R RunRepeating(Unbound... args) override {
-    return Run<false>(std::index_sequence_for<Bound...>(),
+    return Run<kOnce>(std::index_sequence_for<Bound...>(),
                       std::forward<Unbound>(args)...);
   }
   bool IsCancelled() const override {
@@ -328,7 +330,8 @@ auto MakeBoundCallback(TypeList<Unbound...>,
     else
       return false;
   }();
-  using State = BindState<F, R, TypeList<Unbound...>, Tuple, kIsWeakCall>;
+  using State =
+      BindState<kOnce, F, R, TypeList<Unbound...>, Tuple, kIsWeakCall>;
   using Callback = typename CallbackFor<kOnce, R, Unbound...>::Type;
   return Callback(std::make_shared<State>(std::forward<Functor>(functor),
                                           std::forward<BoundArgs>(args)...));

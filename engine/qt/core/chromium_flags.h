@@ -1,0 +1,26 @@
+// The Chromium switches the engine hands to Qt WebEngine.
+
+#ifndef CEF_QT_CORE_CHROMIUM_FLAGS_H_
+#define CEF_QT_CORE_CHROMIUM_FLAGS_H_
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace cefqt {
+
+// Turns the process switches into Chromium switches ("--name" or
+// "--name=value"): every switch except those that would run commands or
+// weaken the browser's security. "no-sandbox" is added only when
+// |disable_sandbox|.
+std::vector<std::string> ChromiumSwitchesFromCommandLine(
+    const std::map<std::string, std::string>& switches,
+    bool disable_sandbox);
+
+// Joins switches into the value of QTWEBENGINE_CHROMIUM_FLAGS, quoting values
+// with spaces. Switches that cannot be quoted safely are left out (logged).
+std::string JoinChromiumFlags(const std::vector<std::string>& switches);
+
+}  // namespace cefqt
+
+#endif  // CEF_QT_CORE_CHROMIUM_FLAGS_H_

@@ -1,0 +1,189 @@
+// The engine's main loop, external message pump, second-launch hand-over and
+// the switches handed to Chromium.
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "include/base/cef_bind.h"
+#include "include/cef_app.h"
+#include "include/wrapper/cef_closure_task.h"
+#include "qt/core/chromium_flags.h"
+#include "qt/core/engine_threads.h"
+#include "qt/core/single_instance.h"
+#include "tests/core/engine_test_util.h"
+
+namespace {
+
+using engine_test::RunLoop;
+
+TEST(EngineAppTest, RunMessageLoopUntilQuit) {
+  bool ran = false;
+  CefPostTask(TID_UI, base::BindOnce([&] {
+    ran = true;
+    CefQuitMessageLoop();
+  }));
+  CefRunMessageLoop();
+  EXPECT_TRUE(ran);
+  // A quit that comes before the loop runs ends the next run at once.
+  CefQuitMessageLoop();
+  CefRunMessageLoop();
+}
+
+class PumpRecorder : public CefApp, public CefBrowserProcessHandler {
+ public:
+  CefRefPtr<CefBrowserProcessHandler> GetBrowserProcessHandler() override {
+    return this;
+  }
+  void OnScheduleMessagePumpWork(int64_t delay_ms) override {
+    std::lock_guard<std::mutex> guard(lock_);
+    requests_.push_back(delay_ms);
+  }
+  bool OnAlreadyRunningAppRelaunch(CefRefPtr<CefCommandLine> command_line,
+                                   const CefString& current_directory) override {
+    relaunch_url_ = command_line->GetSwitchValue("url");
+    relaunch_folder_ = current_directory;
+    if (relaunched_)
+      relaunched_->Quit();
+    return true;
+  }
+
+  std::vector<int64_t> requests() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return requests_;
+  }
+
+  RunLoop* relaunched_ = nullptr;
+  std::string relaunch_url_;
+  std::string relaunch_folder_;
+
+ private:
+  std::mutex lock_;
+  std::vector<int64_t> requests_;
+  IMPLEMENT_REFCOUNTING(PumpRecorder);
+};
+
+// Hands the UI task queue to |pump| for the scope, then back to Qt's loop.
+class ScopedExternalPump {
+ public:
+  explicit ScopedExternalPump(CefRefPtr<CefBrowserProcessHandler> pump) {
+    cefqt::SetExternalMessagePump(pump);
+  }
+  ~ScopedExternalPump() {
+    cefqt::SetExternalMessagePump(nullptr);
+    cefqt::ClearUiTasks();
+  }
+};
+
+TEST(EngineAppTest, ExternalPumpIsAskedForWorkAndRunsTheTasks) {
+  CefRefPtr<PumpRecorder> app = new PumpRecorder();
+  ScopedExternalPump external_pump(app.get());
+  bool ran = false;
+  CefPostTask(TID_UI, base::BindOnce([&] { ran = true; }));
+  CefPostDelayedTask(TID_UI, base::BindOnce([] {}), 250);
+  std::thread poster([] { CefPostTask(TID_UI, base::BindOnce([] {})); });
+  poster.join();
+  EXPECT_EQ((std::vector<int64_t>{0, 250, 0}), app->requests());
+
+  // Nothing runs until the application's pump does the work.
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(ran);
+  CefDoMessageLoopWork();
+  EXPECT_TRUE(ran);
+  // The delayed task is still waiting: the pump is told when it is due.
+  const std::vector<int64_t> requests = app->requests();
+  ASSERT_EQ(4u, requests.size());
+  EXPECT_GT(requests.back(), 0);
+  EXPECT_LE(requests.back(), 250);
+}
+
+TEST(EngineAppTest, SecondLaunchReachesTheRunningInstance) {
+  QTemporaryDir key;
+  const std::string name = cefqt::SingleInstanceSocketName(key.path().toStdString());
+  CefRefPtr<PumpRecorder> app = new PumpRecorder();
+  RunLoop relaunched;
+  app->relaunched_ = &relaunched;
+  cefqt::SingleInstanceServer server(app.get(), name);
+  ASSERT_TRUE(server.listening());
+
+  std::atomic<bool> notified{false};
+  std::thread second_launch([&] {
+    notified = cefqt::NotifyRunningInstance(
+        name, {"prog", "--url=https://example.com/", "--use-views"}, "/work/dir");
+  });
+  ASSERT_TRUE(relaunched.Run());
+  second_launch.join();
+  EXPECT_TRUE(notified);
+  EXPECT_EQ("https://example.com/", app->relaunch_url_);
+  EXPECT_EQ("/work/dir", app->relaunch_folder_);
+
+  // Without a running instance there is nobody to notify.
+  const std::string other = cefqt::SingleInstanceSocketName("unused key");
+  EXPECT_FALSE(cefqt::NotifyRunningInstance(other, {"prog"}, "/"));
+}
+
+TEST(EngineAppTest, LaunchMessagesAreChecked) {
+  std::vector<std::string> argv;
+  std::string cwd;
+  const std::string message =
+      cefqt::EncodeLaunchMessage({"prog", "--a=\"x y\""}, "/home/u");
+  ASSERT_TRUE(cefqt::DecodeLaunchMessage(message, &argv, &cwd));
+  EXPECT_EQ((std::vector<std::string>{"prog", "--a=\"x y\""}), argv);
+  EXPECT_EQ("/home/u", cwd);
+  const char* kBad[] = {"", "[]", "{\"argv\": \"x\", \"cwd\": \"/\"}",
+                        "{\"argv\": [], \"cwd\": \"/\"}",
+                        "{\"argv\": [1], \"cwd\": \"/\"}", "{\"argv\": [\"p\"]}"};
+  for (const char* bad : kBad) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(cefqt::DecodeLaunchMessage(bad, &argv, &cwd));
+  }
+}
+
+TEST(EngineAppTest, SwitchesHandedToChromium) {
+  struct Case {
+    std::map<std::string, std::string> switches;
+    bool sandbox_off;
+    std::string flags;
+  };
+  const Case kCases[] = {
+      {{{"disable-gpu", ""}, {"enable-features", "OverlayScrollbar"}},
+       false,
+       "--disable-gpu --enable-features=OverlayScrollbar"},
+      {{{"off-screen-rendering-enabled", ""},
+        {"disable-gpu", ""},
+        {"disable-gpu-compositing", ""},
+        {"use-mock-keychain", ""}},
+       false,
+       "--disable-gpu --disable-gpu-compositing --off-screen-rendering-enabled "
+       "--use-mock-keychain"},
+      // The sandbox is the engine's decision, never a switch's.
+      {{{"no-sandbox", ""}, {"lang", "de"}}, false, "--lang=de"},
+      {{{"lang", "de"}}, true, "--lang=de --no-sandbox"},
+      // Switches that weaken security or run commands are not passed.
+      {{{"disable-web-security", ""}, {"renderer-cmd-prefix", "gdb"}}, false, ""},
+      // Values with spaces are quoted; quotes cannot be passed safely.
+      {{{"host-resolver-rules", "MAP tests 127.0.0.1:1"}, {"bad", "a\"b"}},
+       false,
+       "--host-resolver-rules=\"MAP tests 127.0.0.1:1\""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.flags);
+    EXPECT_EQ(c.flags, cefqt::JoinChromiumFlags(cefqt::ChromiumSwitchesFromCommandLine(
+                           c.switches, c.sandbox_off)));
+  }
+}
+
+TEST(EngineAppTest, InitializeTwiceFails) {
+  CefMainArgs args;
+  CefSettings settings;
+  EXPECT_FALSE(CefInitialize(args, settings, nullptr, nullptr));
+}
+
+}  // namespace
