@@ -1,0 +1,262 @@
+// Starts the real browser on a private X display and checks what a person
+// would see: a window titled after the page, showing the page.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gtest/gtest.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr char kPageTitle[] = "Pennyloom end-to-end page";
+// The page fills its viewport with this colour, so a screenshot that shows
+// the page contains it.
+constexpr char kPageColor[] = "#1E90FF";
+
+// Runs a command through the shell and returns its standard output; |status|
+// receives the exit status.
+std::string RunCommand(const std::string& command, int* status = nullptr) {
+  std::string output;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) {
+    if (status) {
+      *status = -1;
+    }
+    return output;
+  }
+  char buffer[4096];
+  size_t read;
+  while ((read = fread(buffer, 1, sizeof(buffer), pipe)) > 0) {
+    output.append(buffer, read);
+  }
+  const int rc = pclose(pipe);
+  if (status) {
+    *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  }
+  return output;
+}
+
+std::string Trim(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) {
+    text.pop_back();
+  }
+  return text;
+}
+
+// Waits for a child process to end; true with its exit status when it did
+// within |timeout|.
+bool WaitForExit(pid_t pid, std::chrono::seconds timeout, int* exit_status) {
+  const auto deadline = Clock::now() + timeout;
+  while (Clock::now() < deadline) {
+    int status = 0;
+    const pid_t result = waitpid(pid, &status, WNOHANG);
+    if (result == pid) {
+      *exit_status =
+          WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      return true;
+    }
+    // Nothing to block on for a child's exit besides waitpid itself; a
+    // short nap keeps the deadline checkable.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+void KillAndReap(pid_t pid) {
+  if (pid <= 0) {
+    return;
+  }
+  kill(pid, SIGKILL);
+  int status;
+  waitpid(pid, &status, 0);
+}
+
+// A private X server, so the screenshot shows nothing but the browser.
+class PrivateDisplay {
+ public:
+  bool Start() {
+    int fds[2];
+    if (pipe(fds) != 0) {
+      return false;
+    }
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      const std::string fd = std::to_string(fds[1]);
+      const int devnull = open("/dev/null", O_WRONLY);
+      dup2(devnull, STDERR_FILENO);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0",
+             "1024x768x24", "-nolisten", "tcp", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    // Xvfb writes its display number once it accepts connections.
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') {
+      number.push_back(c);
+    }
+    close(fds[0]);
+    if (number.empty()) {
+      return false;
+    }
+    display_ = ":" + number;
+    return true;
+  }
+
+  ~PrivateDisplay() { KillAndReap(pid_); }
+
+  const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+class BrowserWindowEndToEndTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char home_template[] = "/tmp/pennyloom-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(home_template), nullptr);
+    home_ = home_template;
+
+    page_path_ = home_ / "page.html";
+    std::ofstream page(page_path_);
+    page << "<!DOCTYPE html><html><head><title>" << kPageTitle
+         << "</title><style>html,body{margin:0;height:100%;background:"
+         << kPageColor << "}</style></head><body></body></html>";
+    page.close();
+
+    ASSERT_TRUE(display_.Start()) << "Xvfb did not start";
+  }
+
+  void TearDown() override {
+    KillAndReap(browser_pid_);
+    std::error_code ignored;
+    fs::remove_all(home_, ignored);
+  }
+
+  std::string Env() const {
+    return "DISPLAY=" + display_.display() + " HOME=" + home_.string() + " ";
+  }
+
+  void StartBrowser() {
+    log_path_ = home_ / "browser.log";
+    browser_pid_ = fork();
+    if (browser_pid_ == 0) {
+      setenv("DISPLAY", display_.display().c_str(), 1);
+      setenv("HOME", home_.c_str(), 1);
+      if (chdir(home_.c_str()) != 0) {
+        _exit(126);
+      }
+      const int log =
+          open(log_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(log, STDOUT_FILENO);
+      dup2(log, STDERR_FILENO);
+      const std::string url = "--url=file://" + page_path_.string();
+      execl(PENNYLOOM_BINARY_PATH, PENNYLOOM_BINARY_PATH, url.c_str(),
+            "--disable-gpu", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    ASSERT_GT(browser_pid_, 0);
+  }
+
+  std::string BrowserLog() const {
+    std::ifstream log(log_path_);
+    std::stringstream text;
+    text << log.rdbuf();
+    return text.str();
+  }
+
+  // The id of the visible window titled after the page; waits for it.
+  std::string WaitForPageWindow() {
+    return Trim(RunCommand(Env() + "timeout 90 xdotool search --sync " +
+                           "--onlyvisible --name '^" + kPageTitle + "$' " +
+                           "2>/dev/null | head -n 1"));
+  }
+
+  // Counts the page-coloured pixels in a screenshot of |window_id|, waiting
+  // until the page has been painted or the deadline passes.
+  long WaitForPagePixels(const std::string& window_id) {
+    const fs::path shot = home_ / "window.png";
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    long count = 0;
+    do {
+      RunCommand(Env() + "import -window " + window_id + " " + shot.string() +
+                 " 2>/dev/null");
+      const std::string pixels =
+          RunCommand("convert " + shot.string() + " -fill black +opaque '" +
+                     kPageColor + "' -fill white -opaque '" + kPageColor +
+                     "' -format '%[fx:mean*w*h]' info: 2>/dev/null");
+      count = std::atol(pixels.c_str());
+      if (count > 0) {
+        break;
+      }
+      // Painting has no event to await from outside the process.
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    } while (Clock::now() < deadline);
+    return count;
+  }
+
+  fs::path home_;
+  fs::path page_path_;
+  fs::path log_path_;
+  PrivateDisplay display_;
+  pid_t browser_pid_ = -1;
+};
+
+TEST_F(BrowserWindowEndToEndTest, ShowsThePageAndQuitsWhenItsWindowCloses) {
+  StartBrowser();
+
+  const std::string window_id = WaitForPageWindow();
+  ASSERT_FALSE(window_id.empty())
+      << "no window titled \"" << kPageTitle << "\"\n"
+      << BrowserLog();
+
+  // The page fills most of the window: more than a quarter of its pixels.
+  const std::string geometry =
+      RunCommand(Env() + "xdotool getwindowgeometry --shell " + window_id);
+  int width = 0;
+  int height = 0;
+  std::istringstream lines(geometry);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("WIDTH=")) {
+      width = std::atoi(line.c_str() + 6);
+    } else if (line.starts_with("HEIGHT=")) {
+      height = std::atoi(line.c_str() + 7);
+    }
+  }
+  ASSERT_GT(width, 0);
+  ASSERT_GT(height, 0);
+  const long page_pixels = WaitForPagePixels(window_id);
+  EXPECT_GT(page_pixels, static_cast<long>(width) * height / 4)
+      << "the window does not show the page\n"
+      << BrowserLog();
+
+  // Closing the only window quits the browser cleanly.
+  kill(browser_pid_, SIGTERM);
+  int exit_status = -1;
+  ASSERT_TRUE(WaitForExit(browser_pid_, std::chrono::seconds(60), &exit_status))
+      << "the browser did not quit\n"
+      << BrowserLog();
+  browser_pid_ = -1;
+  EXPECT_EQ(0, exit_status) << BrowserLog();
+}
+
+}  // namespace
