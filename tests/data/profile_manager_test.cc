@@ -1,0 +1,310 @@
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "data_test_util.h"
+#include "include/cef_parser.h"
+#include "include/cef_values.h"
+#include "pennyloom/browser/pennyloom_profile_manager.h"
+
+namespace client::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+
+class ProfileManagerTest : public TempHomeTest {
+ protected:
+  // Starts the manager afresh, as a new process would, on the files under
+  // the temporary HOME.
+  PennyloomProfileManager* StartManager() {
+    PennyloomProfileManager::ResetForTesting();
+    return PennyloomProfileManager::GetInstance();
+  }
+
+  fs::path ProfilesFile() const { return AppSupportDir() / "profiles.json"; }
+
+  static std::vector<std::string> Names(
+      const std::vector<ProfileInfo>& profiles) {
+    std::vector<std::string> names;
+    for (const ProfileInfo& profile : profiles) {
+      names.push_back(profile.name);
+    }
+    return names;
+  }
+
+  // The names listed in "profiles.json" on disk, in file order.
+  std::vector<std::string> NamesOnDisk() const {
+    CefRefPtr<CefValue> value =
+        CefParseJSON(ReadFile(ProfilesFile()), JSON_PARSER_RFC);
+    EXPECT_TRUE(value && value->GetType() == VTYPE_DICTIONARY);
+    std::vector<std::string> names;
+    if (!value || value->GetType() != VTYPE_DICTIONARY) {
+      return names;
+    }
+    CefRefPtr<CefListValue> list = value->GetDictionary()->GetList("profiles");
+    for (size_t i = 0; list && i < list->GetSize(); ++i) {
+      names.push_back(list->GetDictionary(i)->GetString("name").ToString());
+    }
+    return names;
+  }
+
+  std::set<std::string> AppSupportEntries() const {
+    std::set<std::string> entries;
+    for (const auto& entry : fs::directory_iterator(AppSupportDir())) {
+      entries.insert(entry.path().filename().string());
+    }
+    return entries;
+  }
+};
+
+TEST_F(ProfileManagerTest, FirstStartWritesTheDefaultProfile) {
+  PennyloomProfileManager* manager = StartManager();
+
+  const std::vector<ProfileInfo> profiles = manager->GetAvailableProfiles();
+  ASSERT_EQ(profiles.size(), 1u);
+  EXPECT_EQ(profiles[0].name, "Default");
+  EXPECT_EQ(profiles[0].display_name, "Default");
+  EXPECT_TRUE(profiles[0].is_default);
+  EXPECT_FALSE(profiles[0].is_guest);
+  EXPECT_GT(profiles[0].created_time, 0);
+  EXPECT_EQ(manager->GetCurrentProfileName(), "Default");
+  EXPECT_EQ(PennyloomProfileManager::GetDefaultProfileName(), "Default");
+
+  const std::string file = ReadFile(ProfilesFile());
+  EXPECT_THAT(file, HasSubstr("\n"));  // Pretty-printed.
+  EXPECT_THAT(NamesOnDisk(), ElementsAre("Default"));
+
+  // A second start reads the same list back.
+  const std::vector<ProfileInfo> again = StartManager()->GetAvailableProfiles();
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_EQ(again[0].created_time, profiles[0].created_time);
+  EXPECT_TRUE(again[0].is_default);
+}
+
+TEST_F(ProfileManagerTest, ListWithoutDefaultFlagGainsADefaultEntry) {
+  WriteFile(ProfilesFile(), R"({"profiles": [
+    {"name": "Default", "display_name": "Default", "created_time": 5.0,
+     "is_guest": false, "is_default": false},
+    {"name": "Work", "display_name": "Work day", "created_time": 7,
+     "is_guest": true, "is_default": false}
+  ]})");
+
+  const std::vector<ProfileInfo> profiles =
+      StartManager()->GetAvailableProfiles();
+
+  EXPECT_THAT(Names(profiles), ElementsAre("Default", "Work", "Default"));
+  EXPECT_EQ(profiles[0].created_time, 5);
+  EXPECT_FALSE(profiles[0].is_default);
+  EXPECT_EQ(profiles[1].display_name, "Work day");
+  EXPECT_TRUE(profiles[1].is_guest);
+  EXPECT_TRUE(profiles[2].is_default);
+  EXPECT_THAT(NamesOnDisk(), ElementsAre("Default", "Work", "Default"));
+}
+
+TEST_F(ProfileManagerTest, CreateAndDeleteProfiles) {
+  PennyloomProfileManager* manager = StartManager();
+
+  ASSERT_TRUE(manager->CreateProfile("Work"));
+  EXPECT_TRUE(fs::is_directory(AppSupportDir() / "Work"));
+  EXPECT_TRUE(manager->ProfileExists("Work"));
+  EXPECT_EQ(manager->GetProfilePath("Work"),
+            (AppSupportDir() / "Work").string());
+  EXPECT_THAT(NamesOnDisk(), ElementsAre("Default", "Work"));
+
+  {
+    StderrCapture capture;
+    EXPECT_FALSE(manager->CreateProfile("Work"));
+    EXPECT_THAT(capture.Finish(),
+                HasSubstr("PENNYLOOM-PROFILES: Profile already exists: Work"));
+  }
+
+  ASSERT_TRUE(manager->DeleteProfile("Work"));
+  EXPECT_FALSE(manager->ProfileExists("Work"));
+  EXPECT_THAT(NamesOnDisk(), ElementsAre("Default"));
+  EXPECT_TRUE(fs::is_directory(AppSupportDir() / "Work"));  // Left on disk.
+
+  {
+    StderrCapture capture;
+    EXPECT_FALSE(manager->CreateProfile("Work"));
+    EXPECT_THAT(capture.Finish(),
+                HasSubstr("PENNYLOOM-PROFILES: Failed to create profile "
+                          "directory: " +
+                          (AppSupportDir() / "Work").string()));
+  }
+  EXPECT_THAT(Names(manager->GetAvailableProfiles()), ElementsAre("Default"));
+}
+
+TEST_F(ProfileManagerTest, NamesThatAreNotFolderNamesAreRefused) {
+  PennyloomProfileManager* manager = StartManager();
+  const std::set<std::string> before = AppSupportEntries();
+
+  for (const std::string& name :
+       {std::string(), std::string("a/b"), std::string(".."),
+        std::string("../x"), std::string("nul\0byte", 8)}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(manager->CreateProfile(name));
+    EXPECT_EQ(manager->GetProfilePath(name), "");
+  }
+
+  EXPECT_EQ(AppSupportEntries(), before);
+  EXPECT_THAT(Names(manager->GetAvailableProfiles()), ElementsAre("Default"));
+}
+
+TEST_F(ProfileManagerTest, DeleteRefusesDefaultAndCurrentProfiles) {
+  PennyloomProfileManager* manager = StartManager();
+  ASSERT_TRUE(manager->CreateProfile("Work"));
+
+  struct Case {
+    const char* name;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"Default", "PENNYLOOM-PROFILES: Cannot delete default profile"},
+      {"Work", "PENNYLOOM-PROFILES: Cannot delete currently active profile"},
+      {"Ghost", "PENNYLOOM-PROFILES: Cannot delete currently active profile"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    manager->SetCurrentProfile(c.name);
+    EXPECT_EQ(manager->GetCurrentProfileName(), c.name);
+    StderrCapture capture;
+    EXPECT_FALSE(manager->DeleteProfile(c.name));
+    EXPECT_THAT(capture.Finish(), HasSubstr(c.message));
+  }
+  EXPECT_THAT(Names(manager->GetAvailableProfiles()),
+              ElementsAre("Default", "Work"));
+
+  // An unknown name that is not current: nothing to remove, still true.
+  manager->SetCurrentProfile("Default");
+  const std::string file_before = ReadFile(ProfilesFile());
+  EXPECT_TRUE(manager->DeleteProfile("Unknown"));
+  EXPECT_EQ(ReadFile(ProfilesFile()), file_before);
+}
+
+TEST_F(ProfileManagerTest, DamagedFileIsMovedAsideAndReadableProfilesKept) {
+  struct Case {
+    const char* what;
+    std::string contents;
+    std::vector<std::string> kept;
+  };
+  const Case cases[] = {
+      {"cut off", R"({"profiles": [{"name": "Work", "is_default": tr)", {}},
+      {"trailing comma", R"({"profiles": [{"name": "Work"},]})", {}},
+      {"not an object", R"(["Work"])", {}},
+      {"no profile list", R"({"profile": [{"name": "Work"}]})", {}},
+      {"empty file", "", {}},
+      {"some entries unreadable",
+       R"({"profiles": [
+           {"name": "Default", "display_name": "Default", "is_default": true},
+           {"name": "Work"},
+           42,
+           {"display_name": "no name"},
+           {"name": "Shop"}
+         ]})",
+       {"Default", "Work", "Shop"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(AppSupportDir());
+    WriteFile(ProfilesFile(), c.contents);
+
+    std::vector<std::string> expected = c.kept;
+    if (expected.empty()) {
+      expected.push_back("Default");
+    }
+    EXPECT_THAT(Names(StartManager()->GetAvailableProfiles()),
+                ElementsAreArray(expected));
+    EXPECT_EQ(ReadFile(AppSupportDir() / "profiles.json.bad"), c.contents);
+    EXPECT_THAT(NamesOnDisk(), ElementsAreArray(expected));
+  }
+}
+
+TEST_F(ProfileManagerTest, UnreadableFileIsMovedAside) {
+  fs::create_directories(ProfilesFile() / "inside");
+
+  EXPECT_THAT(Names(StartManager()->GetAvailableProfiles()),
+              ElementsAre("Default"));
+
+  EXPECT_TRUE(fs::is_directory(AppSupportDir() / "profiles.json.bad"));
+  EXPECT_THAT(NamesOnDisk(), ElementsAre("Default"));
+}
+
+TEST_F(ProfileManagerTest, SavesReplaceTheFileWhole) {
+  PennyloomProfileManager* manager = StartManager();
+  ASSERT_TRUE(manager->CreateProfile("Work"));
+  ASSERT_TRUE(manager->CreateProfile("Shop"));
+
+  // No temporary file is left beside the list.
+  EXPECT_EQ(AppSupportEntries(),
+            (std::set<std::string>{"profiles.json", "Work", "Shop"}));
+  EXPECT_THAT(NamesOnDisk(), ElementsAre("Default", "Work", "Shop"));
+}
+
+TEST_F(ProfileManagerTest, FailedSavesAreReportedAndUndone) {
+  PennyloomProfileManager* manager = StartManager();
+  ASSERT_TRUE(manager->CreateProfile("Shop"));
+  // A folder in the file's place makes the final rename fail (permissions
+  // would not: the tests may run as root).
+  fs::remove(ProfilesFile());
+  fs::create_directories(ProfilesFile() / "inside");
+
+  {
+    StderrCapture capture;
+    EXPECT_FALSE(manager->CreateProfile("Work"));
+    EXPECT_THAT(capture.Finish(),
+                HasSubstr("PENNYLOOM-PROFILES: Failed to write profiles.json"));
+  }
+  EXPECT_FALSE(fs::exists(AppSupportDir() / "Work"));
+
+  {
+    StderrCapture capture;
+    EXPECT_FALSE(manager->DeleteProfile("Shop"));
+    EXPECT_THAT(capture.Finish(),
+                HasSubstr("PENNYLOOM-PROFILES: Failed to write profiles.json"));
+  }
+  EXPECT_FALSE(manager->SaveProfiles());
+  EXPECT_THAT(Names(manager->GetAvailableProfiles()),
+              ElementsAre("Default", "Shop"));
+  EXPECT_EQ(AppSupportEntries(),
+            (std::set<std::string>{"profiles.json", "Shop"}));
+}
+
+TEST_F(ProfileManagerTest, WithoutHomeNothingIsStored) {
+  unsetenv("HOME");
+  StderrCapture capture;
+
+  PennyloomProfileManager* manager = StartManager();
+  EXPECT_THAT(Names(manager->GetAvailableProfiles()), ElementsAre("Default"));
+  EXPECT_FALSE(manager->CreateProfile("Work"));
+  EXPECT_FALSE(manager->SaveProfiles());
+  EXPECT_EQ(PennyloomProfileManager::GetAppSupportDir(), "");
+  EXPECT_EQ(manager->GetProfilePath("Work"), "");
+
+  const std::string log = capture.Finish();
+  EXPECT_THAT(log, HasSubstr("PENNYLOOM-PROFILES: HOME is not set; refusing "
+                             "to write profiles.json"));
+  EXPECT_THAT(log, HasSubstr("PENNYLOOM-PROFILES: HOME is not set; refusing "
+                             "to create profile: Work"));
+  EXPECT_THAT(Names(manager->GetAvailableProfiles()), ElementsAre("Default"));
+  EXPECT_FALSE(fs::exists(AppSupportDir()));
+}
+
+TEST_F(ProfileManagerTest, UnlistedProfileHasNoRequestContext) {
+  PennyloomProfileManager* manager = StartManager();
+  StderrCapture capture;
+
+  EXPECT_FALSE(manager->GetRequestContextForProfile("Ghost"));
+
+  EXPECT_THAT(capture.Finish(),
+              HasSubstr("PENNYLOOM-PROFILES: Profile not found: Ghost"));
+}
+
+}  // namespace
+}  // namespace client::testing

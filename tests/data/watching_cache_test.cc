@@ -1,0 +1,191 @@
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "data_test_util.h"
+#include "pennyloom/browser/pennyloom_watching_cache.h"
+
+namespace client::testing {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+class WatchingCacheTest : public ::testing::Test {
+ protected:
+  // The cache is one per process: start each test signed out and empty.
+  void SetUp() override {
+    cache()->SetSignedIn(false);
+    cache()->UpdateFromJSON("{}");
+  }
+
+  static PennyloomWatchingCache* cache() {
+    return PennyloomWatchingCache::GetInstance();
+  }
+};
+
+constexpr char kFullUpdate[] = R"({
+  "action": "watchingUpdate",
+  "isSignedIn": true,
+  "products": [
+    {"path": "/p/1", "title": "Lamp", "image": "lamp.png", "price": 19.5,
+     "currency": "EUR", "time_updated": 1700000000123.9},
+    {"path": "/p/2", "title": "Chair", "price": 40},
+    {"path": "", "title": "no path"},
+    {"title": "missing path"},
+    "not an object",
+    {"path": "/p/3", "title": 7, "price": "cheap", "currency": null},
+  ],
+  "searches": [
+    {"path": "/s/1", "name": "lamps", "include": "brass", "time_updated": 5},
+    {"name": "missing path"},
+    42,
+  ],
+})";
+
+TEST_F(WatchingCacheTest, UpdateReadsItemsWithTheirDefaults) {
+  cache()->UpdateFromJSON(kFullUpdate);
+
+  const WatchingData data = cache()->GetData();
+  EXPECT_TRUE(data.signed_in);
+  EXPECT_GT(data.last_updated, 0);
+
+  ASSERT_EQ(data.products.size(), 3u);
+  const WatchedProductItem& lamp = data.products[0];
+  EXPECT_EQ(lamp.path, "/p/1");
+  EXPECT_EQ(lamp.title, "Lamp");
+  EXPECT_EQ(lamp.image, "lamp.png");
+  EXPECT_DOUBLE_EQ(lamp.price, 19.5);
+  EXPECT_EQ(lamp.currency, "EUR");
+  EXPECT_EQ(lamp.time_updated, 1700000000123);
+  const WatchedProductItem& chair = data.products[1];
+  EXPECT_DOUBLE_EQ(chair.price, 40);
+  EXPECT_EQ(chair.currency, "USD");
+  EXPECT_EQ(chair.image, "");
+  EXPECT_EQ(chair.time_updated, 0);
+  // Members of the wrong type read as empty or zero.
+  const WatchedProductItem& odd = data.products[2];
+  EXPECT_EQ(odd.title, "");
+  EXPECT_DOUBLE_EQ(odd.price, 0);
+  EXPECT_EQ(odd.currency, "");
+
+  ASSERT_EQ(data.searches.size(), 1u);
+  EXPECT_EQ(data.searches[0].path, "/s/1");
+  EXPECT_EQ(data.searches[0].name, "lamps");
+  EXPECT_EQ(data.searches[0].include, "brass");
+  EXPECT_EQ(data.searches[0].time_updated, 5);
+}
+
+TEST_F(WatchingCacheTest, UnreadableInputChangesNothing) {
+  cache()->UpdateFromJSON(kFullUpdate);
+  const WatchingData before = cache()->GetData();
+
+  for (const char* text : {"", "not json", "[1, 2]", "\"text\"", "{\"a\": "}) {
+    SCOPED_TRACE(text);
+    StderrCapture capture;
+    cache()->UpdateFromJSON(text);
+    EXPECT_THAT(capture.Finish(),
+                HasSubstr("PENNYLOOM-WATCHING: Failed to parse JSON"));
+
+    const WatchingData after = cache()->GetData();
+    EXPECT_EQ(after.products.size(), before.products.size());
+    EXPECT_EQ(after.searches.size(), before.searches.size());
+    EXPECT_EQ(after.signed_in, before.signed_in);
+    EXPECT_EQ(after.last_updated, before.last_updated);
+  }
+}
+
+TEST_F(WatchingCacheTest, UpdateReplacesListsAndKeepsAbsentFlag) {
+  cache()->UpdateFromJSON(kFullUpdate);
+  WaitForNextMillisecond();
+
+  cache()->UpdateFromJSON(R"({"products": [{"path": "/p/9"}]})");
+  WatchingData data = cache()->GetData();
+  EXPECT_TRUE(data.signed_in);
+  ASSERT_EQ(data.products.size(), 1u);
+  EXPECT_EQ(data.products[0].path, "/p/9");
+  EXPECT_THAT(data.searches, IsEmpty());
+
+  const int64_t previous_update = data.last_updated;
+  WaitForNextMillisecond();
+  cache()->UpdateFromJSON("{}");
+  data = cache()->GetData();
+  EXPECT_TRUE(data.signed_in);
+  EXPECT_THAT(data.products, IsEmpty());
+  EXPECT_GT(data.last_updated, previous_update);
+}
+
+TEST_F(WatchingCacheTest, SigningOutForgetsTheLists) {
+  cache()->UpdateFromJSON(kFullUpdate);
+  StderrCapture capture;
+
+  cache()->SetSignedIn(false);
+  cache()->SetSignedIn(true);
+
+  const std::string log = capture.Finish();
+  EXPECT_THAT(log, HasSubstr("PENNYLOOM-WATCHING: Auth state changed - "
+                             "signed_in=false"));
+  EXPECT_THAT(log, HasSubstr("PENNYLOOM-WATCHING: Auth state changed - "
+                             "signed_in=true"));
+  const WatchingData data = cache()->GetData();
+  EXPECT_TRUE(data.signed_in);
+  EXPECT_THAT(data.products, IsEmpty());
+  EXPECT_THAT(data.searches, IsEmpty());
+}
+
+// Readers on other threads always see one whole update: every update has as
+// many products as searches, all named after the same round.
+TEST_F(WatchingCacheTest, ConcurrentReadersSeeWholeSnapshots) {
+  auto make_update = [](int round) {
+    const int count = 1 + round % 4;
+    const std::string tag = std::to_string(round);
+    std::string products, searches;
+    for (int i = 0; i < count; ++i) {
+      products += R"({"path": "/p/)" + tag + R"("},)";
+      searches += R"({"path": "/s/)" + tag + R"("},)";
+    }
+    return "{\"products\": [" + products + "], \"searches\": [" + searches +
+           "]}";
+  };
+
+  std::atomic<bool> done{false};
+  std::atomic<int> torn{0};
+  std::vector<std::thread> readers;
+  for (int r = 0; r < 3; ++r) {
+    readers.emplace_back([&] {
+      while (!done.load()) {
+        const WatchingData data = cache()->GetData();
+        bool whole = data.products.size() == data.searches.size();
+        for (size_t i = 0; whole && i < data.products.size(); ++i) {
+          whole = data.products[i].path.substr(3) ==
+                  data.searches[i].path.substr(3);
+        }
+        if (!whole) {
+          ++torn;
+        }
+      }
+    });
+  }
+
+  {
+    // The updates log a line each; keep them out of the test output.
+    StderrCapture quiet;
+    for (int round = 0; round < 2000; ++round) {
+      cache()->UpdateFromJSON(make_update(round));
+    }
+  }
+  done = true;
+  for (std::thread& reader : readers) {
+    reader.join();
+  }
+
+  EXPECT_EQ(torn.load(), 0);
+  EXPECT_EQ(cache()->GetData().products[0].path, "/p/1999");
+}
+
+}  // namespace
+}  // namespace client::testing
