@@ -12,7 +12,9 @@
 #include "include/cef_task.h"
 #include "include/views/cef_display.h"
 #include "include/wrapper/cef_closure_task.h"
+#include "pennyloom/browser/image_cache.h"
 #include "pennyloom/browser/main_context.h"
+#include "pennyloom/browser/root_window_manager.h"
 #include "pennyloom/browser/root_window_views.h"
 #include "shared/browser/main_message_loop.h"
 #include "window_test_util.h"
@@ -243,6 +245,89 @@ TEST(WindowCloseTest, HidesInsteadOfClosingUntilTheApplicationCloses) {
 
   // The application's own close is never turned into hiding.
   EXPECT_TRUE(open.CloseAndWait(/*force=*/false));
+}
+
+CefKeyEvent KeyDown(int key_code, uint32_t modifiers) {
+  CefKeyEvent event;
+  event.type = KEYEVENT_RAWKEYDOWN;
+  event.windows_key_code = key_code;
+  event.modifiers = modifiers;
+  return event;
+}
+
+constexpr uint32_t kCtrl = EVENTFLAG_COMMAND_DOWN;  // Ctrl plays Command.
+constexpr uint32_t kShift = EVENTFLAG_SHIFT_DOWN;
+constexpr uint32_t kAlt = EVENTFLAG_ALT_DOWN;
+
+TEST(WindowShortcutTest, CtrlKeysOfAWindowWithoutTabs) {
+  const std::string first = PageUrl("KeysFirst");
+  const std::string second = PageUrl("KeysSecond");
+  OpenWindow open(ConfigFor(first));
+  ASSERT_TRUE(open.ready());
+  ASSERT_TRUE(open.WaitForPage(first));
+  CefRefPtr<CefWindow> window = open.window();
+  CefRefPtr<ViewsWindow> views_window = open.views_window();
+  open.browser()->GetMainFrame()->LoadURL(second);
+  ASSERT_TRUE(open.WaitForPage(second));
+
+  // Ctrl+[ and Ctrl+] go back and forward.
+  EXPECT_TRUE(views_window->OnKeyEvent(window, KeyDown(219, kCtrl)));
+  ASSERT_TRUE(open.WaitForPage(first));
+  EXPECT_TRUE(views_window->OnKeyEvent(window, KeyDown(221, kCtrl)));
+  ASSERT_TRUE(open.WaitForPage(second));
+
+  // Keys for the tabs and the sidebar are not taken by a window without
+  // them, nor are Ctrl keys held with Alt, nor plain keys.
+  const struct {
+    int key_code;
+    uint32_t modifiers;
+    bool consumed;
+  } cases[] = {
+      {'S', kCtrl | kShift, false}, {'T', kCtrl | kShift, false},
+      {'1', kCtrl, false},          {'9', kCtrl, false},
+      {'R', kCtrl | kAlt, false},   {'R', 0, false},
+      {'D', kCtrl, true},           {'I', kCtrl | kAlt, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.consumed, views_window->OnKeyEvent(
+                              window, KeyDown(c.key_code, c.modifiers)))
+        << c.key_code << " " << c.modifiers;
+  }
+
+  // Ctrl+W closes the window.
+  EXPECT_TRUE(views_window->OnKeyEvent(window, KeyDown('W', kCtrl)));
+  EXPECT_TRUE(RunUntil([&] { return open.closed(); }));
+}
+
+TEST(WindowImagesTest, AMissingDefaultImageIsDrawnInstead) {
+  // An open window keeps the manager's shared cache alive.
+  OpenWindow first(ConfigFor(PageUrl("ImagesFirst")));
+  ASSERT_TRUE(first.ready());
+
+  // The shared cache now remembers "menu_icon" as an image that failed to
+  // load.
+  scoped_refptr<ImageCache> cache =
+      MainContext::Get()->GetRootWindowManager()->GetImageCache();
+  bool loaded = false;
+  ImageCache::ImageInfo broken = ImageCache::ImageInfo::Create2x(
+      "menu_icon", "/nonexistent/menu_icon.1x.png",
+      "/nonexistent/menu_icon.2x.png", /*internal=*/false);
+  broken.force_reload_ = true;
+  cache->LoadImages(
+      {broken},
+      base::BindOnce(
+          [](bool* loaded, const ImageCache::ImageSet&) { *loaded = true; },
+          &loaded));
+  ASSERT_TRUE(RunUntil([&] { return loaded; }));
+  ASSERT_FALSE(cache->GetCachedImage("menu_icon"));
+
+  // The window still opens, with a drawn menu icon.
+  OpenWindow open(ConfigFor(PageUrl("Images")));
+  ASSERT_TRUE(open.ready());
+  CefRefPtr<CefImage> menu_icon = cache->GetCachedImage("menu_icon");
+  ASSERT_TRUE(menu_icon);
+  EXPECT_EQ(16u, menu_icon->GetWidth());
+  EXPECT_TRUE(open.window()->GetViewForID(ViewsWindow::ID_MENU_BUTTON));
 }
 
 // Runs in a fresh process of its own: the main loop is run, and quit, only
