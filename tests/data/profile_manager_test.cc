@@ -306,5 +306,50 @@ TEST_F(ProfileManagerTest, UnlistedProfileHasNoRequestContext) {
               HasSubstr("PENNYLOOM-PROFILES: Profile not found: Ghost"));
 }
 
+// Creating a context needs no running engine: the engine makes the storage
+// behind it when the first browser uses it. An empty cache path is the
+// engine's in-memory (off-the-record) storage.
+TEST_F(ProfileManagerTest, RequestContextsAreMadeOncePerProfile) {
+  PennyloomProfileManager* manager = StartManager();
+  ASSERT_TRUE(manager->CreateProfile("Work"));
+  StderrCapture capture;
+
+  CefRefPtr<CefRequestContext> work =
+      manager->GetRequestContextForProfile("Work");
+  CefRefPtr<CefRequestContext> work_again =
+      manager->GetRequestContextForProfile("Work");
+  CefRefPtr<CefRequestContext> default_context =
+      manager->GetRequestContextForProfile("Default");
+  CefRefPtr<CefRequestContext> guest = manager->GetGuestRequestContext();
+  CefRefPtr<CefRequestContext> guest_again = manager->GetGuestRequestContext();
+
+  ASSERT_TRUE(work && default_context && guest);
+  EXPECT_TRUE(work->IsSame(work_again));
+  EXPECT_TRUE(guest->IsSame(guest_again));
+  EXPECT_EQ(work->GetCachePath().ToString(),
+            (AppSupportDir() / "Work" / "cache").string());
+  EXPECT_EQ(default_context->GetCachePath().ToString(),
+            (AppSupportDir() / "Default" / "cache").string());
+  EXPECT_FALSE(work->IsSharingWith(default_context));
+  EXPECT_TRUE(guest->GetCachePath().empty());
+  EXPECT_FALSE(guest->IsSharingWith(work));
+  EXPECT_FALSE(guest->IsGlobal());
+  // The manager leaves making the cache folder to the engine.
+  EXPECT_FALSE(fs::exists(AppSupportDir() / "Work" / "cache"));
+
+  const std::string log = capture.Finish();
+  const std::string created =
+      "PENNYLOOM-PROFILES: Created request context for: Work";
+  ASSERT_THAT(log, HasSubstr(created));
+  EXPECT_EQ(log.find(created), log.rfind(created)) << "made twice";
+  EXPECT_THAT(log, HasSubstr("PENNYLOOM-PROFILES: Created guest request "
+                             "context (ephemeral)"));
+
+  // A deleted profile's context is forgotten; windows keep their reference.
+  ASSERT_TRUE(manager->DeleteProfile("Work"));
+  EXPECT_FALSE(manager->GetRequestContextForProfile("Work"));
+  EXPECT_TRUE(work->GetCachePath().ToString().ends_with("/Work/cache"));
+}
+
 }  // namespace
 }  // namespace client::testing
