@@ -2,8 +2,11 @@
 #define CEF_INCLUDE_CEF_CLIENT_H_
 
 #include "include/cef_base.h"
+#include "include/cef_command_handler.h"
+#include "include/cef_context_menu_handler.h"
 #include "include/cef_dialog_handler.h"
 #include "include/cef_display_handler.h"
+#include "include/cef_download_handler.h"
 #include "include/cef_drag_handler.h"
 #include "include/cef_focus_handler.h"
 #include "include/cef_jsdialog_handler.h"
@@ -16,9 +19,6 @@
 
 // Handlers declared in their own headers.
 class CefAudioHandler;
-class CefCommandHandler;
-class CefContextMenuHandler;
-class CefDownloadHandler;
 class CefFindHandler;
 class CefFrameHandler;
 class CefPrintHandler;

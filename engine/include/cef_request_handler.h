@@ -10,10 +10,9 @@
 #include "include/cef_frame.h"
 #include "include/cef_request.h"
 #include "include/cef_resource_request_handler.h"
+#include "include/cef_ssl_info.h"
 #include "include/cef_unresponsive_process_callback.h"
-
-class CefSSLInfo;
-class CefX509Certificate;
+#include "include/cef_x509_certificate.h"
 
 // Chooses a client certificate (or none).
 class CefSelectClientCertificateCallback : public virtual CefBaseRefCounted {
