@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -245,6 +246,27 @@ TEST(WindowCloseTest, HidesInsteadOfClosingUntilTheApplicationCloses) {
 
   // The application's own close is never turned into hiding.
   EXPECT_TRUE(open.CloseAndWait(/*force=*/false));
+}
+
+TEST(WindowFullscreenTest, FullscreenHidesTheToolbarUntilItEnds) {
+  OpenWindow open(ConfigFor(PageUrl("Fullscreen")));
+  ASSERT_TRUE(open.ready());
+  CefRefPtr<CefWindow> window = open.window();
+  CefRefPtr<CefView> toolbar = window->GetChildViewAt(0);
+  ASSERT_TRUE(toolbar->IsVisible());
+
+  window->SetFullscreen(true);
+  EXPECT_TRUE(RunUntil(
+      [&] { return window->IsFullscreen() && !toolbar->IsVisible(); }));
+  cef_show_state_t show_state = CEF_SHOW_STATE_NORMAL;
+  std::optional<CefRect> bounds;
+  EXPECT_TRUE(
+      open.views_window()->GetWindowRestorePreferences(show_state, bounds));
+  EXPECT_EQ(CEF_SHOW_STATE_FULLSCREEN, show_state);
+
+  window->SetFullscreen(false);
+  EXPECT_TRUE(RunUntil(
+      [&] { return !window->IsFullscreen() && toolbar->IsVisible(); }));
 }
 
 CefKeyEvent KeyDown(int key_code, uint32_t modifiers) {
