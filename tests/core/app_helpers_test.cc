@@ -1,0 +1,180 @@
+// Edge cases of the shared helpers.
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <cstdio>
+#include <future>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "include/cef_task.h"
+#include "include/wrapper/cef_closure_task.h"
+#include "shared/browser/file_util.h"
+#include "shared/browser/geometry_util.h"
+#include "shared/browser/resource_util.h"
+#include "shared/common/binary_value_utils.h"
+#include "shared/common/string_util.h"
+
+namespace {
+
+struct ConstrainCase {
+  CefRect display;
+  CefRect window;
+  CefRect expected;
+};
+
+class ConstrainWindowBoundsTest
+    : public testing::TestWithParam<ConstrainCase> {};
+
+TEST_P(ConstrainWindowBoundsTest, KeepsTheWindowOnTheDisplay) {
+  CefRect window = GetParam().window;
+  client::ConstrainWindowBounds(GetParam().display, window);
+  EXPECT_EQ(GetParam().expected, window);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases,
+    ConstrainWindowBoundsTest,
+    testing::Values(
+        // Too small and too high: minimum width, display height, moved in.
+        ConstrainCase{{0, 0, 1440, 900}, {-20, 50, 50, 1000}, {0, 0, 100, 900}},
+        // Past the right edge: moved left.
+        ConstrainCase{{0, 0, 1440, 900},
+                      {1400, 100, 800, 600},
+                      {640, 100, 800, 600}},
+        // Already inside: unchanged.
+        ConstrainCase{{0, 0, 1440, 900},
+                      {100, 100, 800, 600},
+                      {100, 100, 800, 600}},
+        // A display narrower than the minimum still gets 100 pixels.
+        ConstrainCase{{10, 10, 80, 80}, {0, 0, 50, 50}, {-10, -10, 100, 100}},
+        // A second display to the right.
+        ConstrainCase{{1440, 0, 1920, 1080},
+                      {0, 0, 800, 600},
+                      {1440, 0, 800, 600}}));
+
+TEST(GeometryUtilTest, ScalesAndRoundsDown) {
+  EXPECT_EQ(4, client::LogicalToDevice(3, 1.5f));
+  EXPECT_EQ(2, client::DeviceToLogical(5, 2.0f));
+  EXPECT_EQ(-1, client::DeviceToLogical(-1, 2.0f));
+  EXPECT_EQ(CefRect(3, 4, 6, 7),
+            client::LogicalToDevice(CefRect(2, 3, 4, 5), 1.5f));
+}
+
+TEST(StringUtilTest, LowersAsciiOnly) {
+  EXPECT_EQ("mixed case 123 \xC3\x84", client::AsciiStrToLower("MiXeD CaSe 123 \xC3\x84"));
+}
+
+TEST(StringUtilTest, ReplacesWithoutSearchingInsertedText) {
+  EXPECT_EQ("It\\'s a \\'test\\'",
+            client::AsciiStrReplace("It's a 'test'", "'", "\\'"));
+  EXPECT_EQ("a\\\\b", client::AsciiStrReplace("a\\b", "\\", "\\\\"));
+  EXPECT_EQ("&lt;b&gt;",
+            client::AsciiStrReplace(client::AsciiStrReplace("<b>", "<", "&lt;"),
+                                    ">", "&gt;"));
+  // An empty search text replaces nothing and returns.
+  EXPECT_EQ("abc", client::AsciiStrReplace("abc", "", "x"));
+}
+
+TEST(FileUtilTest, ExtensionIsTheTextAfterTheLastDot) {
+  EXPECT_EQ("png", client::file_util::GetFileExtension("menu_icon.2x.png"));
+  EXPECT_EQ("", client::file_util::GetFileExtension("/a/b/README"));
+  EXPECT_EQ("d/file", client::file_util::GetFileExtension("/a/b.d/file"));
+}
+
+// Runs |task| on the file thread, where file access is allowed, and waits.
+template <typename Result>
+Result OnFileThread(std::function<Result()> task) {
+  std::promise<Result> promise;
+  std::future<Result> future = promise.get_future();
+  CefPostTask(TID_FILE_USER_BLOCKING, base::BindOnce(
+                                          [](std::function<Result()>* task,
+                                             std::promise<Result>* promise) {
+                                            promise->set_value((*task)());
+                                          },
+                                          &task, &promise));
+  return future.get();
+}
+
+class ReadFileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/pennyloom_read_XXXXXX";
+    const int fd = mkstemp(name);
+    ASSERT_GE(fd, 0);
+    path_ = name;
+    const std::string data(25, 'x');
+    ASSERT_EQ(25, write(fd, data.data(), data.size()));
+    close(fd);
+  }
+  void TearDown() override { std::remove(path_.c_str()); }
+
+  std::string path_;
+};
+
+TEST_F(ReadFileTest, StopsAtTheLimit) {
+  std::string contents;
+  const bool result = OnFileThread<bool>([&] {
+    return client::file_util::ReadFileToString(path_, &contents, 10);
+  });
+  EXPECT_FALSE(result);
+  EXPECT_EQ(std::string(10, 'x'), contents);
+}
+
+TEST_F(ReadFileTest, ReadsAFileThatFits) {
+  std::string contents;
+  const bool result = OnFileThread<bool>([&] {
+    return client::file_util::ReadFileToString(path_, &contents, 25);
+  });
+  EXPECT_TRUE(result);
+  EXPECT_EQ(std::string(25, 'x'), contents);
+}
+
+TEST_F(ReadFileTest, MissingFileGivesNothing) {
+  std::string contents = "old";
+  const bool result = OnFileThread<bool>([&] {
+    return client::file_util::ReadFileToString(path_ + ".missing", &contents);
+  });
+  EXPECT_FALSE(result);
+  EXPECT_EQ("", contents);
+}
+
+TEST(ResourceUtilTest, ResourcesLieBesideTheExecutable) {
+  std::string dir;
+  ASSERT_TRUE(client::GetResourceDir(dir));
+  char exe[4096];
+  const ssize_t len = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
+  ASSERT_GT(len, 0);
+  std::string exe_path(exe, static_cast<size_t>(len));
+  EXPECT_EQ(exe_path.substr(0, exe_path.rfind('/')) + "/Resources", dir);
+}
+
+TEST(ResourceUtilTest, MissingResourceLeavesDataUnchanged) {
+  std::string data = "kept";
+  EXPECT_FALSE(client::LoadBinaryResource("no-such-resource.bin", data));
+  EXPECT_EQ("kept", data);
+  EXPECT_FALSE(client::GetBinaryResourceReader("no-such-resource.bin"));
+}
+
+TEST(ResourceUtilTest, LoadsAResourceWhole) {
+  std::string data = "prefix:";
+  ASSERT_TRUE(client::LoadBinaryResource("MainMenu.json", data));
+  EXPECT_EQ(0U, data.find("prefix:{"));
+}
+
+TEST(BinaryValueUtilsTest, RendererMessageRoundTrips) {
+  bv_utils::RendererMessage sent{7, bv_utils::Now()};
+  std::vector<uint8_t> bytes(100, 0);
+  std::memcpy(bytes.data(), &sent, sizeof(sent));
+  CefRefPtr<CefBinaryValue> value = bv_utils::CreateCefBinaryValue(bytes);
+  ASSERT_EQ(100U, value->GetSize());
+  const bv_utils::RendererMessage received =
+      bv_utils::GetRendererMsgFromBinary(value);
+  EXPECT_EQ(7, received.test_count);
+  EXPECT_EQ(sent.start_time, received.start_time);
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+// The menu bar built from the menu definition.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QAction>
+#include <QKeySequence>
+#include <QMenuBar>
+
+#include <gtest/gtest.h>
+
+#include "platform/application.h"
+#include "platform/menu.h"
+#include "shared/browser/resource_util.h"
+
+namespace {
+
+// An application object that records quit requests and routed actions.
+class RecordingApplication : public platform::Application {
+ public:
+  void Terminate(void* sender) override { ++terminate_requests; }
+  int terminate_requests = 0;
+};
+
+class RecordingDelegate : public platform::ApplicationDelegate {
+ public:
+  bool PerformAction(const std::string& selector,
+                     platform::MenuItem* sender) override {
+    actions.push_back(selector);
+    return true;
+  }
+  std::vector<std::string> actions;
+};
+
+class MenuBarTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    app_ = static_cast<RecordingApplication*>(
+        platform::Application::InstallShared(
+            std::make_unique<RecordingApplication>()));
+    app_->set_delegate(&delegate_);
+    std::string resource_dir;
+    ASSERT_TRUE(client::GetResourceDir(resource_dir));
+    ASSERT_TRUE(platform::LoadMenuDefinitionNamed("MainMenu", resource_dir));
+  }
+  void TearDown() override { platform::Application::ReleaseShared(); }
+
+  RecordingApplication* app_ = nullptr;
+  RecordingDelegate delegate_;
+};
+
+TEST_F(MenuBarTest, DefinitionHasTheMenusStartUpNeeds) {
+  for (long tag : {4L, 5L, 8L}) {
+    platform::MenuItem* item = platform::GetMenuBarMenuWithTag(tag);
+    ASSERT_NE(nullptr, item) << tag;
+    EXPECT_NE(nullptr, item->submenu()) << tag;
+  }
+  platform::Menu* tests = platform::GetMenuBarMenuWithTag(8)->submenu();
+  for (const char* action : {"menuTestsSetFPS:", "menuTestsSetScaleFactor:",
+                             "menuTestsWindowDialog:"}) {
+    EXPECT_GE(tests->IndexOfItemWithAction(action), 0) << action;
+  }
+  EXPECT_EQ(nullptr, platform::GetMenuBarMenuWithTag(99));
+  ASSERT_NE(nullptr, app_->main_menu()->menu_bar());
+}
+
+TEST_F(MenuBarTest, RemoveMenuItemRemovesOnlyThatItem) {
+  platform::Menu* tests = platform::GetMenuBarMenuWithTag(8)->submenu();
+  const int count = tests->NumberOfItems();
+  platform::RemoveMenuItem(tests, "menuTestsSetFPS:");
+  EXPECT_EQ(count - 1, tests->NumberOfItems());
+  EXPECT_EQ(-1, tests->IndexOfItemWithAction("menuTestsSetFPS:"));
+  EXPECT_EQ(count - 1,
+            static_cast<int>(tests->qt_menu()->actions().size()));
+  // An action no item has: nothing changes.
+  platform::RemoveMenuItem(tests, "menuTestsSetFPS:");
+  EXPECT_EQ(count - 1, tests->NumberOfItems());
+}
+
+TEST_F(MenuBarTest, QuitItemReachesTerminate) {
+  platform::Menu* app_menu = platform::GetMenuBarMenuWithTag(1)->submenu();
+  const int index = app_menu->IndexOfItemWithAction("terminate:");
+  ASSERT_GE(index, 0);
+  QAction* quit = app_menu->ItemAtIndex(index)->qt_action();
+  ASSERT_NE(nullptr, quit);
+  EXPECT_EQ(QKeySequence("Ctrl+Q"), quit->shortcut());
+  quit->trigger();
+  EXPECT_EQ(1, app_->terminate_requests);
+}
+
+TEST_F(MenuBarTest, UntargetedActionsGoToTheDelegate) {
+  platform::Menu* view = platform::GetMenuBarMenuWithTag(5)->submenu();
+  platform::MenuItem* item =
+      view->AddItem("Show Sidebar", "menuViewToggleSidebar:", "S");
+  item->SetKeyEquivalentModifierMask(platform::kKeyModifierCommand |
+                                     platform::kKeyModifierShift);
+  EXPECT_EQ(QKeySequence("Ctrl+Shift+S"), item->qt_action()->shortcut());
+  item->qt_action()->trigger();
+  EXPECT_EQ(std::vector<std::string>({"menuViewToggleSidebar:"}),
+            delegate_.actions);
+}
+
+TEST(MenuDefinitionTest, MalformedDefinitionsAreRefused) {
+  for (const char* text :
+       {"", "{", "[]", "{\"menus\": 3}", "{\"menus\": [{\"tag\": 1}]}",
+        "{\"menus\": [{\"title\": \"A\", \"submenu\": \"x\"}]}"}) {
+    std::string error;
+    EXPECT_EQ(nullptr, platform::MenuFromDefinition(text, &error)) << text;
+    EXPECT_FALSE(error.empty()) << text;
+  }
+}
+
+}  // namespace
