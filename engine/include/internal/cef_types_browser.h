@@ -7,9 +7,8 @@
 #include <cstdint>
 
 #include "include/cef_base.h"
+#include "include/internal/cef_types_linux.h"
 
-typedef void* cef_event_handle_t;
-typedef void* cef_cursor_handle_t;
 #define CefEventHandle cef_event_handle_t
 #define CefCursorHandle cef_cursor_handle_t
 

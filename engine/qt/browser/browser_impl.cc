@@ -18,6 +18,7 @@
 
 #include "browser/bridge_messages.h"
 #include "browser/frame_impl.h"
+#include "browser/input_filter.h"
 #include "browser/request_context_impl.h"
 #include "browser/request_impl.h"
 #include "browser/request_interceptor.h"
@@ -570,6 +571,7 @@ QWebEngineView* BrowserImpl::CreateView(QWidget* parent) {
   owns_view_ = parent == nullptr;
   view->setPage(page_);
   view_ = view;
+  InstallInputFilter(this, view);
   return view;
 }
 

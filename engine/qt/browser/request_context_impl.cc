@@ -1,5 +1,6 @@
 #include "browser/request_context_impl.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QWebEnginePage>
@@ -58,7 +59,10 @@ std::string CanonicalPath(const std::string& path) {
 ProfileState::ProfileState(const std::string& cache_path)
     : cache_path_(cache_path) {}
 
-ProfileState::~ProfileState() = default;
+ProfileState::~ProfileState() {
+  // Pages were closed and deleted first (engine shutdown).
+  delete profile_;
+}
 
 QWebEngineProfile* ProfileState::profile() {
   CEF_REQUIRE_UI_THREAD();
@@ -135,6 +139,8 @@ CefRefPtr<RequestContextImpl> RequestContextImpl::Get(
 
 void RequestContextImpl::ShutdownAll() {
   CEF_REQUIRE_UI_THREAD();
+  // Closed pages must be gone before their profiles.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   std::vector<std::shared_ptr<ProfileState>> live;
   {
     std::lock_guard<std::mutex> guard(g_contexts_lock);
