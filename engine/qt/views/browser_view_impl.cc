@@ -71,9 +71,12 @@ class DefaultPopupWindowDelegate : public CefWindowDelegate {
   IMPLEMENT_REFCOUNTING(DefaultPopupWindowDelegate);
 };
 
-cef_runtime_style_t ResolveStyle(CefRefPtr<CefBrowserViewDelegate> delegate) {
-  cef_runtime_style_t style =
-      delegate ? delegate->GetBrowserRuntimeStyle() : CEF_RUNTIME_STYLE_DEFAULT;
+cef_runtime_style_t RequestedStyle(CefRefPtr<CefBrowserViewDelegate> delegate) {
+  return delegate ? delegate->GetBrowserRuntimeStyle()
+                  : CEF_RUNTIME_STYLE_DEFAULT;
+}
+
+cef_runtime_style_t ResolveStyle(cef_runtime_style_t style) {
   // There is no Chrome UI here; a Chrome-style browser behaves as Alloy but
   // reports the style it asked for.
   return style == CEF_RUNTIME_STYLE_DEFAULT ? CEF_RUNTIME_STYLE_CHROME : style;
@@ -94,7 +97,8 @@ BrowserViewImpl::BrowserViewImpl(CefRefPtr<CefClient> client,
       settings_(settings),
       extra_info_(extra_info),
       request_context_(request_context),
-      runtime_style_(ResolveStyle(delegate)) {
+      requested_style_(RequestedStyle(delegate)),
+      runtime_style_(ResolveStyle(requested_style_)) {
   InitContainer();
 }
 
@@ -103,7 +107,8 @@ BrowserViewImpl::BrowserViewImpl(CefRefPtr<CefBrowser> browser,
                                  CefRefPtr<CefBrowserViewDelegate> delegate)
     : ViewImpl<CefBrowserView>(delegate, "BrowserView"),
       browser_delegate_(delegate),
-      runtime_style_(ResolveStyle(delegate)),
+      requested_style_(RequestedStyle(delegate)),
+      runtime_style_(ResolveStyle(requested_style_)),
       browser_requested_(true) {
   InitContainer();
   AdoptBrowser(browser, web_view);
@@ -148,7 +153,8 @@ void BrowserViewImpl::AddedToWindow() {
   browser_requested_ = true;
   HostedBrowser hosted =
       CreateHostedBrowser(client_, url_, settings_, extra_info_,
-                          request_context_, widget_, this);
+                          request_context_, widget_, this,
+                          requested_style_);
   if (!hosted.browser) {
     LOG(ERROR) << "Browser creation failed for " << url_.ToString();
     return;

@@ -73,6 +73,7 @@ class BrowserViewImpl final : public ViewImpl<CefBrowserView>,
   CefBrowserSettings settings_;
   CefRefPtr<CefDictionaryValue> extra_info_;
   CefRefPtr<CefRequestContext> request_context_;
+  cef_runtime_style_t requested_style_ = CEF_RUNTIME_STYLE_DEFAULT;
   cef_runtime_style_t runtime_style_ = CEF_RUNTIME_STYLE_CHROME;
   bool browser_requested_ = false;
   bool prefer_accelerators_ = false;

@@ -98,13 +98,6 @@ class WindowEventFilter : public QObject {
     }
     if (!object->isWidgetType())
       return false;
-    // Key events climb the parent chain and pass here once per widget.
-    if (event == last_event_ && type == last_type_)
-      return last_result_;
-    last_event_ = event;
-    last_type_ = type;
-    last_result_ = false;
-
     QWidget* widget = static_cast<QWidget*>(object);
     WindowImpl* window = WindowImpl::FromWidget(widget->window());
     if (!window)
@@ -114,20 +107,24 @@ class WindowEventFilter : public QObject {
       auto* mouse = static_cast<QMouseEvent*>(event);
       if (mouse->button() != Qt::LeftButton || !window->frameless())
         return false;
-      QPoint point = widget->mapTo(widget->window(), mouse->position().toPoint());
-      last_result_ = window->HandleDragPress(point, mouse);
-    } else {
-      last_result_ = window->HandleKeyEvent(static_cast<QKeyEvent*>(event));
+      QPoint point =
+          widget->mapTo(widget->window(), mouse->position().toPoint());
+      return window->HandleDragPress(point, mouse);
     }
-    return last_result_;
+    // Unhandled key events climb to the parents; act on the first receiver
+    // only: the focus widget, or the window when nothing in it has focus.
+    QWidget* focus = QApplication::focusWidget();
+    const bool first_receiver =
+        widget == focus ||
+        (widget == widget->window() &&
+         (!focus || focus->window() != widget->window()));
+    if (!first_receiver)
+      return false;
+    return window->HandleKeyEvent(static_cast<QKeyEvent*>(event));
   }
 
  private:
   explicit WindowEventFilter(QObject* parent) : QObject(parent) {}
-
-  const QEvent* last_event_ = nullptr;
-  QEvent::Type last_type_ = QEvent::None;
-  bool last_result_ = false;
 };
 
 bool RegionContains(const CefDraggableRegion& region, const QPoint& point) {

@@ -1,0 +1,100 @@
+// Browser views: the browser exists once the view is in a window, and goes
+// away with the window.
+#include <gtest/gtest.h>
+
+#include "include/cef_client.h"
+#include "include/cef_display_handler.h"
+#include "include/cef_life_span_handler.h"
+#include "include/views/cef_browser_view.h"
+#include "include/views/cef_window.h"
+#include "views_test_util.h"
+
+using views_test::EventLog;
+using views_test::RecordingWindowDelegate;
+
+namespace {
+
+class TitleClient : public CefClient,
+                    public CefDisplayHandler,
+                    public CefLifeSpanHandler {
+ public:
+  CefRefPtr<CefDisplayHandler> GetDisplayHandler() override { return this; }
+  CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() override { return this; }
+  void OnTitleChange(CefRefPtr<CefBrowser> browser,
+                     const CefString& new_title) override {
+    title = new_title.ToString();
+  }
+  void OnBeforeClose(CefRefPtr<CefBrowser> browser) override {
+    closed = true;
+  }
+
+  std::string title;
+  bool closed = false;
+
+ private:
+  IMPLEMENT_REFCOUNTING(TitleClient);
+};
+
+class BrowserViewDelegate : public CefBrowserViewDelegate {
+ public:
+  void OnBrowserCreated(CefRefPtr<CefBrowserView> browser_view,
+                        CefRefPtr<CefBrowser> browser) override {
+    created = browser;
+  }
+  void OnWindowChanged(CefRefPtr<CefView> view, bool added) override {
+    if (added)
+      browser_when_added = view->AsBrowserView()->GetBrowser();
+  }
+  cef_runtime_style_t GetBrowserRuntimeStyle() override { return style; }
+
+  cef_runtime_style_t style = CEF_RUNTIME_STYLE_DEFAULT;
+  CefRefPtr<CefBrowser> created;
+  CefRefPtr<CefBrowser> browser_when_added;
+
+ private:
+  IMPLEMENT_REFCOUNTING(BrowserViewDelegate);
+};
+
+TEST(ViewsBrowserViewTest, BrowserIsCreatedWhenTheViewJoinsAWindow) {
+  CefRefPtr<TitleClient> client = new TitleClient();
+  CefRefPtr<BrowserViewDelegate> view_delegate = new BrowserViewDelegate();
+  view_delegate->style = CEF_RUNTIME_STYLE_ALLOY;
+  CefRefPtr<CefBrowserView> view = CefBrowserView::CreateBrowserView(
+      client, "data:text/html,<title>Views page</title>hello",
+      CefBrowserSettings(), nullptr, nullptr, view_delegate);
+  ASSERT_TRUE(view);
+  EXPECT_EQ(CEF_RUNTIME_STYLE_ALLOY, view->GetRuntimeStyle());
+  EXPECT_FALSE(view->GetBrowser());
+  EXPECT_FALSE(view->GetChromeToolbar());
+
+  EventLog log;
+  CefRefPtr<RecordingWindowDelegate> delegate =
+      new RecordingWindowDelegate(&log);
+  delegate->on_created = [view](CefRefPtr<CefWindow> window) {
+    window->AddChildView(view);
+  };
+  CefRefPtr<CefWindow> window = CefWindow::CreateTopLevelWindow(delegate);
+  window->Show();
+  ASSERT_TRUE(view->GetBrowser());
+  // The browser exists by the time the delegate hears the view was added.
+  EXPECT_TRUE(view_delegate->browser_when_added);
+  EXPECT_TRUE(view_delegate->created->IsSame(view->GetBrowser()));
+  EXPECT_TRUE(CefBrowserView::GetForBrowser(view->GetBrowser())->IsSame(view));
+  EXPECT_TRUE(views_test::WaitFor(
+      [client]() { return client->title == "Views page"; }));
+  EXPECT_EQ(CefRect(0, 0, 400, 300), view->GetBounds());
+
+  views_test::CloseAndWait(window);
+  EXPECT_TRUE(views_test::WaitFor([client]() { return client->closed; }));
+  EXPECT_FALSE(view->GetBrowser());
+}
+
+TEST(ViewsBrowserViewTest, DefaultStyleReportsChrome) {
+  CefRefPtr<CefBrowserView> view = CefBrowserView::CreateBrowserView(
+      new TitleClient(), "about:blank", CefBrowserSettings(), nullptr,
+      nullptr, new BrowserViewDelegate());
+  EXPECT_EQ(CEF_RUNTIME_STYLE_CHROME, view->GetRuntimeStyle());
+  EXPECT_EQ(CefSize(0, 0), view->GetPreferredSize());
+}
+
+}  // namespace

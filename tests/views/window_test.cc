@@ -1,0 +1,212 @@
+// Windows: the delegate's questions and notifications in CEF's order,
+// closing through CanClose, frameless windows, overlays and window state.
+#include <gtest/gtest.h>
+
+#include "include/views/cef_window.h"
+#include "qt/views/window_impl.h"
+#include "views_test_util.h"
+
+using views_test::EventLog;
+using views_test::RecordingWindowDelegate;
+using views_test::SizedViewDelegate;
+
+namespace {
+
+TEST(ViewsWindowTest, CreationAsksInOrderThenNotifiesTheViewTree) {
+  EventLog log;
+  CefRefPtr<RecordingWindowDelegate> delegate =
+      new RecordingWindowDelegate(&log);
+  delegate->on_created = [&log](CefRefPtr<CefWindow> window) {
+    CefRefPtr<CefPanel> panel = CefPanel::CreatePanel(
+        new SizedViewDelegate("Panel", CefSize(10, 10), &log));
+    panel->AddChildView(CefPanel::CreatePanel(
+        new SizedViewDelegate("Leaf", CefSize(5, 5), &log)));
+    window->AddChildView(panel);
+  };
+  CefRefPtr<CefWindow> window = CefWindow::CreateTopLevelWindow(delegate);
+  ASSERT_TRUE(window);
+  EXPECT_EQ(CEF_RUNTIME_STYLE_ALLOY, window->GetRuntimeStyle());
+
+  const std::vector<std::string> in_order = {
+      "Window:GetWindowRuntimeStyle", "Window:GetParentWindow",
+      "Window:IsFrameless",           "Window:CanResize",
+      "Window:GetInitialBounds",      "Window:GetInitialShowState",
+      "Window:OnWindowCreated",       "Leaf:WindowAdded",
+      "Panel:WindowAdded",            "Leaf:ThemeChanged",
+      "Panel:ThemeChanged"};
+  int last = -1;
+  for (const std::string& entry : in_order) {
+    int index = log.IndexOf(entry);
+    EXPECT_GT(index, last) << entry;
+    last = std::max(last, index);
+  }
+  // The leaf joined its parent before either was in a window.
+  EXPECT_LT(log.IndexOf("Leaf:ParentAdded"), log.IndexOf("Leaf:WindowAdded"));
+  EXPECT_LT(log.IndexOf("Panel:ParentAdded"),
+            log.IndexOf("Panel:WindowAdded"));
+  // Bounds come from GetInitialBounds.
+  EXPECT_EQ(CefRect(100, 100, 400, 300), window->GetBounds());
+  views_test::CloseAndWait(window);
+}
+
+TEST(ViewsWindowTest, CanCloseDecidesAndDestructionNotifiesViews) {
+  EventLog log;
+  CefRefPtr<RecordingWindowDelegate> delegate =
+      new RecordingWindowDelegate(&log);
+  CefRefPtr<CefPanel> child;
+  delegate->on_created = [&log, &child](CefRefPtr<CefWindow> window) {
+    child = CefPanel::CreatePanel(
+        new SizedViewDelegate("Child", CefSize(10, 10), &log));
+    window->AddChildView(child);
+  };
+  delegate->can_close = false;
+  CefRefPtr<CefWindow> window = CefWindow::CreateTopLevelWindow(delegate);
+  window->Show();
+  ASSERT_TRUE(views_test::WaitFor([window]() { return window->IsVisible(); }));
+
+  window->Close();
+  views_test::Settle();
+  EXPECT_TRUE(log.Contains("Window:CanClose"));
+  EXPECT_FALSE(log.Contains("Window:OnWindowClosing"));
+  EXPECT_FALSE(window->IsClosed());
+  EXPECT_TRUE(window->IsVisible());
+
+  log.Clear();
+  delegate->can_close = true;
+  window->Close();
+  ASSERT_TRUE(views_test::WaitFor([window]() { return window->IsClosed(); }));
+  const std::vector<std::string> expected = {
+      "Window:CanClose", "Window:OnWindowClosing", "Child:WindowRemoved",
+      "Window:OnWindowDestroyed"};
+  int last = -1;
+  for (const std::string& entry : expected) {
+    EXPECT_GT(log.IndexOf(entry), last) << entry;
+    last = log.IndexOf(entry);
+  }
+  EXPECT_FALSE(child->IsValid());
+  EXPECT_FALSE(window->IsValid());
+}
+
+TEST(ViewsWindowTest, BoxLayoutInAWindowLaysOutOnResize) {
+  EventLog log;
+  CefRefPtr<RecordingWindowDelegate> delegate =
+      new RecordingWindowDelegate(&log);
+  CefRefPtr<CefPanel> top, content;
+  delegate->on_created = [&](CefRefPtr<CefWindow> window) {
+    CefBoxLayoutSettings settings;
+    settings.between_child_spacing = 2;
+    CefRefPtr<CefBoxLayout> layout = window->SetToBoxLayout(settings);
+    top = CefPanel::CreatePanel(
+        new SizedViewDelegate("Top", CefSize(100, 40), &log));
+    content = CefPanel::CreatePanel(
+        new SizedViewDelegate("Content", CefSize(10, 10), &log));
+    window->AddChildView(top);
+    window->AddChildView(content);
+    layout->SetFlexForView(content, 1);
+  };
+  CefRefPtr<CefWindow> window = CefWindow::CreateTopLevelWindow(delegate);
+  window->Show();
+  ASSERT_TRUE(views_test::WaitFor([&]() {
+    return content->GetBounds() == CefRect(0, 42, 400, 258);
+  })) << content->ToString(false).ToString();
+  EXPECT_EQ(CefRect(0, 0, 400, 40), top->GetBounds());
+  EXPECT_TRUE(log.Contains("Content:LayoutChanged"));
+
+  window->SetSize(CefSize(500, 400));
+  ASSERT_TRUE(views_test::WaitFor([&]() {
+    return content->GetBounds() == CefRect(0, 42, 500, 358);
+  })) << window->ToString(true).ToString();
+  views_test::CloseAndWait(window);
+}
+
+TEST(ViewsWindowTest, FramelessWindowAcceptsDraggableRegions) {
+  EventLog log;
+  CefRefPtr<RecordingWindowDelegate> delegate =
+      new RecordingWindowDelegate(&log);
+  delegate->frameless = true;
+  CefRefPtr<CefWindow> window = CefWindow::CreateTopLevelWindow(delegate);
+  std::vector<CefDraggableRegion> regions = {
+      CefDraggableRegion(CefRect(0, 0, 300, 40), true),
+      CefDraggableRegion(CefRect(100, 5, 50, 30), false)};
+  window->SetDraggableRegions(regions);
+
+  auto* impl = static_cast<cefqt::WindowImpl*>(window.get());
+  EXPECT_TRUE(impl->frameless());
+  struct Case {
+    QPoint point;
+    bool draggable;
+  } cases[] = {{QPoint(10, 10), true},
+               {QPoint(120, 10), false},  // Inside the hole.
+               {QPoint(10, 60), false},   // Below the strip.
+               {QPoint(299, 39), true}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.draggable, impl->IsInDraggableRegion(c.point))
+        << c.point.x() << "," << c.point.y();
+  }
+  window->SetDraggableRegions({});
+  EXPECT_FALSE(impl->IsInDraggableRegion(QPoint(10, 10)));
+  views_test::CloseAndWait(window);
+}
+
+TEST(ViewsWindowTest, StateChangesAndFullscreenTransition) {
+  EventLog log;
+  class FullscreenDelegate : public RecordingWindowDelegate {
+   public:
+    using RecordingWindowDelegate::RecordingWindowDelegate;
+    void OnWindowFullscreenTransition(CefRefPtr<CefWindow> w,
+                                      bool is_completed) override {
+      transitions.push_back({is_completed, w->IsFullscreen()});
+    }
+    std::vector<std::pair<bool, bool>> transitions;
+  };
+  CefRefPtr<FullscreenDelegate> delegate = new FullscreenDelegate(&log);
+  CefRefPtr<CefWindow> window = CefWindow::CreateTopLevelWindow(delegate);
+  window->Show();
+  window->SetTitle("Views title");
+  EXPECT_EQ("Views title", window->GetTitle().ToString());
+
+  window->SetFullscreen(true);
+  ASSERT_TRUE(views_test::WaitFor(
+      [&]() { return delegate->transitions.size() == 2; }));
+  // The new state is visible from the start of the transition.
+  EXPECT_EQ(std::make_pair(false, true), delegate->transitions[0]);
+  EXPECT_EQ(std::make_pair(true, true), delegate->transitions[1]);
+  window->SetFullscreen(false);
+  ASSERT_TRUE(views_test::WaitFor(
+      [&]() { return delegate->transitions.size() == 4; }));
+  EXPECT_FALSE(window->IsFullscreen());
+
+  window->SetAlwaysOnTop(true);
+  EXPECT_TRUE(window->IsAlwaysOnTop());
+  EXPECT_TRUE(window->IsVisible());
+  views_test::CloseAndWait(window);
+}
+
+TEST(ViewsWindowTest, OverlayDocksToItsCorner) {
+  EventLog log;
+  CefRefPtr<RecordingWindowDelegate> delegate =
+      new RecordingWindowDelegate(&log);
+  CefRefPtr<CefWindow> window = CefWindow::CreateTopLevelWindow(delegate);
+  window->Show();
+  CefRefPtr<CefPanel> badge =
+      CefPanel::CreatePanel(new SizedViewDelegate("Badge", CefSize(30, 20)));
+  CefRefPtr<CefOverlayController> overlay =
+      window->AddOverlayView(badge, CEF_DOCKING_MODE_TOP_RIGHT, false);
+  ASSERT_TRUE(overlay);
+  EXPECT_FALSE(overlay->IsVisible());
+  overlay->SetInsets(CefInsets(4, 0, 0, 6));
+  overlay->SetVisible(true);
+  EXPECT_TRUE(overlay->IsVisible());
+  EXPECT_EQ(CefRect(400 - 30 - 6, 4, 30, 20), overlay->GetBounds());
+  EXPECT_TRUE(badge->GetWindow()->IsSame(window));
+
+  window->SetSize(CefSize(500, 300));
+  ASSERT_TRUE(views_test::WaitFor(
+      [&]() { return overlay->GetBounds().x == 500 - 30 - 6; }));
+  overlay->Destroy();
+  EXPECT_FALSE(overlay->IsValid());
+  EXPECT_FALSE(badge->GetWindow());
+  views_test::CloseAndWait(window);
+}
+
+}  // namespace
