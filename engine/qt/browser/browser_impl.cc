@@ -463,6 +463,9 @@ BrowserImpl::BrowserImpl(const CreateParams& params)
   } else {
     page_ = new BrowserPage(context_->profile(), this);
   }
+  // Pages may ask for fullscreen; the display handler and the host decide.
+  page_->settings()->setAttribute(QWebEngineSettings::FullScreenSupportEnabled,
+                                  true);
   if (settings_.javascript == STATE_DISABLED)
     page_->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled,
                                     false);
