@@ -108,6 +108,13 @@ class RootWindow
   static scoped_refptr<RootWindow> Create(bool use_views,
                                           bool use_alloy_style);
 
+  // Tests replace the implementations with windows of their own; a null
+  // callback restores them.
+  using CreateCallback =
+      base::RepeatingCallback<scoped_refptr<RootWindow>(bool use_views,
+                                                        bool use_alloy_style)>;
+  static void SetCreateCallbackForTesting(CreateCallback callback);
+
   // The root window whose own browser has |browser_id|, or null.
   static scoped_refptr<RootWindow> GetForBrowser(int browser_id);
 

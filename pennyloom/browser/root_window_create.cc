@@ -9,9 +9,26 @@
 
 namespace client {
 
+namespace {
+
+RootWindow::CreateCallback& CreateCallbackForTesting() {
+  static auto* callback = new RootWindow::CreateCallback();
+  return *callback;
+}
+
+}  // namespace
+
+// static
+void RootWindow::SetCreateCallbackForTesting(CreateCallback callback) {
+  CreateCallbackForTesting() = std::move(callback);
+}
+
 // static
 scoped_refptr<RootWindow> RootWindow::Create(bool use_views,
                                              bool use_alloy_style) {
+  if (!CreateCallbackForTesting().is_null()) {
+    return CreateCallbackForTesting().Run(use_views, use_alloy_style);
+  }
   if (use_views) {
 #if defined(PENNYLOOM_HAS_ROOT_WINDOW_VIEWS)
     return new RootWindowViews(use_alloy_style);
