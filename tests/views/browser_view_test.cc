@@ -98,3 +98,76 @@ TEST(ViewsBrowserViewTest, DefaultStyleReportsChrome) {
 }
 
 }  // namespace
+
+namespace {
+
+// Places popups of its browser view in windows of their own.
+class PopupPlacingDelegate : public CefBrowserViewDelegate {
+ public:
+  CefRefPtr<CefBrowserViewDelegate> GetDelegateForPopupBrowserView(
+      CefRefPtr<CefBrowserView> browser_view,
+      const CefBrowserSettings& settings,
+      CefRefPtr<CefClient> client,
+      bool is_devtools) override {
+    asked_for_popup_delegate = true;
+    popup_delegate = new BrowserViewDelegate();
+    return popup_delegate;
+  }
+  bool OnPopupBrowserViewCreated(CefRefPtr<CefBrowserView> browser_view,
+                                 CefRefPtr<CefBrowserView> popup_browser_view,
+                                 bool is_devtools) override {
+    popup_view = popup_browser_view;
+    CefRefPtr<views_test::RecordingWindowDelegate> window_delegate =
+        new views_test::RecordingWindowDelegate(&log);
+    window_delegate->on_created = [popup_browser_view](
+                                      CefRefPtr<CefWindow> window) {
+      window->AddChildView(popup_browser_view);
+      window->Show();
+    };
+    popup_window = CefWindow::CreateTopLevelWindow(window_delegate);
+    return true;
+  }
+
+  views_test::EventLog log;
+  bool asked_for_popup_delegate = false;
+  CefRefPtr<BrowserViewDelegate> popup_delegate;
+  CefRefPtr<CefBrowserView> popup_view;
+  CefRefPtr<CefWindow> popup_window;
+
+ private:
+  IMPLEMENT_REFCOUNTING(PopupPlacingDelegate);
+};
+
+TEST(ViewsBrowserViewTest, PopupsBecomeBrowserViewsPlacedByTheDelegate) {
+  CefRefPtr<TitleClient> client = new TitleClient();
+  CefRefPtr<PopupPlacingDelegate> view_delegate = new PopupPlacingDelegate();
+  CefRefPtr<CefBrowserView> view = CefBrowserView::CreateBrowserView(
+      client,
+      "data:text/html,<title>Opener</title><script>"
+      "window.open('about:blank', 'popup', 'width=300,height=200');"
+      "</script>",
+      CefBrowserSettings(), nullptr, nullptr, view_delegate);
+  EventLog log;
+  CefRefPtr<RecordingWindowDelegate> delegate =
+      new RecordingWindowDelegate(&log);
+  delegate->on_created = [view](CefRefPtr<CefWindow> window) {
+    window->AddChildView(view);
+  };
+  CefRefPtr<CefWindow> window = CefWindow::CreateTopLevelWindow(delegate);
+  window->Show();
+  ASSERT_TRUE(views_test::WaitFor(
+      [view_delegate]() { return view_delegate->popup_view != nullptr; }));
+  EXPECT_TRUE(view_delegate->asked_for_popup_delegate);
+  CefRefPtr<CefBrowser> popup = view_delegate->popup_view->GetBrowser();
+  ASSERT_TRUE(popup);
+  EXPECT_TRUE(view_delegate->popup_delegate->created->IsSame(popup));
+  EXPECT_TRUE(
+      CefBrowserView::GetForBrowser(popup)->IsSame(view_delegate->popup_view));
+  EXPECT_TRUE(view_delegate->popup_view->GetWindow()->IsSame(
+      view_delegate->popup_window));
+
+  views_test::CloseAndWait(view_delegate->popup_window);
+  views_test::CloseAndWait(window);
+}
+
+}  // namespace

@@ -2,6 +2,11 @@
 // closing through CanClose, frameless windows, overlays and window state.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QImage>
+#include <QWidget>
+
+#include "include/cef_image.h"
 #include "include/views/cef_window.h"
 #include "qt/views/window_impl.h"
 #include "views_test_util.h"
@@ -206,6 +211,36 @@ TEST(ViewsWindowTest, OverlayDocksToItsCorner) {
   overlay->Destroy();
   EXPECT_FALSE(overlay->IsValid());
   EXPECT_FALSE(badge->GetWindow());
+  views_test::CloseAndWait(window);
+}
+
+// An image of |size| pixels for |scale|, as PNG.
+void AddSolidPng(CefRefPtr<CefImage> image, int size, float scale) {
+  QImage pixels(size, size, QImage::Format_ARGB32);
+  pixels.fill(Qt::darkGreen);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  pixels.save(&buffer, "PNG");
+  ASSERT_TRUE(image->AddPNG(scale, png.constData(), png.size()));
+}
+
+TEST(ViewsWindowTest, WindowIconsTakeEveryRepresentation) {
+  EventLog log;
+  CefRefPtr<CefWindow> window =
+      CefWindow::CreateTopLevelWindow(new RecordingWindowDelegate(&log));
+  CefRefPtr<CefImage> icon = CefImage::CreateImage();
+  AddSolidPng(icon, 16, 1.0f);
+  AddSolidPng(icon, 32, 2.0f);
+  window->SetWindowIcon(icon);
+  EXPECT_TRUE(window->GetWindowIcon()->IsSame(icon));
+  auto* widget = static_cast<QWidget*>(window->GetWindowHandle());
+  ASSERT_TRUE(widget);
+  QList<QSize> sizes = widget->windowIcon().availableSizes();
+  EXPECT_TRUE(sizes.contains(QSize(16, 16)));
+  EXPECT_TRUE(sizes.contains(QSize(32, 32)));
+  window->SetWindowIcon(nullptr);
+  EXPECT_TRUE(widget->windowIcon().isNull());
   views_test::CloseAndWait(window);
 }
 
