@@ -16,6 +16,7 @@
 
 #include "include/base/cef_logging.h"
 #include "include/cef_app.h"
+#include "include/wrapper/cef_closure_task.h"
 #include "qt/core/chromium_flags.h"
 #include "qt/core/command_line_impl.h"
 #include "qt/core/engine_threads.h"
@@ -250,7 +251,11 @@ void CefShutdown() {
 void CefDoMessageLoopWork() {
   using namespace cefqt;
   EngineState& state = State();
-  if (!CefCurrentlyOn(TID_UI) || state.in_message_loop_work)
+  if (!CefCurrentlyOn(TID_UI)) {
+    LOG(ERROR) << "CefDoMessageLoopWork must run on the UI thread.";
+    return;
+  }
+  if (state.in_message_loop_work)
     return;
   state.in_message_loop_work = true;
   const int64_t next_delay_ms = RunUiTasks();
@@ -281,6 +286,11 @@ void CefRunMessageLoop() {
 
 void CefQuitMessageLoop() {
   using namespace cefqt;
+  if (!CefCurrentlyOn(TID_UI)) {
+    // The loop belongs to the UI thread: quit it there.
+    CefPostTask(TID_UI, base::BindOnce(&CefQuitMessageLoop));
+    return;
+  }
   EngineState& state = State();
   if (state.run_loop)
     state.run_loop->quit();
