@@ -10,6 +10,8 @@
 #include "include/wrapper/cef_library_loader.h"
 #include "pennyloom/browser/main_context_impl.h"
 #include "pennyloom/browser/root_window_manager.h"
+#include "pennyloom/browser/root_window_views.h"
+#include "pennyloom/browser/views_window.h"
 #include "pennyloom/browser/test_runner.h"
 #include "platform/application.h"
 #include "platform/menu.h"
@@ -74,8 +76,7 @@ class ClientAppDelegate : public platform::ApplicationDelegate,
   bool PerformAction(const std::string& selector,
                      platform::MenuItem* sender) override {
     if (selector == "menuViewToggleSidebar:") {
-      // The sidebar belongs to the Views window's tabs; until they are part
-      // of this build there is no sidebar to toggle.
+      ToggleSidebar();
       return true;
     }
     if (selector.rfind("menuTests", 0) == 0 && sender) {
@@ -97,6 +98,22 @@ class ClientAppDelegate : public platform::ApplicationDelegate,
   CefRefPtr<CefBrowser> GetActiveBrowser() {
     auto root_window = GetActiveRootWindow();
     return root_window ? root_window->GetBrowser() : nullptr;
+  }
+
+  // Shows or hides the sidebar of the active Views window; nothing for
+  // another kind of window or without one.
+  void ToggleSidebar() {
+    auto root_window = GetActiveRootWindow();
+    if (!root_window || !root_window->IsViewsHosted()) {
+      return;
+    }
+#if PENNYLOOM_WINDOW_WITH_TABS_UI
+    auto* views_root_window =
+        static_cast<client::RootWindowViews*>(root_window.get());
+    if (auto views_window = views_root_window->GetViewsWindow()) {
+      views_window->ToggleSidebar();
+    }
+#endif
   }
 
   // Adds the product's menus to the menu bar; none yet.
