@@ -2,6 +2,10 @@
 // away with the window.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
 #include "include/cef_client.h"
 #include "include/cef_display_handler.h"
 #include "include/cef_life_span_handler.h"
@@ -167,6 +171,54 @@ TEST(ViewsBrowserViewTest, PopupsBecomeBrowserViewsPlacedByTheDelegate) {
       view_delegate->popup_window));
 
   views_test::CloseAndWait(view_delegate->popup_window);
+  views_test::CloseAndWait(window);
+}
+
+}  // namespace
+
+namespace {
+
+// A key the page leaves alone comes back to the window after the page saw
+// it; a high-priority accelerator fires before the page.
+TEST(ViewsBrowserViewTest, PageKeysReachTheWindowAfterThePage) {
+  CefRefPtr<TitleClient> client = new TitleClient();
+  CefRefPtr<CefBrowserView> view = CefBrowserView::CreateBrowserView(
+      client, "data:text/html,<title>Keys</title><p>keys</p>",
+      CefBrowserSettings(), nullptr, nullptr, new BrowserViewDelegate());
+  EventLog log;
+  CefRefPtr<RecordingWindowDelegate> delegate =
+      new RecordingWindowDelegate(&log);
+  delegate->on_created = [view](CefRefPtr<CefWindow> window) {
+    window->AddChildView(view);
+    window->SetAccelerator(7, 'K', false, true, false, true);
+  };
+  CefRefPtr<CefWindow> window = CefWindow::CreateTopLevelWindow(delegate);
+  window->Show();
+  ASSERT_TRUE(
+      views_test::WaitFor([client]() { return client->title == "Keys"; }));
+  auto* host = static_cast<QWidget*>(window->GetWindowHandle());
+  host->activateWindow();
+  view->RequestFocus();
+  ASSERT_TRUE(views_test::WaitFor([view]() { return view->HasFocus(); }));
+  QWidget* target = QApplication::focusWidget();
+  ASSERT_TRUE(target);
+
+  auto press = [target](int key) {
+    QKeyEvent event(QEvent::KeyPress, key, Qt::ControlModifier);
+    QApplication::sendEvent(target, &event);
+  };
+  press(Qt::Key_K);
+  EXPECT_EQ(std::vector<int>{7}, delegate->accelerators);
+  press(Qt::Key_L);
+  EXPECT_TRUE(views_test::WaitFor([delegate]() {
+    for (const CefKeyEvent& event : delegate->key_events) {
+      if (event.windows_key_code == 'L' &&
+          (event.modifiers & EVENTFLAG_COMMAND_DOWN)) {
+        return true;
+      }
+    }
+    return false;
+  }));
   views_test::CloseAndWait(window);
 }
 

@@ -48,6 +48,7 @@ class BrowserViewImpl final : public ViewImpl<CefBrowserView>,
     prefer_accelerators_ = prefer_accelerators;
   }
   cef_runtime_style_t GetRuntimeStyle() override { return runtime_style_; }
+  bool prefer_accelerators() const { return prefer_accelerators_; }
 
   // BrowserViewHost:
   void CloseHostWindow() override;

@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include "include/wrapper/cef_helpers.h"
+#include "qt/views/browser_view_impl.h"
 #include "qt/views/display_impl.h"
 #include "qt/views/image_util.h"
 #include "qt/views/key_util.h"
@@ -113,14 +114,26 @@ class WindowEventFilter : public QObject {
     }
     // Unhandled key events climb to the parents; act on the first receiver
     // only: the focus widget, or the window when nothing in it has focus.
+    auto* key = static_cast<QKeyEvent*>(event);
     QWidget* focus = QApplication::focusWidget();
     const bool first_receiver =
         widget == focus ||
         (widget == widget->window() &&
          (!focus || focus->window() != widget->window()));
+    if (auto* browser_view =
+            dynamic_cast<BrowserViewImpl*>(ViewForWidget(widget))) {
+      // The page sends the keys it did not handle to the view's container.
+      if (widget == browser_view->widget() && !first_receiver) {
+        return window->HandleKeyEvent(key, WindowImpl::KeyStage::kAfterPage);
+      }
+      if (!first_receiver)
+        return false;
+      return window->HandleKeyEvent(key, WindowImpl::KeyStage::kBeforePage,
+                                    browser_view->prefer_accelerators());
+    }
     if (!first_receiver)
       return false;
-    return window->HandleKeyEvent(static_cast<QKeyEvent*>(event));
+    return window->HandleKeyEvent(key);
   }
 
  private:
@@ -790,26 +803,30 @@ int WindowImpl::MatchAccelerator(const CefKeyEvent& event,
   return -1;
 }
 
-bool WindowImpl::HandleKeyEvent(QKeyEvent* event) {
+bool WindowImpl::HandleKeyEvent(QKeyEvent* event,
+                                KeyStage stage,
+                                bool prefer_accelerators) {
   if (closed_ || closing_ || !window_delegate_)
     return false;
   CefRefPtr<CefWindow> self = this;
   CefRefPtr<CefWindowDelegate> delegate = window_delegate_;
   CefKeyEvent key_event = ToCefKeyEvent(*event);
   const bool is_down = key_event.type == KEYEVENT_RAWKEYDOWN;
-  if (is_down) {
-    int command_id = MatchAccelerator(key_event, true);
-    if (command_id >= 0 && delegate->OnAccelerator(self, command_id))
+  auto run_accelerator = [&](bool high_priority) {
+    int command_id = MatchAccelerator(key_event, high_priority);
+    return command_id >= 0 && delegate->OnAccelerator(self, command_id);
+  };
+  if (stage != KeyStage::kAfterPage && is_down) {
+    if (run_accelerator(true))
+      return true;
+    if (prefer_accelerators && run_accelerator(false))
       return true;
   }
+  if (stage == KeyStage::kBeforePage)
+    return false;
   if (delegate->OnKeyEvent(self, key_event))
     return true;
-  if (is_down) {
-    int command_id = MatchAccelerator(key_event, false);
-    if (command_id >= 0 && delegate->OnAccelerator(self, command_id))
-      return true;
-  }
-  return false;
+  return is_down && run_accelerator(false);
 }
 
 void WindowImpl::SetThemeColor(int color_id, cef_color_t color) {

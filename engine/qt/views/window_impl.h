@@ -105,8 +105,15 @@ class WindowImpl final : public PanelImplT<CefWindow> {
   CefRect WindowBounds();
   void SetWindowBounds(const CefRect& bounds);
   bool ThemeColor(int color_id, cef_color_t* color) const;
+  // Where a key is in its journey. Keys for a page pass the window twice:
+  // before the page (high-priority accelerators) and, when the page left
+  // them unhandled, after it (the delegate's OnKeyEvent, then the other
+  // accelerators). Keys for other views are handled in one go.
+  enum class KeyStage { kAll, kBeforePage, kAfterPage };
   // A key reached a widget of this window; true consumes it.
-  bool HandleKeyEvent(QKeyEvent* event);
+  bool HandleKeyEvent(QKeyEvent* event,
+                      KeyStage stage = KeyStage::kAll,
+                      bool prefer_accelerators = false);
   // A left press at |window_point|; true when it started a window move.
   bool HandleDragPress(const QPoint& window_point, QMouseEvent* event);
   bool IsInDraggableRegion(const QPoint& window_point) const;
