@@ -1,0 +1,112 @@
+// Client handlers on real browsers: queries of a page reach the registry's
+// handlers through the handler's router, and tracked browsers keep the
+// application alive while untracked ones do not.
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "browser_test_util.h"
+#include "include/cef_browser.h"
+#include "include/cef_display_handler.h"
+#include "pennyloom/browser/default_client_handler.h"
+#include "pennyloom/browser/main_context.h"
+#include "pennyloom/browser/root_window_manager.h"
+
+namespace {
+
+// A page that asks the prompt handler and shows the answer in its title.
+const char kQueryPage[] =
+    "data:text/html,<html><head><title>start</title><script>"
+    "window.cefQuery({request: 'Prompt.FPS:30',"
+    " onSuccess: function(r) { document.title = 'answered:' + r; },"
+    " onFailure: function(c, m) { document.title = 'failed:' + c; }});"
+    "</script></head><body></body></html>";
+
+class TitleClient : public client::DefaultClientHandler,
+                    public CefDisplayHandler {
+ public:
+  explicit TitleClient(bool tracked) {
+    set_track_as_other_browser(tracked);
+  }
+
+  CefRefPtr<CefDisplayHandler> GetDisplayHandler() override { return this; }
+  void OnTitleChange(CefRefPtr<CefBrowser> browser,
+                     const CefString& title) override {
+    last_title = title.ToString();
+  }
+  void OnBeforeClose(CefRefPtr<CefBrowser> browser) override {
+    DefaultClientHandler::OnBeforeClose(browser);
+    ++closed;
+  }
+  const void* GetTypeKey() const override { return &kTypeKey; }
+
+  std::string last_title;
+  int closed = 0;
+
+ private:
+  static constexpr int kTypeKey = 0;
+  IMPLEMENT_REFCOUNTING(TitleClient);
+};
+
+class ClientHandlerBrowserTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    browser_test::RunPendingUITasks();
+    quits_at_start_ = browser_test::GetTestMessageLoop()->quit_requests;
+  }
+
+  CefRefPtr<CefBrowser> Open(CefRefPtr<TitleClient> client,
+                             const std::string& url) {
+    CefWindowInfo window_info;
+    CefBrowserSettings settings;
+    return CefBrowserHost::CreateBrowserSync(window_info, client, url,
+                                             settings, nullptr, nullptr);
+  }
+
+  int Quits() {
+    browser_test::RunPendingUITasks();
+    return browser_test::GetTestMessageLoop()->quit_requests -
+           quits_at_start_;
+  }
+
+  int quits_at_start_ = 0;
+};
+
+TEST_F(ClientHandlerBrowserTest, PageQueriesReachTheRegistryHandlers) {
+  CefRefPtr<TitleClient> client = new TitleClient(/*tracked=*/false);
+  CefRefPtr<CefBrowser> first = Open(client, kQueryPage);
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(browser_test::RunUntil(
+      [&] { return client->last_title.rfind("answered:", 0) == 0; }))
+      << client->last_title;
+
+  // A second browser on the same handler shares its router, which keeps
+  // working after the first closes.
+  CefRefPtr<CefBrowser> second = Open(client, "about:blank");
+  ASSERT_TRUE(second);
+  first->GetHost()->CloseBrowser(true);
+  ASSERT_TRUE(browser_test::RunUntil([&] { return client->closed == 1; }));
+  client->last_title.clear();
+  second->GetMainFrame()->LoadURL(kQueryPage);
+  ASSERT_TRUE(browser_test::RunUntil(
+      [&] { return client->last_title.rfind("answered:", 0) == 0; }))
+      << client->last_title;
+
+  second->GetHost()->CloseBrowser(true);
+  ASSERT_TRUE(browser_test::RunUntil([&] { return client->closed == 2; }));
+  // Untracked browsers never end the application.
+  EXPECT_EQ(0, Quits());
+}
+
+TEST_F(ClientHandlerBrowserTest, LastTrackedBrowserEndsTheApplication) {
+  CefRefPtr<TitleClient> client = new TitleClient(/*tracked=*/true);
+  CefRefPtr<CefBrowser> browser = Open(client, "about:blank");
+  ASSERT_TRUE(browser);
+  EXPECT_EQ(0, Quits());
+  browser->GetHost()->CloseBrowser(true);
+  ASSERT_TRUE(browser_test::RunUntil([&] { return client->closed == 1; }));
+  EXPECT_EQ(1, Quits());
+}
+
+}  // namespace
