@@ -244,4 +244,42 @@ TEST(ViewsWindowTest, WindowIconsTakeEveryRepresentation) {
   views_test::CloseAndWait(window);
 }
 
+// A dialog whose delegate names a parent window.
+class DialogDelegate : public RecordingWindowDelegate {
+ public:
+  DialogDelegate(EventLog* log, CefRefPtr<CefWindow> parent)
+      : RecordingWindowDelegate(log), parent_(parent) {}
+  CefRefPtr<CefWindow> GetParentWindow(CefRefPtr<CefWindow> w,
+                                       bool* is_menu,
+                                       bool* can_activate_menu) override {
+    return parent_;
+  }
+  bool IsWindowModalDialog(CefRefPtr<CefWindow> w) override { return true; }
+  void OnWindowDestroyed(CefRefPtr<CefWindow> destroyed) override {
+    destroyed_ = true;
+    parent_ = nullptr;
+  }
+  bool destroyed_ = false;
+
+ private:
+  CefRefPtr<CefWindow> parent_;
+};
+
+TEST(ViewsWindowTest, ClosingAParentEndsItsDialogs) {
+  EventLog log;
+  CefRefPtr<CefWindow> parent =
+      CefWindow::CreateTopLevelWindow(new RecordingWindowDelegate(&log));
+  parent->Show();
+  EventLog dialog_log;
+  CefRefPtr<DialogDelegate> dialog_delegate =
+      new DialogDelegate(&dialog_log, parent);
+  CefRefPtr<CefWindow> dialog =
+      CefWindow::CreateTopLevelWindow(dialog_delegate);
+  dialog->Show();
+  EXPECT_TRUE(static_cast<QWidget*>(dialog->GetWindowHandle())->isModal());
+  views_test::CloseAndWait(parent);
+  EXPECT_TRUE(dialog_delegate->destroyed_);
+  EXPECT_TRUE(dialog->IsClosed());
+}
+
 }  // namespace

@@ -428,6 +428,17 @@ void WindowImpl::Destroy() {
     return;
   CefRefPtr<CefWindow> self = this;
   closing_ = true;
+  // Child windows (dialogs) go first: Qt would delete their widgets with
+  // ours, without their delegates hearing of it.
+  if (widget_) {
+    for (QWidget* child :
+         widget_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (!child->isWindow())
+        continue;
+      if (CefRefPtr<WindowImpl> dialog = FromWidget(child))
+        dialog->Destroy();
+    }
+  }
   for (const auto& child : std::vector<CefRefPtr<CefView>>(children_))
     ToImpl(child)->PropagateWindowChanged(false);
   for (auto& overlay : std::vector<CefRefPtr<OverlayControllerImpl>>(overlays_))
