@@ -10,13 +10,24 @@
 #include <gtest/gtest.h>
 
 #include "include/cef_app.h"
+#include "tests/core/engine_init_child.h"
 
 int main(int argc, char** argv) {
+  if (!std::getenv("DISPLAY"))
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  // The start-up tests run the engine in child processes of this binary.
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.rfind(engine_test::kInitChildSwitch, 0) == 0) {
+      const std::string root =
+          arg.substr(std::string(engine_test::kInitChildSwitch).size());
+      return engine_test::RunInitChild(argc, argv, root.c_str());
+    }
+  }
+
   ::testing::InitGoogleTest(&argc, argv);
   // Failed checks abort; the forked child of a death test needs no engine.
   GTEST_FLAG_SET(death_test_style, "fast");
-  if (!std::getenv("DISPLAY"))
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
 
   // A cache folder of its own keeps this binary apart from any other running
   // instance of the engine.

@@ -1,0 +1,86 @@
+// The engine start-up child of the core tests binary.
+
+#include "tests/core/engine_init_child.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <QCoreApplication>
+
+#include "include/cef_app.h"
+#include "include/cef_task.h"
+
+namespace engine_test {
+namespace {
+
+void Report(const char* key, const std::string& value) {
+  std::printf("%s=%s\n", key, value.c_str());
+  std::fflush(stdout);
+}
+
+class RecordingApp : public CefApp, public CefBrowserProcessHandler {
+ public:
+  void OnBeforeCommandLineProcessing(
+      const CefString& process_type,
+      CefRefPtr<CefCommandLine> command_line) override {
+    Report("process-type", process_type);
+    command_line->AppendSwitchWithValue("enable-features", "ChildFeature");
+    command_line->AppendSwitch("child-appended");
+  }
+  void OnRegisterCustomSchemes(
+      CefRawPtr<CefSchemeRegistrar> registrar) override {
+    Report("schemes-before-application",
+           QCoreApplication::instance() ? "no" : "yes");
+  }
+  CefRefPtr<CefBrowserProcessHandler> GetBrowserProcessHandler() override {
+    return this;
+  }
+  void OnContextInitialized() override {
+    ++context_initialized_;
+    Report("context-initialized", std::to_string(context_initialized_));
+  }
+  bool OnAlreadyRunningAppRelaunch(CefRefPtr<CefCommandLine> command_line,
+                                   const CefString& current_directory) override {
+    Report("relaunch-url", command_line->GetSwitchValue("url"));
+    Report("relaunch-folder", current_directory);
+    Report("relaunch-on-ui", CefCurrentlyOn(TID_UI) ? "yes" : "no");
+    CefQuitMessageLoop();
+    return true;
+  }
+
+  int context_initialized_ = 0;
+
+ private:
+  IMPLEMENT_REFCOUNTING(RecordingApp);
+};
+
+}  // namespace
+
+int RunInitChild(int argc, char** argv, const char* cache_root) {
+  CefMainArgs main_args(argc, argv);
+  CefSettings settings;
+  settings.no_sandbox = true;
+  CefString(&settings.root_cache_path) = cache_root;
+  CefRefPtr<RecordingApp> app = new RecordingApp();
+  const bool started = CefInitialize(main_args, settings, app.get(), nullptr);
+  Report("initialized", started ? "yes" : "no");
+  if (!started) {
+    Report("exit-code", std::to_string(CefGetExitCode()));
+    return CefGetExitCode();
+  }
+  Report("context-initialized-when-returned",
+         std::to_string(app->context_initialized_));
+  const char* flags = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS");
+  Report("chromium-flags", flags ? flags : "");
+  Report("global-has-appended",
+         CefCommandLine::GetGlobalCommandLine()->HasSwitch("child-appended")
+             ? "yes"
+             : "no");
+  Report("ready", "yes");
+  CefRunMessageLoop();
+  CefShutdown();
+  Report("shutdown", "yes");
+  return 0;
+}
+
+}  // namespace engine_test
