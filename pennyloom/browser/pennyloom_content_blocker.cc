@@ -475,9 +475,27 @@ struct PennyloomContentBlocker::RulesIndex {
     return std::hash<std::string_view>()(domain);
   }
 
+  // Two bits per listed domain in a filter small enough to stay in the CPU
+  // cache: most candidates are not listed, and the filter turns them away
+  // without touching the large table.
+  static size_t FilterBit(uint64_t hash, int which) {
+    return which == 0 ? static_cast<size_t>(hash)
+                      : static_cast<size_t>((hash >> 32) ^ (hash << 11));
+  }
+  bool MayBeListed(uint64_t hash) const {
+    for (int which = 0; which < 2; ++which) {
+      const size_t bit = FilterBit(hash, which) & filter_mask;
+      if (!(filter[bit / 64] & (uint64_t{1} << (bit % 64))))
+        return false;
+    }
+    return true;
+  }
+
   // The categories listing |domain| (ascending positions), or null.
   const std::vector<uint32_t>* FindListedDomain(std::string_view domain) const {
     const uint64_t hash = Hash(domain);
+    if (!MayBeListed(hash))
+      return nullptr;
     const uint32_t tag = static_cast<uint32_t>(hash >> 32);
     for (size_t i = hash & slot_mask;; i = (i + 1) & slot_mask) {
       const DomainSlot& slot = slots[i];
@@ -499,6 +517,10 @@ struct PennyloomContentBlocker::RulesIndex {
                 static_cast<uint32_t>(domain_chars.size()),
                 static_cast<uint32_t>(domain.size()), category_set};
     domain_chars.append(domain);
+    for (int which = 0; which < 2; ++which) {
+      const size_t bit = FilterBit(hash, which) & filter_mask;
+      filter[bit / 64] |= uint64_t{1} << (bit % 64);
+    }
   }
 
   // |categories_| in its iteration order; the position of a category below
@@ -511,6 +533,8 @@ struct PennyloomContentBlocker::RulesIndex {
   std::string domain_chars;
   std::vector<DomainSlot> slots;
   size_t slot_mask = 0;
+  std::vector<uint64_t> filter;
+  size_t filter_mask = 0;  // bit count - 1
   // Distinct sets of categories listing one domain.
   std::vector<std::vector<uint32_t>> category_sets;
 };
@@ -623,6 +647,11 @@ void PennyloomContentBlocker::BuildRulesIndex() {
     slot_count *= 2;
   index->slots.resize(slot_count);
   index->slot_mask = slot_count - 1;
+  // 16 bits per domain: about one candidate in a hundred passes the filter
+  // without being listed.
+  const size_t filter_bits = std::max<size_t>(slot_count * 8, 64);
+  index->filter.assign(filter_bits / 64, 0);
+  index->filter_mask = filter_bits - 1;
   // Most domains are listed by one category, so the distinct sets are few.
   std::map<std::vector<uint32_t>, uint32_t> set_ids;
   for (const auto& [domain, positions] : domain_categories) {
