@@ -27,7 +27,7 @@ class CefPanel : public CefView {
   virtual void Layout() = 0;
 
   // Adds |view| as the last child. A view has at most one parent: adding a
-  // view that already has one is a fatal error.
+  // view that already has one fails a debug check and is ignored.
   virtual void AddChildView(CefRefPtr<CefView> view) = 0;
   virtual void AddChildViewAt(CefRefPtr<CefView> view, int index) = 0;
   // Moves child |view| to |index|; -1 moves it to the end.

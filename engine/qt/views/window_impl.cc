@@ -70,8 +70,9 @@ class WindowWidget : public PanelWidget {
       window_->OnStateChanged();
     else if (event->type() == QEvent::ActivationChange)
       window_->OnActivationChanged();
-    else if (event->type() == QEvent::PaletteChange)
-      window_->ThemeChanged();
+    else if (event->type() == QEvent::ThemeChange ||
+             event->type() == QEvent::ApplicationPaletteChange)
+      window_->OnSystemThemeChanged();
   }
 
  private:
@@ -851,6 +852,13 @@ bool WindowImpl::ThemeColor(int color_id, cef_color_t* color) const {
     return false;
   *color = it->second;
   return true;
+}
+
+void WindowImpl::OnSystemThemeChanged() {
+  if (closed_ || closing_ || !window_delegate_)
+    return;
+  window_delegate_->OnThemeColorsChanged(this, false);
+  ThemeChanged();
 }
 
 void WindowImpl::ThemeChanged() {

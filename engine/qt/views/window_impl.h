@@ -123,6 +123,8 @@ class WindowImpl final : public PanelImplT<CefWindow> {
   void OnBoundsChanged();
   void OnStateChanged();
   void OnActivationChanged();
+  // The desktop's theme changed: the delegate re-colours, then every view.
+  void OnSystemThemeChanged();
   void OnOverlayDestroyed(OverlayControllerImpl* overlay);
   void PositionOverlays();
   // Ends the window: used once closing was allowed.
