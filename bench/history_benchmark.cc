@@ -2,7 +2,9 @@
 // manager, then times the searches the omnibar runs for each keystroke.
 //
 // Run a Release build: bench/history_benchmark. The database lives in a
-// temporary HOME that is removed at the end.
+// temporary HOME under TMPDIR (default /tmp), removed at the end. Every visit
+// is a transaction of its own, so on a disk the insertion rate is bound by
+// fsync; with TMPDIR=/dev/shm it shows the cost of the statements alone.
 
 #include <sqlite3.h>
 #include <stdlib.h>
