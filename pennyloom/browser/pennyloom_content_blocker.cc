@@ -15,6 +15,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <string_view>
 #include <utility>
 
 #include "include/base/cef_logging.h"
@@ -816,18 +817,17 @@ bool PennyloomContentBlocker::ShouldBlockRequest(const std::string& request_url,
   // The whitelist scan is the costliest step, so it only runs for requests
   // that would otherwise be refused; every step before the count only
   // allows, so the order does not change any answer.
-  const int category = FindBlockingCategory(request_domain);
-  if (category < 0)
+  thread_local std::string category;
+  if (!IsDomainBlocked(request_domain, &category))
     return false;
   if (IsWhitelisted(request_url))
     return false;
 
   total_blocked_.fetch_add(1, std::memory_order_relaxed);
-  const std::string& category_id = *rules_index_->category_ids[category];
   std::lock_guard<std::mutex> lock(stats_mutex_);
   ++blocked_by_domain_[request_domain];
-  if (!category_id.empty())
-    ++blocked_by_category_[category_id];
+  if (!category.empty())
+    ++blocked_by_category_[category];
   return true;
 }
 
