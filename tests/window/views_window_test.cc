@@ -4,6 +4,7 @@
 #include "pennyloom/browser/views_window.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -267,6 +268,60 @@ TEST(WindowFullscreenTest, FullscreenHidesTheToolbarUntilItEnds) {
   window->SetFullscreen(false);
   EXPECT_TRUE(RunUntil(
       [&] { return !window->IsFullscreen() && toolbar->IsVisible(); }));
+}
+
+// The root window that hosts the page at |url| in its own browser, among
+// the browsers created after |after_browser_id|.
+scoped_refptr<RootWindow> FindWindowShowing(const std::string& url,
+                                            int after_browser_id) {
+  RootWindowManager* manager = MainContext::Get()->GetRootWindowManager();
+  for (int id = after_browser_id + 1; id <= after_browser_id + 20; ++id) {
+    scoped_refptr<RootWindow> root = manager->GetWindowForBrowser(id);
+    if (root && root->GetBrowser() &&
+        root->GetBrowser()->GetMainFrame()->GetURL().ToString() == url) {
+      return root;
+    }
+  }
+  return nullptr;
+}
+
+TEST(WindowPopupTest, ALinkToANewWindowOpensAViewsWindowWithItsToolbar) {
+  const std::string popup_url = PageUrl("PopupPage");
+  const std::string path = std::string(getenv("HOME")) + "/Opener.html";
+  std::ofstream(path) << "<!DOCTYPE html><html><head><title>Opener</title>"
+                      << "</head><body style='margin:0'><a href='" << popup_url
+                      << "' target='_blank' style='display:block;height:100vh'"
+                      << ">open</a></body></html>";
+  const std::string opener_url = "file://" + path;
+  OpenWindow open(ConfigFor(opener_url));
+  ASSERT_TRUE(open.ready());
+  ASSERT_TRUE(open.WaitForPage(opener_url));
+
+  // A click in the page, below the toolbar.
+  const CefRect content = open.window()
+                              ->GetViewForID(ViewsWindow::ID_BROWSER_VIEW)
+                              ->GetBoundsInScreen();
+  const CefRect window_bounds = open.window()->GetBoundsInScreen();
+  open.views_window()->TestSendMouseClick(
+      content.x - window_bounds.x + content.width / 2,
+      content.y - window_bounds.y + content.height / 2, false);
+
+  scoped_refptr<RootWindow> popup;
+  ASSERT_TRUE(RunUntil([&] {
+    popup = FindWindowShowing(popup_url, open.browser()->GetIdentifier());
+    return !!popup;
+  }));
+  auto* popup_root = static_cast<RootWindowViews*>(popup.get());
+  ASSERT_TRUE(popup_root->IsViewsHosted());
+  ASSERT_TRUE(RunUntil([&] { return !!popup_root->GetViewsWindow(); }));
+  CefRefPtr<CefWindow> popup_window = popup_root->GetViewsWindow()->GetWindow();
+  EXPECT_TRUE(popup_window->GetViewForID(ViewsWindow::ID_URL_TEXTFIELD));
+  EXPECT_TRUE(popup_window->GetViewForID(ViewsWindow::ID_MENU_BUTTON));
+  // The opener stays where it was.
+  EXPECT_EQ(opener_url, open.browser()->GetMainFrame()->GetURL().ToString());
+
+  popup_root->Close(true);
+  EXPECT_TRUE(RunUntil([&] { return !popup_root->GetBrowser(); }));
 }
 
 CefKeyEvent KeyDown(int key_code, uint32_t modifiers) {
