@@ -150,6 +150,11 @@ TEST(ViewsWindowTest, FramelessWindowAcceptsDraggableRegions) {
   }
   window->SetDraggableRegions({});
   EXPECT_FALSE(impl->IsInDraggableRegion(QPoint(10, 10)));
+  // Without a frame, the window's edges resize it.
+  EXPECT_EQ(Qt::Edges(Qt::LeftEdge | Qt::TopEdge),
+            impl->ResizeEdgesAt(QPoint(1, 2)));
+  EXPECT_EQ(Qt::Edges(Qt::RightEdge), impl->ResizeEdgesAt(QPoint(398, 150)));
+  EXPECT_EQ(Qt::Edges(), impl->ResizeEdgesAt(QPoint(200, 150)));
   views_test::CloseAndWait(window);
 }
 

@@ -62,6 +62,11 @@ class WindowWidget : public PanelWidget {
       window_->OnBoundsChanged();
     }
   }
+  void leaveEvent(QEvent* event) override {
+    PanelWidget::leaveEvent(event);
+    if (window_)
+      window_->ClearResizeCursor();
+  }
   void changeEvent(QEvent* event) override {
     PanelWidget::changeEvent(event);
     if (!window_)
@@ -95,7 +100,7 @@ class WindowEventFilter : public QObject {
   bool eventFilter(QObject* object, QEvent* event) override {
     const QEvent::Type type = event->type();
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease &&
-        type != QEvent::MouseButtonPress) {
+        type != QEvent::MouseButtonPress && type != QEvent::MouseMove) {
       return false;
     }
     if (!object->isWidgetType())
@@ -105,13 +110,20 @@ class WindowEventFilter : public QObject {
     if (!window)
       return false;
     CefRefPtr<CefWindow> keep_alive = window;
-    if (type == QEvent::MouseButtonPress) {
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseMove) {
       auto* mouse = static_cast<QMouseEvent*>(event);
-      if (mouse->button() != Qt::LeftButton || !window->frameless())
+      if (!window->frameless())
         return false;
       QPoint point =
           widget->mapTo(widget->window(), mouse->position().toPoint());
-      return window->HandleDragPress(point, mouse);
+      if (type == QEvent::MouseMove) {
+        if (mouse->buttons() == Qt::NoButton)
+          window->UpdateResizeCursor(point);
+        return false;
+      }
+      if (mouse->button() != Qt::LeftButton)
+        return false;
+      return window->HandleMousePress(point);
     }
     // Unhandled key events climb to the parents; act on the first receiver
     // only: the focus widget, or the window when nothing in it has focus.
@@ -448,6 +460,7 @@ void WindowImpl::Destroy() {
   if (window_delegate_)
     window_delegate_->OnWindowDestroyed(self);
   closed_ = true;
+  ClearResizeCursor();
   QWidget* widget = widget_;
   if (auto* window_widget = dynamic_cast<WindowWidget*>(widget))
     window_widget->DetachWindow();
@@ -694,14 +707,66 @@ bool WindowImpl::IsInDraggableRegion(const QPoint& window_point) const {
   return true;
 }
 
-bool WindowImpl::HandleDragPress(const QPoint& window_point,
-                                 QMouseEvent* event) {
-  if (!frameless_ || !widget_ || fullscreen_ ||
-      !IsInDraggableRegion(window_point)) {
-    return false;
+Qt::Edges WindowImpl::ResizeEdgesAt(const QPoint& window_point) const {
+  constexpr int kBorder = 5;
+  Qt::Edges edges;
+  if (!frameless_ || !can_resize_ || !widget_ || fullscreen_ ||
+      widget_->isMaximized()) {
+    return edges;
   }
+  if (window_point.x() < kBorder)
+    edges |= Qt::LeftEdge;
+  if (window_point.x() >= widget_->width() - kBorder)
+    edges |= Qt::RightEdge;
+  if (window_point.y() < kBorder)
+    edges |= Qt::TopEdge;
+  if (window_point.y() >= widget_->height() - kBorder)
+    edges |= Qt::BottomEdge;
+  return edges;
+}
+
+void WindowImpl::UpdateResizeCursor(const QPoint& window_point) {
+  const Qt::Edges edges = ResizeEdgesAt(window_point);
+  Qt::CursorShape shape = Qt::ArrowCursor;
+  if (edges == (Qt::LeftEdge | Qt::TopEdge) ||
+      edges == (Qt::RightEdge | Qt::BottomEdge)) {
+    shape = Qt::SizeFDiagCursor;
+  } else if (edges == (Qt::RightEdge | Qt::TopEdge) ||
+             edges == (Qt::LeftEdge | Qt::BottomEdge)) {
+    shape = Qt::SizeBDiagCursor;
+  } else if (edges & (Qt::LeftEdge | Qt::RightEdge)) {
+    shape = Qt::SizeHorCursor;
+  } else if (edges & (Qt::TopEdge | Qt::BottomEdge)) {
+    shape = Qt::SizeVerCursor;
+  }
+  if (edges && !resize_cursor_set_) {
+    QGuiApplication::setOverrideCursor(QCursor(shape));
+    resize_cursor_set_ = true;
+  } else if (edges) {
+    QGuiApplication::changeOverrideCursor(QCursor(shape));
+  } else {
+    ClearResizeCursor();
+  }
+}
+
+void WindowImpl::ClearResizeCursor() {
+  if (!resize_cursor_set_)
+    return;
+  resize_cursor_set_ = false;
+  QGuiApplication::restoreOverrideCursor();
+}
+
+bool WindowImpl::HandleMousePress(const QPoint& window_point) {
+  if (!frameless_ || !widget_ || fullscreen_)
+    return false;
   QWindow* handle = widget_->windowHandle();
-  return handle && handle->startSystemMove();
+  if (!handle)
+    return false;
+  // Frameless windows have no frame to resize by: their edges stand in.
+  const Qt::Edges edges = ResizeEdgesAt(window_point);
+  if (edges)
+    return handle->startSystemResize(edges);
+  return IsInDraggableRegion(window_point) && handle->startSystemMove();
 }
 
 cef_window_handle_t WindowImpl::GetWindowHandle() {

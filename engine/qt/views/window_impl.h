@@ -114,8 +114,14 @@ class WindowImpl final : public PanelImplT<CefWindow> {
   bool HandleKeyEvent(QKeyEvent* event,
                       KeyStage stage = KeyStage::kAll,
                       bool prefer_accelerators = false);
-  // A left press at |window_point|; true when it started a window move.
-  bool HandleDragPress(const QPoint& window_point, QMouseEvent* event);
+  // A left press at |window_point| of a frameless window; true when it
+  // started a window move (draggable region) or resize (window edge).
+  bool HandleMousePress(const QPoint& window_point);
+  // The edges a press at |window_point| would resize; none for windows
+  // with a frame, fixed-size, maximised or fullscreen windows.
+  Qt::Edges ResizeEdgesAt(const QPoint& window_point) const;
+  void UpdateResizeCursor(const QPoint& window_point);
+  void ClearResizeCursor();
   bool IsInDraggableRegion(const QPoint& window_point) const;
   bool frameless() const { return frameless_; }
   // Called by the widget.
@@ -163,6 +169,7 @@ class WindowImpl final : public PanelImplT<CefWindow> {
   bool destroy_posted_ = false;
   bool fullscreen_ = false;
   bool active_ = false;
+  bool resize_cursor_set_ = false;
   CefRect last_reported_bounds_;
   CefRefPtr<CefImage> window_icon_;
   CefRefPtr<CefImage> app_icon_;
