@@ -4,6 +4,7 @@
 #define CEFQT_BROWSER_BROWSER_IMPL_H_
 
 #include <QPointer>
+#include <atomic>
 #include <QString>
 #include <map>
 #include <mutex>
@@ -152,7 +153,7 @@ class BrowserImpl : public CefBrowser, public PageBridge::Delegate {
   // Close state (UI thread).
   bool close_requested_ = false;
   bool do_close_ran_ = false;
-  bool destroyed_ = false;
+  std::atomic<bool> destroyed_{false};
   bool render_process_gone_ = false;
 
   // State mirrored for other threads.

@@ -134,11 +134,12 @@ class RequestInterceptor : public QWebEngineUrlRequestInterceptor {
     hint.browser_id = browser_id_;
     hint.resource_type = ResourceTypeFor(info.resourceType());
     hint.transition_type = TransitionFor(info.navigationType());
+    CefRefPtr<RequestImpl> request = new RequestImpl();
+    hint.request_id = request->GetIdentifier();
     Hints().emplace_back(url, hint);
     if (Hints().size() > kMaxHints)
       Hints().pop_front();
 
-    CefRefPtr<RequestImpl> request = new RequestImpl();
     request->SetURL(url.toString().toStdString());
     request->SetMethod(info.requestMethod().toStdString());
     request->SetResourceType(hint.resource_type);

@@ -25,7 +25,7 @@ struct RequestHint {
   int browser_id = 0;
   cef_resource_type_t resource_type = RT_SUB_RESOURCE;
   cef_transition_type_t transition_type = TT_LINK;
-  std::string referrer;
+  uint64_t request_id = 0;  // Same identifier for both halves.
 };
 // UI thread. Takes the newest hint for `url`, if any.
 bool TakeRequestHint(const QUrl& url, RequestHint* hint);

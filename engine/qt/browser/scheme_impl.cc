@@ -406,6 +406,7 @@ void SchemeHandlerQt::requestStarted(QWebEngineUrlRequestJob* job) {
   if (TakeRequestHint(url, &hint)) {
     request->SetResourceType(hint.resource_type);
     request->SetTransitionType(hint.transition_type);
+    request->SetIdentifier(hint.request_id);
     browser = GetBrowserById(hint.browser_id);
   }
   request->SetReadOnly(true);
