@@ -31,8 +31,8 @@ namespace client {
 namespace {
 
 // Parts of a normal window that a switch turns off.
-const char kDisableTabs[] = "disable-tabs";
-const char kDisableSidebar[] = "disable-sidebar";
+[[maybe_unused]] const char kDisableTabs[] = "disable-tabs";
+[[maybe_unused]] const char kDisableSidebar[] = "disable-sidebar";
 
 const char kStartPageUrl[] = "pennyloom://app/startpage";
 const char kInternalScheme[] = "pennyloom://";
@@ -45,9 +45,9 @@ constexpr int kFaviconSize = 16;
 constexpr int kKeyTab = 9;
 constexpr int kKeyReturn = 13;
 constexpr int kKeyAlt = 18;
-constexpr int kKey1 = 49;
-constexpr int kKey8 = 56;
-constexpr int kKey9 = 57;
+[[maybe_unused]] constexpr int kKey1 = 49;
+[[maybe_unused]] constexpr int kKey8 = 56;
+[[maybe_unused]] constexpr int kKey9 = 57;
 constexpr int kKeyD = 68;
 constexpr int kKeyI = 73;
 constexpr int kKeyL = 76;
@@ -144,7 +144,7 @@ void AddFileMenuItems(CefRefPtr<CefMenuModel> file_menu) {
                               /*ctrl_pressed=*/false, /*alt_pressed=*/true);
 }
 
-bool IsInternalAddress(const std::string& url) {
+[[maybe_unused]] bool IsInternalAddress(const std::string& url) {
   return url.starts_with(kInternalScheme) ||
          url.starts_with("pennyloom-colossix://search/") ||
          url.starts_with("pennyloom-colossix://app/startpage");
@@ -265,9 +265,6 @@ CefRefPtr<ViewsWindow> ViewsWindow::Create(
     views_window->default_titlebar_height_ = kTitleBarHeight;
     views_window->override_titlebar_height_ = kTitleBarHeight;
   }
-#else
-  (void)kDisableTabs;
-  (void)kDisableSidebar;
 #endif
 
   views_window->client_ = client;
@@ -484,8 +481,6 @@ void ViewsWindow::SetAddress(const std::string& url) {
   Trace("PENNYLOOM-DBG: SetAddress SENDING url-changed to sidebar for %s\n",
         url.c_str());
   sidebar->SendURLChangedMessage(url);
-#else
-  (void)IsInternalAddress;
 #endif
 }
 
@@ -1703,10 +1698,6 @@ bool ViewsWindow::HandleCommandKey(int key_code, bool shift) {
       return true;
     }
   }
-#else
-  (void)kKey1;
-  (void)kKey8;
-  (void)kKey9;
 #endif
   return false;
 }
