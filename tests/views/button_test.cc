@@ -95,4 +95,27 @@ TEST(ViewsButtonTest, MenuButtonIsPressedWhileLocked) {
   views_test::CloseAndWait(window);
 }
 
+TEST(ViewsButtonTest, SimulatedClickPressesTheButtonUnderTheMouse) {
+  CefRefPtr<PressRecorder> recorder = new PressRecorder();
+  CefRefPtr<CefLabelButton> button =
+      CefLabelButton::CreateLabelButton(recorder, "Forward");
+  button->SetID(4);
+  views_test::EventLog log;
+  CefRefPtr<views_test::RecordingWindowDelegate> delegate =
+      new views_test::RecordingWindowDelegate(&log);
+  delegate->on_created = [button](CefRefPtr<CefWindow> window) {
+    window->AddChildView(button);
+  };
+  CefRefPtr<CefWindow> window = CefWindow::CreateTopLevelWindow(delegate);
+  window->Show();
+  ASSERT_TRUE(views_test::WaitFor([window]() { return window->IsVisible(); }));
+  window->Layout();
+  CefRect bounds = button->GetBoundsInScreen();
+  window->SendMouseMove(bounds.x + bounds.width / 2,
+                        bounds.y + bounds.height / 2);
+  window->SendMouseEvents(MBT_LEFT, true, true);
+  EXPECT_EQ(std::vector<int>{4}, recorder->pressed);
+  views_test::CloseAndWait(window);
+}
+
 }  // namespace

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 
 #include <memory>
 
 #include "include/cef_menu_model.h"
+#include "include/views/cef_window.h"
 #include "qt/views/menu_util.h"
 #include "views_test_util.h"
 
@@ -19,8 +21,16 @@ class CommandRecorder : public CefMenuModelDelegate {
                       int command_id,
                       cef_event_flags_t event_flags) override {
     commands.push_back(command_id);
+    events.push_back("command");
+  }
+  void MenuWillShow(CefRefPtr<CefMenuModel> menu_model) override {
+    events.push_back("will-show");
+  }
+  void MenuClosed(CefRefPtr<CefMenuModel> menu_model) override {
+    events.push_back("closed");
   }
   std::vector<int> commands;
+  std::vector<std::string> events;
 
  private:
   IMPLEMENT_REFCOUNTING(CommandRecorder);
@@ -128,6 +138,35 @@ TEST_F(MenuModelTest, QMenuShowsTheModelAndRunsCommands) {
   FindAction(routed_menu.get(), "E&xit")->trigger();
   EXPECT_EQ(std::vector<int>{30}, routed);
   EXPECT_EQ(2u, recorder_->commands.size());
+}
+
+TEST_F(MenuModelTest, WindowMenuRunsTheCommandThenCloses) {
+  views_test::EventLog log;
+  CefRefPtr<CefWindow> window = CefWindow::CreateTopLevelWindow(
+      new views_test::RecordingWindowDelegate(&log));
+  window->Show();
+  window->ShowMenu(model_, CefPoint(150, 150), CEF_MENU_ANCHOR_TOPLEFT);
+  ASSERT_TRUE(views_test::WaitFor(
+      []() { return QApplication::activePopupWidget() != nullptr; }));
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_TRUE(menu);
+  QAction* exit = FindAction(menu, "E&xit");
+  ASSERT_TRUE(exit);
+  menu->hide();
+  exit->trigger();
+  ASSERT_TRUE(views_test::WaitFor(
+      [this]() { return recorder_->events.size() == 3; }));
+  EXPECT_EQ((std::vector<std::string>{"will-show", "command", "closed"}),
+            recorder_->events);
+
+  recorder_->events.clear();
+  window->ShowMenu(model_, CefPoint(150, 150), CEF_MENU_ANCHOR_TOPRIGHT);
+  window->CancelMenu();
+  ASSERT_TRUE(views_test::WaitFor(
+      [this]() { return recorder_->events.size() == 2; }));
+  EXPECT_EQ((std::vector<std::string>{"will-show", "closed"}),
+            recorder_->events);
+  views_test::CloseAndWait(window);
 }
 
 }  // namespace
