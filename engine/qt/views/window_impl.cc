@@ -354,7 +354,8 @@ void WindowImpl::Show() {
         SetFullscreen(true);
         return;
       case CEF_SHOW_STATE_HIDDEN:
-        return;
+        // Windows never show themselves; the first Show() shows it.
+        break;
       default:
         break;
     }
