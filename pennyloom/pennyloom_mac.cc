@@ -11,8 +11,8 @@
 #include "pennyloom/browser/main_context_impl.h"
 #include "pennyloom/browser/root_window_manager.h"
 #include "pennyloom/browser/root_window_views.h"
-#include "pennyloom/browser/views_window.h"
 #include "pennyloom/browser/test_runner.h"
+#include "pennyloom/browser/views_window.h"
 #include "platform/application.h"
 #include "platform/menu.h"
 #include "shared/browser/client_app_browser.h"
@@ -47,8 +47,7 @@ class ClientAppDelegate : public platform::ApplicationDelegate,
   // Closes every window without force; the application ends when the last
   // one has gone.
   void TryToTerminateApplication(ClientApplication* app) {
-    client::MainContext::Get()->GetRootWindowManager()->CloseAllWindows(
-        false);
+    client::MainContext::Get()->GetRootWindowManager()->CloseAllWindows(false);
   }
 
   // Assistive technology turned on or off.
@@ -157,11 +156,9 @@ class ClientApplication : public platform::Application,
     }
   }
 
-  void AccessibilitySetValue(const std::string& attribute,
-                             int value) override {
+  void AccessibilitySetValue(const std::string& attribute, int value) override {
     if (attribute == platform::kEnhancedUserInterfaceAttribute) {
-      if (auto* delegate =
-              dynamic_cast<ClientAppDelegate*>(this->delegate())) {
+      if (auto* delegate = dynamic_cast<ClientAppDelegate*>(this->delegate())) {
         delegate->EnableAccessibility(value == 1);
       }
     }
@@ -181,7 +178,8 @@ void ClientAppDelegate::CreateApplication() {
 
   AddBrowserMenus();
 
-  if (platform::Menu* main_menu = platform::Application::Shared()->main_menu()) {
+  if (platform::Menu* main_menu =
+          platform::Application::Shared()->main_menu()) {
     if (platform::MenuItem* item = main_menu->ItemWithTag(kMenuTagRemoved)) {
       main_menu->RemoveItem(item);
     }

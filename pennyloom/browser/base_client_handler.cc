@@ -117,14 +117,13 @@ bool BaseClientHandler::OnBeforeBrowse(CefRefPtr<CefBrowser> browser,
 }
 
 CefRefPtr<CefResourceRequestHandler>
-BaseClientHandler::GetResourceRequestHandler(
-    CefRefPtr<CefBrowser> browser,
-    CefRefPtr<CefFrame> frame,
-    CefRefPtr<CefRequest> request,
-    bool is_navigation,
-    bool is_download,
-    const CefString& request_initiator,
-    bool& disable_default_handling) {
+BaseClientHandler::GetResourceRequestHandler(CefRefPtr<CefBrowser> browser,
+                                             CefRefPtr<CefFrame> frame,
+                                             CefRefPtr<CefRequest> request,
+                                             bool is_navigation,
+                                             bool is_download,
+                                             const CefString& request_initiator,
+                                             bool& disable_default_handling) {
   return this;
 }
 
@@ -187,13 +186,13 @@ void BaseClientHandler::SetStringResource(const std::string& page,
                                           const std::string& data) {
   if (!CefCurrentlyOn(TID_IO)) {
     // The task holds a reference until it has run.
-    CefPostTask(TID_IO, base::BindOnce(
-                            [](CefRefPtr<BaseClientHandler> self,
-                               const std::string& page,
-                               const std::string& data) {
-                              self->SetStringResource(page, data);
-                            },
-                            CefRefPtr<BaseClientHandler>(this), page, data));
+    CefPostTask(TID_IO,
+                base::BindOnce(
+                    [](CefRefPtr<BaseClientHandler> self,
+                       const std::string& page, const std::string& data) {
+                      self->SetStringResource(page, data);
+                    },
+                    CefRefPtr<BaseClientHandler>(this), page, data));
     return;
   }
   string_resource_map_[page] = data;

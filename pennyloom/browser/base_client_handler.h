@@ -22,8 +22,7 @@ class BaseClientHandler : public CefClient,
 
   // The client seen as a BaseClientHandler (every client of the program is
   // one), or null for null.
-  static CefRefPtr<BaseClientHandler> GetForClient(
-      CefRefPtr<CefClient> client);
+  static CefRefPtr<BaseClientHandler> GetForClient(CefRefPtr<CefClient> client);
   // The handler of |browser|'s client.
   static CefRefPtr<BaseClientHandler> GetForBrowser(
       CefRefPtr<CefBrowser> browser);

@@ -90,8 +90,8 @@ bool ParseWindowRestoreValue(CefRefPtr<CefValue> value,
   }
   show_state = *state;
   if (dict->GetType(kWindowRestoreBoundsKey) == VTYPE_DICTIONARY) {
-    if (auto stored =
-            BoundsFromDictionary(dict->GetDictionary(kWindowRestoreBoundsKey))) {
+    if (auto stored = BoundsFromDictionary(
+            dict->GetDictionary(kWindowRestoreBoundsKey))) {
       bounds = stored;
     }
   }
@@ -159,9 +159,9 @@ bool LoadWindowRestorePreferences(cef_show_state_t& show_state,
   }
   show_state = stored_state;
   if (stored_bounds) {
-    if (CefRefPtr<CefDisplay> display =
-            CefDisplay::GetDisplayMatchingBounds(*stored_bounds,
-                                                 /*input_pixel_coords=*/false)) {
+    if (CefRefPtr<CefDisplay> display = CefDisplay::GetDisplayMatchingBounds(
+            *stored_bounds,
+            /*input_pixel_coords=*/false)) {
       ClampBoundsToWorkArea(display->GetWorkArea(), *stored_bounds);
     }
     bounds = stored_bounds;
@@ -178,9 +178,8 @@ bool SaveWindowRestorePreferences(cef_show_state_t show_state,
     return false;
   }
   CefString error;
-  return manager->SetPreference(kPrefWindowRestore,
-                                CreateWindowRestoreValue(show_state, bounds),
-                                error);
+  return manager->SetPreference(
+      kPrefWindowRestore, CreateWindowRestoreValue(show_state, bounds), error);
 }
 
 }  // namespace client::prefs

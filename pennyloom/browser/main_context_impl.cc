@@ -52,10 +52,10 @@ MainContextImpl::MainContextImpl(CefRefPtr<CefCommandLine> command_line,
 
   if (use_windowless_rendering_ &&
       command_line_->HasSwitch(switches::kOffScreenFrameRate)) {
-    windowless_frame_rate_ = std::atoi(
-        command_line_->GetSwitchValue(switches::kOffScreenFrameRate)
-            .ToString()
-            .c_str());
+    windowless_frame_rate_ =
+        std::atoi(command_line_->GetSwitchValue(switches::kOffScreenFrameRate)
+                      .ToString()
+                      .c_str());
   }
 
   const bool transparent_painting =
@@ -161,8 +161,7 @@ bool MainContextImpl::UseAlloyStyleGlobal() {
 }
 
 bool MainContextImpl::TouchEventsEnabled() {
-  return command_line_->GetSwitchValue("touch-events").ToString() ==
-         "enabled";
+  return command_line_->GetSwitchValue("touch-events").ToString() == "enabled";
 }
 
 bool MainContextImpl::UseDefaultPopup() {
@@ -173,8 +172,7 @@ bool MainContextImpl::UseDefaultPopup() {
 void MainContextImpl::PopulateSettings(CefSettings* settings) {
   ClientAppBrowser::PopulateSettings(command_line_, *settings);
 
-  settings->cache_path =
-      command_line_->GetSwitchValue(switches::kCachePath);
+  settings->cache_path = command_line_->GetSwitchValue(switches::kCachePath);
 
   if (use_windowless_rendering_) {
     settings->windowless_rendering_enabled = true;
@@ -185,8 +183,7 @@ void MainContextImpl::PopulateSettings(CefSettings* settings) {
   }
 
   if (command_line_->HasSwitch("lang")) {
-    settings->accept_language_list =
-        command_line_->GetSwitchValue("lang");
+    settings->accept_language_list = command_line_->GetSwitchValue("lang");
   }
 
   if (command_line_->HasSwitch("enable-chrome-policy")) {

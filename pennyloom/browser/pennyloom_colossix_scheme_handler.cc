@@ -302,8 +302,7 @@ std::string GetPathFromURL(const std::string& url, std::string& page) {
       LOG(WARNING) << "ColossixSchemeHandler: Blocked path traversal attempt: "
                    << path;
     } else {
-      LOG(WARNING) << "ColossixSchemeHandler: Blocked path (" << reason
-                   << ")";
+      LOG(WARNING) << "ColossixSchemeHandler: Blocked path (" << reason << ")";
     }
     return std::string();
   }
@@ -312,9 +311,9 @@ std::string GetPathFromURL(const std::string& url, std::string& page) {
 
 std::string GetMimeType(const std::string& path) {
   const size_t dot = path.rfind('.');
-  const std::string extension =
-      dot == std::string::npos ? std::string()
-                               : AsciiStrToLower(path.substr(dot));
+  const std::string extension = dot == std::string::npos
+                                    ? std::string()
+                                    : AsciiStrToLower(path.substr(dot));
   static const struct {
     const char* extension;
     const char* mime_type;
@@ -378,9 +377,10 @@ bool LoadBundleResource(const std::string& resource_dir,
   std::string contents;
   if (!ReadFromBundle(first_dir, relative_path, &contents) &&
       !ReadFromBundle(second_dir, relative_path, &contents)) {
-    Trace("PENNYLOOM: ColossixResourceHandler::Open FAILED - file not found: "
-          "%s\n",
-          (second_dir + "/" + relative_path).c_str());
+    Trace(
+        "PENNYLOOM: ColossixResourceHandler::Open FAILED - file not found: "
+        "%s\n",
+        (second_dir + "/" + relative_path).c_str());
     return false;
   }
 

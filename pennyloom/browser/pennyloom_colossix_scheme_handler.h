@@ -16,8 +16,7 @@ inline constexpr char kInternalBundle[] = "PennyloomInternal.bundle";
 void RegisterSchemeHandlers();
 
 // Registers it on |request_context| (the global context when null).
-void RegisterSchemeHandlerFactory(
-    CefRefPtr<CefRequestContext> request_context);
+void RegisterSchemeHandlerFactory(CefRefPtr<CefRequestContext> request_context);
 
 // The bundle-relative path that |url| names (kInternalBundlePrefix in front
 // for the internal bundle), or empty when the URL is refused. The path is

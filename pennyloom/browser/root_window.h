@@ -105,8 +105,7 @@ class RootWindow
 
   // A new root window of the implementation that |use_views| picks. The
   // caller calls Init() or InitAsPopup() next.
-  static scoped_refptr<RootWindow> Create(bool use_views,
-                                          bool use_alloy_style);
+  static scoped_refptr<RootWindow> Create(bool use_views, bool use_alloy_style);
 
   // Tests replace the implementations with windows of their own; a null
   // callback restores them.
@@ -146,8 +145,7 @@ class RootWindow
                          size_t height,
                          bool content_bounds = false) = 0;
   void SetBounds(const CefRect& bounds, bool content_bounds = false) {
-    SetBounds(bounds.x, bounds.y, bounds.width, bounds.height,
-              content_bounds);
+    SetBounds(bounds.x, bounds.y, bounds.width, bounds.height, content_bounds);
   }
 
   // Whether bounds given without |content_bounds| mean content bounds.

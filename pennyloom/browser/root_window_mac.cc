@@ -55,10 +55,8 @@ void RootWindowMac::ReportNotBuilt() {
   // it has, so that the application does not wait for a window that never
   // opens.
   scoped_refptr<RootWindowMac> self(this);
-  MainMessageLoop::Get()->PostClosure(
-      base::BindOnce([](scoped_refptr<RootWindowMac> window) {
-        window->Close(true);
-      }, self));
+  MainMessageLoop::Get()->PostClosure(base::BindOnce(
+      [](scoped_refptr<RootWindowMac> window) { window->Close(true); }, self));
 }
 
 }  // namespace client

@@ -140,8 +140,7 @@ scoped_refptr<RootWindow> RootWindowManager::CreateRootWindowAsPopup(
   return root_window;
 }
 
-void RootWindowManager::AbortOrClosePopup(int opener_browser_id,
-                                          int popup_id) {
+void RootWindowManager::AbortOrClosePopup(int opener_browser_id, int popup_id) {
   CHECK(CefCurrentlyOn(TID_UI));
   OnAbortOrClosePopup(opener_browser_id, popup_id);
 }
@@ -323,8 +322,8 @@ void RootWindowManager::OnAbortOrClosePopup(int opener_browser_id,
                                             int popup_id) {
   if (!CURRENTLY_ON_MAIN_THREAD()) {
     MAIN_POST_CLOSURE(base::BindOnce(&RootWindowManager::OnAbortOrClosePopup,
-                                     base::Unretained(this),
-                                     opener_browser_id, popup_id));
+                                     base::Unretained(this), opener_browser_id,
+                                     popup_id));
     return;
   }
 
@@ -354,8 +353,8 @@ void RootWindowManager::OnAbortOrClosePopup(int opener_browser_id,
         CefRefPtr<CefBrowser> browser =
             CefBrowserHost::GetBrowserByIdentifier(browser_id);
         if (browser) {
-          LOG(INFO) << "Closing popup browser " << browser_id
-                    << " of browser " << opener_browser_id;
+          LOG(INFO) << "Closing popup browser " << browser_id << " of browser "
+                    << opener_browser_id;
           browser->GetHost()->CloseBrowser(/*force_close=*/false);
         }
       }

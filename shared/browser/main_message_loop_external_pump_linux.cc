@@ -49,8 +49,7 @@ class MainMessageLoopExternalPumpLinux : public MainMessageLoopExternalPump {
     // Give pending engine work and closing browsers a last chance to finish
     // before the engine shuts down.
     for (int i = 0; i < kFinalPasses; ++i) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents,
-                                      kFinalPassEventMs);
+      QCoreApplication::processEvents(QEventLoop::AllEvents, kFinalPassEventMs);
       CefDoMessageLoopWork();
       std::this_thread::sleep_for(kFinalPassSleep);
     }
@@ -68,7 +67,8 @@ class MainMessageLoopExternalPumpLinux : public MainMessageLoopExternalPump {
   void OnScheduleMessagePumpWork(int64_t delay_ms) override {
     // Any thread: hop to the owner thread without waiting.
     QMetaObject::invokeMethod(
-        event_handler_.get(), [this, delay_ms] { HandleScheduleWork(delay_ms); },
+        event_handler_.get(),
+        [this, delay_ms] { HandleScheduleWork(delay_ms); },
         Qt::QueuedConnection);
   }
 

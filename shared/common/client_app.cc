@@ -19,8 +19,7 @@ ClientApp::ProcessType ClientApp::GetProcessType(
   if (!command_line->HasSwitch(kProcessType)) {
     return BrowserProcess;
   }
-  const std::string& process_type =
-      command_line->GetSwitchValue(kProcessType);
+  const std::string& process_type = command_line->GetSwitchValue(kProcessType);
   if (process_type == kRendererProcess) {
     return RendererProcess;
   }

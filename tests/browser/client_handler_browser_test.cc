@@ -26,9 +26,7 @@ const char kQueryPage[] =
 class TitleClient : public client::DefaultClientHandler,
                     public CefDisplayHandler {
  public:
-  explicit TitleClient(bool tracked) {
-    set_track_as_other_browser(tracked);
-  }
+  explicit TitleClient(bool tracked) { set_track_as_other_browser(tracked); }
 
   CefRefPtr<CefDisplayHandler> GetDisplayHandler() override { return this; }
   void OnTitleChange(CefRefPtr<CefBrowser> browser,
@@ -60,14 +58,13 @@ class ClientHandlerBrowserTest : public testing::Test {
                              const std::string& url) {
     CefWindowInfo window_info;
     CefBrowserSettings settings;
-    return CefBrowserHost::CreateBrowserSync(window_info, client, url,
-                                             settings, nullptr, nullptr);
+    return CefBrowserHost::CreateBrowserSync(window_info, client, url, settings,
+                                             nullptr, nullptr);
   }
 
   int Quits() {
     browser_test::RunPendingUITasks();
-    return browser_test::GetTestMessageLoop()->quit_requests -
-           quits_at_start_;
+    return browser_test::GetTestMessageLoop()->quit_requests - quits_at_start_;
   }
 
   int quits_at_start_ = 0;
@@ -77,9 +74,9 @@ TEST_F(ClientHandlerBrowserTest, PageQueriesReachTheRegistryHandlers) {
   CefRefPtr<TitleClient> client = new TitleClient(/*tracked=*/false);
   CefRefPtr<CefBrowser> first = Open(client, kQueryPage);
   ASSERT_TRUE(first);
-  ASSERT_TRUE(browser_test::RunUntil(
-      [&] { return client->last_title.rfind("answered:", 0) == 0; }))
-      << client->last_title;
+  ASSERT_TRUE(browser_test::RunUntil([&] {
+    return client->last_title.rfind("answered:", 0) == 0;
+  })) << client->last_title;
 
   // A second browser on the same handler shares its router, which keeps
   // working after the first closes.
@@ -89,9 +86,9 @@ TEST_F(ClientHandlerBrowserTest, PageQueriesReachTheRegistryHandlers) {
   ASSERT_TRUE(browser_test::RunUntil([&] { return client->closed == 1; }));
   client->last_title.clear();
   second->GetMainFrame()->LoadURL(kQueryPage);
-  ASSERT_TRUE(browser_test::RunUntil(
-      [&] { return client->last_title.rfind("answered:", 0) == 0; }))
-      << client->last_title;
+  ASSERT_TRUE(browser_test::RunUntil([&] {
+    return client->last_title.rfind("answered:", 0) == 0;
+  })) << client->last_title;
 
   second->GetHost()->CloseBrowser(true);
   ASSERT_TRUE(browser_test::RunUntil([&] { return client->closed == 2; }));

@@ -53,23 +53,24 @@ INSTANTIATE_TEST_SUITE_P(
                   std::nullopt},
         ParseCase{R"({"state":"MAXIMIZED"})", true, CEF_SHOW_STATE_MAXIMIZED,
                   std::nullopt},
-        ParseCase{R"({"state":"fullscreen","bounds":{"x":-50,"y":40,"w":800,"h":600}})",
-                  true, CEF_SHOW_STATE_FULLSCREEN, CefRect(-50, 40, 800, 600)},
+        ParseCase{
+            R"({"state":"fullscreen","bounds":{"x":-50,"y":40,"w":800,"h":600}})",
+            true, CEF_SHOW_STATE_FULLSCREEN, CefRect(-50, 40, 800, 600)},
         // A size that no window can take is dropped; the state is kept.
         ParseCase{R"({"state":"normal","bounds":{"x":0,"y":0,"w":0,"h":600}})",
                   true, CEF_SHOW_STATE_NORMAL, std::nullopt},
         ParseCase{R"({"state":"normal","bounds":{"x":0,"y":0,"w":800,"h":-5}})",
                   true, CEF_SHOW_STATE_NORMAL, std::nullopt},
-        ParseCase{R"({"state":"normal","bounds":{"x":0,"y":0,"w":800.5,"h":600}})",
-                  true, CEF_SHOW_STATE_NORMAL, std::nullopt},
+        ParseCase{
+            R"({"state":"normal","bounds":{"x":0,"y":0,"w":800.5,"h":600}})",
+            true, CEF_SHOW_STATE_NORMAL, std::nullopt},
         ParseCase{R"({"state":"normal","bounds":{"x":0,"y":0,"w":800}})", true,
                   CEF_SHOW_STATE_NORMAL, std::nullopt},
         ParseCase{R"({"state":"normal","bounds":[1,2,3,4]})", true,
                   CEF_SHOW_STATE_NORMAL, std::nullopt},
         ParseCase{R"({"state":"tiny","bounds":{"x":0,"y":0,"w":800,"h":600}})",
                   false, CEF_SHOW_STATE_NORMAL, std::nullopt},
-        ParseCase{R"({"state":3})", false, CEF_SHOW_STATE_NORMAL,
-                  std::nullopt},
+        ParseCase{R"({"state":3})", false, CEF_SHOW_STATE_NORMAL, std::nullopt},
         ParseCase{R"({"bounds":{"x":0,"y":0,"w":800,"h":600}})", false,
                   CEF_SHOW_STATE_NORMAL, std::nullopt},
         ParseCase{R"("normal")", false, CEF_SHOW_STATE_NORMAL, std::nullopt},
@@ -133,8 +134,8 @@ int RunStep(const std::string& cache_root, const char* step) {
 TEST(WindowRestoreRestartTest, ValueSurvivesARestartOfTheEngine) {
   const char* step = std::getenv("PENNYLOOM_PREFS_STEP");
   if (step && std::string(step) == "save") {
-    ASSERT_TRUE(prefs::SaveWindowRestorePreferences(
-        CEF_SHOW_STATE_MINIMIZED, CefRect(30, 40, 700, 500)));
+    ASSERT_TRUE(prefs::SaveWindowRestorePreferences(CEF_SHOW_STATE_MINIMIZED,
+                                                    CefRect(30, 40, 700, 500)));
     return;
   }
   if (step && std::string(step) == "load") {

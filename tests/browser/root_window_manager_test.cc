@@ -101,9 +101,9 @@ TEST_F(RootWindowManagerTest, CloseAllWindowsFromAnotherThread) {
                             manager->CloseAllWindows(false);
                           },
                           manager_));
-  ASSERT_TRUE(browser_test::RunUntil(
-      [&] { return !first->close_requests.empty() &&
-                   !second->close_requests.empty(); }));
+  ASSERT_TRUE(browser_test::RunUntil([&] {
+    return !first->close_requests.empty() && !second->close_requests.empty();
+  }));
   EXPECT_EQ(std::vector<bool>({false}), first->close_requests);
   EXPECT_EQ(std::vector<bool>({false}), second->close_requests);
   EXPECT_EQ(1, Quits());
@@ -172,9 +172,9 @@ TEST_F(RootWindowManagerTest, ShownPopupIsClosedWithItsOpener) {
   CefWindowInfo window_info;
   CefRefPtr<CefClient> client;
   CefBrowserSettings settings;
-  auto popup = manager_->CreateRootWindowAsPopup(
-      true, false, true, false, 9, 1, false, features, window_info, client,
-      settings);
+  auto popup = manager_->CreateRootWindowAsPopup(true, false, true, false, 9, 1,
+                                                 false, features, window_info,
+                                                 client, settings);
   auto* fake_popup = static_cast<FakeRootWindow*>(popup.get());
   fake_popup->MarkWindowCreated();
   manager_->AbortOrClosePopup(9, 1);

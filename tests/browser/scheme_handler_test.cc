@@ -38,8 +38,7 @@ INSTANTIATE_TEST_SUITE_P(
     UrlToFileMapTest,
     testing::Values(
         MapCase{"pennyloom://app/startpage", "startpage.html", ""},
-        MapCase{"pennyloom://app/history", "INTERNAL:internal.html",
-                "history"},
+        MapCase{"pennyloom://app/history", "INTERNAL:internal.html", "history"},
         MapCase{"pennyloom://app/history/", "INTERNAL:internal.html",
                 "history"},
         MapCase{"pennyloom://app/blocking?x=1#top", "INTERNAL:internal.html",
@@ -55,8 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "INTERNAL:expedition-overlay-v2.html", ""},
         MapCase{"pennyloom://omnibar/app.js", "app.js", ""},
         MapCase{"pennyloom://app/startpage/?x", "startpage/", ""},
-        MapCase{"pennyloom://app/css/site%20main.css", "css/site main.css",
-                ""},
+        MapCase{"pennyloom://app/css/site%20main.css", "css/site main.css", ""},
         // Refused: outside the scheme, traversal, encoded traversal,
         // encoded separators that make an absolute path, backslashes, NUL.
         MapCase{"https://app/startpage", "", ""},

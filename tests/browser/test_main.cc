@@ -41,8 +41,7 @@ bool RunUntil(const std::function<bool()>& condition) {
       return true;
     }
     // Lets the engine's other threads and Qt deliver what they have.
-    CefPostDelayedTask(TID_UI, base::BindOnce([] { CefQuitMessageLoop(); }),
-                       5);
+    CefPostDelayedTask(TID_UI, base::BindOnce([] { CefQuitMessageLoop(); }), 5);
     CefRunMessageLoop();
   }
   return condition();

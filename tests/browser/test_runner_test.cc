@@ -131,10 +131,9 @@ class PromptHandlerTest : public testing::Test {
 
   // A root window of the test's own hosting the browser.
   scoped_refptr<browser_test::FakeRootWindow> HostBrowser() {
-    auto window = client::MainContext::Get()
-                      ->GetRootWindowManager()
-                      ->CreateRootWindow(
-                          std::make_unique<client::RootWindowConfig>());
+    auto window =
+        client::MainContext::Get()->GetRootWindowManager()->CreateRootWindow(
+            std::make_unique<client::RootWindowConfig>());
     auto* fake = static_cast<browser_test::FakeRootWindow*>(window.get());
     fake->browser = browser_;
     return fake;
@@ -160,9 +159,8 @@ TEST_F(PromptHandlerTest, ScaleFactorsOnlyInASaneRangeOnNativeWindows) {
   browser_test::FakeRootWindowFactory factory(/*views_hosted=*/false);
   auto window = HostBrowser();
   CefRefPtr<RecordingCallback> callback = new RecordingCallback();
-  for (const char* value :
-       {"2", "0.25", "4.5", "nan", "inf", "-inf", "1e400", "abc", "2x", "",
-        "null", "0.5", "4"}) {
+  for (const char* value : {"2", "0.25", "4.5", "nan", "inf", "-inf", "1e400",
+                            "abc", "2x", "", "null", "0.5", "4"}) {
     EXPECT_TRUE(Query(std::string("Prompt.DSF:") + value, callback.get()))
         << value;
   }
@@ -183,10 +181,9 @@ TEST_F(PromptHandlerTest, ScaleFactorIsIgnoredOnViewsWindows) {
 
 TEST_F(PromptHandlerTest, ScaleFactorForABrowserNoWindowHostsChangesNothing) {
   browser_test::FakeRootWindowFactory factory(/*views_hosted=*/false);
-  auto window = client::MainContext::Get()
-                    ->GetRootWindowManager()
-                    ->CreateRootWindow(
-                        std::make_unique<client::RootWindowConfig>());
+  auto window =
+      client::MainContext::Get()->GetRootWindowManager()->CreateRootWindow(
+          std::make_unique<client::RootWindowConfig>());
   CefRefPtr<RecordingCallback> callback = new RecordingCallback();
   EXPECT_TRUE(Query("Prompt.DSF:2", callback.get()));
   browser_test::RunPendingUITasks();

@@ -116,8 +116,8 @@ TEST(ExternalPumpTest, RunEndsAfterQuitAndFinishesPendingWork) {
   QTimer::singleShot(0, [&] {
     pump->Quit();
     // Posted after the quit: the final passes still run it.
-    CefPostTask(TID_UI, base::BindOnce([](bool* ran) { *ran = true; },
-                                       &late_task_ran));
+    CefPostTask(TID_UI,
+                base::BindOnce([](bool* ran) { *ran = true; }, &late_task_ran));
   });
   EXPECT_EQ(0, pump->Run());
   EXPECT_TRUE(late_task_ran);

@@ -3,8 +3,8 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <future>
 #include <string>
 
@@ -26,8 +26,8 @@ struct ConstrainCase {
   CefRect expected;
 };
 
-class ConstrainWindowBoundsTest
-    : public testing::TestWithParam<ConstrainCase> {};
+class ConstrainWindowBoundsTest : public testing::TestWithParam<ConstrainCase> {
+};
 
 TEST_P(ConstrainWindowBoundsTest, KeepsTheWindowOnTheDisplay) {
   CefRect window = GetParam().window;
@@ -65,7 +65,8 @@ TEST(GeometryUtilTest, ScalesAndRoundsDown) {
 }
 
 TEST(StringUtilTest, LowersAsciiOnly) {
-  EXPECT_EQ("mixed case 123 \xC3\x84", client::AsciiStrToLower("MiXeD CaSe 123 \xC3\x84"));
+  EXPECT_EQ("mixed case 123 \xC3\x84",
+            client::AsciiStrToLower("MiXeD CaSe 123 \xC3\x84"));
 }
 
 TEST(StringUtilTest, ReplacesWithoutSearchingInsertedText) {

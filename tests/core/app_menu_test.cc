@@ -36,8 +36,8 @@ class RecordingDelegate : public platform::ApplicationDelegate {
 class MenuBarTest : public testing::Test {
  protected:
   void SetUp() override {
-    app_ = static_cast<RecordingApplication*>(
-        platform::Application::InstallShared(
+    app_ =
+        static_cast<RecordingApplication*>(platform::Application::InstallShared(
             std::make_unique<RecordingApplication>()));
     app_->set_delegate(&delegate_);
     std::string resource_dir;
@@ -71,8 +71,7 @@ TEST_F(MenuBarTest, RemoveMenuItemRemovesOnlyThatItem) {
   platform::RemoveMenuItem(tests, "menuTestsSetFPS:");
   EXPECT_EQ(count - 1, tests->NumberOfItems());
   EXPECT_EQ(-1, tests->IndexOfItemWithAction("menuTestsSetFPS:"));
-  EXPECT_EQ(count - 1,
-            static_cast<int>(tests->qt_menu()->actions().size()));
+  EXPECT_EQ(count - 1, static_cast<int>(tests->qt_menu()->actions().size()));
   // An action no item has: nothing changes.
   platform::RemoveMenuItem(tests, "menuTestsSetFPS:");
   EXPECT_EQ(count - 1, tests->NumberOfItems());

@@ -165,7 +165,8 @@ TEST_F(AppLaunchTest, SecondLaunchOpensAWindowInTheRunningProcess) {
       << Read(second_log);
   EXPECT_LT(second_exit, 128) << Read(second_log);
   // The second process opened nothing itself.
-  EXPECT_EQ(std::string::npos, Read(second_log).find("ColossixResourceHandler"));
+  EXPECT_EQ(std::string::npos,
+            Read(second_log).find("ColossixResourceHandler"));
 
   EXPECT_TRUE(WaitForLog(first_log,
                          "The --use-views command-line switch is ignored on "
