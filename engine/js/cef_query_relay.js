@@ -108,7 +108,81 @@
       waiting = [];
       tasks.forEach(function(task) { task(); });
       bridge.documentReady();
+      watchRegions();
     });
   }
   connect();
+
+  // Draggable regions: elements styled with (-webkit-)app-region, found
+  // through the page's style rules and inline styles, reported when they
+  // change.
+  var lastRegions = '';
+  var regionTimer = 0;
+  function regionSelectors() {
+    var drag = [], noDrag = [];
+    for (var i = 0; i < document.styleSheets.length; i++) {
+      var rules;
+      try {
+        rules = document.styleSheets[i].cssRules;
+      } catch (e) {
+        continue;  // Another origin's sheet.
+      }
+      for (var j = 0; rules && j < rules.length; j++) {
+        var rule = rules[j];
+        if (!rule.style || !rule.selectorText)
+          continue;
+        var value = rule.style.getPropertyValue('-webkit-app-region') ||
+                    rule.style.getPropertyValue('app-region');
+        if (value === 'drag')
+          drag.push(rule.selectorText);
+        else if (value === 'no-drag')
+          noDrag.push(rule.selectorText);
+      }
+    }
+    drag.push('[style*="app-region: drag"]');
+    noDrag.push('[style*="app-region: no-drag"]');
+    return {drag: drag, noDrag: noDrag};
+  }
+  function collect(selectors, draggable, out) {
+    selectors.forEach(function(selector) {
+      var nodes;
+      try {
+        nodes = document.querySelectorAll(selector);
+      } catch (e) {
+        return;
+      }
+      for (var i = 0; i < nodes.length; i++) {
+        var r = nodes[i].getBoundingClientRect();
+        if (r.width > 0 && r.height > 0)
+          out.push([Math.round(r.left), Math.round(r.top),
+                    Math.round(r.width), Math.round(r.height), draggable]);
+      }
+    });
+  }
+  function reportRegions() {
+    regionTimer = 0;
+    if (!bridge || !document.documentElement)
+      return;
+    var selectors = regionSelectors();
+    var regions = [];
+    collect(selectors.drag, 1, regions);
+    collect(selectors.noDrag, 0, regions);
+    var text = JSON.stringify(regions);
+    if (text === lastRegions)
+      return;
+    lastRegions = text;
+    bridge.regions(text);
+  }
+  function scheduleRegions() {
+    if (!regionTimer)
+      regionTimer = setTimeout(reportRegions, 50);
+  }
+  function watchRegions() {
+    scheduleRegions();
+    window.addEventListener('load', scheduleRegions);
+    window.addEventListener('resize', scheduleRegions);
+    new MutationObserver(scheduleRegions).observe(document, {
+        subtree: true, childList: true, attributes: true,
+        attributeFilter: ['style', 'class']});
+  }
 })();

@@ -134,6 +134,19 @@ void TestClient::OnTitleChange(CefRefPtr<CefBrowser> browser,
     last_title_ = title.ToString();
 }
 
+void TestClient::OnDraggableRegionsChanged(
+    CefRefPtr<CefBrowser> browser,
+    CefRefPtr<CefFrame> frame,
+    const std::vector<CefDraggableRegion>& regions) {
+  std::lock_guard<std::mutex> guard(lock_);
+  regions_ = regions;
+}
+
+std::vector<CefDraggableRegion> TestClient::regions() {
+  std::lock_guard<std::mutex> guard(lock_);
+  return regions_;
+}
+
 bool TestClient::OnBeforePopup(CefRefPtr<CefBrowser> browser,
                                CefRefPtr<CefFrame> frame,
                                int popup_id,

@@ -47,6 +47,7 @@ class PageServer : public CefSchemeHandlerFactory {
 // A client that records its callbacks and feeds a message router.
 class TestClient : public CefClient,
                    public CefDisplayHandler,
+                   public CefDragHandler,
                    public CefLifeSpanHandler,
                    public CefLoadHandler,
                    public CefRequestHandler,
@@ -55,6 +56,7 @@ class TestClient : public CefClient,
   TestClient();
 
   CefRefPtr<CefDisplayHandler> GetDisplayHandler() override { return this; }
+  CefRefPtr<CefDragHandler> GetDragHandler() override { return this; }
   CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() override { return this; }
   CefRefPtr<CefLoadHandler> GetLoadHandler() override { return this; }
   CefRefPtr<CefRequestHandler> GetRequestHandler() override { return this; }
@@ -65,6 +67,11 @@ class TestClient : public CefClient,
 
   void OnTitleChange(CefRefPtr<CefBrowser> browser,
                      const CefString& title) override;
+  void OnDraggableRegionsChanged(
+      CefRefPtr<CefBrowser> browser,
+      CefRefPtr<CefFrame> frame,
+      const std::vector<CefDraggableRegion>& regions) override;
+  std::vector<CefDraggableRegion> regions();
   bool OnBeforePopup(CefRefPtr<CefBrowser> browser,
                      CefRefPtr<CefFrame> frame,
                      int popup_id,
@@ -124,6 +131,7 @@ class TestClient : public CefClient,
   std::vector<std::string> events_;
   std::string last_title_;
   std::string block_text_;
+  std::vector<CefDraggableRegion> regions_;
   IMPLEMENT_REFCOUNTING(TestClient);
 };
 

@@ -70,3 +70,27 @@ TEST(LifeSpanTest, PageClosingItselfRunsTheSameSequence) {
 
 }  // namespace
 }  // namespace engine_test
+
+namespace engine_test {
+namespace {
+
+TEST(DisplayTest, DraggableRegionsOfThePageAreReported) {
+  CefRefPtr<TestClient> client = new TestClient();
+  Pages()->Put("life/regions.html",
+               "<style>body { margin: 0 } .bar { height: 30px;"
+               " -webkit-app-region: drag } .button { width: 20px;"
+               " height: 20px; -webkit-app-region: no-drag }</style>"
+               "<div class='bar'><div class='button'></div></div>");
+  ASSERT_TRUE(OpenBrowser(client, "enginetest://life/regions.html"));
+  ASSERT_TRUE(WaitFor([&]() { return client->regions().size() == 2; }));
+  const auto regions = client->regions();
+  EXPECT_TRUE(regions[0].draggable);
+  EXPECT_EQ(30, regions[0].bounds.height);
+  EXPECT_EQ(0, regions[0].bounds.y);
+  EXPECT_FALSE(regions[1].draggable);
+  EXPECT_EQ(20, regions[1].bounds.width);
+  CloseBrowserAndWait(client);
+}
+
+}  // namespace
+}  // namespace engine_test

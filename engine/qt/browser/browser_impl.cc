@@ -1,6 +1,8 @@
 #include "browser/browser_impl.h"
 
 #include <QCloseEvent>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QDesktopServices>
 #include <QPageLayout>
 #include <QPageSize>
@@ -1045,6 +1047,27 @@ void BrowserImpl::OnBridgeDocumentReady() {
       client_ ? client_->GetRequestHandler() : nullptr;
   if (handler)
     handler->OnDocumentAvailableInMainFrame(this);
+}
+
+void BrowserImpl::OnBridgeRegions(const QString& regions_json) {
+  if (destroyed_)
+    return;
+  CefRefPtr<CefDragHandler> handler =
+      client_ ? client_->GetDragHandler() : nullptr;
+  if (!handler)
+    return;
+  std::vector<CefDraggableRegion> regions;
+  const QJsonArray list = QJsonDocument::fromJson(regions_json.toUtf8()).array();
+  for (const QJsonValue& item : list) {
+    const QJsonArray r = item.toArray();
+    if (r.size() != 5)
+      continue;
+    regions.emplace_back(CefRect(r[0].toInt(), r[1].toInt(), r[2].toInt(),
+                                 r[3].toInt()),
+                         r[4].toInt() != 0);
+  }
+  CefRefPtr<BrowserImpl> keep_alive(this);
+  handler->OnDraggableRegionsChanged(this, main_frame_.get(), regions);
 }
 
 void BrowserImpl::SendToPage(const std::string& frame_key,

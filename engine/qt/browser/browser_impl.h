@@ -114,6 +114,7 @@ class BrowserImpl : public CefBrowser, public PageBridge::Delegate {
                       const QString& context,
                       int id) override;
   void OnBridgeDocumentReady() override;
+  void OnBridgeRegions(const QString& regions_json) override;
 
  private:
   friend class HostImpl;

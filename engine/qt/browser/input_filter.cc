@@ -1,5 +1,6 @@
 #include "browser/input_filter.h"
 
+#include <QApplication>
 #include <QChildEvent>
 #include <QDragEnterEvent>
 #include <QKeyEvent>
@@ -135,6 +136,7 @@ class InputFilter : public QObject {
     view->installEventFilter(this);
     for (QObject* child : view->children())
       WatchChild(child);
+    WatchParent();
   }
 
  protected:
@@ -143,13 +145,21 @@ class InputFilter : public QObject {
       WatchChild(static_cast<QChildEvent*>(event)->child());
       return false;
     }
+    if (watched == view_ && event->type() == QEvent::ParentChange) {
+      WatchParent();
+      return false;
+    }
+    // Keys the page did not take come back to the view's parent.
+    const bool on_parent = watched == parent_ && watched != view_;
+    if (on_parent && !PageHasFocus())
+      return false;
     CefRefPtr<CefBrowser> browser = GetBrowserById(browser_id_);
     if (!browser)
       return false;
     CefRefPtr<CefClient> client = browser->GetHost()->GetClient();
     if (!client)
       return false;
-    const bool on_view = watched == view_;
+    const bool on_view = watched == view_ || on_parent;
     switch (event->type()) {
       case QEvent::KeyPress:
       case QEvent::KeyRelease: {
@@ -194,6 +204,20 @@ class InputFilter : public QObject {
   }
 
  private:
+  void WatchParent() {
+    QWidget* parent = view_ ? view_->parentWidget() : nullptr;
+    if (parent == parent_)
+      return;
+    if (parent_)
+      parent_->removeEventFilter(this);
+    parent_ = parent;
+    if (parent_)
+      parent_->installEventFilter(this);
+  }
+  bool PageHasFocus() const {
+    QWidget* focus = QApplication::focusWidget();
+    return view_ && focus && (focus == view_ || view_->isAncestorOf(focus));
+  }
   void WatchChild(QObject* child) {
     if (child && child->isWidgetType())
       child->installEventFilter(this);
@@ -201,6 +225,7 @@ class InputFilter : public QObject {
 
   const int browser_id_;
   QPointer<QWebEngineView> view_;
+  QPointer<QWidget> parent_;
 };
 
 }  // namespace

@@ -86,6 +86,11 @@ void PageBridge::cancel(const QString& frame_key,
     delegate_->OnBridgeCancel(frame_key, origin, context, id);
 }
 
+void PageBridge::regions(const QString& regions_json) {
+  if (delegate_)
+    delegate_->OnBridgeRegions(regions_json);
+}
+
 void PageBridge::documentReady() {
   if (delegate_)
     delegate_->OnBridgeDocumentReady();

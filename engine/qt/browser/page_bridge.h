@@ -33,6 +33,8 @@ class PageBridge : public QObject {
                                 const QString& context,
                                 int id) = 0;
     virtual void OnBridgeDocumentReady() = 0;
+    // A JSON list of [x, y, width, height, draggable] in page coordinates.
+    virtual void OnBridgeRegions(const QString& regions_json) = 0;
   };
 
   PageBridge(QWebEnginePage* page, Delegate* delegate);
@@ -62,6 +64,7 @@ class PageBridge : public QObject {
               const QString& context,
               int id);
   void documentReady();
+  void regions(const QString& regions_json);
 
  signals:
   void response(const QString& frame_key,
