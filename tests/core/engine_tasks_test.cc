@@ -12,6 +12,7 @@
 #include "include/base/cef_ref_counted.h"
 #include "include/base/cef_weak_ptr.h"
 #include "include/cef_task.h"
+#include "include/cef_thread.h"
 #include "include/wrapper/cef_closure_task.h"
 #include "include/wrapper/cef_helpers.h"
 #include "tests/core/engine_test_util.h"
@@ -84,6 +85,26 @@ TEST(EngineTasksTest, TaskRunnersKnowTheirThread) {
   })));
   ASSERT_TRUE(loop.Run());
   EXPECT_TRUE(same);
+}
+
+TEST(EngineTasksTest, ApplicationThreadRunsItsTasks) {
+  CefRefPtr<CefThread> thread = CefThread::CreateThread("test-thread");
+  CefRefPtr<CefTaskRunner> runner = thread->GetTaskRunner();
+  RunLoop loop;
+  bool on_thread = false;
+  bool same_runner = false;
+  runner->PostTask(CefCreateClosureTask(base::BindOnce([&] {
+    on_thread = runner->BelongsToCurrentThread() && !CefCurrentlyOn(TID_UI) &&
+                !CefCurrentlyOn(TID_IO);
+    same_runner = CefTaskRunner::GetForCurrentThread()->IsSame(runner);
+    loop.Quit();
+  })));
+  ASSERT_TRUE(loop.Run());
+  EXPECT_TRUE(on_thread);
+  EXPECT_TRUE(same_runner);
+  thread->Stop();
+  EXPECT_FALSE(thread->IsRunning());
+  EXPECT_FALSE(runner->PostTask(CefCreateClosureTask(base::BindOnce([] {}))));
 }
 
 class Counter : public base::RefCountedThreadSafe<Counter> {

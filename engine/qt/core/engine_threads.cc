@@ -385,6 +385,9 @@ CefRefPtr<CefTaskRunner> CefTaskRunner::GetForThread(CefThreadId threadId) {
 }
 
 CefRefPtr<CefTaskRunner> CefTaskRunner::GetForCurrentThread() {
+  cefqt::TaskQueueThread* current = cefqt::TaskQueueThread::Current();
+  if (current && current->runner())
+    return current->runner();
   for (int id = TID_UI; id < TID_NUM_VALUES; ++id) {
     if (CefCurrentlyOn(static_cast<CefThreadId>(id)))
       return GetForThread(static_cast<CefThreadId>(id));

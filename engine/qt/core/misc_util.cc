@@ -253,12 +253,14 @@ class ThreadImpl : public CefThread {
  public:
   explicit ThreadImpl(const std::string& name)
       : thread_(std::make_shared<cefqt::TaskQueueThread>(name, TID_NUM_VALUES)) {
-    thread_->Start();
     runner_ = new ThreadTaskRunner(thread_);
+    thread_->set_runner(runner_.get());
+    thread_->Start();
   }
   ~ThreadImpl() override {
     if (!thread_->RunsTasksOnCurrentThread())
       thread_->Stop();
+    thread_->set_runner(nullptr);
   }
 
   CefRefPtr<CefTaskRunner> GetTaskRunner() override { return runner_; }

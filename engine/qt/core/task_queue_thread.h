@@ -69,6 +69,11 @@ class TaskQueueThread {
   // The TaskQueueThread the caller runs on, or null.
   static TaskQueueThread* Current();
 
+  // The runner an application thread (CefThread) hands out for this thread;
+  // set by its owner, which outlives the thread's tasks.
+  void set_runner(CefTaskRunner* runner) { runner_ = runner; }
+  CefTaskRunner* runner() const { return runner_; }
+
  private:
   void Run();
 
@@ -81,6 +86,7 @@ class TaskQueueThread {
   bool stopping_ = false;
   std::thread thread_;
   cef_platform_thread_id_t tid_ = kInvalidPlatformThreadId;
+  CefTaskRunner* runner_ = nullptr;
 };
 
 }  // namespace cefqt
