@@ -197,3 +197,38 @@ TEST_F(RootWindowManagerTest, RequestContextIsSharedAndHandedOver) {
 }
 
 }  // namespace
+
+namespace {
+
+// A root window that records on which thread it was deleted.
+class DeletionRecordingWindow : public FakeRootWindow {
+ public:
+  DeletionRecordingWindow(std::atomic<int>* deleted_on_ui)
+      : FakeRootWindow(false), deleted_on_ui_(deleted_on_ui) {}
+  ~DeletionRecordingWindow() override {
+    *deleted_on_ui_ = CefCurrentlyOn(TID_UI) ? 1 : 0;
+  }
+
+ private:
+  std::atomic<int>* deleted_on_ui_;
+};
+
+TEST(RootWindowDeletionTest, LastReleaseOnAnotherThreadDeletesOnTheMainThread) {
+  std::atomic<int> deleted_on_ui{-1};
+  std::atomic<bool> released{false};
+  scoped_refptr<client::RootWindow> window =
+      new DeletionRecordingWindow(&deleted_on_ui);
+  CefPostTask(TID_IO, base::BindOnce(
+                          [](scoped_refptr<client::RootWindow> window,
+                             std::atomic<bool>* released) {
+                            // The last reference goes here, on the IO thread.
+                            window = nullptr;
+                            *released = true;
+                          },
+                          std::move(window), &released));
+  ASSERT_TRUE(browser_test::RunUntil(
+      [&] { return released.load() && deleted_on_ui.load() != -1; }));
+  EXPECT_EQ(1, deleted_on_ui);
+}
+
+}  // namespace
