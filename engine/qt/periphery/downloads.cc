@@ -118,16 +118,17 @@ class DownloadItemCallback : public CefDownloadItemCallback {
   void Resume() override { Run(&QWebEngineDownloadRequest::resume); }
 
  private:
+  // Always later, on the UI thread: the handler may call this from inside
+  // OnDownloadUpdated, which must not be re-entered.
   void Run(void (QWebEngineDownloadRequest::*method)()) {
     QPointer<QWebEngineDownloadRequest> request = request_;
-    auto act = [request, method] {
-      if (request)
-        (request.data()->*method)();
-    };
-    if (CefCurrentlyOn(TID_UI))
-      act();
-    else
-      CefPostTask(TID_UI, base::BindOnce(act));
+    CefPostTask(TID_UI, base::BindOnce(
+                            [](QPointer<QWebEngineDownloadRequest> target,
+                               void (QWebEngineDownloadRequest::*act)()) {
+                              if (target)
+                                (target.data()->*act)();
+                            },
+                            request, method));
   }
   QPointer<QWebEngineDownloadRequest> request_;
   IMPLEMENT_REFCOUNTING(DownloadItemCallback);

@@ -213,8 +213,8 @@ class TestOriginServer::Worker : public QObject {
       return;
     Connection& connection = it->second;
     connection.busy = false;
-    connection.socket->write(
-        SerializeHttpResponse(response, connection.head_only).c_str(), -1);
+    connection.socket->write(QByteArray::fromStdString(
+        SerializeHttpResponse(response, connection.head_only)));
     const bool close = std::any_of(
         response.headers.begin(), response.headers.end(), [](const auto& h) {
           return EqualsIgnoreCase(h.first, "Connection") &&

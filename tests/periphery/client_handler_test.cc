@@ -1,0 +1,305 @@
+// The own browser's client handler on real pages: console records, the
+// Chrome command filter, the context menu and a crashed renderer.
+
+#include <signal.h>
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QWebEnginePage>
+
+#include <gtest/gtest.h>
+
+#include "include/cef_command_ids.h"
+#include "include/cef_command_line.h"
+#include "include/cef_id_mappers.h"
+#include "pennyloom/browser/client_handler_std.h"
+#include "periphery/context_menu.h"
+#include "periphery/periphery_registry.h"
+#include "periphery_test_util.h"
+
+namespace {
+
+using periphery_test::LoadAndWait;
+using periphery_test::OpenBrowser;
+using periphery_test::ReadFile;
+using periphery_test::WaitFor;
+using periphery_test::WaitForUrl;
+
+constexpr char kStartUrl[] = "https://tests/request";
+
+class ClientHandlerTest : public ::testing::Test {
+ protected:
+  void Open(bool with_controls = true) {
+    handler_ = new client::ClientHandlerStd(nullptr, with_controls, kStartUrl);
+    browser_ = OpenBrowser(handler_.get(), kStartUrl);
+    ASSERT_TRUE(browser_);
+    // The test origin is a secure connection: its SSL status arrives once
+    // the engine's own probe of the server is done.
+    ASSERT_TRUE(WaitFor([&] { return handler_->HasSSLInformation(browser_); }));
+  }
+  void TearDown() override { periphery_test::CloseBrowser(browser_); }
+
+  CefRefPtr<client::ClientHandlerStd> handler_;
+  CefRefPtr<CefBrowser> browser_;
+};
+
+std::string ConsoleLog() {
+  return ReadFile(periphery_test::ScratchFolder() + "console.log");
+}
+
+TEST_F(ClientHandlerTest, ConsoleMessagesAppendFiveLineRecords) {
+  Open();
+  const size_t before = ConsoleLog().size();
+  handler_->SetStringResource("get_text.html",
+                              "<html><body><script>\n"
+                              "console.log('plain');\n"
+                              "console.warn('careful');\n"
+                              "console.error('two\\nlines\\\\n');\n"
+                              "</script></body></html>");
+  ASSERT_TRUE(LoadAndWait(browser_, "https://tests/get_text.html"));
+  ASSERT_TRUE(WaitFor(
+      [&] { return ConsoleLog().find("two", before) != std::string::npos; }));
+  const std::string hyphens = "-----------------------\n";
+  const std::string source = "Source: https://tests/get_text.html\n";
+  EXPECT_EQ("Level: Info\nMessage: plain\n" + source + "Line: 2\n" + hyphens +
+                "Level: Warn\nMessage: careful\n" + source + "Line: 3\n" +
+                hyphens +
+                // The message's own line break cannot split its record.
+                "Level: Error\nMessage: two\\nlines\\\\n\n" + source +
+                "Line: 4\n" + hyphens,
+            ConsoleLog().substr(before));
+}
+
+TEST_F(ClientHandlerTest, DebugLevelIsNamedDebug) {
+  Open();
+  const size_t before = ConsoleLog().size();
+  handler_->OnConsoleMessage(browser_, LOGSEVERITY_DEBUG, "quiet", "src", 3);
+  EXPECT_EQ(
+      "Level: Debug\nMessage: quiet\nSource: src\nLine: 3\n"
+      "-----------------------\n",
+      ConsoleLog().substr(before));
+}
+
+struct CommandCase {
+  const char* name;
+  cef_window_open_disposition_t disposition;
+  bool blocked_with_controls;
+  bool blocked_without_controls;
+  bool blocked_when_filtering;
+};
+
+int IdOf(const char* name) {
+  return cef_id_for_command_id_name(name);
+}
+
+const CommandCase kCommandCases[] = {
+    {"IDC_NEW_WINDOW", CEF_WOD_CURRENT_TAB, false, false, false},
+    {"IDC_NEW_WINDOW", CEF_WOD_NEW_WINDOW, false, true, false},
+    {"IDC_CONTENT_CONTEXT_COPY", CEF_WOD_CURRENT_TAB, false, false, false},
+    {"IDC_CONTENT_CONTEXT_CUSTOM_FIRST", CEF_WOD_CURRENT_TAB, false, false,
+     false},
+    {"IDC_EXTENSIONS_CONTEXT_CUSTOM_LAST", CEF_WOD_CURRENT_TAB, false, false,
+     false},
+    {"IDC_VIEW_SOURCE", CEF_WOD_CURRENT_TAB, false, true, true},
+    {"IDC_NEW_TAB", CEF_WOD_NEW_FOREGROUND_TAB, false, true, true},
+};
+
+TEST_F(ClientHandlerTest, ChromeCommandFilter) {
+  CefRefPtr<client::ClientHandlerStd> with_controls =
+      new client::ClientHandlerStd(nullptr, true, kStartUrl);
+  CefRefPtr<client::ClientHandlerStd> without_controls =
+      new client::ClientHandlerStd(nullptr, false, kStartUrl);
+  for (const CommandCase& c : kCommandCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(
+        c.blocked_with_controls,
+        with_controls->OnChromeCommand(nullptr, IdOf(c.name), c.disposition));
+    EXPECT_EQ(c.blocked_without_controls,
+              without_controls->OnChromeCommand(nullptr, IdOf(c.name),
+                                                c.disposition));
+  }
+  EXPECT_TRUE(
+      with_controls->IsChromeAppMenuItemVisible(nullptr, IdOf("IDC_NEW_TAB")));
+  EXPECT_TRUE(with_controls->IsChromeToolbarButtonVisible(CEF_CTBT_CAST));
+  EXPECT_TRUE(
+      with_controls->IsChromePageActionIconVisible(CEF_CPAIT_TRANSLATE));
+}
+
+// The filter switch is read from the process's command line, which cannot
+// change once the engine runs: this test re-runs the binary with it.
+TEST_F(ClientHandlerTest, ChromeCommandFilterWithSwitch) {
+  if (!CefCommandLine::GetGlobalCommandLine()->HasSwitch(
+          "filter-chrome-commands")) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(
+        QCoreApplication::applicationFilePath(),
+        {"--gtest_filter=ClientHandlerTest.ChromeCommandFilterWithSwitch",
+         "--filter-chrome-commands"});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    EXPECT_EQ(QProcess::NormalExit, child.exitStatus());
+    EXPECT_EQ(0, child.exitCode());
+    return;
+  }
+  CefRefPtr<client::ClientHandlerStd> filtering =
+      new client::ClientHandlerStd(nullptr, true, kStartUrl);
+  for (const CommandCase& c : kCommandCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.blocked_when_filtering,
+              filtering->OnChromeCommand(nullptr, IdOf(c.name), c.disposition));
+  }
+  EXPECT_TRUE(filtering->IsChromeAppMenuItemVisible(nullptr, IdOf("IDC_EXIT")));
+  EXPECT_FALSE(
+      filtering->IsChromeAppMenuItemVisible(nullptr, IdOf("IDC_NEW_TAB")));
+  EXPECT_TRUE(filtering->IsChromePageActionIconVisible(CEF_CPAIT_FIND));
+  EXPECT_TRUE(filtering->IsChromePageActionIconVisible(CEF_CPAIT_ZOOM));
+  EXPECT_FALSE(filtering->IsChromePageActionIconVisible(CEF_CPAIT_TRANSLATE));
+  EXPECT_FALSE(filtering->IsChromeToolbarButtonVisible(CEF_CTBT_CAST));
+}
+
+// The final model of a context menu, as the engine would show it.
+std::vector<std::string> MenuOf(CefRefPtr<CefBrowser> browser,
+                                const cefqt::ContextMenuData& data) {
+  std::vector<std::string> items;
+  std::function<void(CefRefPtr<CefMenuModel>, const std::string&)> walk =
+      [&](CefRefPtr<CefMenuModel> model, const std::string& prefix) {
+        for (size_t i = 0; i < model->GetCount(); ++i) {
+          if (model->GetTypeAt(i) == MENUITEMTYPE_SEPARATOR) {
+            items.push_back(prefix + "-");
+            continue;
+          }
+          std::string item = prefix + std::to_string(model->GetCommandIdAt(i));
+          if (model->IsCheckedAt(i))
+            item += "*";
+          items.push_back(item);
+          if (model->GetTypeAt(i) == MENUITEMTYPE_SUBMENU)
+            walk(model->GetSubMenuAt(i), prefix + "  ");
+        }
+      };
+  cefqt::SetContextMenuObserverForTesting(
+      [&](CefRefPtr<CefMenuModel> model, const cefqt::ContextMenuData&) {
+        walk(model, "");
+        return -1;
+      });
+  cefqt::RunContextMenu(
+      browser, cefqt::PeripheryPageForBrowser(browser->GetIdentifier()),
+      nullptr, data);
+  cefqt::SetContextMenuObserverForTesting(nullptr);
+  return items;
+}
+
+std::vector<std::string> Join(std::vector<std::string> a,
+                              const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+std::string Id(int id) {
+  return std::to_string(id);
+}
+
+// The own items that follow the engine's items, in the Chrome style.
+const std::vector<std::string> kOwnItems = {
+    "-",        "26500",   "26501",    "-",        "26503",    "-",
+    "26506",    "-",       "26507",    "  26508*", "  26509*", "  26510",
+    "  26511",  "26512",   "  26513*", "  26514",  "  26515",  "  -",
+    "  26516*", "  26517", "  26518",  "  26519",  "  -",      "  26520",
+};
+
+TEST_F(ClientHandlerTest, ContextMenuModels) {
+  Open();
+  cefqt::ContextMenuData page;
+  page.type_flags = CM_TYPEFLAG_PAGE;
+  page.page_url = kStartUrl;
+  EXPECT_EQ(Join({Id(IDC_BACK), Id(IDC_FORWARD), Id(IDC_RELOAD), "-",
+                  Id(IDC_SAVE_PAGE), Id(IDC_PRINT), "-", Id(IDC_VIEW_SOURCE),
+                  "-", Id(IDC_CONTENT_CONTEXT_INSPECTELEMENT)},
+                 kOwnItems),
+            MenuOf(browser_, page));
+
+  cefqt::ContextMenuData link = page;
+  link.type_flags |= CM_TYPEFLAG_LINK;
+  link.link_url = "https://tests/other";
+  EXPECT_EQ(Join({Id(IDC_CONTENT_CONTEXT_OPENLINKNEWTAB),
+                  Id(IDC_CONTENT_CONTEXT_OPENLINKNEWWINDOW),
+                  Id(IDC_CONTENT_CONTEXT_SAVELINKAS),
+                  Id(IDC_CONTENT_CONTEXT_COPYLINKLOCATION), "-",
+                  Id(IDC_CONTENT_CONTEXT_INSPECTELEMENT)},
+                 kOwnItems),
+            MenuOf(browser_, link));
+
+  cefqt::ContextMenuData editable = page;
+  editable.type_flags |= CM_TYPEFLAG_EDITABLE;
+  editable.is_editable = true;
+  EXPECT_EQ(Join({Id(IDC_CONTENT_CONTEXT_UNDO), Id(IDC_CONTENT_CONTEXT_REDO),
+                  "-", Id(IDC_CONTENT_CONTEXT_CUT),
+                  Id(IDC_CONTENT_CONTEXT_COPY), Id(IDC_CONTENT_CONTEXT_PASTE),
+                  Id(IDC_CONTENT_CONTEXT_PASTE_AND_MATCH_STYLE),
+                  Id(IDC_CONTENT_CONTEXT_DELETE), "-",
+                  Id(IDC_CONTENT_CONTEXT_SELECTALL), "-",
+                  Id(IDC_CONTENT_CONTEXT_INSPECTELEMENT)},
+                 kOwnItems),
+            MenuOf(browser_, editable));
+
+  cefqt::ContextMenuData selection = page;
+  selection.type_flags |= CM_TYPEFLAG_SELECTION;
+  selection.selection_text = "words";
+  EXPECT_EQ(Join({Id(IDC_CONTENT_CONTEXT_COPY), "-",
+                  Id(IDC_CONTENT_CONTEXT_INSPECTELEMENT)},
+                 kOwnItems),
+            MenuOf(browser_, selection));
+}
+
+TEST_F(ClientHandlerTest, FilteredContextMenuKeepsAllowedItemsOnly) {
+  // Without controls Chrome's own items are filtered: no separator is left
+  // leading, trailing or doubled.
+  Open(/*with_controls=*/false);
+  cefqt::ContextMenuData page;
+  page.type_flags = CM_TYPEFLAG_PAGE;
+  EXPECT_EQ(
+      Join({Id(IDC_BACK), Id(IDC_FORWARD), Id(IDC_RELOAD), "-", Id(IDC_PRINT)},
+           kOwnItems),
+      MenuOf(browser_, page));
+
+  cefqt::ContextMenuData none;
+  none.type_flags = CM_TYPEFLAG_NONE;
+  none.is_editable = false;
+  // Neither page nor frame: none of the own items.
+  for (const std::string& item : MenuOf(browser_, none))
+    EXPECT_EQ(std::string::npos, item.find("265")) << item;
+}
+
+TEST_F(ClientHandlerTest, TestMenuCommandsChangeItsState) {
+  Open();
+  cefqt::ContextMenuData page;
+  page.type_flags = CM_TYPEFLAG_PAGE;
+  CefRefPtr<CefContextMenuParams> params = cefqt::MakeContextMenuParams(page);
+  EXPECT_TRUE(handler_->OnContextMenuCommand(browser_, browser_->GetMainFrame(),
+                                             params, 26508, EVENTFLAG_NONE));
+  EXPECT_TRUE(handler_->OnContextMenuCommand(browser_, browser_->GetMainFrame(),
+                                             params, 26511, EVENTFLAG_NONE));
+  const std::vector<std::string> items = MenuOf(browser_, page);
+  EXPECT_NE(items.end(), std::find(items.begin(), items.end(), "  26508"));
+  EXPECT_NE(items.end(), std::find(items.begin(), items.end(), "  26511*"));
+  EXPECT_FALSE(handler_->OnContextMenuCommand(
+      browser_, browser_->GetMainFrame(), params, 12345, EVENTFLAG_NONE));
+}
+
+TEST_F(ClientHandlerTest, CrashedRendererLoadsTheStartUrlOnce) {
+  Open();
+  ASSERT_TRUE(LoadAndWait(browser_, "https://tests/other"));
+  QWebEnginePage* page =
+      cefqt::PeripheryPageForBrowser(browser_->GetIdentifier());
+  ASSERT_TRUE(page);
+  const qint64 first_pid = page->renderProcessPid();
+  ASSERT_GT(first_pid, 0);
+  ASSERT_EQ(0, kill(static_cast<pid_t>(first_pid), SIGKILL));
+  // The start page comes back, in a new renderer.
+  ASSERT_TRUE(WaitFor([&] {
+    return browser_->GetMainFrame()->GetURL().ToString() == kStartUrl &&
+           !browser_->IsLoading() && page->renderProcessPid() > 0 &&
+           page->renderProcessPid() != first_pid;
+  }));
+}
+
+}  // namespace

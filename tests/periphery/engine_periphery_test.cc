@@ -1,0 +1,237 @@
+// The periphery of the engine on real pages: downloads, the resource
+// manager's providers and the SSL status of the test origin.
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include "include/cef_client.h"
+#include "include/cef_download_handler.h"
+#include "include/cef_ssl_status.h"
+#include "include/wrapper/cef_resource_manager.h"
+#include "include/wrapper/cef_stream_resource_handler.h"
+#include "periphery/downloads.h"
+#include "periphery_test_util.h"
+
+namespace {
+
+using periphery_test::LoadAndWait;
+using periphery_test::OpenBrowser;
+using periphery_test::PageText;
+using periphery_test::WaitFor;
+
+// Serves the test origin from a resource manager and records downloads.
+class Client : public CefClient,
+               public CefRequestHandler,
+               public CefResourceRequestHandler,
+               public CefDownloadHandler {
+ public:
+  Client() : manager_(new CefResourceManager()) {}
+
+  CefRefPtr<CefRequestHandler> GetRequestHandler() override { return this; }
+  CefRefPtr<CefDownloadHandler> GetDownloadHandler() override { return this; }
+
+  CefRefPtr<CefResourceRequestHandler> GetResourceRequestHandler(
+      CefRefPtr<CefBrowser> browser,
+      CefRefPtr<CefFrame> frame,
+      CefRefPtr<CefRequest> request,
+      bool is_navigation,
+      bool is_download,
+      const CefString& request_initiator,
+      bool& disable_default_handling) override {
+    return this;
+  }
+  ReturnValue OnBeforeResourceLoad(CefRefPtr<CefBrowser> browser,
+                                   CefRefPtr<CefFrame> frame,
+                                   CefRefPtr<CefRequest> request,
+                                   CefRefPtr<CefCallback> callback) override {
+    return manager_->OnBeforeResourceLoad(browser, frame, request, callback);
+  }
+  CefRefPtr<CefResourceHandler> GetResourceHandler(
+      CefRefPtr<CefBrowser> browser,
+      CefRefPtr<CefFrame> frame,
+      CefRefPtr<CefRequest> request) override {
+    return manager_->GetResourceHandler(browser, frame, request);
+  }
+
+  bool OnBeforeDownload(
+      CefRefPtr<CefBrowser> browser,
+      CefRefPtr<CefDownloadItem> item,
+      const CefString& suggested_name,
+      CefRefPtr<CefBeforeDownloadCallback> callback) override {
+    std::lock_guard<std::mutex> guard(lock_);
+    suggested_name_ = suggested_name.ToString();
+    callback->Continue(download_folder_ + "/" + suggested_name_, false);
+    return true;
+  }
+  void OnDownloadUpdated(CefRefPtr<CefBrowser> browser,
+                         CefRefPtr<CefDownloadItem> item,
+                         CefRefPtr<CefDownloadItemCallback> callback) override {
+    std::lock_guard<std::mutex> guard(lock_);
+    ++updates_;
+    if (item->IsInProgress() && cancel_downloads_)
+      callback->Cancel();
+    if (item->IsComplete() || item->IsCanceled()) {
+      full_path_ = item->GetFullPath().ToString();
+      percent_ = item->GetPercentComplete();
+      received_ = item->GetReceivedBytes();
+      complete_ = item->IsComplete();
+      canceled_ = item->IsCanceled();
+    }
+  }
+
+  scoped_refptr<CefResourceManager> manager() { return manager_; }
+  std::mutex lock_;
+  std::string download_folder_;
+  bool cancel_downloads_ = false;
+  std::string suggested_name_;
+  std::string full_path_;
+  int updates_ = 0;
+  int percent_ = -1;
+  int64_t received_ = 0;
+  bool complete_ = false;
+  bool canceled_ = false;
+
+ private:
+  scoped_refptr<CefResourceManager> manager_;
+  IMPLEMENT_REFCOUNTING(Client);
+};
+
+// Answers one URL with a body sent as an attachment.
+class AttachmentProvider : public CefResourceManager::Provider {
+ public:
+  AttachmentProvider(std::string url, std::string body)
+      : url_(std::move(url)), body_(std::move(body)) {}
+  bool OnRequest(scoped_refptr<CefResourceManager::Request> request) override {
+    if (request->url() != url_)
+      return false;
+    CefResponse::HeaderMap headers;
+    headers.emplace("Content-Disposition",
+                    "attachment; filename=\"report.bin\"");
+    request->Continue(new CefStreamResourceHandler(
+        200, "OK", "application/octet-stream", headers,
+        CefStreamReader::CreateForData(body_.data(), body_.size())));
+    return true;
+  }
+
+ private:
+  std::string url_;
+  std::string body_;
+};
+
+class EnginePeripheryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    client_ = new Client();
+    client_->manager()->AddContentProvider("https://tests/start.html",
+                                           "<html><body>start</body></html>",
+                                           "text/html", 0, "pages");
+    ASSERT_TRUE(folder_.isValid());
+    client_->download_folder_ = folder_.path().toStdString();
+    browser_ = OpenBrowser(client_.get(), "https://tests/start.html");
+    ASSERT_TRUE(browser_);
+  }
+  void TearDown() override { periphery_test::CloseBrowser(browser_); }
+
+  CefRefPtr<Client> client_;
+  CefRefPtr<CefBrowser> browser_;
+  QTemporaryDir folder_;
+};
+
+TEST_F(EnginePeripheryTest, ProvidersAnswerInOrderAndCanBeRemoved) {
+  EXPECT_EQ("start", PageText(browser_));
+  // A lower order wins over a provider added earlier.
+  client_->manager()->AddContentProvider("https://tests/start.html",
+                                         "<html><body>first</body></html>",
+                                         "text/html", -1, "override");
+  ASSERT_TRUE(LoadAndWait(browser_, "https://tests/start.html?again"));
+  EXPECT_EQ("first", PageText(browser_));
+  client_->manager()->RemoveProviders("override");
+  ASSERT_TRUE(LoadAndWait(browser_, "https://tests/start.html#back"));
+  browser_->Reload();
+  ASSERT_TRUE(WaitFor([&] { return PageText(browser_) == "start"; }));
+}
+
+TEST_F(EnginePeripheryTest, DirectoryProviderServesItsFiles) {
+  QDir dir(folder_.path());
+  ASSERT_TRUE(dir.mkpath("site/sub"));
+  QFile page(dir.filePath("site/sub/page.html"));
+  ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+  page.write("<html><body>from disk</body></html>");
+  page.close();
+  client_->manager()->AddDirectoryProvider(
+      "https://tests/files/", dir.filePath("site").toStdString(), 10, "");
+
+  ASSERT_TRUE(LoadAndWait(browser_, "https://tests/files/sub/page.html"));
+  EXPECT_EQ("from disk", PageText(browser_));
+  // A file that is not there is left to the next provider (none here).
+  ASSERT_TRUE(LoadAndWait(browser_, "https://tests/files/sub/missing.html"));
+  EXPECT_EQ("Not Found", PageText(browser_));
+}
+
+TEST_F(EnginePeripheryTest, DownloadCompletesIntoTheChosenFolder) {
+  const std::string body(256 * 1024, 'x');
+  client_->manager()->AddProvider(
+      new AttachmentProvider("https://tests/download.bin", body), 0, "");
+  browser_->GetMainFrame()->LoadURL("https://tests/download.bin");
+  ASSERT_TRUE(WaitFor([&] {
+    std::lock_guard<std::mutex> guard(client_->lock_);
+    return client_->complete_;
+  }));
+  std::lock_guard<std::mutex> guard(client_->lock_);
+  EXPECT_EQ("report.bin", client_->suggested_name_);
+  EXPECT_EQ(folder_.filePath("report.bin").toStdString(), client_->full_path_);
+  EXPECT_EQ(100, client_->percent_);
+  EXPECT_EQ(static_cast<int64_t>(body.size()), client_->received_);
+  EXPECT_GE(client_->updates_, 2);
+  EXPECT_EQ(body, periphery_test::ReadFile(client_->full_path_));
+}
+
+TEST_F(EnginePeripheryTest, CancelledDownloadLeavesNoFile) {
+  client_->cancel_downloads_ = true;
+  client_->manager()->AddProvider(
+      new AttachmentProvider("https://tests/download.bin",
+                             std::string(1024 * 1024, 'y')),
+      0, "");
+  browser_->GetMainFrame()->LoadURL("https://tests/download.bin");
+  ASSERT_TRUE(WaitFor([&] {
+    std::lock_guard<std::mutex> guard(client_->lock_);
+    return client_->canceled_;
+  }));
+  std::lock_guard<std::mutex> guard(client_->lock_);
+  EXPECT_FALSE(client_->complete_);
+  EXPECT_FALSE(QFile::exists(folder_.filePath("report.bin")));
+}
+
+TEST_F(EnginePeripheryTest, TestOriginHasASecureConnectionWithItsCertificate) {
+  CefRefPtr<CefSSLStatus> status;
+  ASSERT_TRUE(WaitFor([&] {
+    CefRefPtr<CefNavigationEntry> entry =
+        browser_->GetHost()->GetVisibleNavigationEntry();
+    status = entry ? entry->GetSSLStatus() : nullptr;
+    return status != nullptr;
+  }));
+  EXPECT_TRUE(status->IsSecureConnection());
+  EXPECT_EQ(SSL_CONNECTION_VERSION_TLS1_3, status->GetSSLVersion());
+  // Made on the spot and signed by itself.
+  EXPECT_TRUE(status->GetCertStatus() & CERT_STATUS_AUTHORITY_INVALID);
+  CefRefPtr<CefX509Certificate> certificate = status->GetX509Certificate();
+  ASSERT_TRUE(certificate);
+  EXPECT_EQ("tests", certificate->GetSubject()->GetDisplayName().ToString());
+  EXPECT_EQ(0U, certificate->GetIssuerChainSize());
+  EXPECT_TRUE(certificate->GetDEREncoded());
+}
+
+TEST_F(EnginePeripheryTest, PageWithoutSecureConnectionHasNoSSLStatus) {
+  ASSERT_TRUE(LoadAndWait(browser_, "data:text/html,plain"));
+  CefRefPtr<CefNavigationEntry> entry =
+      browser_->GetHost()->GetVisibleNavigationEntry();
+  ASSERT_TRUE(entry);
+  EXPECT_FALSE(entry->GetSSLStatus());
+}
+
+}  // namespace

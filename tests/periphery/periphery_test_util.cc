@@ -1,0 +1,111 @@
+#include "periphery_test_util.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "include/cef_app.h"
+#include "include/cef_string_visitor.h"
+
+namespace periphery_test {
+
+namespace {
+
+std::string& Scratch() {
+  static auto* folder = new std::string();
+  return *folder;
+}
+
+class TextVisitor : public CefStringVisitor {
+ public:
+  explicit TextVisitor(std::shared_ptr<std::pair<bool, std::string>> result)
+      : result_(result) {}
+  void Visit(const CefString& string) override {
+    result_->second = string.ToString();
+    result_->first = true;
+  }
+
+ private:
+  std::shared_ptr<std::pair<bool, std::string>> result_;
+  IMPLEMENT_REFCOUNTING(TextVisitor);
+};
+
+}  // namespace
+
+void SetScratchFolder(const std::string& folder) {
+  Scratch() = folder;
+}
+
+std::string ScratchFolder() {
+  return Scratch() + "/";
+}
+
+bool WaitFor(const std::function<bool()>& done, int timeout_ms) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > timeout_ms)
+      return false;
+    CefDoMessageLoopWork();
+    QThread::msleep(2);  // Yields between polls of the loop.
+  }
+  return true;
+}
+
+CefRefPtr<CefBrowser> OpenBrowser(CefRefPtr<CefClient> client,
+                                  const std::string& url) {
+  CefWindowInfo info;
+  info.bounds = CefRect(0, 0, 640, 480);
+  info.runtime_style = CEF_RUNTIME_STYLE_CHROME;
+  CefRefPtr<CefBrowser> browser = CefBrowserHost::CreateBrowserSync(
+      info, client, url, CefBrowserSettings(), nullptr, nullptr);
+  if (browser && !WaitForUrl(browser, url))
+    return nullptr;
+  return browser;
+}
+
+void CloseBrowser(CefRefPtr<CefBrowser> browser) {
+  if (!browser)
+    return;
+  browser->GetHost()->CloseBrowser(true);
+  WaitFor([&] { return !browser->IsValid(); }, 5000);
+}
+
+bool WaitForUrl(CefRefPtr<CefBrowser> browser, const std::string& url) {
+  const bool shown = WaitFor([&] {
+    return browser->GetMainFrame()->GetURL().ToString() == url &&
+           !browser->IsLoading();
+  });
+  if (!shown) {
+    ADD_FAILURE() << "waiting for " << url << ", the page shows "
+                  << browser->GetMainFrame()->GetURL().ToString()
+                  << (browser->IsLoading() ? " (loading)" : "");
+  }
+  return shown;
+}
+
+bool LoadAndWait(CefRefPtr<CefBrowser> browser, const std::string& url) {
+  browser->GetMainFrame()->LoadURL(url);
+  return WaitForUrl(browser, url);
+}
+
+std::string PageText(CefRefPtr<CefBrowser> browser) {
+  auto result = std::make_shared<std::pair<bool, std::string>>(false, "");
+  browser->GetMainFrame()->GetText(new TextVisitor(result));
+  WaitFor([&] { return result->first; });
+  return result->second;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream ss;
+  ss << file.rdbuf();
+  return ss.str();
+}
+
+}  // namespace periphery_test

@@ -1,0 +1,40 @@
+// Helpers of the periphery tests: waiting on the engine's loop and opening
+// browsers on real pages.
+
+#ifndef TESTS_PERIPHERY_PERIPHERY_TEST_UTIL_H_
+#define TESTS_PERIPHERY_PERIPHERY_TEST_UTIL_H_
+
+#include <functional>
+#include <string>
+
+#include "include/cef_browser.h"
+#include "include/cef_client.h"
+
+namespace periphery_test {
+
+void SetScratchFolder(const std::string& folder);
+// The test binary's working folder (a temporary one), with a trailing "/".
+std::string ScratchFolder();
+
+// Pumps the engine's loop until |done| holds or |timeout_ms| passes.
+bool WaitFor(const std::function<bool()>& done, int timeout_ms = 20000);
+
+// Creates a browser for |client| on |url| (Chrome style) and waits until its
+// main frame finished loading something.
+CefRefPtr<CefBrowser> OpenBrowser(CefRefPtr<CefClient> client,
+                                  const std::string& url);
+void CloseBrowser(CefRefPtr<CefBrowser> browser);
+
+// Loads |url| and waits until the main frame shows it and stopped loading.
+bool LoadAndWait(CefRefPtr<CefBrowser> browser, const std::string& url);
+bool WaitForUrl(CefRefPtr<CefBrowser> browser, const std::string& url);
+
+// The main frame's text (innerText of the body).
+std::string PageText(CefRefPtr<CefBrowser> browser);
+
+// Reads a whole file; empty when it does not exist.
+std::string ReadFile(const std::string& path);
+
+}  // namespace periphery_test
+
+#endif  // TESTS_PERIPHERY_PERIPHERY_TEST_UTIL_H_
