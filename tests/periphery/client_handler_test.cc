@@ -14,6 +14,7 @@
 #include "include/cef_id_mappers.h"
 #include "pennyloom/browser/client_handler_std.h"
 #include "periphery/context_menu.h"
+#include "periphery/periphery_hooks.h"
 #include "periphery/periphery_registry.h"
 #include "periphery_test_util.h"
 
@@ -283,6 +284,27 @@ TEST_F(ClientHandlerTest, TestMenuCommandsChangeItsState) {
   EXPECT_NE(items.end(), std::find(items.begin(), items.end(), "  26511*"));
   EXPECT_FALSE(handler_->OnContextMenuCommand(
       browser_, browser_->GetMainFrame(), params, 12345, EVENTFLAG_NONE));
+}
+
+TEST_F(ClientHandlerTest, OfflineModeTogglesAndDevToolsOpenAndClose) {
+  Open();
+  cefqt::ContextMenuData page;
+  page.type_flags = CM_TYPEFLAG_PAGE;
+  CefRefPtr<CefContextMenuParams> params = cefqt::MakeContextMenuParams(page);
+  const int id = browser_->GetIdentifier();
+  auto run = [&](int command_id) {
+    return handler_->OnContextMenuCommand(browser_, browser_->GetMainFrame(),
+                                          params, command_id, EVENTFLAG_NONE);
+  };
+  ASSERT_TRUE(run(26506));
+  EXPECT_TRUE(cefqt::IsBrowserOffline(id));
+  ASSERT_TRUE(run(26506));
+  EXPECT_FALSE(cefqt::IsBrowserOffline(id));
+
+  ASSERT_TRUE(run(26500));
+  EXPECT_TRUE(browser_->GetHost()->HasDevTools());
+  ASSERT_TRUE(run(26501));
+  EXPECT_FALSE(browser_->GetHost()->HasDevTools());
 }
 
 TEST_F(ClientHandlerTest, CrashedRendererLoadsTheStartUrlOnce) {
