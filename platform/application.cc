@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <QAccessible>
+#include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QMetaObject>
 #include <QSessionManager>
@@ -61,6 +63,67 @@ class AccessibilityObserver : public QAccessible::ActivationObserver {
   }
 };
 
+// The item of |menu| (or its submenus) whose key equivalent is |keys|.
+MenuItem* FindKeyEquivalent(Menu* menu, const QKeySequence& keys) {
+  if (!menu) {
+    return nullptr;
+  }
+  for (int i = 0; i < menu->NumberOfItems(); ++i) {
+    MenuItem* item = menu->ItemAtIndex(i);
+    if (item->submenu()) {
+      if (MenuItem* found = FindKeyEquivalent(item->submenu(), keys)) {
+        return found;
+      }
+    } else if (item->qt_action() && !item->qt_action()->shortcut().isEmpty() &&
+               item->qt_action()->shortcut() == keys) {
+      return item;
+    }
+  }
+  return nullptr;
+}
+
+// Key equivalents of the main menu work in every window of the application
+// before the window or page sees the key, as a native menu bar's do, also
+// when the menu bar itself is not shown.
+class KeyEquivalentFilter : public QObject {
+ public:
+  explicit KeyEquivalentFilter(Application* app) : app_(app) {}
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::ShortcutOverride) {
+      auto* key_event = static_cast<QKeyEvent*>(event);
+      MenuItem* item = FindKeyEquivalent(app_->main_menu(), KeysOf(key_event));
+      if (!item) {
+        return false;
+      }
+      // Taken here: no window shortcut runs, and the key press that follows
+      // is dropped.
+      event->accept();
+      swallowed_key_ = key_event->key();
+      item->Activate();
+      return true;
+    }
+    if (event->type() == QEvent::KeyPress && swallowed_key_ != 0) {
+      auto* key_event = static_cast<QKeyEvent*>(event);
+      if (key_event->key() == swallowed_key_) {
+        swallowed_key_ = 0;
+        return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  static QKeySequence KeysOf(const QKeyEvent* event) {
+    const Qt::KeyboardModifiers modifiers =
+        event->modifiers() & ~Qt::KeypadModifier;
+    return QKeySequence(QKeyCombination(modifiers, Qt::Key(event->key())));
+  }
+
+  Application* app_;
+  int swallowed_key_ = 0;
+};
+
 }  // namespace
 
 ScopedSendingEvent::ScopedSendingEvent()
@@ -79,7 +142,12 @@ ScopedSendingEvent::~ScopedSendingEvent() {
 
 Application::Application() = default;
 
-Application::~Application() = default;
+Application::~Application() {
+  if (key_equivalent_filter_ && QCoreApplication::instance()) {
+    QCoreApplication::instance()->removeEventFilter(key_equivalent_filter_);
+    delete key_equivalent_filter_;
+  }
+}
 
 // static
 Application* Application::Shared() {
@@ -111,8 +179,19 @@ void Application::AttachToToolkit() {
   QObject::connect(qt_app, &QGuiApplication::commitDataRequest, qt_app,
                    [this](QSessionManager&) { Terminate(nullptr); });
   InstallQuitSignalHandlers(qt_app, this);
+  InstallKeyEquivalentFilter();
   static AccessibilityObserver observer;
   QAccessible::installActivationObserver(&observer);
+}
+
+void Application::InstallKeyEquivalentFilter() {
+  QCoreApplication* qt_app = QCoreApplication::instance();
+  if (key_equivalent_filter_ || !qt_app) {
+    return;
+  }
+  key_equivalent_filter_ = new KeyEquivalentFilter(this);
+  key_equivalent_filter_->setParent(qt_app);
+  qt_app->installEventFilter(key_equivalent_filter_);
 }
 
 void Application::SendEvent(const std::function<void()>& dispatch) {

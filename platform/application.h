@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 
+class QObject;
+
 namespace platform {
 
 class Menu;
@@ -89,6 +91,10 @@ class Application {
   // assistive technology reaches AccessibilitySetValue(). Idempotent.
   void AttachToToolkit();
 
+  // Makes the main menu's key equivalents work in every window (part of
+  // AttachToToolkit). Idempotent.
+  void InstallKeyEquivalentFilter();
+
   void set_delegate(ApplicationDelegate* delegate) { delegate_ = delegate; }
   ApplicationDelegate* delegate() const { return delegate_; }
 
@@ -126,6 +132,9 @@ class Application {
   ApplicationDelegate* delegate_ = nullptr;
   std::unique_ptr<Menu> main_menu_;
   bool attached_ = false;
+  // Runs the main menu's key equivalents; owned by the toolkit's
+  // application once attached.
+  QObject* key_equivalent_filter_ = nullptr;
 };
 
 }  // namespace platform

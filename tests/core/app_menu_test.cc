@@ -5,8 +5,11 @@
 #include <vector>
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenuBar>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -108,6 +111,27 @@ TEST(MenuDefinitionTest, MalformedDefinitionsAreRefused) {
     EXPECT_EQ(nullptr, platform::MenuFromDefinition(text, &error)) << text;
     EXPECT_FALSE(error.empty()) << text;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MenuBarTest, KeyEquivalentsWorkInEveryWindow) {
+  app_->InstallKeyEquivalentFilter();
+  QWidget window;
+
+  QKeyEvent quit_override(QEvent::ShortcutOverride, Qt::Key_Q,
+                          Qt::ControlModifier);
+  QCoreApplication::sendEvent(&window, &quit_override);
+  EXPECT_TRUE(quit_override.isAccepted());
+  EXPECT_EQ(1, app_->terminate_requests);
+  // Keys that are no key equivalent go on to the window.
+  QKeyEvent other(QEvent::ShortcutOverride, Qt::Key_W, Qt::ControlModifier);
+  other.ignore();
+  QCoreApplication::sendEvent(&window, &other);
+  EXPECT_FALSE(other.isAccepted());
+  EXPECT_EQ(1, app_->terminate_requests);
 }
 
 }  // namespace
