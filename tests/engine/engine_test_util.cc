@@ -201,6 +201,14 @@ void TestClient::OnLoadEnd(CefRefPtr<CefBrowser> browser,
   Record("load-end:" + frame->GetURL().ToString());
 }
 
+void TestClient::OnLoadError(CefRefPtr<CefBrowser> browser,
+                             CefRefPtr<CefFrame> frame,
+                             ErrorCode errorCode,
+                             const CefString& errorText,
+                             const CefString& failedUrl) {
+  Record("load-error:" + failedUrl.ToString());
+}
+
 bool TestClient::OnBeforeBrowse(CefRefPtr<CefBrowser> browser,
                                 CefRefPtr<CefFrame> frame,
                                 CefRefPtr<CefRequest> request,
@@ -260,7 +268,7 @@ CefRefPtr<CefBrowser> OpenBrowser(CefRefPtr<TestClient> client,
     return nullptr;
   WaitFor([&]() {
     for (const auto& e : client->events()) {
-      if (e.rfind("load-end:", 0) == 0)
+      if (e.rfind("load-end:", 0) == 0 || e.rfind("load-error:", 0) == 0)
         return true;
     }
     return false;

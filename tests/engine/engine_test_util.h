@@ -91,6 +91,11 @@ class TestClient : public CefClient,
   void OnLoadEnd(CefRefPtr<CefBrowser> browser,
                  CefRefPtr<CefFrame> frame,
                  int httpStatusCode) override;
+  void OnLoadError(CefRefPtr<CefBrowser> browser,
+                   CefRefPtr<CefFrame> frame,
+                   ErrorCode errorCode,
+                   const CefString& errorText,
+                   const CefString& failedUrl) override;
   bool OnBeforeBrowse(CefRefPtr<CefBrowser> browser,
                       CefRefPtr<CefFrame> frame,
                       CefRefPtr<CefRequest> request,
@@ -138,7 +143,8 @@ class TestClient : public CefClient,
 // The test application's page server (registered for both schemes).
 CefRefPtr<PageServer> Pages();
 
-// Creates a browser in its own window on `url` and waits for its first load.
+// Creates a browser in its own window on `url` and waits for its first load
+// to end or fail.
 CefRefPtr<CefBrowser> OpenBrowser(CefRefPtr<TestClient> client,
                                   const std::string& url);
 // Closes the browser (forced) and waits for OnBeforeClose.

@@ -7,6 +7,8 @@
 namespace engine_test {
 
 inline constexpr char kTestPreference[] = "enginetest.sample";
+// Registered for every request context.
+inline constexpr char kContextPreference[] = "enginetest.context";
 
 // "set": stores `value` in the global preference; "get": prints it to stdout.
 // Returns the process exit code.

@@ -32,8 +32,12 @@ class TestApp : public CefApp, public CefBrowserProcessHandler {
   void OnRegisterCustomPreferences(
       cef_preferences_type_t type,
       CefRawPtr<CefPreferenceRegistrar> registrar) override {
-    if (type != CEF_PREFERENCES_TYPE_GLOBAL)
+    if (type == CEF_PREFERENCES_TYPE_REQUEST_CONTEXT) {
+      CefRefPtr<CefValue> value = CefValue::Create();
+      value->SetInt(1);
+      registrar->AddPreference(engine_test::kContextPreference, value);
       return;
+    }
     CefRefPtr<CefValue> value = CefValue::Create();
     value->SetString("unset");
     registrar->AddPreference(engine_test::kTestPreference, value);

@@ -37,6 +37,7 @@ class Registrar : public CefPreferenceRegistrar {
 class GlobalPreferences : public CefPreferenceManager {
  public:
   void Initialize(CefRefPtr<CefApp> app, const std::string& folder) {
+    app_ = app;
     CefRefPtr<CefBrowserProcessHandler> handler =
         app ? app->GetBrowserProcessHandler() : nullptr;
     if (handler) {
@@ -52,7 +53,18 @@ class GlobalPreferences : public CefPreferenceManager {
     Load();
   }
 
+  void RegisterForContext(std::map<std::string, CefRefPtr<CefValue>>* prefs) {
+    CefRefPtr<CefBrowserProcessHandler> handler =
+        app_ ? app_->GetBrowserProcessHandler() : nullptr;
+    if (!handler)
+      return;
+    Registrar registrar(prefs);
+    handler->OnRegisterCustomPreferences(CEF_PREFERENCES_TYPE_REQUEST_CONTEXT,
+                                         &registrar);
+  }
+
   void Shutdown() {
+    app_ = nullptr;
     defaults_.clear();
     values_.clear();
     path_.clear();
@@ -161,6 +173,7 @@ class GlobalPreferences : public CefPreferenceManager {
     return file.commit();
   }
 
+  CefRefPtr<CefApp> app_;
   std::map<std::string, CefRefPtr<CefValue>> defaults_;
   std::map<std::string, CefRefPtr<CefValue>> values_;
   std::string path_;
@@ -177,6 +190,11 @@ CefRefPtr<GlobalPreferences>& Global() {
 void InitializeGlobalPreferences(CefRefPtr<CefApp> app,
                                  const std::string& folder) {
   Global()->Initialize(app, folder);
+}
+
+void RegisterContextPreferences(
+    std::map<std::string, CefRefPtr<CefValue>>* prefs) {
+  Global()->RegisterForContext(prefs);
 }
 
 void ShutdownGlobalPreferences() {

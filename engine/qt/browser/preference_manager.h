@@ -3,9 +3,11 @@
 #ifndef CEFQT_BROWSER_PREFERENCE_MANAGER_H_
 #define CEFQT_BROWSER_PREFERENCE_MANAGER_H_
 
+#include <map>
 #include <string>
 
 #include "include/cef_app.h"
+#include "include/cef_values.h"
 
 namespace cefqt {
 
@@ -13,6 +15,9 @@ namespace cefqt {
 // values from `folder` (created when missing). UI thread.
 void InitializeGlobalPreferences(CefRefPtr<CefApp> app,
                                  const std::string& folder);
+// Fills `prefs` with the application's request-context preferences and their
+// defaults (CefBrowserProcessHandler::OnRegisterCustomPreferences).
+void RegisterContextPreferences(std::map<std::string, CefRefPtr<CefValue>>* prefs);
 // Forgets the in-memory preferences (the file stays). UI thread.
 void ShutdownGlobalPreferences();
 

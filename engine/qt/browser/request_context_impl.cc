@@ -6,6 +6,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 
+#include "browser/preference_manager.h"
 #include "browser/scheme_impl.h"
 #include "browser/thread_util.h"
 #include "include/base/cef_logging.h"
@@ -38,6 +39,7 @@ std::shared_ptr<ProfileState> StorageFor(const std::string& cache_path) {
     }
   }
   auto state = std::make_shared<ProfileState>(cache_path);
+  RegisterContextPreferences(&state->preferences());
   if (!cache_path.empty())
     Storages()[cache_path] = state;
   // Profiles live until the engine shuts down: pages may outlive contexts.
