@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QTemporaryDir>
 
@@ -112,6 +113,8 @@ TEST(WindowRestorePreferenceTest, SavedValueLoadsBack) {
 }
 
 // Runs this binary again on |cache_root| with one step of the restart test.
+// Everything the child needs is prepared before the fork: this process has
+// threads, so the child only calls exec.
 int RunStep(const std::string& cache_root, const char* step) {
   char exe[4096];
   const ssize_t len = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
@@ -119,11 +122,27 @@ int RunStep(const std::string& cache_root, const char* step) {
     return -1;
   }
   exe[len] = '\0';
+  std::vector<std::string> env_strings = {
+      "PENNYLOOM_TEST_CACHE_ROOT=" + cache_root,
+      std::string("PENNYLOOM_PREFS_STEP=") + step};
+  for (char** entry = environ; *entry; ++entry) {
+    const std::string text = *entry;
+    if (text.rfind("PENNYLOOM_TEST_CACHE_ROOT=", 0) != 0 &&
+        text.rfind("PENNYLOOM_PREFS_STEP=", 0) != 0) {
+      env_strings.push_back(text);
+    }
+  }
+  std::vector<char*> envp;
+  for (auto& text : env_strings) {
+    envp.push_back(text.data());
+  }
+  envp.push_back(nullptr);
+  std::string filter = "--gtest_filter=WindowRestoreRestartTest.*";
+  char* argv[] = {exe, filter.data(), nullptr};
+
   const pid_t pid = fork();
   if (pid == 0) {
-    setenv("PENNYLOOM_TEST_CACHE_ROOT", cache_root.c_str(), 1);
-    setenv("PENNYLOOM_PREFS_STEP", step, 1);
-    execl(exe, exe, "--gtest_filter=WindowRestoreRestartTest.*", nullptr);
+    execve(exe, argv, envp.data());
     _exit(127);
   }
   int status = 0;
