@@ -4,8 +4,10 @@
 #include <signal.h>
 
 #include <QCoreApplication>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QWebEnginePage>
+#include <QWebEngineView>
 
 #include <gtest/gtest.h>
 
@@ -305,6 +307,44 @@ TEST_F(ClientHandlerTest, OfflineModeTogglesAndDevToolsOpenAndClose) {
   EXPECT_TRUE(browser_->GetHost()->HasDevTools());
   ASSERT_TRUE(run(26501));
   EXPECT_FALSE(browser_->GetHost()->HasDevTools());
+}
+
+// A real right click on a link of a page opens the link's menu.
+TEST_F(ClientHandlerTest, RightClickOnALinkBuildsTheLinkMenu) {
+  Open();
+  handler_->SetStringResource(
+      "get_text.html",
+      "<html><body style='margin:0'><a href='https://tests/other' "
+      "style='display:block;width:300px;height:200px'>link</a></body></html>");
+  ASSERT_TRUE(LoadAndWait(browser_, "https://tests/get_text.html"));
+  QWebEngineView* view =
+      cefqt::PeripheryViewForBrowser(browser_->GetIdentifier());
+  ASSERT_TRUE(view);
+  view->show();
+  QWidget* target = view->focusProxy() ? view->focusProxy() : view;
+  std::vector<std::string> seen;
+  std::string link;
+  cefqt::SetContextMenuObserverForTesting(
+      [&](CefRefPtr<CefMenuModel> model, const cefqt::ContextMenuData& data) {
+        for (size_t i = 0; i < model->GetCount(); ++i)
+          seen.push_back(std::to_string(model->GetCommandIdAt(i)));
+        link = data.link_url;
+        return -1;
+      });
+  const QPoint at(50, 50);
+  ASSERT_TRUE(WaitFor([&] {
+    QMouseEvent press(QEvent::MouseButtonPress, at, target->mapToGlobal(at),
+                      Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, target->mapToGlobal(at),
+                        Qt::RightButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &release);
+    return WaitFor([&] { return !seen.empty(); }, 1000);
+  }));
+  cefqt::SetContextMenuObserverForTesting(nullptr);
+  EXPECT_EQ("https://tests/other", link);
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(Id(IDC_CONTENT_CONTEXT_OPENLINKNEWTAB), seen.front());
 }
 
 TEST_F(ClientHandlerTest, CrashedRendererLoadsTheStartUrlOnce) {
