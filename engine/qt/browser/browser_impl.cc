@@ -747,6 +747,8 @@ bool BrowserImpl::OnNavigationRequest(const QUrl& url,
     return false;
   }
 
+  if (is_main_frame)
+    last_transition_ = TransitionFor(type);
   CefRefPtr<CefRequestHandler> handler =
       client_ ? client_->GetRequestHandler() : nullptr;
   if (!handler)
@@ -812,7 +814,7 @@ void BrowserImpl::OnLoadingChanged(const QWebEngineLoadingInfo& info) {
       }
       NotifyLoadingState();
       if (handler)
-        handler->OnLoadStart(this, main_frame_.get(), TT_EXPLICIT);
+        handler->OnLoadStart(this, main_frame_.get(), last_transition_);
       return;
     }
     case QWebEngineLoadingInfo::LoadSucceededStatus:

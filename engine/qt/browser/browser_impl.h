@@ -150,6 +150,7 @@ class BrowserImpl : public CefBrowser, public PageBridge::Delegate {
   PageBridge* bridge_ = nullptr;
   BrowserViewHost* view_host_ = nullptr;
   int next_popup_id_ = 1;
+  cef_transition_type_t last_transition_ = TT_EXPLICIT;
 
   // Close state (UI thread).
   bool close_requested_ = false;
