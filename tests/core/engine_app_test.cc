@@ -27,9 +27,9 @@ using engine_test::RunLoop;
 TEST(EngineAppTest, RunMessageLoopUntilQuit) {
   bool ran = false;
   CefPostTask(TID_UI, base::BindOnce([&] {
-    ran = true;
-    CefQuitMessageLoop();
-  }));
+                ran = true;
+                CefQuitMessageLoop();
+              }));
   CefRunMessageLoop();
   EXPECT_TRUE(ran);
   // A quit that comes before the loop runs ends the next run at once.
@@ -46,8 +46,9 @@ class PumpRecorder : public CefApp, public CefBrowserProcessHandler {
     std::lock_guard<std::mutex> guard(lock_);
     requests_.push_back(delay_ms);
   }
-  bool OnAlreadyRunningAppRelaunch(CefRefPtr<CefCommandLine> command_line,
-                                   const CefString& current_directory) override {
+  bool OnAlreadyRunningAppRelaunch(
+      CefRefPtr<CefCommandLine> command_line,
+      const CefString& current_directory) override {
     relaunch_url_ = command_line->GetSwitchValue("url");
     relaunch_folder_ = current_directory;
     if (relaunched_)
@@ -106,7 +107,8 @@ TEST(EngineAppTest, ExternalPumpIsAskedForWorkAndRunsTheTasks) {
 
 TEST(EngineAppTest, SecondLaunchReachesTheRunningInstance) {
   QTemporaryDir key;
-  const std::string name = cefqt::SingleInstanceSocketName(key.path().toStdString());
+  const std::string name =
+      cefqt::SingleInstanceSocketName(key.path().toStdString());
   CefRefPtr<PumpRecorder> app = new PumpRecorder();
   RunLoop relaunched;
   app->relaunched_ = &relaunched;
@@ -116,7 +118,8 @@ TEST(EngineAppTest, SecondLaunchReachesTheRunningInstance) {
   std::atomic<bool> notified{false};
   std::thread second_launch([&] {
     notified = cefqt::NotifyRunningInstance(
-        name, {"prog", "--url=https://example.com/", "--use-views"}, "/work/dir");
+        name, {"prog", "--url=https://example.com/", "--use-views"},
+        "/work/dir");
   });
   ASSERT_TRUE(relaunched.Run());
   second_launch.join();
@@ -137,9 +140,12 @@ TEST(EngineAppTest, LaunchMessagesAreChecked) {
   ASSERT_TRUE(cefqt::DecodeLaunchMessage(message, &argv, &cwd));
   EXPECT_EQ((std::vector<std::string>{"prog", "--a=\"x y\""}), argv);
   EXPECT_EQ("/home/u", cwd);
-  const char* kBad[] = {"", "[]", "{\"argv\": \"x\", \"cwd\": \"/\"}",
+  const char* kBad[] = {"",
+                        "[]",
+                        "{\"argv\": \"x\", \"cwd\": \"/\"}",
                         "{\"argv\": [], \"cwd\": \"/\"}",
-                        "{\"argv\": [1], \"cwd\": \"/\"}", "{\"argv\": [\"p\"]}"};
+                        "{\"argv\": [1], \"cwd\": \"/\"}",
+                        "{\"argv\": [\"p\"]}"};
   for (const char* bad : kBad) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(cefqt::DecodeLaunchMessage(bad, &argv, &cwd));
@@ -167,7 +173,9 @@ TEST(EngineAppTest, SwitchesHandedToChromium) {
       {{{"no-sandbox", ""}, {"lang", "de"}}, false, "--lang=de"},
       {{{"lang", "de"}}, true, "--lang=de --no-sandbox"},
       // Switches that weaken security or run commands are not passed.
-      {{{"disable-web-security", ""}, {"renderer-cmd-prefix", "gdb"}}, false, ""},
+      {{{"disable-web-security", ""}, {"renderer-cmd-prefix", "gdb"}},
+       false,
+       ""},
       // Values with spaces are quoted; quotes cannot be passed safely.
       {{{"host-resolver-rules", "MAP tests 127.0.0.1:1"}, {"bad", "a\"b"}},
        false,
@@ -175,8 +183,9 @@ TEST(EngineAppTest, SwitchesHandedToChromium) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.flags);
-    EXPECT_EQ(c.flags, cefqt::JoinChromiumFlags(cefqt::ChromiumSwitchesFromCommandLine(
-                           c.switches, c.sandbox_off)));
+    EXPECT_EQ(c.flags,
+              cefqt::JoinChromiumFlags(cefqt::ChromiumSwitchesFromCommandLine(
+                  c.switches, c.sandbox_off)));
   }
 }
 

@@ -39,8 +39,9 @@ class RecordingApp : public CefApp, public CefBrowserProcessHandler {
     ++context_initialized_;
     Report("context-initialized", std::to_string(context_initialized_));
   }
-  bool OnAlreadyRunningAppRelaunch(CefRefPtr<CefCommandLine> command_line,
-                                   const CefString& current_directory) override {
+  bool OnAlreadyRunningAppRelaunch(
+      CefRefPtr<CefCommandLine> command_line,
+      const CefString& current_directory) override {
     Report("relaunch-url", command_line->GetSwitchValue("url"));
     Report("relaunch-folder", current_directory);
     Report("relaunch-on-ui", CefCurrentlyOn(TID_UI) ? "yes" : "no");

@@ -30,8 +30,7 @@ class ChildReport {
       if (!process_->canReadLine() && !process_->waitForReadyRead(kWaitMs))
         return false;
       while (process_->canReadLine()) {
-        const std::string line =
-            process_->readLine().trimmed().toStdString();
+        const std::string line = process_->readLine().trimmed().toStdString();
         const size_t equals = line.find('=');
         if (equals != std::string::npos)
           values_[line.substr(0, equals)] = line.substr(equals + 1);

@@ -60,10 +60,10 @@ TEST(EngineJsonTest, TrailingCommasOnlyWhenAsked) {
 }
 
 TEST(EngineJsonTest, MalformedInputGivesNothing) {
-  const char* kTexts[] = {"",         "{",         "[1 2]",   "{'a': 1}",
-                          "{\"a\" 1}", "tru",       "01",      "[1] [2]",
-                          "// x\n1",  "NaN",       "\"\\x\"", "\"a\nb\"",
-                          "\"\xff\"", "{\"a\":}",  "[",       "\"unterminated"};
+  const char* kTexts[] = {"",          "{",        "[1 2]",   "{'a': 1}",
+                          "{\"a\" 1}", "tru",      "01",      "[1] [2]",
+                          "// x\n1",   "NaN",      "\"\\x\"", "\"a\nb\"",
+                          "\"\xff\"",  "{\"a\":}", "[",       "\"unterminated"};
   for (const char* text : kTexts) {
     SCOPED_TRACE(text);
     EXPECT_FALSE(Parse(text));

@@ -18,9 +18,11 @@ TEST(EngineLoggingDeathTest, FailedChecksNameTheExpression) {
   EXPECT_DEATH(CHECK_EQ(a, b), "Check failed: a == b \\(1 vs\\. 2\\)");
   EXPECT_DEATH(DCHECK(a > b), "Check failed: a > b\\. ");
   EXPECT_DEATH(NOTREACHED(), "Check failed: false\\. ");
-  EXPECT_DEATH(LOG(FATAL) << "stop", "FATAL:engine_logging_test.cc\\([0-9]+\\)\\] stop");
+  EXPECT_DEATH(LOG(FATAL) << "stop",
+               "FATAL:engine_logging_test.cc\\([0-9]+\\)\\] stop");
   // The UI thread check of a task that runs on the IO thread.
-  EXPECT_DEATH(CEF_REQUIRE_IO_THREAD(), "Check failed: CefCurrentlyOn\\(TID_IO\\)\\. ");
+  EXPECT_DEATH(CEF_REQUIRE_IO_THREAD(),
+               "Check failed: CefCurrentlyOn\\(TID_IO\\)\\. ");
 }
 
 TEST(EngineLoggingTest, LinesCarryChromiumsPrefix) {
@@ -29,8 +31,9 @@ TEST(EngineLoggingTest, LinesCarryChromiumsPrefix) {
   LOG(INFO) << "note";
   const std::string output = testing::internal::GetCapturedStderr();
   EXPECT_TRUE(std::regex_search(
-      output, std::regex("\\[[0-9]+:[0-9]+:[0-9]{4}/[0-9]{6}\\.[0-9]{6}:WARNING:"
-                         "engine_logging_test\\.cc\\([0-9]+\\)\\] careful 42\n")))
+      output,
+      std::regex("\\[[0-9]+:[0-9]+:[0-9]{4}/[0-9]{6}\\.[0-9]{6}:WARNING:"
+                 "engine_logging_test\\.cc\\([0-9]+\\)\\] careful 42\n")))
       << output;
   EXPECT_NE(std::string::npos, output.find(":INFO:engine_logging_test.cc("));
 }

@@ -10,7 +10,8 @@ namespace {
 
 TEST(EngineParserTest, ParseUrl) {
   CefURLParts parts;
-  ASSERT_TRUE(CefParseURL("HTTPS://User:pw@Example.com:8443/a/b?x=1#frag", parts));
+  ASSERT_TRUE(
+      CefParseURL("HTTPS://User:pw@Example.com:8443/a/b?x=1#frag", parts));
   EXPECT_EQ("https", CefString(&parts.scheme).ToString());
   EXPECT_EQ("example.com", CefString(&parts.host).ToString());
   EXPECT_EQ("8443", CefString(&parts.port).ToString());
@@ -28,21 +29,25 @@ TEST(EngineParserTest, ParseUrl) {
   EXPECT_EQ("pennyloom", CefString(&parts.scheme).ToString());
   EXPECT_EQ("app", CefString(&parts.host).ToString());
 
-  for (const char* bad : {"", "no scheme", "/relative/path", "http://exa mple.com/"}) {
+  for (const char* bad :
+       {"", "no scheme", "/relative/path", "http://exa mple.com/"}) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(CefParseURL(bad, parts));
   }
 }
 
 TEST(EngineParserTest, UriEncodeAndDecode) {
-  EXPECT_EQ("a%20b%26c%3Dd%2F%C3%A9", CefURIEncode("a b&c=d/é", false).ToString());
+  EXPECT_EQ("a%20b%26c%3Dd%2F%C3%A9",
+            CefURIEncode("a b&c=d/é", false).ToString());
   EXPECT_EQ("a+b", CefURIEncode("a b", true).ToString());
   const cef_uri_unescape_rule_t all = static_cast<cef_uri_unescape_rule_t>(
       UU_SPACES | UU_PATH_SEPARATORS |
       UU_URL_SPECIAL_CHARS_EXCEPT_PATH_SEPARATORS | UU_REPLACE_PLUS_WITH_SPACE);
-  EXPECT_EQ("a b&c=d/é", CefURIDecode("a+b%26c%3Dd%2F%C3%A9", true, all).ToString());
+  EXPECT_EQ("a b&c=d/é",
+            CefURIDecode("a+b%26c%3Dd%2F%C3%A9", true, all).ToString());
   // Under the normal rule, separators and special characters stay escaped.
-  EXPECT_EQ("a%20b%2F%26x", CefURIDecode("a%20b%2F%26%78", true, UU_NORMAL).ToString());
+  EXPECT_EQ("a%20b%2F%26x",
+            CefURIDecode("a%20b%2F%26%78", true, UU_NORMAL).ToString());
   // Control characters are never unescaped; bad UTF-8 comes back unchanged.
   EXPECT_EQ("%00%0A", CefURIDecode("%00%0A", true, all).ToString());
   EXPECT_EQ("%FF%FE", CefURIDecode("%FF%FE", true, all).ToString());
@@ -62,9 +67,15 @@ TEST(EngineParserTest, Base64) {
 
 TEST(EngineParserTest, MimeTypes) {
   const std::pair<const char*, const char*> kCases[] = {
-      {"html", "text/html"}, {"JS", "text/javascript"}, {"css", "text/css"},
-      {"png", "image/png"},  {"svg", "image/svg+xml"},  {"json", "application/json"},
-      {"woff2", "font/woff2"}, {"nosuchextension", ""}, {"", ""}};
+      {"html", "text/html"},
+      {"JS", "text/javascript"},
+      {"css", "text/css"},
+      {"png", "image/png"},
+      {"svg", "image/svg+xml"},
+      {"json", "application/json"},
+      {"woff2", "font/woff2"},
+      {"nosuchextension", ""},
+      {"", ""}};
   for (const auto& [ext, type] : kCases) {
     SCOPED_TRACE(ext);
     EXPECT_EQ(type, CefGetMimeType(ext).ToString());
@@ -73,9 +84,11 @@ TEST(EngineParserTest, MimeTypes) {
 
 TEST(EngineParserTest, SecurityDisplayShowsTheOrigin) {
   EXPECT_EQ("https://example.com",
-            CefFormatUrlForSecurityDisplay("https://example.com/path?q=1").ToString());
-  EXPECT_EQ("http://example.com:8080",
-            CefFormatUrlForSecurityDisplay("http://example.com:8080/").ToString());
+            CefFormatUrlForSecurityDisplay("https://example.com/path?q=1")
+                .ToString());
+  EXPECT_EQ(
+      "http://example.com:8080",
+      CefFormatUrlForSecurityDisplay("http://example.com:8080/").ToString());
 }
 
 }  // namespace

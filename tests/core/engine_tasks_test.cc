@@ -26,21 +26,22 @@ TEST(EngineTasksTest, HopsBetweenNamedThreads) {
   std::vector<std::string> trail;
   ASSERT_TRUE(CefCurrentlyOn(TID_UI));
   EXPECT_FALSE(CefCurrentlyOn(TID_IO));
-  ASSERT_TRUE(CefPostTask(TID_IO, base::BindOnce([&] {
-    EXPECT_TRUE(CefCurrentlyOn(TID_IO));
-    EXPECT_FALSE(CefCurrentlyOn(TID_UI));
-    trail.push_back("io");
-    CefPostTask(TID_FILE_USER_BLOCKING, base::BindOnce([&] {
-      EXPECT_TRUE(CefCurrentlyOn(TID_FILE_USER_BLOCKING));
-      EXPECT_FALSE(CefCurrentlyOn(TID_IO));
-      trail.push_back("file");
-      CefPostTask(TID_UI, base::BindOnce([&] {
-        EXPECT_TRUE(CefCurrentlyOn(TID_UI));
-        trail.push_back("ui");
-        loop.Quit();
-      }));
-    }));
-  })));
+  ASSERT_TRUE(CefPostTask(
+      TID_IO, base::BindOnce([&] {
+        EXPECT_TRUE(CefCurrentlyOn(TID_IO));
+        EXPECT_FALSE(CefCurrentlyOn(TID_UI));
+        trail.push_back("io");
+        CefPostTask(TID_FILE_USER_BLOCKING, base::BindOnce([&] {
+                      EXPECT_TRUE(CefCurrentlyOn(TID_FILE_USER_BLOCKING));
+                      EXPECT_FALSE(CefCurrentlyOn(TID_IO));
+                      trail.push_back("file");
+                      CefPostTask(TID_UI, base::BindOnce([&] {
+                                    EXPECT_TRUE(CefCurrentlyOn(TID_UI));
+                                    trail.push_back("ui");
+                                    loop.Quit();
+                                  }));
+                    }));
+      })));
   ASSERT_TRUE(loop.Run());
   EXPECT_EQ((std::vector<std::string>{"io", "file", "ui"}), trail);
 }
@@ -81,7 +82,8 @@ TEST(EngineTasksTest, TaskRunnersKnowTheirThread) {
   bool same = false;
   io->PostTask(CefCreateClosureTask(base::BindOnce([&] {
     same = CefTaskRunner::GetForCurrentThread()->IsSame(io);
-    CefPostTask(TID_UI, base::BindOnce(&RunLoop::Quit, base::Unretained(&loop)));
+    CefPostTask(TID_UI,
+                base::BindOnce(&RunLoop::Quit, base::Unretained(&loop)));
   })));
   ASSERT_TRUE(loop.Run());
   EXPECT_TRUE(same);
@@ -161,9 +163,9 @@ TEST(EngineTasksTest, CallbacksBindReceiversAndArguments) {
   EXPECT_EQ(5, std::move(read).Run());
 
   // Move-only arguments.
-  base::OnceCallback<int()> take = base::BindOnce(
-      [](std::unique_ptr<int> value) { return *value; },
-      std::make_unique<int>(9));
+  base::OnceCallback<int()> take =
+      base::BindOnce([](std::unique_ptr<int> value) { return *value; },
+                     std::make_unique<int>(9));
   EXPECT_EQ(9, std::move(take).Run());
 }
 
@@ -185,8 +187,9 @@ TEST(EngineTasksTest, DeleteOnUiThreadFromIo) {
   CefPostTask(TID_IO, base::BindOnce(
                           [](scoped_refptr<UiOnly> last, RunLoop* loop) {
                             last = nullptr;  // the last reference goes here
-                            CefPostTask(TID_UI, base::BindOnce(&RunLoop::Quit,
-                                                               base::Unretained(loop)));
+                            CefPostTask(TID_UI,
+                                        base::BindOnce(&RunLoop::Quit,
+                                                       base::Unretained(loop)));
                           },
                           std::move(object), &loop));
   ASSERT_TRUE(loop.Run());

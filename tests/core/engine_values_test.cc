@@ -16,7 +16,8 @@ TEST(EngineValuesTest, SubDictionaryWritesThroughToItsParent) {
   ASSERT_TRUE(child);
   EXPECT_TRUE(child->IsOwned());
   child->SetString("name", "value");
-  EXPECT_EQ("value", root->GetDictionary("child")->GetString("name").ToString());
+  EXPECT_EQ("value",
+            root->GetDictionary("child")->GetString("name").ToString());
 
   CefRefPtr<CefListValue> list = CefListValue::Create();
   list->SetList(0, CefListValue::Create());
@@ -58,9 +59,8 @@ TEST(EngineValuesTest, RemovedValuesBecomeInvalid) {
 }
 
 TEST(EngineValuesTest, CopyAndEquality) {
-  CefRefPtr<CefValue> parsed =
-      CefParseJSON("{\"a\": [1, {\"b\": 2.5}], \"e\": {}, \"l\": []}",
-                   JSON_PARSER_RFC);
+  CefRefPtr<CefValue> parsed = CefParseJSON(
+      "{\"a\": [1, {\"b\": 2.5}], \"e\": {}, \"l\": []}", JSON_PARSER_RFC);
   ASSERT_TRUE(parsed);
   CefRefPtr<CefDictionaryValue> original = parsed->GetDictionary();
   CefRefPtr<CefDictionaryValue> copy = original->Copy(false);

@@ -272,7 +272,8 @@ void CefDoMessageLoopWork() {
 void CefRunMessageLoop() {
   using namespace cefqt;
   EngineState& state = State();
-  CHECK(CefCurrentlyOn(TID_UI)) << "CefRunMessageLoop must run on the UI thread";
+  CHECK(CefCurrentlyOn(TID_UI))
+      << "CefRunMessageLoop must run on the UI thread";
   if (state.quit_requested) {
     state.quit_requested = false;
     return;

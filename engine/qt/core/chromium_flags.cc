@@ -56,8 +56,7 @@ std::string JoinChromiumFlags(const std::vector<std::string>& switches) {
   std::string joined;
   for (const std::string& flag : switches) {
     std::string item = flag;
-    const bool has_space =
-        item.find_first_of(" \t\n") != std::string::npos;
+    const bool has_space = item.find_first_of(" \t\n") != std::string::npos;
     if (item.find_first_of("\"\\\n\r") != std::string::npos) {
       LOG(WARNING) << "A switch with quotes or backslashes is not passed to "
                       "the web engine: "

@@ -270,8 +270,8 @@ void CommandLineImpl::GetArguments(ArgumentList& arguments) {
   arguments.assign(argv_.begin() + static_cast<std::ptrdiff_t>(begin_args_),
                    argv_.end());
   // The first "--" only ends the switches; it is not an argument.
-  auto terminator =
-      std::find(arguments.begin(), arguments.end(), CefString(kSwitchTerminator));
+  auto terminator = std::find(arguments.begin(), arguments.end(),
+                              CefString(kSwitchTerminator));
   if (terminator != arguments.end())
     arguments.erase(terminator);
 }

@@ -105,7 +105,8 @@ class EngineThreads {
   std::unique_ptr<TaskQueueThread> worker_;
 };
 
-// ---- UI thread ---------------------------------------------------------------
+// ---- UI thread
+// ---------------------------------------------------------------
 
 bool IsQtMainThread() {
   QCoreApplication* app = QCoreApplication::instance();
@@ -234,8 +235,8 @@ class UiTaskQueue {
   void PostWake() {
     UiWaker* waker = EnsureWaker();
     if (waker) {
-      QMetaObject::invokeMethod(waker, [waker] { waker->Wake(); },
-                                Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          waker, [waker] { waker->Wake(); }, Qt::QueuedConnection);
     }
   }
 
@@ -256,8 +257,7 @@ class UiTaskQueue {
         waker->setParent(app);
       } else {
         QMetaObject::invokeMethod(
-            app, [waker, app] { waker->setParent(app); },
-            Qt::QueuedConnection);
+            app, [waker, app] { waker->setParent(app); }, Qt::QueuedConnection);
       }
     }
     return waker_.data();
@@ -280,7 +280,8 @@ void UiWaker::Wake() {
   queue.ScheduleNext(queue.RunDue(), &timer_);
 }
 
-// ---- Task runners --------------------------------------------------------------
+// ---- Task runners
+// --------------------------------------------------------------
 
 class TaskRunnerImpl : public CefTaskRunner {
  public:
@@ -395,7 +396,8 @@ CefRefPtr<CefTaskRunner> CefTaskRunner::GetForCurrentThread() {
   return nullptr;
 }
 
-// ---- Closure tasks -------------------------------------------------------------
+// ---- Closure tasks
+// -------------------------------------------------------------
 
 namespace {
 

@@ -45,7 +45,8 @@ void CefSetCrashKeyValue(const CefString& key, const CefString& value) {
             << "\" not recorded.";
 }
 
-// ---- Files -------------------------------------------------------------------
+// ---- Files
+// -------------------------------------------------------------------
 
 bool CefCreateDirectory(const CefString& full_path) {
   return !full_path.empty() && QDir().mkpath(ToQString(full_path));
@@ -59,8 +60,8 @@ bool CefGetTempDirectory(CefString& temp_dir) {
 bool CefCreateTempDirectoryInDirectory(const CefString& base_dir,
                                        const CefString& prefix,
                                        CefString& new_dir) {
-  QTemporaryDir dir(QDir(ToQString(base_dir)).filePath(ToQString(prefix) +
-                                                       "XXXXXX"));
+  QTemporaryDir dir(
+      QDir(ToQString(base_dir)).filePath(ToQString(prefix) + "XXXXXX"));
   if (!dir.isValid())
     return false;
   dir.setAutoRemove(false);
@@ -101,13 +102,14 @@ void CefLoadCRLSetsFile(const CefString& path) {
             << " is not loaded.";
 }
 
-// ---- Paths -------------------------------------------------------------------
+// ---- Paths
+// -------------------------------------------------------------------
 
 bool CefGetPath(PathKey key, CefString& path) {
-  const QString exe = QCoreApplication::instance()
-                          ? QCoreApplication::applicationFilePath()
-                          : QFileInfo(QStringLiteral("/proc/self/exe"))
-                                .symLinkTarget();
+  const QString exe =
+      QCoreApplication::instance()
+          ? QCoreApplication::applicationFilePath()
+          : QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
   QString result;
   switch (key) {
     case PK_DIR_CURRENT:
@@ -144,7 +146,8 @@ bool CefGetPath(PathKey key, CefString& path) {
   return true;
 }
 
-// ---- Version -------------------------------------------------------------------
+// ---- Version
+// -------------------------------------------------------------------
 
 int cef_version_info(int entry) {
   switch (entry) {
@@ -169,7 +172,8 @@ int cef_version_info(int entry) {
   }
 }
 
-// ---- Waitable event ------------------------------------------------------------
+// ---- Waitable event
+// ------------------------------------------------------------
 
 namespace {
 
@@ -222,7 +226,8 @@ class WaitableEventImpl : public CefWaitableEvent {
   IMPLEMENT_REFCOUNTING(WaitableEventImpl);
 };
 
-// ---- Application threads ---------------------------------------------------------
+// ---- Application threads
+// ---------------------------------------------------------
 
 class ThreadTaskRunner : public CefTaskRunner {
  public:
@@ -252,7 +257,8 @@ class ThreadTaskRunner : public CefTaskRunner {
 class ThreadImpl : public CefThread {
  public:
   explicit ThreadImpl(const std::string& name)
-      : thread_(std::make_shared<cefqt::TaskQueueThread>(name, TID_NUM_VALUES)) {
+      : thread_(
+            std::make_shared<cefqt::TaskQueueThread>(name, TID_NUM_VALUES)) {
     runner_ = new ThreadTaskRunner(thread_);
     thread_->set_runner(runner_.get());
     thread_->Start();

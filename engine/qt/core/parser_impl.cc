@@ -21,8 +21,8 @@ QString ToQString(const CefString& text) {
 }
 
 bool IsStandardScheme(const QString& scheme) {
-  static const std::set<QString> kStandard = {
-      "http", "https", "ws", "wss", "ftp", "file"};
+  static const std::set<QString> kStandard = {"http", "https", "ws",
+                                              "wss",  "ftp",   "file"};
   return kStandard.count(scheme) != 0;
 }
 
@@ -91,8 +91,7 @@ bool MayUnescape(unsigned char c, int rules) {
 }
 
 bool IsValidUtf8(const std::string& text) {
-  QStringDecoder decoder(QStringDecoder::Utf8,
-                         QStringDecoder::Flag::Stateless);
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   const QString decoded = decoder.decode(QByteArray::fromStdString(text));
   return !decoder.hasError();
 }
@@ -118,12 +117,12 @@ bool CefParseURL(const CefString& url, CefURLParts& parts) {
   parts.port =
       (port >= 0 && port != DefaultPort(scheme)) ? std::to_string(port) : "";
   parts.origin.clear();
-  if (IsStandardScheme(scheme) && scheme != "file" && !parsed.host().isEmpty()) {
-    parts.origin = (scheme + "://" + parsed.host(QUrl::FullyEncoded) +
-                    (parts.port.empty() ? QString()
-                                        : ":" + QString::number(port)) +
-                    "/")
-                       .toStdString();
+  if (IsStandardScheme(scheme) && scheme != "file" &&
+      !parsed.host().isEmpty()) {
+    parts.origin =
+        (scheme + "://" + parsed.host(QUrl::FullyEncoded) +
+         (parts.port.empty() ? QString() : ":" + QString::number(port)) + "/")
+            .toStdString();
   }
   parts.path = path.toStdString();
   parts.query = parsed.query(QUrl::FullyEncoded).toStdString();
@@ -209,7 +208,8 @@ void CefGetExtensionsForMimeType(const CefString& mime_type,
     return;
   for (const QString& suffix : type.suffixes()) {
     const CefString ext = suffix.toStdString();
-    if (std::find(extensions.begin(), extensions.end(), ext) == extensions.end())
+    if (std::find(extensions.begin(), extensions.end(), ext) ==
+        extensions.end())
       extensions.push_back(ext);
   }
 }
@@ -224,9 +224,9 @@ CefString CefBase64Encode(const void* data, size_t data_size) {
 }
 
 CefRefPtr<CefBinaryValue> CefBase64Decode(const CefString& data) {
-  const auto result = QByteArray::fromBase64Encoding(
-      QByteArray::fromStdString(data.ToString()),
-      QByteArray::AbortOnBase64DecodingErrors);
+  const auto result =
+      QByteArray::fromBase64Encoding(QByteArray::fromStdString(data.ToString()),
+                                     QByteArray::AbortOnBase64DecodingErrors);
   if (!result || result.decoded.isEmpty())
     return nullptr;
   return CefBinaryValue::Create(result.decoded.constData(),

@@ -78,8 +78,8 @@ std::string SingleInstanceSocketName(const std::string& key) {
   hash.addData(QCoreApplication::applicationFilePath().toUtf8());
   hash.addData(QByteArray(1, '\n'));
   hash.addData(QByteArray::fromStdString(key));
-  const QString name =
-      QStringLiteral("cefqt-") + QString::fromLatin1(hash.result().toHex().left(24));
+  const QString name = QStringLiteral("cefqt-") +
+                       QString::fromLatin1(hash.result().toHex().left(24));
   return QDir(SocketFolder()).filePath(name).toStdString();
 }
 
@@ -183,8 +183,7 @@ void SingleInstanceServer::OnNewConnection() {
     }
     QPointer<QLocalSocket> guarded(socket);
     CefRefPtr<CefApp> app = app_;
-    QObject::connect(socket, &QLocalSocket::readyRead, socket,
-                     [guarded, app] {
+    QObject::connect(socket, &QLocalSocket::readyRead, socket, [guarded, app] {
       QLocalSocket* s = guarded.data();
       if (!s)
         return;

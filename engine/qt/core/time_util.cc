@@ -126,7 +126,6 @@ int cef_time_to_basetime(const cef_time_t* from, cef_basetime_t* to) {
 int cef_time_from_basetime(const cef_basetime_t from, cef_time_t* to) {
   if (!to)
     return 0;
-  FromMicrosecondsSinceUnixEpoch(from.val - kWindowsEpochDeltaMicroseconds,
-                                 to);
+  FromMicrosecondsSinceUnixEpoch(from.val - kWindowsEpochDeltaMicroseconds, to);
   return 1;
 }

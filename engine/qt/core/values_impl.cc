@@ -34,8 +34,7 @@ bool Contains(const ValueNode* haystack, const ValueNode* needle) {
 }
 
 bool IsComplex(cef_value_type_t type) {
-  return type == VTYPE_BINARY || type == VTYPE_DICTIONARY ||
-         type == VTYPE_LIST;
+  return type == VTYPE_BINARY || type == VTYPE_DICTIONARY || type == VTYPE_LIST;
 }
 
 bool IsEmptyContainer(const ValueNode& node) {
@@ -56,7 +55,8 @@ NodePtr AdoptNode(const NodePtr& node, bool owned, const ValueNode* container) {
   return node;
 }
 
-// ---- CefBinaryValue ------------------------------------------------------------
+// ---- CefBinaryValue
+// ------------------------------------------------------------
 
 class BinaryValueImpl : public CefBinaryValue {
  public:
@@ -80,7 +80,9 @@ class BinaryValueImpl : public CefBinaryValue {
     return IsValid() && !node_->binary.empty() ? node_->binary.data() : nullptr;
   }
   size_t GetSize() override { return IsValid() ? node_->binary.size() : 0; }
-  size_t GetData(void* buffer, size_t buffer_size, size_t data_offset) override {
+  size_t GetData(void* buffer,
+                 size_t buffer_size,
+                 size_t data_offset) override {
     if (!IsValid() || !buffer || data_offset >= node_->binary.size())
       return 0;
     const size_t count =
@@ -98,7 +100,8 @@ class BinaryValueImpl : public CefBinaryValue {
   IMPLEMENT_REFCOUNTING(BinaryValueImpl);
 };
 
-// ---- CefValue ------------------------------------------------------------------
+// ---- CefValue
+// ------------------------------------------------------------------
 
 class ValueImpl : public CefValue {
  public:
@@ -209,7 +212,8 @@ class ValueImpl : public CefValue {
   IMPLEMENT_REFCOUNTING(ValueImpl);
 };
 
-// ---- Shared container logic ------------------------------------------------------
+// ---- Shared container logic
+// ------------------------------------------------------
 
 // Reads of one element, shared by dictionaries (by key) and lists (by index).
 struct ElementReader {
@@ -273,7 +277,8 @@ NodePtr NodeForSetValue(CefRefPtr<CefValue> value, const ValueNode* container) {
   return AdoptNode(node, false, container);
 }
 
-// ---- CefDictionaryValue ------------------------------------------------------------
+// ---- CefDictionaryValue
+// ------------------------------------------------------------
 
 class DictionaryValueImpl : public CefDictionaryValue {
  public:
@@ -419,7 +424,8 @@ class DictionaryValueImpl : public CefDictionaryValue {
   IMPLEMENT_REFCOUNTING(DictionaryValueImpl);
 };
 
-// ---- CefListValue ------------------------------------------------------------------
+// ---- CefListValue
+// ------------------------------------------------------------------
 
 class ListValueImpl : public CefListValue {
  public:
@@ -473,7 +479,9 @@ class ListValueImpl : public CefListValue {
   CefRefPtr<CefValue> GetValue(size_t index) override {
     return ElementReader::Value(Find(index), read_only_);
   }
-  bool GetBool(size_t index) override { return ElementReader::Bool(Find(index)); }
+  bool GetBool(size_t index) override {
+    return ElementReader::Bool(Find(index));
+  }
   int GetInt(size_t index) override { return ElementReader::Int(Find(index)); }
   double GetDouble(size_t index) override {
     return ElementReader::Double(Find(index));
@@ -598,8 +606,9 @@ bool ListValueImpl::SetDictionary(size_t index,
                           value, node_.get()));
 }
 bool ListValueImpl::SetList(size_t index, CefRefPtr<CefListValue> value) {
-  return Writable() && Store(index, AdoptFromHandle<CefListValue, ListValueImpl>(
-                                        value, node_.get()));
+  return Writable() &&
+         Store(index, AdoptFromHandle<CefListValue, ListValueImpl>(
+                          value, node_.get()));
 }
 
 }  // namespace
@@ -658,7 +667,8 @@ bool DeepEqual(const ValueNode* a, const ValueNode* b) {
         return false;
       for (auto ia = a->dict.begin(), ib = b->dict.begin(); ia != a->dict.end();
            ++ia, ++ib) {
-        if (ia->first != ib->first || !DeepEqual(ia->second.get(), ib->second.get()))
+        if (ia->first != ib->first ||
+            !DeepEqual(ia->second.get(), ib->second.get()))
           return false;
       }
       return true;
