@@ -1753,6 +1753,11 @@ void ViewsWindow::FocusAddress(bool with_dropdown) {
 #endif
   if (location_bar_) {
     location_bar_->RequestFocus();
+    // The address is focused to be replaced: select it, so that typing
+    // does not append to the current page's URL.
+    if (CefRefPtr<CefTextfield> field = location_bar_->AsTextfield()) {
+      field->SelectAll(/*reversed=*/false);
+    }
   }
 }
 

@@ -371,6 +371,14 @@ TEST(WindowShortcutTest, CtrlKeysOfAWindowWithoutTabs) {
         << c.key_code << " " << c.modifiers;
   }
 
+  // Ctrl+L selects the address, so that what is typed next replaces it.
+  CefRefPtr<CefTextfield> address =
+      window->GetViewForID(ViewsWindow::ID_URL_TEXTFIELD)->AsTextfield();
+  ASSERT_TRUE(address);
+  ASSERT_FALSE(address->HasSelection());
+  EXPECT_TRUE(views_window->OnKeyEvent(window, KeyDown('L', kCtrl)));
+  EXPECT_EQ(second, address->GetSelectedText().ToString());
+
   // Ctrl+W closes the window.
   EXPECT_TRUE(views_window->OnKeyEvent(window, KeyDown('W', kCtrl)));
   EXPECT_TRUE(RunUntil([&] { return open.closed(); }));
