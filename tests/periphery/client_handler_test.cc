@@ -3,6 +3,8 @@
 
 #include <signal.h>
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QProcess>
@@ -309,6 +311,42 @@ TEST_F(ClientHandlerTest, OfflineModeTogglesAndDevToolsOpenAndClose) {
   EXPECT_FALSE(browser_->GetHost()->HasDevTools());
 }
 
+// Right-clicks |browser|'s page at |at| until the engine opens a context
+// menu; answers its top-level ids and what it was opened on.
+std::vector<std::string> RightClick(CefRefPtr<CefBrowser> browser,
+                                    const QPoint& at,
+                                    cefqt::ContextMenuData* opened_on) {
+  QWebEngineView* view =
+      cefqt::PeripheryViewForBrowser(browser->GetIdentifier());
+  if (!view) {
+    ADD_FAILURE() << "no view";
+    return {};
+  }
+  view->show();
+  QWidget* target = view->focusProxy() ? view->focusProxy() : view;
+  std::vector<std::string> seen;
+  cefqt::SetContextMenuObserverForTesting(
+      [&](CefRefPtr<CefMenuModel> model, const cefqt::ContextMenuData& data) {
+        for (size_t i = 0; i < model->GetCount(); ++i)
+          seen.push_back(std::to_string(model->GetCommandIdAt(i)));
+        *opened_on = data;
+        return -1;
+      });
+  // The first clicks may come before the page's widget takes input.
+  const bool opened = WaitFor([&] {
+    QMouseEvent press(QEvent::MouseButtonPress, at, target->mapToGlobal(at),
+                      Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, target->mapToGlobal(at),
+                        Qt::RightButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &release);
+    return WaitFor([&] { return !seen.empty(); }, 1000);
+  });
+  cefqt::SetContextMenuObserverForTesting(nullptr);
+  EXPECT_TRUE(opened) << "no context menu";
+  return seen;
+}
+
 // A real right click on a link of a page opens the link's menu.
 TEST_F(ClientHandlerTest, RightClickOnALinkBuildsTheLinkMenu) {
   Open();
@@ -317,34 +355,45 @@ TEST_F(ClientHandlerTest, RightClickOnALinkBuildsTheLinkMenu) {
       "<html><body style='margin:0'><a href='https://tests/other' "
       "style='display:block;width:300px;height:200px'>link</a></body></html>");
   ASSERT_TRUE(LoadAndWait(browser_, "https://tests/get_text.html"));
-  QWebEngineView* view =
-      cefqt::PeripheryViewForBrowser(browser_->GetIdentifier());
-  ASSERT_TRUE(view);
-  view->show();
-  QWidget* target = view->focusProxy() ? view->focusProxy() : view;
-  std::vector<std::string> seen;
-  std::string link;
-  cefqt::SetContextMenuObserverForTesting(
-      [&](CefRefPtr<CefMenuModel> model, const cefqt::ContextMenuData& data) {
-        for (size_t i = 0; i < model->GetCount(); ++i)
-          seen.push_back(std::to_string(model->GetCommandIdAt(i)));
-        link = data.link_url;
-        return -1;
-      });
-  const QPoint at(50, 50);
-  ASSERT_TRUE(WaitFor([&] {
-    QMouseEvent press(QEvent::MouseButtonPress, at, target->mapToGlobal(at),
-                      Qt::RightButton, Qt::RightButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, target->mapToGlobal(at),
-                        Qt::RightButton, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &release);
-    return WaitFor([&] { return !seen.empty(); }, 1000);
-  }));
-  cefqt::SetContextMenuObserverForTesting(nullptr);
-  EXPECT_EQ("https://tests/other", link);
+  cefqt::ContextMenuData opened_on;
+  const std::vector<std::string> seen =
+      RightClick(browser_, QPoint(50, 50), &opened_on);
   ASSERT_FALSE(seen.empty());
+  EXPECT_EQ("https://tests/other", opened_on.link_url);
   EXPECT_EQ(Id(IDC_CONTENT_CONTEXT_OPENLINKNEWTAB), seen.front());
+}
+
+// A real right click in a text field opens the editing menu, followed by the
+// own items.
+TEST_F(ClientHandlerTest, RightClickInATextFieldBuildsTheEditingMenu) {
+  Open();
+  handler_->SetStringResource(
+      "get_text.html",
+      "<html><body style='margin:0'><textarea "
+      "style='display:block;width:300px;height:200px'></textarea>"
+      "</body></html>");
+  ASSERT_TRUE(LoadAndWait(browser_, "https://tests/get_text.html"));
+  cefqt::ContextMenuData opened_on;
+  const std::vector<std::string> seen =
+      RightClick(browser_, QPoint(50, 50), &opened_on);
+  ASSERT_FALSE(seen.empty());
+  EXPECT_TRUE(opened_on.is_editable);
+  EXPECT_TRUE(opened_on.type_flags & CM_TYPEFLAG_EDITABLE);
+  const std::vector<std::string> editing = {
+      Id(IDC_CONTENT_CONTEXT_UNDO),
+      Id(IDC_CONTENT_CONTEXT_REDO),
+      Id(IDC_CONTENT_CONTEXT_CUT),
+      Id(IDC_CONTENT_CONTEXT_COPY),
+      Id(IDC_CONTENT_CONTEXT_PASTE),
+      Id(IDC_CONTENT_CONTEXT_SELECTALL),
+      Id(IDC_CONTENT_CONTEXT_INSPECTELEMENT),
+      "26500"};
+  // In this order, with separators between groups.
+  auto at = seen.begin();
+  for (const std::string& id : editing) {
+    at = std::find(at, seen.end(), id);
+    EXPECT_NE(seen.end(), at) << id;
+  }
 }
 
 TEST_F(ClientHandlerTest, CrashedRendererLoadsTheStartUrlOnce) {
@@ -362,6 +411,47 @@ TEST_F(ClientHandlerTest, CrashedRendererLoadsTheStartUrlOnce) {
            !browser_->IsLoading() && page->renderProcessPid() > 0 &&
            page->renderProcessPid() != first_pid;
   }));
+}
+
+struct CrashCase {
+  const char* name;
+  const char* startup_url;
+  const char* shown_url;  // Empty: before any page loaded.
+  const char* loads;      // What the main frame loads next, if anything.
+};
+
+const CrashCase kCrashCases[] = {
+    {"on another page", kStartUrl, "https://tests/other", kStartUrl},
+    {"on another page, start URL in capitals", "HTTPS://TESTS/REQUEST",
+     "https://tests/other", "HTTPS://TESTS/REQUEST"},
+    {"on the start page", kStartUrl, "https://tests/request#top", nullptr},
+    {"on the start page, start URL in capitals", "HTTPS://TESTS/REQUEST",
+     "https://tests/request?a=1", nullptr},
+    {"start URL chrome://crash", "chrome://crash", "https://tests/other",
+     nullptr},
+    {"no start URL", "", "https://tests/other", nullptr},
+    {"before any page", kStartUrl, "", nullptr},
+};
+
+// What the handler does after a renderer ended, for each kind of page it
+// ended on. A load the engine is asked for shows at once as the page's
+// requested URL.
+TEST_F(ClientHandlerTest, RendererEndReloadsTheStartUrlOnlyFromOtherPages) {
+  for (const CrashCase& c : kCrashCases) {
+    SCOPED_TRACE(c.name);
+    CefRefPtr<client::ClientHandlerStd> handler =
+        new client::ClientHandlerStd(nullptr, true, c.startup_url);
+    CefRefPtr<CefBrowser> browser = OpenBrowser(handler.get(), c.shown_url);
+    ASSERT_TRUE(browser);
+    QWebEnginePage* page =
+        cefqt::PeripheryPageForBrowser(browser->GetIdentifier());
+    ASSERT_TRUE(page);
+    const QUrl requested = page->requestedUrl();
+    handler->OnRenderProcessTerminated(browser, TS_PROCESS_CRASHED, 1,
+                                       "crashed");
+    EXPECT_EQ(c.loads ? QUrl(c.loads) : requested, page->requestedUrl());
+    periphery_test::CloseBrowser(browser);
+  }
 }
 
 }  // namespace

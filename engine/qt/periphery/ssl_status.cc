@@ -153,6 +153,8 @@ struct ProbeResult {
   QUrl url;
   cef_ssl_version_t version = SSL_CONNECTION_VERSION_UNKNOWN;
   cef_cert_status_t cert_status = CERT_STATUS_NONE;
+  // Mixed content is not reported by the web engine.
+  cef_ssl_content_status_t content_status = SSL_CONTENT_NORMAL_CONTENT;
   QList<QSslCertificate> chain;
 };
 
@@ -163,8 +165,7 @@ class SSLStatus : public CefSSLStatus {
   cef_cert_status_t GetCertStatus() override { return result_.cert_status; }
   cef_ssl_version_t GetSSLVersion() override { return result_.version; }
   cef_ssl_content_status_t GetContentStatus() override {
-    // Mixed content is not reported by the web engine.
-    return SSL_CONTENT_NORMAL_CONTENT;
+    return result_.content_status;
   }
   CefRefPtr<CefX509Certificate> GetX509Certificate() override {
     return MakeX509Certificate(result_.chain);
@@ -371,6 +372,22 @@ void ForgetSSLStatus(int browser_id) {
       it->second->abort();
     Probes().erase(it);
   }
+}
+
+void SetSSLStatusForTesting(int browser_id,
+                            const QUrl& url,
+                            cef_ssl_version_t version,
+                            cef_ssl_content_status_t content_status,
+                            cef_cert_status_t cert_status,
+                            const QList<QSslCertificate>& chain) {
+  ForgetSSLStatus(browser_id);
+  ProbeResult result;
+  result.url = url;
+  result.version = version;
+  result.content_status = content_status;
+  result.cert_status = cert_status;
+  result.chain = chain;
+  Results()[browser_id] = result;
 }
 
 CefRefPtr<CefNavigationEntry> GetVisibleNavigationEntry(int browser_id,

@@ -41,6 +41,15 @@ cef_cert_status_t CertStatusFromNetError(int net_error);
 void ProbeSSLStatus(int browser_id, const QUrl& url);
 void ForgetSSLStatus(int browser_id);
 
+// Records an SSL status for |browser_id| as a finished probe of |url| would,
+// with the given values. For tests of the pages that show it. UI thread.
+void SetSSLStatusForTesting(int browser_id,
+                            const QUrl& url,
+                            cef_ssl_version_t version,
+                            cef_ssl_content_status_t content_status,
+                            cef_cert_status_t cert_status,
+                            const QList<QSslCertificate>& chain);
+
 }  // namespace cefqt
 
 #endif  // CEFQT_PERIPHERY_SSL_STATUS_H_
