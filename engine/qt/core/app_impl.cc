@@ -185,12 +185,13 @@ bool CefInitialize(const CefMainArgs& args,
   static_cast<CommandLineImpl*>(global.get())->SetReadOnly();
   SetGlobalCommandLine(static_cast<CommandLineImpl*>(global.get()));
 
-  ExportChromiumFlags(*command_line, DecideSandboxOff(settings));
-
   // Custom schemes must be known before the first web engine object.
   BrowserLayerRegisterSchemes(application);
   EnsureApplication(*command_line);
   QGuiApplication::setQuitOnLastWindowClosed(false);
+  // Read by Qt WebEngine when it starts (the first profile or page), which
+  // is later; the other layers' switches may need the application object.
+  ExportChromiumFlags(*command_line, DecideSandboxOff(settings));
 
   const std::string socket_name =
       SingleInstanceSocketName(SingleInstanceKey(settings));
