@@ -413,6 +413,31 @@ TEST_F(ClientHandlerTest, CrashedRendererLoadsTheStartUrlOnce) {
   }));
 }
 
+TEST_F(ClientHandlerTest, CrashedRendererOnTheStartPageLoadsNothing) {
+  Open();
+  const char kStartPage[] = "https://tests/request#top";
+  ASSERT_TRUE(LoadAndWait(browser_, kStartPage));
+  QWebEnginePage* page =
+      cefqt::PeripheryPageForBrowser(browser_->GetIdentifier());
+  ASSERT_TRUE(page);
+  // Connected after the engine's own connection, so this runs once the
+  // handler has answered the renderer's end; a load it asked for would show
+  // at once as the requested URL.
+  bool ended = false;
+  const QMetaObject::Connection connection = QObject::connect(
+      page, &QWebEnginePage::renderProcessTerminated, page, [&, page] {
+        ended = true;
+        EXPECT_EQ(QUrl(kStartPage), page->requestedUrl());
+      });
+  const qint64 pid = page->renderProcessPid();
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(0, kill(static_cast<pid_t>(pid), SIGKILL));
+  const bool handled = WaitFor([&] { return ended; });
+  QObject::disconnect(connection);
+  ASSERT_TRUE(handled);
+  EXPECT_EQ(kStartPage, browser_->GetMainFrame()->GetURL().ToString());
+}
+
 struct CrashCase {
   const char* name;
   const char* startup_url;

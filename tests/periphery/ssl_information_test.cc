@@ -364,4 +364,17 @@ TEST_F(SSLInformationTest, CertificateNamesShowAsText) {
   EXPECT_NE(std::string::npos, text.find("<b>leaf</b>")) << text;
 }
 
+// Off the scheme's default port the server row names the port too.
+TEST_F(SSLInformationTest, ServerRowNamesAPortOtherThanTheDefault) {
+  const char kUrl[] = "https://tests:8443/request";
+  ASSERT_TRUE(periphery_test::LoadAndWait(browser_, kUrl));
+  cefqt::SetSSLStatusForTesting(
+      browser_->GetIdentifier(), QUrl(kUrl), SSL_CONNECTION_VERSION_TLS1_3,
+      SSL_CONTENT_NORMAL_CONTENT, CERT_STATUS_NONE, {});
+  const std::string html = OpenSSLPage();
+  EXPECT_NE(std::string::npos,
+            html.find("<tr><td>Server</td><td>tests:8443</td></tr>"))
+      << html;
+}
+
 }  // namespace
