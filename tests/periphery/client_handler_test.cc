@@ -462,20 +462,27 @@ const CrashCase kCrashCases[] = {
 // ended on. A load the engine is asked for shows at once as the page's
 // requested URL.
 TEST_F(ClientHandlerTest, RendererEndReloadsTheStartUrlOnlyFromOtherPages) {
+  Open();
   for (const CrashCase& c : kCrashCases) {
     SCOPED_TRACE(c.name);
-    CefRefPtr<client::ClientHandlerStd> handler =
-        new client::ClientHandlerStd(nullptr, true, c.startup_url);
-    CefRefPtr<CefBrowser> browser = OpenBrowser(handler.get(), c.shown_url);
+    // Pages are shown in the one browser; only "no page yet" needs its own.
+    CefRefPtr<CefBrowser> browser = browser_;
+    if (*c.shown_url)
+      ASSERT_TRUE(LoadAndWait(browser, c.shown_url));
+    else
+      browser = OpenBrowser(handler_.get(), c.shown_url);
     ASSERT_TRUE(browser);
     QWebEnginePage* page =
         cefqt::PeripheryPageForBrowser(browser->GetIdentifier());
     ASSERT_TRUE(page);
     const QUrl requested = page->requestedUrl();
+    CefRefPtr<client::ClientHandlerStd> handler =
+        new client::ClientHandlerStd(nullptr, true, c.startup_url);
     handler->OnRenderProcessTerminated(browser, TS_PROCESS_CRASHED, 1,
                                        "crashed");
     EXPECT_EQ(c.loads ? QUrl(c.loads) : requested, page->requestedUrl());
-    periphery_test::CloseBrowser(browser);
+    if (browser != browser_)
+      periphery_test::CloseBrowser(browser);
   }
 }
 
