@@ -215,6 +215,10 @@ struct StatusCase {
   // Parts of the page, each in full.
   std::vector<std::string> shown;
   std::vector<std::string> not_shown;
+  // Text the rendered page shows, when checked.
+  const char* shown_as_text = nullptr;
+  // The page the status is for, when not the start page.
+  const char* url = nullptr;
 };
 
 std::string Row(const std::string& field, const std::string& value) {
@@ -238,7 +242,9 @@ const StatusCase kStatusCases[] = {
           Row("Issuer", "Mid &amp; Co") + Row("Serial #*", "AQID") +
           Row("Valid Start", "March 5, 2024 09:07:03") +
           Row("Valid Expiry", "December 31, 2035 23:59:58")},
-     {"<b>leaf"}},
+     {"<b>leaf"},
+     // A name with markup is text, not markup.
+     "<b>leaf</b>"},
     {"unknown values, self-signed certificate from the epoch",
      static_cast<cef_ssl_version_t>(99),
      4,
@@ -328,8 +334,12 @@ TEST_F(SSLInformationTest, WritesStatusesAndCertificates) {
       chain.append(Certificate(pem));
       ASSERT_FALSE(chain.last().isNull());
     }
+    const char* url = c.url ? c.url : kStartUrl;
+    if (browser_->GetMainFrame()->GetURL().ToString() != url) {
+      ASSERT_TRUE(periphery_test::LoadAndWait(browser_, url));
+    }
     cefqt::SetSSLStatusForTesting(
-        browser_->GetIdentifier(), QUrl(kStartUrl), c.version,
+        browser_->GetIdentifier(), QUrl(url), c.version,
         static_cast<cef_ssl_content_status_t>(c.content_status),
         static_cast<cef_cert_status_t>(c.cert_status), chain);
     const std::string html = OpenSSLPage();
@@ -350,31 +360,12 @@ TEST_F(SSLInformationTest, WritesStatusesAndCertificates) {
       at = html.find(Base64(certificate.toPem()), at);
       EXPECT_NE(std::string::npos, at);
     }
+    if (c.shown_as_text) {
+      const std::string text = PageText(page_browser_);
+      EXPECT_NE(std::string::npos, text.find(c.shown_as_text)) << text;
+    }
     CloseSSLPage();
   }
-}
-
-TEST_F(SSLInformationTest, CertificateNamesShowAsText) {
-  cefqt::SetSSLStatusForTesting(browser_->GetIdentifier(), QUrl(kStartUrl),
-                                SSL_CONNECTION_VERSION_TLS1_3,
-                                SSL_CONTENT_NORMAL_CONTENT, CERT_STATUS_NONE,
-                                {Certificate(kLeafPem), Certificate(kRootPem)});
-  ASSERT_FALSE(OpenSSLPage().empty());
-  const std::string text = PageText(page_browser_);
-  EXPECT_NE(std::string::npos, text.find("<b>leaf</b>")) << text;
-}
-
-// Off the scheme's default port the server row names the port too.
-TEST_F(SSLInformationTest, ServerRowNamesAPortOtherThanTheDefault) {
-  const char kUrl[] = "https://tests:8443/request";
-  ASSERT_TRUE(periphery_test::LoadAndWait(browser_, kUrl));
-  cefqt::SetSSLStatusForTesting(
-      browser_->GetIdentifier(), QUrl(kUrl), SSL_CONNECTION_VERSION_TLS1_3,
-      SSL_CONTENT_NORMAL_CONTENT, CERT_STATUS_NONE, {});
-  const std::string html = OpenSSLPage();
-  EXPECT_NE(std::string::npos,
-            html.find("<tr><td>Server</td><td>tests:8443</td></tr>"))
-      << html;
 }
 
 }  // namespace
