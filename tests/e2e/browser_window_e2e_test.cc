@@ -28,6 +28,7 @@ constexpr char kPageTitle[] = "Pennyloom end-to-end page";
 // The page fills its viewport with this colour, so a screenshot that shows
 // the page contains it.
 constexpr char kPageColor[] = "#1E90FF";
+constexpr char kSecondPageTitle[] = "Pennyloom second page";
 
 // Runs a command through the shell and returns its standard output; |status|
 // receives the exit status.
@@ -143,6 +144,12 @@ class BrowserWindowEndToEndTest : public testing::Test {
          << kPageColor << "}</style></head><body></body></html>";
     page.close();
 
+    second_page_path_ = home_ / "second.html";
+    std::ofstream second(second_page_path_);
+    second << "<!DOCTYPE html><html><head><title>" << kSecondPageTitle
+           << "</title></head><body>second</body></html>";
+    second.close();
+
     ASSERT_TRUE(display_.Start()) << "Xvfb did not start";
   }
 
@@ -184,11 +191,19 @@ class BrowserWindowEndToEndTest : public testing::Test {
     return text.str();
   }
 
-  // The id of the visible window titled after the page; waits for it.
-  std::string WaitForPageWindow() {
+  // The id of the visible window titled |title|; waits for it.
+  std::string WaitForWindowTitled(const std::string& title) {
     return Trim(RunCommand(Env() + "timeout 90 xdotool search --sync " +
-                           "--onlyvisible --name '^" + kPageTitle + "$' " +
+                           "--onlyvisible --name '^" + title + "$' " +
                            "2>/dev/null | head -n 1"));
+  }
+  std::string WaitForPageWindow() { return WaitForWindowTitled(kPageTitle); }
+
+  // Sends X key and text input to the browser as a person would type it.
+  void Xdotool(const std::string& arguments) {
+    int status = -1;
+    RunCommand(Env() + "xdotool " + arguments, &status);
+    ASSERT_EQ(0, status) << "xdotool " << arguments;
   }
 
   // Counts the page-coloured pixels in a screenshot of |window_id|, waiting
@@ -216,6 +231,7 @@ class BrowserWindowEndToEndTest : public testing::Test {
 
   fs::path home_;
   fs::path page_path_;
+  fs::path second_page_path_;
   fs::path log_path_;
   PrivateDisplay display_;
   pid_t browser_pid_ = -1;
@@ -251,6 +267,37 @@ TEST_F(BrowserWindowEndToEndTest, ShowsThePageAndQuitsWhenItsWindowCloses) {
 
   // Closing the only window quits the browser cleanly.
   kill(browser_pid_, SIGTERM);
+  int exit_status = -1;
+  ASSERT_TRUE(WaitForExit(browser_pid_, std::chrono::seconds(60), &exit_status))
+      << "the browser did not quit\n"
+      << BrowserLog();
+  browser_pid_ = -1;
+  EXPECT_EQ(0, exit_status) << BrowserLog();
+}
+
+TEST_F(BrowserWindowEndToEndTest, BrowsesWithTheLocationBarAndShortcuts) {
+  StartBrowser();
+  const std::string window_id = WaitForPageWindow();
+  ASSERT_FALSE(window_id.empty()) << BrowserLog();
+
+  // Keys go to the window under the pointer (the display has no window
+  // manager). Ctrl+L selects the address; the typed one replaces it.
+  Xdotool("mousemove --window " + window_id + " 400 300 click 1");
+  Xdotool("key ctrl+l");
+  Xdotool("type --delay 5 '" + second_page_path_.string() + "'");
+  Xdotool("key Return");
+  EXPECT_FALSE(WaitForWindowTitled(kSecondPageTitle).empty())
+      << "the typed address did not load\n"
+      << BrowserLog();
+
+  // Ctrl+[ goes back, Ctrl+] forward again.
+  Xdotool("key ctrl+bracketleft");
+  EXPECT_FALSE(WaitForWindowTitled(kPageTitle).empty()) << BrowserLog();
+  Xdotool("key ctrl+bracketright");
+  EXPECT_FALSE(WaitForWindowTitled(kSecondPageTitle).empty()) << BrowserLog();
+
+  // Ctrl+W closes the only window, which quits the browser.
+  Xdotool("key ctrl+w");
   int exit_status = -1;
   ASSERT_TRUE(WaitForExit(browser_pid_, std::chrono::seconds(60), &exit_status))
       << "the browser did not quit\n"

@@ -142,8 +142,15 @@ void FrameImpl::LoadURL(const CefString& url) {
     LOG(WARNING) << "LoadURL: only the main frame can be navigated";
     return;
   }
-  QUrl target(QString::fromStdString(url.ToString()));
-  if (!target.isValid()) {
+  // As CEF does, fix up an address typed without its scheme
+  // ("127.0.0.1:8000/x", "example.com", "localhost:8000", "/tmp/page.html").
+  const QString text = QString::fromStdString(url.ToString()).trimmed();
+  QUrl target(text);
+  if (!target.isValid() || target.isRelative() ||
+      target.scheme() == QLatin1String("localhost")) {
+    target = QUrl::fromUserInput(text);
+  }
+  if (!target.isValid() || target.isEmpty()) {
     LOG(WARNING) << "LoadURL: invalid URL " << url.ToString();
     return;
   }
