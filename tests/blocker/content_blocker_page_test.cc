@@ -8,14 +8,16 @@
 
 #include "content_blocker_page_util.h"
 #include "content_blocker_test_util.h"
+#include "support/engine_loop.h"
+#include "support/memory_page_server.h"
 
 namespace client {
 namespace {
 
 using blocker_test::BlockerTest;
 using blocker_test::BlockingClient;
-using blocker_test::Pages;
-using blocker_test::WaitFor;
+using test_support::Pages;
+using test_support::RunLoopUntil;
 
 // The selector with quotes and a backslash must reach the page unchanged to
 // match the element whose attribute holds a'b"c\d.
@@ -106,10 +108,11 @@ class ContentBlockerPageTest : public BlockerTest {
 };
 
 TEST_F(ContentBlockerPageTest, PageLosesItsTrackersAndCosmeticElements) {
-  ASSERT_TRUE(client_->Open("blockertest://shop.example/page.html"));
+  ASSERT_TRUE(
+      client_->OpenAndWaitForLoadEnd("blockertest://shop.example/page.html"));
   // The cosmetic script runs after every load; once more does nothing.
-  client_->Run(blocker_->GetCSSAndScriptForURL(
-      "blockertest://shop.example/page.html"));
+  client_->RunScript(
+      blocker_->GetCSSAndScriptForURL("blockertest://shop.example/page.html"));
 
   CefRefPtr<CefDictionaryValue> page = client_->Probe(kProbeCosmetic);
   EXPECT_EQ("app,kept", page->GetString("ran").ToString());
@@ -132,7 +135,8 @@ TEST_F(ContentBlockerPageTest, PageLosesItsTrackersAndCosmeticElements) {
 
 TEST_F(ContentBlockerPageTest, SiteSwitchedOffKeepsItsPage) {
   blocker_->SetSiteEnabled("shop.example", false);
-  ASSERT_TRUE(client_->Open("blockertest://shop.example/page.html"));
+  ASSERT_TRUE(
+      client_->OpenAndWaitForLoadEnd("blockertest://shop.example/page.html"));
   CefRefPtr<CefDictionaryValue> page = client_->Probe(kProbeCosmetic);
   EXPECT_EQ("tracker,app,kept", page->GetString("ran").ToString());
   EXPECT_EQ("block", page->GetString("banner").ToString());
@@ -172,11 +176,12 @@ TEST_F(ContentBlockerPageTest, PickerHidesThePickedElementAndReportsIt) {
                    "<span class=\"sku\">other</span><script>"
                    "window.pageClicks = 0; document.addEventListener('click',"
                    " function() { window.pageClicks++; });</script></body>");
-  ASSERT_TRUE(client_->Open("blockertest://shop.example/pick.html"));
+  ASSERT_TRUE(
+      client_->OpenAndWaitForLoadEnd("blockertest://shop.example/pick.html"));
 
   const std::string picker = blocker_->GetElementPickerScript();
-  client_->Run(picker);
-  client_->Run(picker);  // a second start shows no second overlay
+  client_->RunScript(picker);
+  client_->RunScript(picker);  // a second start shows no second overlay
   CefRefPtr<CefDictionaryValue> started = client_->Probe(
       "window.cefQuery({request: JSON.stringify({action: 'result', overlays:"
       " document.querySelectorAll('#pl-picker-overlay').length})});");
@@ -190,7 +195,8 @@ TEST_F(ContentBlockerPageTest, PickerHidesThePickedElementAndReportsIt) {
   EXPECT_FALSE(picked->GetBool("box"));
 
   // The report arrives through the page bridge.
-  ASSERT_TRUE(WaitFor([&] { return blocker_->GetPendingReportsJSON() != "[]"; }));
+  ASSERT_TRUE(
+      RunLoopUntil([&] { return blocker_->GetPendingReportsJSON() != "[]"; }));
   CefRefPtr<CefListValue> reports =
       blocker_test::ParseJSON(blocker_->GetPendingReportsJSON())->GetList();
   ASSERT_EQ(1u, reports->GetSize());
@@ -205,10 +211,10 @@ TEST_F(ContentBlockerPageTest, PickerHidesThePickedElementAndReportsIt) {
 
   // An element without an id is found by its data attribute (the value
   // escaped by the page's CSS.escape).
-  client_->Run(picker);
+  client_->RunScript(picker);
   picked = client_->Probe(PickAndBlock("document.querySelector('[data-sku]')"));
   EXPECT_EQ("none", picked->GetString("hidden").ToString());
-  ASSERT_TRUE(WaitFor([&] {
+  ASSERT_TRUE(RunLoopUntil([&] {
     return blocker_test::ParseJSON(blocker_->GetPendingReportsJSON())
                ->GetList()
                ->GetSize() == 2;
@@ -224,8 +230,9 @@ TEST_F(ContentBlockerPageTest, PickerHidesThePickedElementAndReportsIt) {
 TEST_F(ContentBlockerPageTest, EscapeEndsThePickerWithoutReport) {
   Pages()->Put("shop.example/esc.html",
                "<!doctype html><body><p id=\"p\">text</p></body>");
-  ASSERT_TRUE(client_->Open("blockertest://shop.example/esc.html"));
-  client_->Run(blocker_->GetElementPickerScript());
+  ASSERT_TRUE(
+      client_->OpenAndWaitForLoadEnd("blockertest://shop.example/esc.html"));
+  client_->RunScript(blocker_->GetElementPickerScript());
   CefRefPtr<CefDictionaryValue> page = client_->Probe(R"((function(){
   var p = document.getElementById('p');
   var opts = {bubbles: true, cancelable: true, clientX: 5, clientY: 5};

@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +15,7 @@
 #include "include/cef_parser.h"
 #include "include/cef_values.h"
 #include "pennyloom/browser/pennyloom_content_blocker.h"
+#include "support/file_util.h"
 
 namespace client {
 
@@ -44,17 +44,8 @@ using BlockerPtr = PennyloomContentBlockerTestApi::BlockerPtr;
 
 namespace blocker_test {
 
-inline void WriteFile(const std::filesystem::path& path,
-                      const std::string& contents) {
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file << contents;
-}
-
-inline std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), {});
-}
+using test_support::ReadFile;
+using test_support::WriteFile;
 
 inline CefRefPtr<CefValue> ParseJSON(const std::string& json) {
   CefRefPtr<CefValue> value = CefParseJSON(json, JSON_PARSER_RFC);

@@ -13,6 +13,7 @@
 #include "gtest/gtest.h"
 #include "include/cef_app.h"
 #include "include/cef_scheme.h"
+#include "support/memory_page_server.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ int main(int argc, char** argv) {
   if (!CefInitialize(main_args, settings, app.get(), nullptr))
     return 2;
   CefRegisterSchemeHandlerFactory(client::blocker_test::kPageScheme, "",
-                                  client::blocker_test::Pages().get());
+                                  test_support::Pages().get());
 
   const int result = RUN_ALL_TESTS();
   CefShutdown();

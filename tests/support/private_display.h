@@ -1,0 +1,33 @@
+// An X server of the test's own, so that what the browser shows is all that
+// is on the screen and other tests' windows cannot get in the way.
+#ifndef TESTS_SUPPORT_PRIVATE_DISPLAY_H_
+#define TESTS_SUPPORT_PRIVATE_DISPLAY_H_
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace test_support {
+
+// Starts Xvfb (1024x768x24, no TCP) on a free display; ends it when
+// destroyed.
+class PrivateDisplay {
+ public:
+  PrivateDisplay() = default;
+  PrivateDisplay(const PrivateDisplay&) = delete;
+  PrivateDisplay& operator=(const PrivateDisplay&) = delete;
+  ~PrivateDisplay();
+
+  // Returns once the server accepts connections; false if it did not start.
+  bool Start();
+  // The DISPLAY value, e.g. ":12"; empty before Start().
+  const std::string& name() const { return name_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
+};
+
+}  // namespace test_support
+
+#endif  // TESTS_SUPPORT_PRIVATE_DISPLAY_H_
