@@ -116,6 +116,11 @@ class DragDataImpl : public CefDragData {
   IMPLEMENT_REFCOUNTING(DragDataImpl);
 };
 
+bool IsEscapePress(QEvent* event) {
+  return event->type() == QEvent::KeyPress &&
+         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
+}
+
 uint32_t DragMaskFor(Qt::DropActions actions) {
   uint32_t mask = DRAG_OPERATION_NONE;
   if (actions & Qt::CopyAction)
@@ -163,6 +168,12 @@ class InputFilter : public QObject {
     switch (event->type()) {
       case QEvent::KeyPress:
       case QEvent::KeyRelease: {
+        if (!on_view && IsEscapePress(event) &&
+            browser->GetHost()->IsFullscreen()) {
+          // Escape always takes a page out of fullscreen, whatever the page
+          // does with the key.
+          browser->GetHost()->ExitFullscreen(true);
+        }
         CefRefPtr<CefKeyboardHandler> handler = client->GetKeyboardHandler();
         if (!handler)
           return false;
