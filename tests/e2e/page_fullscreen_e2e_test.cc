@@ -1,0 +1,84 @@
+// A page that went fullscreen on a click leaves it when the user presses
+// Escape, whatever the page does with the key.
+
+#include <stdlib.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "gtest/gtest.h"
+#include "support/browser_process.h"
+#include "support/child_process.h"
+#include "support/file_util.h"
+#include "support/private_display.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kPage[] = R"html(<!DOCTYPE html>
+<html><head><title>Windowed</title></head>
+<body style="margin:0">
+<button style="width:100%;height:400px"
+        onclick="document.documentElement.requestFullscreen()">Full</button>
+<script>
+  // The page keeps Escape for itself, as games and players do.
+  document.addEventListener('keydown', e => e.preventDefault());
+  document.addEventListener('fullscreenchange', () => {
+    document.title = document.fullscreenElement ? 'InFullscreen' : 'LeftFullscreen';
+  });
+</script>
+</body></html>
+)html";
+
+class PageFullscreenTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char home[] = "/tmp/pennyloom-fullscreen-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(home));
+    home_ = home;
+    ASSERT_TRUE(display_.Start()) << "Xvfb did not start";
+  }
+
+  void TearDown() override {
+    test_support::KillAndReap(pid_);
+    std::error_code ignored;
+    fs::remove_all(home_, ignored);
+  }
+
+  // Runs xdotool on the test's display; true when it succeeded in time.
+  bool XdoTool(const std::string& args) {
+    const std::string command = "DISPLAY=" + display_.name() +
+                                " timeout 20 xdotool " + args +
+                                " >/dev/null 2>&1";
+    return system(command.c_str()) == 0;
+  }
+
+  fs::path home_;
+  test_support::PrivateDisplay display_;
+  pid_t pid_ = -1;
+};
+
+TEST_F(PageFullscreenTest, EscapeLeavesPageFullscreen) {
+  const fs::path page = home_ / "fullscreen.html";
+  test_support::WriteFile(page, kPage);
+  pid_ = test_support::LaunchBrowser(PENNYLOOM_BINARY_PATH, display_.name(),
+                                     home_, {"--url=file://" + page.string()},
+                                     home_ / "browser.log");
+  ASSERT_GT(pid_, 0);
+
+  ASSERT_TRUE(XdoTool("search --sync --name '^Windowed$'"))
+      << test_support::ReadFile(home_ / "browser.log");
+  // A real click gives the page the user activation fullscreen needs.
+  ASSERT_TRUE(XdoTool(
+      "search --name '^Windowed$' windowfocus --sync mousemove --window %1 "
+      "300 200 click 1"));
+  ASSERT_TRUE(XdoTool("search --sync --name '^InFullscreen$'"));
+
+  ASSERT_TRUE(XdoTool("key Escape"));
+  EXPECT_TRUE(XdoTool("search --sync --name '^LeftFullscreen$'"));
+}
+
+}  // namespace
