@@ -1,11 +1,7 @@
 #include "pennyloom/browser/root_window.h"
 
 #include "pennyloom/browser/root_window_mac.h"
-
-#if __has_include("pennyloom/browser/root_window_views.h")
 #include "pennyloom/browser/root_window_views.h"
-#define PENNYLOOM_HAS_ROOT_WINDOW_VIEWS 1
-#endif
 
 namespace client {
 
@@ -30,12 +26,7 @@ scoped_refptr<RootWindow> RootWindow::Create(bool use_views,
     return CreateCallbackForTesting().Run(use_views, use_alloy_style);
   }
   if (use_views) {
-#if defined(PENNYLOOM_HAS_ROOT_WINDOW_VIEWS)
     return new RootWindowViews(use_alloy_style);
-#else
-    LOG(ERROR) << "Views root windows are not part of this build yet.";
-    return nullptr;
-#endif
   }
   return new RootWindowMac(use_alloy_style);
 }
