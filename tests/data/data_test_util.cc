@@ -1,8 +1,6 @@
 #include "data_test_util.h"
 
 #include <chrono>
-#include <fstream>
-#include <sstream>
 
 #include "pennyloom/browser/pennyloom_profile_manager.h"
 #include "pennyloom/browser/pennyloom_storage_manager.h"
@@ -84,19 +82,6 @@ void WaitForNextMillisecond() {
   const int64_t start = GetCurrentTimeMs();
   while (GetCurrentTimeMs() == start) {
   }
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream contents;
-  contents << file.rdbuf();
-  return contents.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file << text;
 }
 
 }  // namespace client::testing

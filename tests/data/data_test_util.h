@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/file_util.h"
+
 namespace client::testing {
 
 // Gives each test a fresh temporary HOME. The managers are process-wide
@@ -58,8 +60,8 @@ std::vector<std::string> QueryColumn(sqlite3* db,
 // written gets a later time than the rows before it.
 void WaitForNextMillisecond();
 
-std::string ReadFile(const std::filesystem::path& path);
-void WriteFile(const std::filesystem::path& path, const std::string& text);
+using test_support::ReadFile;
+using test_support::WriteFile;
 
 }  // namespace client::testing
 
