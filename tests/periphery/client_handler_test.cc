@@ -27,7 +27,7 @@ namespace {
 using periphery_test::LoadAndWait;
 using periphery_test::OpenBrowser;
 using periphery_test::ReadFile;
-using periphery_test::WaitFor;
+using periphery_test::RunLoopUntil;
 using periphery_test::WaitForUrl;
 
 constexpr char kStartUrl[] = "https://tests/request";
@@ -40,7 +40,8 @@ class ClientHandlerTest : public ::testing::Test {
     ASSERT_TRUE(browser_);
     // The test origin is a secure connection: its SSL status arrives once
     // the engine's own probe of the server is done.
-    ASSERT_TRUE(WaitFor([&] { return handler_->HasSSLInformation(browser_); }));
+    ASSERT_TRUE(
+        RunLoopUntil([&] { return handler_->HasSSLInformation(browser_); }));
   }
   void TearDown() override { periphery_test::CloseBrowser(browser_); }
 
@@ -62,7 +63,7 @@ TEST_F(ClientHandlerTest, ConsoleMessagesAppendFiveLineRecords) {
                               "console.error('two\\nlines\\\\n');\n"
                               "</script></body></html>");
   ASSERT_TRUE(LoadAndWait(browser_, "https://tests/get_text.html"));
-  ASSERT_TRUE(WaitFor(
+  ASSERT_TRUE(RunLoopUntil(
       [&] { return ConsoleLog().find("two", before) != std::string::npos; }));
   const std::string hyphens = "-----------------------\n";
   const std::string source = "Source: https://tests/get_text.html\n";
@@ -333,14 +334,14 @@ std::vector<std::string> RightClick(CefRefPtr<CefBrowser> browser,
         return -1;
       });
   // The first clicks may come before the page's widget takes input.
-  const bool opened = WaitFor([&] {
+  const bool opened = RunLoopUntil([&] {
     QMouseEvent press(QEvent::MouseButtonPress, at, target->mapToGlobal(at),
                       Qt::RightButton, Qt::RightButton, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &press);
     QMouseEvent release(QEvent::MouseButtonRelease, at, target->mapToGlobal(at),
                         Qt::RightButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &release);
-    return WaitFor([&] { return !seen.empty(); }, 1000);
+    return RunLoopUntil([&] { return !seen.empty(); }, 1000);
   });
   cefqt::SetContextMenuObserverForTesting(nullptr);
   EXPECT_TRUE(opened) << "no context menu";
@@ -406,7 +407,7 @@ TEST_F(ClientHandlerTest, CrashedRendererLoadsTheStartUrlOnce) {
   ASSERT_GT(first_pid, 0);
   ASSERT_EQ(0, kill(static_cast<pid_t>(first_pid), SIGKILL));
   // The start page comes back, in a new renderer.
-  ASSERT_TRUE(WaitFor([&] {
+  ASSERT_TRUE(RunLoopUntil([&] {
     return browser_->GetMainFrame()->GetURL().ToString() == kStartUrl &&
            !browser_->IsLoading() && page->renderProcessPid() > 0 &&
            page->renderProcessPid() != first_pid;
@@ -432,7 +433,7 @@ TEST_F(ClientHandlerTest, CrashedRendererOnTheStartPageLoadsNothing) {
   const qint64 pid = page->renderProcessPid();
   ASSERT_GT(pid, 0);
   ASSERT_EQ(0, kill(static_cast<pid_t>(pid), SIGKILL));
-  const bool handled = WaitFor([&] { return ended; });
+  const bool handled = RunLoopUntil([&] { return ended; });
   QObject::disconnect(connection);
   ASSERT_TRUE(handled);
   EXPECT_EQ(kStartPage, browser_->GetMainFrame()->GetURL().ToString());

@@ -22,7 +22,7 @@ namespace {
 using periphery_test::LoadAndWait;
 using periphery_test::OpenBrowser;
 using periphery_test::PageText;
-using periphery_test::WaitFor;
+using periphery_test::RunLoopUntil;
 
 // Serves the test origin from a resource manager and records downloads.
 class Client : public CefClient,
@@ -153,7 +153,7 @@ TEST_F(EnginePeripheryTest, ProvidersAnswerInOrderAndCanBeRemoved) {
   client_->manager()->RemoveProviders("override");
   ASSERT_TRUE(LoadAndWait(browser_, "https://tests/start.html#back"));
   browser_->Reload();
-  ASSERT_TRUE(WaitFor([&] { return PageText(browser_) == "start"; }));
+  ASSERT_TRUE(RunLoopUntil([&] { return PageText(browser_) == "start"; }));
 }
 
 TEST_F(EnginePeripheryTest, DirectoryProviderServesItsFiles) {
@@ -178,7 +178,7 @@ TEST_F(EnginePeripheryTest, DownloadCompletesIntoTheChosenFolder) {
   client_->manager()->AddProvider(
       new AttachmentProvider("https://tests/download.bin", body), 0, "");
   browser_->GetMainFrame()->LoadURL("https://tests/download.bin");
-  ASSERT_TRUE(WaitFor([&] {
+  ASSERT_TRUE(RunLoopUntil([&] {
     std::lock_guard<std::mutex> guard(client_->lock_);
     return client_->complete_;
   }));
@@ -198,7 +198,7 @@ TEST_F(EnginePeripheryTest, CancelledDownloadLeavesNoFile) {
                              std::string(1024 * 1024, 'y')),
       0, "");
   browser_->GetMainFrame()->LoadURL("https://tests/download.bin");
-  ASSERT_TRUE(WaitFor([&] {
+  ASSERT_TRUE(RunLoopUntil([&] {
     std::lock_guard<std::mutex> guard(client_->lock_);
     return client_->canceled_;
   }));
@@ -209,7 +209,7 @@ TEST_F(EnginePeripheryTest, CancelledDownloadLeavesNoFile) {
 
 TEST_F(EnginePeripheryTest, TestOriginHasASecureConnectionWithItsCertificate) {
   CefRefPtr<CefSSLStatus> status;
-  ASSERT_TRUE(WaitFor([&] {
+  ASSERT_TRUE(RunLoopUntil([&] {
     CefRefPtr<CefNavigationEntry> entry =
         browser_->GetHost()->GetVisibleNavigationEntry();
     status = entry ? entry->GetSSLStatus() : nullptr;

@@ -1,13 +1,8 @@
 #include "periphery_test_util.h"
 
-#include <QElapsedTimer>
-#include <QThread>
-
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "include/cef_app.h"
 #include "include/cef_string_visitor.h"
@@ -45,18 +40,6 @@ std::string ScratchFolder() {
   return Scratch() + "/";
 }
 
-bool WaitFor(const std::function<bool()>& done, int timeout_ms) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > timeout_ms)
-      return false;
-    CefDoMessageLoopWork();
-    QThread::msleep(2);  // Yields between polls of the loop.
-  }
-  return true;
-}
-
 CefRefPtr<CefBrowser> OpenBrowser(CefRefPtr<CefClient> client,
                                   const std::string& url) {
   CefWindowInfo info;
@@ -73,11 +56,11 @@ void CloseBrowser(CefRefPtr<CefBrowser> browser) {
   if (!browser)
     return;
   browser->GetHost()->CloseBrowser(true);
-  WaitFor([&] { return !browser->IsValid(); }, 5000);
+  RunLoopUntil([&] { return !browser->IsValid(); }, 5000);
 }
 
 bool WaitForUrl(CefRefPtr<CefBrowser> browser, const std::string& url) {
-  const bool shown = WaitFor([&] {
+  const bool shown = RunLoopUntil([&] {
     return browser->GetMainFrame()->GetURL().ToString() == url &&
            !browser->IsLoading();
   });
@@ -97,15 +80,8 @@ bool LoadAndWait(CefRefPtr<CefBrowser> browser, const std::string& url) {
 std::string PageText(CefRefPtr<CefBrowser> browser) {
   auto result = std::make_shared<std::pair<bool, std::string>>(false, "");
   browser->GetMainFrame()->GetText(new TextVisitor(result));
-  WaitFor([&] { return result->first; });
+  RunLoopUntil([&] { return result->first; });
   return result->second;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream ss;
-  ss << file.rdbuf();
-  return ss.str();
 }
 
 }  // namespace periphery_test

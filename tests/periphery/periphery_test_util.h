@@ -4,11 +4,12 @@
 #ifndef TESTS_PERIPHERY_PERIPHERY_TEST_UTIL_H_
 #define TESTS_PERIPHERY_PERIPHERY_TEST_UTIL_H_
 
-#include <functional>
 #include <string>
 
 #include "include/cef_browser.h"
 #include "include/cef_client.h"
+#include "support/engine_loop.h"
+#include "support/file_util.h"
 
 namespace periphery_test {
 
@@ -16,8 +17,7 @@ void SetScratchFolder(const std::string& folder);
 // The test binary's working folder (a temporary one), with a trailing "/".
 std::string ScratchFolder();
 
-// Pumps the engine's loop until |done| holds or |timeout_ms| passes.
-bool WaitFor(const std::function<bool()>& done, int timeout_ms = 20000);
+using test_support::RunLoopUntil;
 
 // Creates a browser for |client| on |url| (Chrome style) and waits until its
 // main frame finished loading something.
@@ -32,8 +32,7 @@ bool WaitForUrl(CefRefPtr<CefBrowser> browser, const std::string& url);
 // The main frame's text (innerText of the body).
 std::string PageText(CefRefPtr<CefBrowser> browser);
 
-// Reads a whole file; empty when it does not exist.
-std::string ReadFile(const std::string& path);
+using test_support::ReadFile;
 
 }  // namespace periphery_test
 

@@ -26,7 +26,7 @@ namespace {
 
 using periphery_test::OpenBrowser;
 using periphery_test::PageText;
-using periphery_test::WaitFor;
+using periphery_test::RunLoopUntil;
 
 constexpr char kStartUrl[] = "https://tests/request";
 constexpr int kShowSSLInformation = 26503;
@@ -90,7 +90,8 @@ class SSLInformationTest : public ::testing::Test {
     handler_ = new client::ClientHandlerStd(nullptr, true, kStartUrl);
     browser_ = OpenBrowser(handler_.get(), kStartUrl);
     ASSERT_TRUE(browser_);
-    ASSERT_TRUE(WaitFor([&] { return handler_->HasSSLInformation(browser_); }));
+    ASSERT_TRUE(
+        RunLoopUntil([&] { return handler_->HasSSLInformation(browser_); }));
   }
 
   void TearDown() override {
@@ -103,7 +104,7 @@ class SSLInformationTest : public ::testing::Test {
     if (!window_)
       return;
     window_->Close(/*force=*/true);
-    EXPECT_TRUE(WaitFor([&] { return window_->HasOneRef(); }));
+    EXPECT_TRUE(RunLoopUntil([&] { return window_->HasOneRef(); }));
     window_ = nullptr;
     page_browser_ = nullptr;
   }
@@ -134,7 +135,7 @@ class SSLInformationTest : public ::testing::Test {
     // The page's window is the next root window made.
     client::RootWindowManager* manager =
         client::MainContext::Get()->GetRootWindowManager();
-    if (!WaitFor([&] {
+    if (!RunLoopUntil([&] {
           for (int next = id + 1; next < id + 64 && !window_; ++next) {
             window_ = manager->GetWindowForBrowser(next);
           }
@@ -145,7 +146,7 @@ class SSLInformationTest : public ::testing::Test {
     }
     page_browser_ = window_->GetBrowser();
     std::string url;
-    const bool shown = WaitFor([&] {
+    const bool shown = RunLoopUntil([&] {
       url = page_browser_->GetMainFrame()->GetURL().ToString();
       return url.rfind(kDataPrefix, 0) == 0 && !page_browser_->IsLoading();
     });

@@ -14,7 +14,7 @@ namespace {
 using periphery_test::LoadAndWait;
 using periphery_test::OpenBrowser;
 using periphery_test::PageText;
-using periphery_test::WaitFor;
+using periphery_test::RunLoopUntil;
 using periphery_test::WaitForUrl;
 
 class TestOriginTest : public ::testing::Test {
@@ -62,7 +62,7 @@ TEST_F(TestOriginTest, PageKeepsItsOwnUrlAndShowsGetDump) {
 
 TEST_F(TestOriginTest, PostWithFormDataIsDumped) {
   PostToDump("arg1=val1&arg2=val2");
-  ASSERT_TRUE(WaitFor([&] {
+  ASSERT_TRUE(RunLoopUntil([&] {
     return PageText(browser_).find("Method: POST") != std::string::npos;
   }));
   const std::string text = PageText(browser_);
@@ -77,7 +77,7 @@ TEST_F(TestOriginTest, MarkupInPostBodyIsShownAsText) {
   PostToDump(
       "<b id=\"injected\">bold</b><script>document.title='ran'"
       "</script>");
-  ASSERT_TRUE(WaitFor([&] {
+  ASSERT_TRUE(RunLoopUntil([&] {
     return PageText(browser_).find("Method: POST") != std::string::npos;
   }));
   const std::string text = PageText(browser_);
