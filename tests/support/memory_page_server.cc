@@ -5,6 +5,7 @@
 
 #include "include/cef_resource_handler.h"
 #include "include/cef_response.h"
+#include "include/wrapper/cef_helpers.h"
 
 namespace test_support {
 
@@ -83,6 +84,7 @@ CefRefPtr<CefResourceHandler> MemoryPageServer::Create(
     CefRefPtr<CefFrame> frame,
     const CefString& scheme_name,
     CefRefPtr<CefRequest> request) {
+  CEF_REQUIRE_IO_THREAD();
   const std::string key = HostAndPath(request->GetURL().ToString());
   std::lock_guard<std::mutex> guard(lock_);
   requested_.push_back(key);

@@ -26,7 +26,9 @@ void PageClient::OnAfterCreated(CefRefPtr<CefBrowser> browser) {
 void PageClient::OnBeforeClose(CefRefPtr<CefBrowser> browser) {
   CEF_REQUIRE_UI_THREAD();
   router_->OnBeforeClose(browser);
-  closed_ = true;
+  // A popup of the page closing leaves this client's browser open.
+  if (browser_ && browser->IsSame(browser_))
+    closed_ = true;
 }
 
 void PageClient::OnLoadEnd(CefRefPtr<CefBrowser> browser,

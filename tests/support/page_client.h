@@ -31,7 +31,8 @@ class PageClient : public CefClient,
                                 CefProcessId source_process,
                                 CefRefPtr<CefProcessMessage> message) override;
 
-  // CefLifeSpanHandler: the first browser created is this client's browser.
+  // CefLifeSpanHandler: the first browser created is this client's browser;
+  // closed() turns true when it closes.
   void OnAfterCreated(CefRefPtr<CefBrowser> browser) override;
   void OnBeforeClose(CefRefPtr<CefBrowser> browser) override;
 
