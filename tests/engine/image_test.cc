@@ -85,11 +85,11 @@ TEST(ImageTest, DownloadImageFetchesAndFitsFavicons) {
   CefRefPtr<Downloaded> missing = new Downloaded();
   browser->GetHost()->DownloadImage("enginetest://img/none.png", true, 16,
                                     false, missing.get());
-  ASSERT_TRUE(WaitFor([&]() { return found->done && missing->done; }));
+  ASSERT_TRUE(RunLoopUntil([&]() { return found->done && missing->done; }));
   ASSERT_TRUE(found->image);
   EXPECT_EQ(16u, found->image->GetWidth());
   EXPECT_FALSE(missing->image);
-  CloseBrowserAndWait(client);
+  client->CloseAndWait();
 }
 
 }  // namespace

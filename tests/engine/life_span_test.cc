@@ -21,7 +21,7 @@ TEST(LifeSpanTest, PopupKeepsItsOpenerAndCloses) {
                "<script>window.open('enginetest://life/popup.html', 'p',"
                "  'width=300,height=200');</script>");
   ASSERT_TRUE(OpenBrowser(client, "enginetest://life/opener.html"));
-  ASSERT_TRUE(WaitFor([&]() { return client->last_title() == "opened"; }));
+  ASSERT_TRUE(RunLoopUntil([&]() { return client->last_title() == "opened"; }));
   const auto events = client->events();
   EXPECT_LT(IndexOf(events, "popup:enginetest://life/popup.html"),
             events.size());
@@ -33,8 +33,8 @@ TEST(LifeSpanTest, PopupKeepsItsOpenerAndCloses) {
   ASSERT_TRUE(popup);
   EXPECT_TRUE(popup->IsPopup());
   popup->GetHost()->CloseBrowser(true);
-  ASSERT_TRUE(WaitFor([&]() { return !client->popup(); }));
-  CloseBrowserAndWait(client);
+  ASSERT_TRUE(RunLoopUntil([&]() { return !client->popup(); }));
+  client->CloseAndWait();
 }
 
 TEST(LifeSpanTest, CloseRunsDoCloseThenBeforeClose) {
@@ -44,7 +44,7 @@ TEST(LifeSpanTest, CloseRunsDoCloseThenBeforeClose) {
       OpenBrowser(client, "enginetest://life/plain.html");
   ASSERT_TRUE(browser);
   EXPECT_FALSE(browser->GetHost()->TryCloseBrowser());
-  ASSERT_TRUE(WaitFor([&]() { return client->closed(); }));
+  ASSERT_TRUE(RunLoopUntil([&]() { return client->closed(); }));
   const auto events = client->events();
   const size_t do_close = IndexOf(events, "do-close");
   const size_t before_close = IndexOf(events, "before-close");
@@ -62,7 +62,7 @@ TEST(LifeSpanTest, PageClosingItselfRunsTheSameSequence) {
   // Only windows a script opened may close themselves; the engine's own
   // default window counts as one here, as in CEF.
   ASSERT_TRUE(OpenBrowser(client, "enginetest://life/self-close.html"));
-  if (!WaitFor([&]() { return client->closed(); }, 5000))
+  if (!RunLoopUntil([&]() { return client->closed(); }, 5000))
     GTEST_SKIP() << "The web engine refused window.close() for this window";
   const auto events = client->events();
   EXPECT_LT(IndexOf(events, "do-close"), IndexOf(events, "before-close"));
@@ -82,14 +82,14 @@ TEST(DisplayTest, DraggableRegionsOfThePageAreReported) {
                " height: 20px; -webkit-app-region: no-drag }</style>"
                "<div class='bar'><div class='button'></div></div>");
   ASSERT_TRUE(OpenBrowser(client, "enginetest://life/regions.html"));
-  ASSERT_TRUE(WaitFor([&]() { return client->regions().size() == 2; }));
+  ASSERT_TRUE(RunLoopUntil([&]() { return client->regions().size() == 2; }));
   const auto regions = client->regions();
   EXPECT_TRUE(regions[0].draggable);
   EXPECT_EQ(30, regions[0].bounds.height);
   EXPECT_EQ(0, regions[0].bounds.y);
   EXPECT_FALSE(regions[1].draggable);
   EXPECT_EQ(20, regions[1].bounds.width);
-  CloseBrowserAndWait(client);
+  client->CloseAndWait();
 }
 
 }  // namespace

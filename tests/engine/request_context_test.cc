@@ -54,7 +54,8 @@ TEST(RequestContextTest, ContextPreferencesKeepTheirType) {
 
 TEST(RequestContextTest, ContextFactoryServesOnlyItsOwnBrowsers) {
   // The global factory does not know this host's page; the context's does.
-  CefRefPtr<PageServer> own = new PageServer();
+  CefRefPtr<test_support::MemoryPageServer> own =
+      new test_support::MemoryPageServer();
   own->Put("ctx/page.html", "<title>from context</title>");
   CefRefPtr<CefRequestContext> context = ContextAt("");
   ASSERT_TRUE(context->RegisterSchemeHandlerFactory(kScheme, "ctx", own.get()));
@@ -65,9 +66,10 @@ TEST(RequestContextTest, ContextFactoryServesOnlyItsOwnBrowsers) {
   ASSERT_TRUE(CefBrowserHost::CreateBrowserSync(
       info, client.get(), "enginetest://ctx/page.html", CefBrowserSettings(),
       nullptr, context));
-  EXPECT_TRUE(WaitFor([&]() { return client->last_title() == "from context"; }));
+  EXPECT_TRUE(
+      RunLoopUntil([&]() { return client->last_title() == "from context"; }));
   EXPECT_TRUE(client->browser()->GetHost()->GetRequestContext()->IsSame(context));
-  CloseBrowserAndWait(client);
+  client->CloseAndWait();
 
   CefRefPtr<TestClient> other = new TestClient();
   ASSERT_TRUE(OpenBrowser(other, "enginetest://ctx/page.html"));
@@ -76,7 +78,7 @@ TEST(RequestContextTest, ContextFactoryServesOnlyItsOwnBrowsers) {
                       "load-error:enginetest://ctx/page.html"),
             events.end());
   EXPECT_NE("from context", other->last_title());
-  CloseBrowserAndWait(other);
+  other->CloseAndWait();
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ bool Contains(const std::vector<std::string>& list, const std::string& item) {
 class ResourceTest : public ::testing::Test {
  protected:
   void SetUp() override { client_ = new TestClient(); }
-  void TearDown() override { CloseBrowserAndWait(client_); }
+  void TearDown() override { client_->CloseAndWait(); }
   CefRefPtr<TestClient> client_;
 };
 
@@ -30,7 +30,8 @@ TEST_F(ResourceTest, FactoryServesPagesAndTheirRequests) {
                "x.open('GET', 'enginetest://res/data.txt'); x.send();"
                "</script>");
   ASSERT_TRUE(OpenBrowser(client_, "enginetest://res/page.html"));
-  EXPECT_TRUE(WaitFor([&]() { return client_->last_title() == "200:payload"; }));
+  EXPECT_TRUE(
+      RunLoopUntil([&]() { return client_->last_title() == "200:payload"; }));
   EXPECT_TRUE(Contains(Pages()->requested(), "res/data.txt"));
 }
 
@@ -42,7 +43,7 @@ TEST_F(ResourceTest, MissingResourceFailsTheRequest) {
                "x.open('GET', 'enginetest://res/nothing-here.txt'); x.send();"
                "</script>");
   ASSERT_TRUE(OpenBrowser(client_, "enginetest://res/missing.html"));
-  EXPECT_TRUE(WaitFor([&]() { return client_->last_title() == "failed"; }));
+  EXPECT_TRUE(RunLoopUntil([&]() { return client_->last_title() == "failed"; }));
 }
 
 TEST_F(ResourceTest, BeforeResourceLoadCancelsTheRequest) {
@@ -55,7 +56,7 @@ TEST_F(ResourceTest, BeforeResourceLoadCancelsTheRequest) {
                "x.open('GET', 'enginetest://res/tracker.txt'); x.send();"
                "</script>");
   ASSERT_TRUE(OpenBrowser(client_, "enginetest://res/blocking.html"));
-  ASSERT_TRUE(WaitFor([&]() { return client_->last_title() == "blocked"; }));
+  ASSERT_TRUE(RunLoopUntil([&]() { return client_->last_title() == "blocked"; }));
   EXPECT_TRUE(Contains(client_->events(),
                        "blocked:enginetest://res/tracker.txt"));
   EXPECT_FALSE(Contains(Pages()->requested(), "res/tracker.txt"));

@@ -71,7 +71,7 @@ class RouterTest : public ::testing::Test {
   void TearDown() override {
     for (auto* handler : handlers_)
       client_->router()->RemoveHandler(handler);
-    CloseBrowserAndWait(client_);
+    client_->CloseAndWait();
     for (auto* handler : handlers_)
       delete handler;
   }
@@ -81,7 +81,7 @@ class RouterTest : public ::testing::Test {
     return handler;
   }
   bool WaitForTitle(const std::string& title) {
-    return WaitFor([&]() { return client_->last_title() == title; });
+    return RunLoopUntil([&]() { return client_->last_title() == title; });
   }
 
   CefRefPtr<TestClient> client_;
@@ -159,7 +159,7 @@ TEST_F(RouterTest, PersistentQueryIsAnsweredSeveralTimesUntilCanceled) {
                "  window.cefQueryCancel(id); } }});</script>");
   ASSERT_TRUE(OpenBrowser(client_, "enginetest://router/persistent.html"));
   ASSERT_TRUE(WaitForTitle("count:3"));
-  ASSERT_TRUE(WaitFor([&]() { return handler->canceled == 1; }));
+  ASSERT_TRUE(RunLoopUntil([&]() { return handler->canceled == 1; }));
   ASSERT_EQ(1u, handler->seen.size());
   EXPECT_TRUE(handler->seen[0].persistent);
   // The callback of a canceled query is dead: answering it does nothing.
@@ -175,10 +175,10 @@ TEST_F(RouterTest, PendingQueryIsCanceledWhenThePageNavigates) {
                "function() {}});</script>");
   Pages()->Put("router/next.html", "<title>next</title>");
   ASSERT_TRUE(OpenBrowser(client_, "enginetest://router/hold.html"));
-  ASSERT_TRUE(WaitFor([&]() { return handler->seen.size() == 1; }));
+  ASSERT_TRUE(RunLoopUntil([&]() { return handler->seen.size() == 1; }));
   EXPECT_EQ(1, client_->router()->GetPendingCount(client_->browser(), handler));
   client_->browser()->GetMainFrame()->LoadURL("enginetest://router/next.html");
-  ASSERT_TRUE(WaitFor([&]() { return handler->canceled == 1; }));
+  ASSERT_TRUE(RunLoopUntil([&]() { return handler->canceled == 1; }));
   EXPECT_EQ(0, client_->router()->GetPendingCount(client_->browser(), handler));
 }
 
