@@ -29,18 +29,14 @@ sqlite3* HistoryDb() {
   return PennyloomStorageManager::GetInstance()->GetHistoryDb();
 }
 
-std::vector<BookmarkEntry> ReadBookmarks(ScopedSqliteStatement& statement) {
-  std::vector<BookmarkEntry> bookmarks;
-  while (sqlite3_step(statement.get()) == SQLITE_ROW) {
-    BookmarkEntry bookmark;
-    bookmark.id = statement.ColumnInt64(0);
-    bookmark.url = statement.ColumnText(1);
-    bookmark.title = statement.ColumnText(2);
-    bookmark.created_time = statement.ColumnInt64(3);
-    bookmark.visit_count = static_cast<int32_t>(statement.ColumnInt64(4));
-    bookmarks.push_back(std::move(bookmark));
-  }
-  return bookmarks;
+BookmarkEntry ReadBookmark(const ScopedSqliteStatement& statement) {
+  BookmarkEntry bookmark;
+  bookmark.id = statement.ColumnInt64(0);
+  bookmark.url = statement.ColumnText(1);
+  bookmark.title = statement.ColumnText(2);
+  bookmark.created_time = statement.ColumnInt64(3);
+  bookmark.visit_count = static_cast<int32_t>(statement.ColumnInt64(4));
+  return bookmark;
 }
 
 }  // namespace
@@ -61,17 +57,16 @@ bool PennyloomBookmarksManager::AddBookmark(const std::string& url,
     return false;
   }
   ScopedSqliteStatement statement;
-  if (!statement.Prepare(db, kUpsertBookmark)) {
-    LOG(ERROR) << "PENNYLOOM-BOOKMARKS: Failed to prepare statement: "
-               << sqlite3_errmsg(db);
+  if (!statement.PrepareOrLog(
+          db, kUpsertBookmark,
+          "PENNYLOOM-BOOKMARKS: Failed to prepare statement")) {
     return false;
   }
   statement.BindText(1, url);
   statement.BindText(2, title);
   statement.BindInt64(3, GetCurrentTimeMs());
-  if (sqlite3_step(statement.get()) != SQLITE_DONE) {
-    LOG(ERROR) << "PENNYLOOM-BOOKMARKS: Failed to insert bookmark: "
-               << sqlite3_errmsg(db);
+  if (!statement.StepDoneOrLog(
+          "PENNYLOOM-BOOKMARKS: Failed to insert bookmark")) {
     return false;
   }
   LOG(INFO) << "PENNYLOOM-BOOKMARKS: Added bookmark: " << url;
@@ -100,13 +95,13 @@ std::vector<BookmarkEntry> PennyloomBookmarksManager::GetRecentBookmarks(
     return {};
   }
   ScopedSqliteStatement statement;
-  if (!statement.Prepare(db, kSelectRecentBookmarks)) {
-    LOG(ERROR) << "PENNYLOOM-BOOKMARKS: Failed to prepare statement: "
-               << sqlite3_errmsg(db);
+  if (!statement.PrepareOrLog(
+          db, kSelectRecentBookmarks,
+          "PENNYLOOM-BOOKMARKS: Failed to prepare statement")) {
     return {};
   }
   statement.BindInt(1, limit);
-  return ReadBookmarks(statement);
+  return ReadAllRows<BookmarkEntry>(statement, ReadBookmark);
 }
 
 std::vector<BookmarkEntry> PennyloomBookmarksManager::SearchBookmarks(
@@ -117,16 +112,16 @@ std::vector<BookmarkEntry> PennyloomBookmarksManager::SearchBookmarks(
     return {};
   }
   ScopedSqliteStatement statement;
-  if (!statement.Prepare(db, kSearchBookmarks)) {
-    LOG(ERROR) << "PENNYLOOM-BOOKMARKS: Failed to prepare SearchBookmarks: "
-               << sqlite3_errmsg(db);
+  if (!statement.PrepareOrLog(
+          db, kSearchBookmarks,
+          "PENNYLOOM-BOOKMARKS: Failed to prepare SearchBookmarks")) {
     return {};
   }
   const std::string pattern = MakeLikeContainsPattern(query);
   statement.BindText(1, pattern);
   statement.BindText(2, pattern);
   statement.BindInt(3, limit);
-  return ReadBookmarks(statement);
+  return ReadAllRows<BookmarkEntry>(statement, ReadBookmark);
 }
 
 }  // namespace client

@@ -66,34 +66,26 @@ sqlite3* HistoryDb() {
   return PennyloomStorageManager::GetInstance()->GetHistoryDb();
 }
 
-std::vector<HistoryVisit> ReadVisits(ScopedSqliteStatement& statement) {
-  std::vector<HistoryVisit> visits;
-  while (sqlite3_step(statement.get()) == SQLITE_ROW) {
-    HistoryVisit visit;
-    visit.id = statement.ColumnInt64(0);
-    visit.url = statement.ColumnText(1);
-    visit.title = statement.ColumnText(2);
-    visit.visit_time = statement.ColumnInt64(3);
-    visit.is_product_page = statement.ColumnInt64(4) != 0;
-    visit.miner_id = statement.ColumnText(5);
-    visit.identifier_product = statement.ColumnText(6);
-    visits.push_back(std::move(visit));
-  }
-  return visits;
+HistoryVisit ReadVisit(const ScopedSqliteStatement& statement) {
+  HistoryVisit visit;
+  visit.id = statement.ColumnInt64(0);
+  visit.url = statement.ColumnText(1);
+  visit.title = statement.ColumnText(2);
+  visit.visit_time = statement.ColumnInt64(3);
+  visit.is_product_page = statement.ColumnInt64(4) != 0;
+  visit.miner_id = statement.ColumnText(5);
+  visit.identifier_product = statement.ColumnText(6);
+  return visit;
 }
 
-std::vector<OmnibarInput> ReadOmnibarInputs(ScopedSqliteStatement& statement) {
-  std::vector<OmnibarInput> inputs;
-  while (sqlite3_step(statement.get()) == SQLITE_ROW) {
-    OmnibarInput input;
-    input.id = statement.ColumnInt64(0);
-    input.input_text = statement.ColumnText(1);
-    input.input_type = statement.ColumnText(2);
-    input.url = statement.ColumnText(3);
-    input.input_time = statement.ColumnInt64(4);
-    inputs.push_back(std::move(input));
-  }
-  return inputs;
+OmnibarInput ReadOmnibarInput(const ScopedSqliteStatement& statement) {
+  OmnibarInput input;
+  input.id = statement.ColumnInt64(0);
+  input.input_text = statement.ColumnText(1);
+  input.input_type = statement.ColumnText(2);
+  input.url = statement.ColumnText(3);
+  input.input_time = statement.ColumnInt64(4);
+  return input;
 }
 
 }  // namespace
@@ -131,17 +123,14 @@ bool PennyloomHistoryManager::AddVisit(const std::string& url,
   }
 
   ScopedSqliteStatement statement;
-  if (!statement.Prepare(db, kInsertVisit)) {
-    LOG(ERROR) << "PENNYLOOM-HISTORY: Failed to prepare statement: "
-               << sqlite3_errmsg(db);
+  if (!statement.PrepareOrLog(
+          db, kInsertVisit, "PENNYLOOM-HISTORY: Failed to prepare statement")) {
     return false;
   }
   statement.BindText(1, url);
   statement.BindText(2, title);
   statement.BindInt64(3, GetCurrentTimeMs());
-  if (sqlite3_step(statement.get()) != SQLITE_DONE) {
-    LOG(ERROR) << "PENNYLOOM-HISTORY: Failed to insert visit: "
-               << sqlite3_errmsg(db);
+  if (!statement.StepDoneOrLog("PENNYLOOM-HISTORY: Failed to insert visit")) {
     return false;
   }
   return true;
@@ -153,13 +142,13 @@ std::vector<HistoryVisit> PennyloomHistoryManager::GetRecentVisits(int limit) {
     return {};
   }
   ScopedSqliteStatement statement;
-  if (!statement.Prepare(db, kSelectRecentVisits)) {
-    LOG(ERROR) << "PENNYLOOM-HISTORY: Failed to prepare statement: "
-               << sqlite3_errmsg(db);
+  if (!statement.PrepareOrLog(
+          db, kSelectRecentVisits,
+          "PENNYLOOM-HISTORY: Failed to prepare statement")) {
     return {};
   }
   statement.BindInt(1, limit);
-  return ReadVisits(statement);
+  return ReadAllRows<HistoryVisit>(statement, ReadVisit);
 }
 
 std::vector<HistoryVisit> PennyloomHistoryManager::SearchVisits(
@@ -170,16 +159,16 @@ std::vector<HistoryVisit> PennyloomHistoryManager::SearchVisits(
     return {};
   }
   ScopedSqliteStatement statement;
-  if (!statement.Prepare(db, kSearchVisits)) {
-    LOG(ERROR) << "PENNYLOOM-HISTORY: Failed to prepare statement: "
-               << sqlite3_errmsg(db);
+  if (!statement.PrepareOrLog(
+          db, kSearchVisits,
+          "PENNYLOOM-HISTORY: Failed to prepare statement")) {
     return {};
   }
   const std::string pattern = MakeLikeContainsPattern(query);
   statement.BindText(1, pattern);
   statement.BindText(2, pattern);
   statement.BindInt(3, limit);
-  return ReadVisits(statement);
+  return ReadAllRows<HistoryVisit>(statement, ReadVisit);
 }
 
 bool PennyloomHistoryManager::UpdateVisitProductPage(
@@ -191,18 +180,16 @@ bool PennyloomHistoryManager::UpdateVisitProductPage(
     return false;
   }
   ScopedSqliteStatement statement;
-  if (!statement.Prepare(db, kUpdateProductPage)) {
-    LOG(ERROR) << "PENNYLOOM-HISTORY: Failed to prepare "
-                  "UpdateVisitProductPage: "
-               << sqlite3_errmsg(db);
+  if (!statement.PrepareOrLog(
+          db, kUpdateProductPage,
+          "PENNYLOOM-HISTORY: Failed to prepare UpdateVisitProductPage")) {
     return false;
   }
   statement.BindInt(1, is_product_page ? 1 : 0);
   statement.BindText(2, miner_id);
   statement.BindText(3, url);
-  if (sqlite3_step(statement.get()) != SQLITE_DONE) {
-    LOG(ERROR) << "PENNYLOOM-HISTORY: Failed to update product page: "
-               << sqlite3_errmsg(db);
+  if (!statement.StepDoneOrLog(
+          "PENNYLOOM-HISTORY: Failed to update product page")) {
     return false;
   }
   return true;
@@ -216,17 +203,15 @@ bool PennyloomHistoryManager::UpdateVisitIdentifierProduct(
     return false;
   }
   ScopedSqliteStatement statement;
-  if (!statement.Prepare(db, kUpdateIdentifierProduct)) {
-    LOG(ERROR) << "PENNYLOOM-HISTORY: Failed to prepare "
-                  "UpdateVisitIdentifierProduct: "
-               << sqlite3_errmsg(db);
+  if (!statement.PrepareOrLog(db, kUpdateIdentifierProduct,
+                              "PENNYLOOM-HISTORY: Failed to prepare "
+                              "UpdateVisitIdentifierProduct")) {
     return false;
   }
   statement.BindText(1, identifier_product);
   statement.BindText(2, url);
-  if (sqlite3_step(statement.get()) != SQLITE_DONE) {
-    LOG(ERROR) << "PENNYLOOM-HISTORY: Failed to update identifier_product: "
-               << sqlite3_errmsg(db);
+  if (!statement.StepDoneOrLog(
+          "PENNYLOOM-HISTORY: Failed to update identifier_product")) {
     return false;
   }
   return true;
@@ -238,9 +223,9 @@ bool PennyloomHistoryManager::DeleteVisit(int64_t id) {
     return false;
   }
   ScopedSqliteStatement statement;
-  if (!statement.Prepare(db, kDeleteVisit)) {
-    LOG(ERROR) << "PENNYLOOM-HISTORY: Failed to prepare delete statement: "
-               << sqlite3_errmsg(db);
+  if (!statement.PrepareOrLog(
+          db, kDeleteVisit,
+          "PENNYLOOM-HISTORY: Failed to prepare delete statement")) {
     return false;
   }
   statement.BindInt64(1, id);
@@ -307,18 +292,17 @@ bool PennyloomHistoryManager::AddOmnibarInput(const std::string& input_text,
     return false;
   }
   ScopedSqliteStatement statement;
-  if (!statement.Prepare(db, kUpsertOmnibarInput)) {
-    LOG(ERROR) << "PENNYLOOM-HISTORY: Failed to prepare AddOmnibarInput: "
-               << sqlite3_errmsg(db);
+  if (!statement.PrepareOrLog(
+          db, kUpsertOmnibarInput,
+          "PENNYLOOM-HISTORY: Failed to prepare AddOmnibarInput")) {
     return false;
   }
   statement.BindText(1, input_text);
   statement.BindText(2, input_type);
   statement.BindText(3, url);
   statement.BindInt64(4, GetCurrentTimeMs());
-  if (sqlite3_step(statement.get()) != SQLITE_DONE) {
-    LOG(ERROR) << "PENNYLOOM-HISTORY: Failed to insert omnibar input: "
-               << sqlite3_errmsg(db);
+  if (!statement.StepDoneOrLog(
+          "PENNYLOOM-HISTORY: Failed to insert omnibar input")) {
     return false;
   }
   return true;
@@ -344,7 +328,7 @@ std::vector<OmnibarInput> PennyloomHistoryManager::GetRecentOmnibarInputs(
     statement.BindText(1, MakeLikeContainsPattern(text));
     statement.BindInt(2, limit);
   }
-  return ReadOmnibarInputs(statement);
+  return ReadAllRows<OmnibarInput>(statement, ReadOmnibarInput);
 }
 
 }  // namespace client

@@ -253,6 +253,29 @@ bool ScopedSqliteStatement::Prepare(sqlite3* db, const char* sql) {
   return sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr) == SQLITE_OK;
 }
 
+bool ScopedSqliteStatement::PrepareOrLog(sqlite3* db,
+                                         const char* sql,
+                                         const char* error_prefix) {
+  if (Prepare(db, sql)) {
+    return true;
+  }
+  LOG(ERROR) << error_prefix << ": " << sqlite3_errmsg(db);
+  return false;
+}
+
+bool ScopedSqliteStatement::StepRow() {
+  return sqlite3_step(statement_) == SQLITE_ROW;
+}
+
+bool ScopedSqliteStatement::StepDoneOrLog(const char* error_prefix) {
+  if (sqlite3_step(statement_) == SQLITE_DONE) {
+    return true;
+  }
+  LOG(ERROR) << error_prefix << ": "
+             << sqlite3_errmsg(sqlite3_db_handle(statement_));
+  return false;
+}
+
 void ScopedSqliteStatement::BindText(int index, const std::string& value) {
   sqlite3_bind_text(statement_, index, value.data(),
                     static_cast<int>(value.size()), SQLITE_TRANSIENT);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -69,6 +70,16 @@ class ScopedSqliteStatement {
   // Prepares |sql| on |db|; false when SQLite refuses it.
   bool Prepare(sqlite3* db, const char* sql);
 
+  // As Prepare, and on failure logs |error_prefix| with SQLite's message.
+  bool PrepareOrLog(sqlite3* db, const char* sql, const char* error_prefix);
+
+  // Steps once; true while a result row is ready to read.
+  bool StepRow();
+
+  // Runs the statement to its end; on failure logs |error_prefix| with
+  // SQLite's message and returns false.
+  bool StepDoneOrLog(const char* error_prefix);
+
   // Parameter indexes start at 1, as in SQLite.
   void BindText(int index, const std::string& value);
   void BindInt(int index, int value);
@@ -86,6 +97,18 @@ class ScopedSqliteStatement {
  private:
   sqlite3_stmt* statement_ = nullptr;
 };
+
+// Steps |statement| through all its rows, turning each into a Row with
+// |read_row|.
+template <typename Row, typename ReadRow>
+std::vector<Row> ReadAllRows(ScopedSqliteStatement& statement,
+                             ReadRow read_row) {
+  std::vector<Row> rows;
+  while (statement.StepRow()) {
+    rows.push_back(read_row(statement));
+  }
+  return rows;
+}
 
 // The LIKE pattern that finds |query| as plain text anywhere in a column.
 // "%", "_" and the escape character itself are escaped, so the statement
