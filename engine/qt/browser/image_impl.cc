@@ -22,6 +22,18 @@ namespace cefqt {
 
 namespace {
 
+// The 32-bit QImage layout matching a CEF colour and alpha type.
+QImage::Format ToQImageFormat(cef_color_type_t color_type,
+                              cef_alpha_type_t alpha_type) {
+  const bool premultiplied = alpha_type == CEF_ALPHA_TYPE_PREMULTIPLIED;
+  if (color_type == CEF_COLOR_TYPE_RGBA_8888) {
+    return premultiplied ? QImage::Format_RGBA8888_Premultiplied
+                         : QImage::Format_RGBA8888;
+  }
+  return premultiplied ? QImage::Format_ARGB32_Premultiplied
+                       : QImage::Format_ARGB32;
+}
+
 class ImageImpl : public CefImage {
  public:
   bool IsEmpty() override {
@@ -41,14 +53,7 @@ class ImageImpl : public CefImage {
     if (pixel_width <= 0 || pixel_height <= 0 || !pixel_data ||
         pixel_data_size < static_cast<size_t>(pixel_width) * pixel_height * 4)
       return false;
-    QImage::Format format =
-        color_type == CEF_COLOR_TYPE_RGBA_8888
-            ? (alpha_type == CEF_ALPHA_TYPE_PREMULTIPLIED
-                   ? QImage::Format_RGBA8888_Premultiplied
-                   : QImage::Format_RGBA8888)
-            : (alpha_type == CEF_ALPHA_TYPE_PREMULTIPLIED
-                   ? QImage::Format_ARGB32_Premultiplied
-                   : QImage::Format_ARGB32);
+    const QImage::Format format = ToQImageFormat(color_type, alpha_type);
     QImage image(static_cast<const uchar*>(pixel_data), pixel_width,
                  pixel_height, pixel_width * 4, format);
     return Add(scale_factor, image.copy());
@@ -117,14 +122,7 @@ class ImageImpl : public CefImage {
     const auto* rep = Closest(scale_factor);
     if (!rep)
       return nullptr;
-    QImage::Format format =
-        color_type == CEF_COLOR_TYPE_RGBA_8888
-            ? (alpha_type == CEF_ALPHA_TYPE_PREMULTIPLIED
-                   ? QImage::Format_RGBA8888_Premultiplied
-                   : QImage::Format_RGBA8888)
-            : (alpha_type == CEF_ALPHA_TYPE_PREMULTIPLIED
-                   ? QImage::Format_ARGB32_Premultiplied
-                   : QImage::Format_ARGB32);
+    const QImage::Format format = ToQImageFormat(color_type, alpha_type);
     QImage image = rep->second.convertToFormat(format);
     pixel_width = image.width();
     pixel_height = image.height();
