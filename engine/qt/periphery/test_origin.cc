@@ -128,7 +128,8 @@ class TestOriginJob : public CefBaseRefCounted {
     }
     const cef_return_value_t result =
         resource_handler_owner_->OnBeforeResourceLoad(
-            browser_, frame_, request_, new BeforeLoadCallback(this));
+            browser_, frame_, request_,
+            new IoStepCallback(this, &TestOriginJob::BeforeLoadDone));
     if (result == RV_CANCEL) {
       Cancelled();
     } else if (result == RV_CONTINUE) {
@@ -137,10 +138,13 @@ class TestOriginJob : public CefBaseRefCounted {
   }
 
  private:
-  // Moves every answer back onto the IO thread, once.
-  class BeforeLoadCallback : public CefCallback {
+  // Moves the first answer back onto the IO thread, to the job's |step|.
+  class IoStepCallback : public CefCallback {
    public:
-    explicit BeforeLoadCallback(CefRefPtr<TestOriginJob> job) : job_(job) {}
+    using Step = void (TestOriginJob::*)(bool proceed);
+
+    IoStepCallback(CefRefPtr<TestOriginJob> job, Step step)
+        : job_(job), step_(step) {}
     void Continue() override { Run(true); }
     void Cancel() override { Run(false); }
 
@@ -150,29 +154,11 @@ class TestOriginJob : public CefBaseRefCounted {
       job_ = nullptr;
       if (!job)
         return;
-      CefPostTask(TID_IO,
-                  base::BindOnce(&TestOriginJob::BeforeLoadDone, job, proceed));
+      CefPostTask(TID_IO, base::BindOnce(step_, job, proceed));
     }
     CefRefPtr<TestOriginJob> job_;
-    IMPLEMENT_REFCOUNTING(BeforeLoadCallback);
-  };
-
-  class OpenCallback : public CefCallback {
-   public:
-    explicit OpenCallback(CefRefPtr<TestOriginJob> job) : job_(job) {}
-    void Continue() override { Run(true); }
-    void Cancel() override { Run(false); }
-
-   private:
-    void Run(bool proceed) {
-      CefRefPtr<TestOriginJob> job = job_;
-      job_ = nullptr;
-      if (!job)
-        return;
-      CefPostTask(TID_IO, base::BindOnce(&TestOriginJob::Opened, job, proceed));
-    }
-    CefRefPtr<TestOriginJob> job_;
-    IMPLEMENT_REFCOUNTING(OpenCallback);
+    const Step step_;
+    IMPLEMENT_REFCOUNTING(IoStepCallback);
   };
 
   class ReadCallback : public CefResourceReadCallback {
@@ -228,7 +214,8 @@ class TestOriginJob : public CefBaseRefCounted {
       return;
     }
     bool handle_request = false;
-    if (handler_->Open(request_, handle_request, new OpenCallback(this))) {
+    if (handler_->Open(request_, handle_request,
+                       new IoStepCallback(this, &TestOriginJob::Opened))) {
       if (handle_request)
         Opened(true);
       return;  // Otherwise the callback answers.
@@ -237,7 +224,8 @@ class TestOriginJob : public CefBaseRefCounted {
       Cancelled();
       return;
     }
-    if (!handler_->ProcessRequest(request_, new OpenCallback(this)))
+    if (!handler_->ProcessRequest(
+            request_, new IoStepCallback(this, &TestOriginJob::Opened)))
       Cancelled();
   }
 
