@@ -9,31 +9,52 @@
 namespace cefqt {
 namespace {
 
+// A FILE owned by one file stream and closed with it. Every call holds the
+// lock, so a stream may be used from more than one thread.
+class LockedFile {
+ public:
+  explicit LockedFile(FILE* file) : file_(file) {}
+  ~LockedFile() { std::fclose(file_); }
+  LockedFile(const LockedFile&) = delete;
+  LockedFile& operator=(const LockedFile&) = delete;
+
+  // Runs |operation| on the file under the lock and returns its result.
+  template <typename Operation>
+  auto Locked(Operation operation) {
+    std::lock_guard<std::mutex> guard(lock_);
+    return operation(file_);
+  }
+
+  int Seek(int64_t offset, int whence) {
+    return Locked([&](FILE* file) { return fseeko(file, offset, whence); });
+  }
+  int64_t Tell() {
+    return Locked([](FILE* file) { return int64_t{ftello(file)}; });
+  }
+
+ private:
+  std::mutex lock_;
+  FILE* const file_;
+};
+
 class FileReader : public CefStreamReader {
  public:
   explicit FileReader(FILE* file) : file_(file) {}
-  ~FileReader() override { std::fclose(file_); }
   size_t Read(void* ptr, size_t size, size_t n) override {
-    std::lock_guard<std::mutex> guard(lock_);
-    return std::fread(ptr, size, n, file_);
+    return file_.Locked(
+        [&](FILE* file) { return std::fread(ptr, size, n, file); });
   }
   int Seek(int64_t offset, int whence) override {
-    std::lock_guard<std::mutex> guard(lock_);
-    return fseeko(file_, offset, whence);
+    return file_.Seek(offset, whence);
   }
-  int64_t Tell() override {
-    std::lock_guard<std::mutex> guard(lock_);
-    return ftello(file_);
-  }
+  int64_t Tell() override { return file_.Tell(); }
   int Eof() override {
-    std::lock_guard<std::mutex> guard(lock_);
-    return std::feof(file_);
+    return file_.Locked([](FILE* file) { return std::feof(file); });
   }
   bool MayBlock() override { return true; }
 
  private:
-  std::mutex lock_;
-  FILE* file_;
+  LockedFile file_;
   IMPLEMENT_REFCOUNTING(FileReader);
 };
 
@@ -104,28 +125,21 @@ class HandlerReader : public CefStreamReader {
 class FileWriter : public CefStreamWriter {
  public:
   explicit FileWriter(FILE* file) : file_(file) {}
-  ~FileWriter() override { std::fclose(file_); }
   size_t Write(const void* ptr, size_t size, size_t n) override {
-    std::lock_guard<std::mutex> guard(lock_);
-    return std::fwrite(ptr, size, n, file_);
+    return file_.Locked(
+        [&](FILE* file) { return std::fwrite(ptr, size, n, file); });
   }
   int Seek(int64_t offset, int whence) override {
-    std::lock_guard<std::mutex> guard(lock_);
-    return fseeko(file_, offset, whence);
+    return file_.Seek(offset, whence);
   }
-  int64_t Tell() override {
-    std::lock_guard<std::mutex> guard(lock_);
-    return ftello(file_);
-  }
+  int64_t Tell() override { return file_.Tell(); }
   int Flush() override {
-    std::lock_guard<std::mutex> guard(lock_);
-    return std::fflush(file_);
+    return file_.Locked([](FILE* file) { return std::fflush(file); });
   }
   bool MayBlock() override { return true; }
 
  private:
-  std::mutex lock_;
-  FILE* file_;
+  LockedFile file_;
   IMPLEMENT_REFCOUNTING(FileWriter);
 };
 
