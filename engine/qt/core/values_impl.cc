@@ -277,25 +277,107 @@ NodePtr NodeForSetValue(CefRefPtr<CefValue> value, const ValueNode* container) {
   return AdoptNode(node, false, container);
 }
 
-// ---- CefDictionaryValue
-// ------------------------------------------------------------
+// ---- What dictionaries and lists share
+// ------------------------------------------------
 
-class DictionaryValueImpl : public CefDictionaryValue {
+// Validity, ownership, comparison and the typed getters and setters of a
+// container, over the element lookup and store of the concrete class. |Key|
+// names an element: a dictionary key or a list index.
+template <typename Interface, typename Key>
+class ContainerValueImpl : public Interface {
  public:
-  DictionaryValueImpl(NodePtr node, bool read_only, bool view)
+  ContainerValueImpl(NodePtr node, bool read_only, bool view)
       : node_(std::move(node)), read_only_(read_only), view_(view) {}
 
   bool IsValid() override { return node_->valid; }
   bool IsOwned() override { return view_ || node_->in_container; }
   bool IsReadOnly() override { return read_only_; }
-  bool IsSame(CefRefPtr<CefDictionaryValue> that) override {
+  bool IsSame(CefRefPtr<Interface> that) override {
     return NodeOf(that) == node_;
   }
-  bool IsEqual(CefRefPtr<CefDictionaryValue> that) override {
+  bool IsEqual(CefRefPtr<Interface> that) override {
     NodePtr other = NodeOf(that);
     return IsValid() && other && other->valid &&
            DeepEqual(node_.get(), other.get());
   }
+
+  CefValueType GetType(Key key) override {
+    return ElementReader::Type(Find(key));
+  }
+  CefRefPtr<CefValue> GetValue(Key key) override {
+    return ElementReader::Value(Find(key), read_only_);
+  }
+  bool GetBool(Key key) override { return ElementReader::Bool(Find(key)); }
+  int GetInt(Key key) override { return ElementReader::Int(Find(key)); }
+  double GetDouble(Key key) override {
+    return ElementReader::Double(Find(key));
+  }
+  CefString GetString(Key key) override {
+    return ElementReader::String(Find(key));
+  }
+  CefRefPtr<CefBinaryValue> GetBinary(Key key) override {
+    return ElementReader::Binary(Find(key));
+  }
+  CefRefPtr<CefDictionaryValue> GetDictionary(Key key) override {
+    return ElementReader::Dictionary(Find(key), read_only_);
+  }
+  CefRefPtr<CefListValue> GetList(Key key) override {
+    return ElementReader::List(Find(key), read_only_);
+  }
+
+  bool SetValue(Key key, CefRefPtr<CefValue> value) override {
+    if (!Writable())
+      return false;
+    return Store(key, NodeForSetValue(value, node_.get()));
+  }
+  bool SetNull(Key key) override {
+    return Writable() && Store(key, SimpleNode(VTYPE_NULL));
+  }
+  bool SetBool(Key key, bool value) override {
+    NodePtr node = SimpleNode(VTYPE_BOOL);
+    node->bool_value = value;
+    return Writable() && Store(key, node);
+  }
+  bool SetInt(Key key, int value) override {
+    NodePtr node = SimpleNode(VTYPE_INT);
+    node->int_value = value;
+    return Writable() && Store(key, node);
+  }
+  bool SetDouble(Key key, double value) override {
+    NodePtr node = SimpleNode(VTYPE_DOUBLE);
+    node->double_value = value;
+    return Writable() && Store(key, node);
+  }
+  bool SetString(Key key, const CefString& value) override {
+    NodePtr node = SimpleNode(VTYPE_STRING);
+    node->string_value = value.ToString();
+    return Writable() && Store(key, node);
+  }
+
+  const NodePtr& node() const { return node_; }
+  void set_view() { view_ = true; }
+
+ protected:
+  bool Writable() { return IsValid() && !read_only_; }
+
+  // The element named |key|, or null when there is none.
+  virtual NodePtr Find(Key key) = 0;
+  // Puts |node| at |key|, invalidating what was there; false when refused.
+  virtual bool Store(Key key, NodePtr node) = 0;
+
+  NodePtr node_;
+  const bool read_only_;
+  bool view_;
+};
+
+// ---- CefDictionaryValue
+// ------------------------------------------------------------
+
+class DictionaryValueImpl
+    : public ContainerValueImpl<CefDictionaryValue, const CefString&> {
+ public:
+  using ContainerValueImpl::ContainerValueImpl;
+
   CefRefPtr<CefDictionaryValue> Copy(bool exclude_empty_children) override {
     if (!IsValid())
       return nullptr;
@@ -333,81 +415,21 @@ class DictionaryValueImpl : public CefDictionaryValue {
     node_->dict.erase(it);
     return true;
   }
-  CefValueType GetType(const CefString& key) override {
-    return ElementReader::Type(Find(key));
-  }
 
-  CefRefPtr<CefValue> GetValue(const CefString& key) override {
-    return ElementReader::Value(Find(key), read_only_);
-  }
-  bool GetBool(const CefString& key) override {
-    return ElementReader::Bool(Find(key));
-  }
-  int GetInt(const CefString& key) override {
-    return ElementReader::Int(Find(key));
-  }
-  double GetDouble(const CefString& key) override {
-    return ElementReader::Double(Find(key));
-  }
-  CefString GetString(const CefString& key) override {
-    return ElementReader::String(Find(key));
-  }
-  CefRefPtr<CefBinaryValue> GetBinary(const CefString& key) override {
-    return ElementReader::Binary(Find(key));
-  }
-  CefRefPtr<CefDictionaryValue> GetDictionary(const CefString& key) override {
-    return ElementReader::Dictionary(Find(key), read_only_);
-  }
-  CefRefPtr<CefListValue> GetList(const CefString& key) override {
-    return ElementReader::List(Find(key), read_only_);
-  }
-
-  bool SetValue(const CefString& key, CefRefPtr<CefValue> value) override {
-    if (!Writable())
-      return false;
-    return Store(key, NodeForSetValue(value, node_.get()));
-  }
-  bool SetNull(const CefString& key) override {
-    return Writable() && Store(key, SimpleNode(VTYPE_NULL));
-  }
-  bool SetBool(const CefString& key, bool value) override {
-    NodePtr node = SimpleNode(VTYPE_BOOL);
-    node->bool_value = value;
-    return Writable() && Store(key, node);
-  }
-  bool SetInt(const CefString& key, int value) override {
-    NodePtr node = SimpleNode(VTYPE_INT);
-    node->int_value = value;
-    return Writable() && Store(key, node);
-  }
-  bool SetDouble(const CefString& key, double value) override {
-    NodePtr node = SimpleNode(VTYPE_DOUBLE);
-    node->double_value = value;
-    return Writable() && Store(key, node);
-  }
-  bool SetString(const CefString& key, const CefString& value) override {
-    NodePtr node = SimpleNode(VTYPE_STRING);
-    node->string_value = value.ToString();
-    return Writable() && Store(key, node);
-  }
   bool SetBinary(const CefString& key,
                  CefRefPtr<CefBinaryValue> value) override;
   bool SetDictionary(const CefString& key,
                      CefRefPtr<CefDictionaryValue> value) override;
   bool SetList(const CefString& key, CefRefPtr<CefListValue> value) override;
 
-  const NodePtr& node() const { return node_; }
-  void set_view() { view_ = true; }
-
  private:
-  bool Writable() { return IsValid() && !read_only_; }
-  NodePtr Find(const CefString& key) {
+  NodePtr Find(const CefString& key) override {
     if (!IsValid())
       return nullptr;
     auto it = node_->dict.find(key.ToString());
     return it == node_->dict.end() ? nullptr : it->second;
   }
-  bool Store(const CefString& key, NodePtr node) {
+  bool Store(const CefString& key, NodePtr node) override {
     if (!node)
       return false;
     NodePtr& slot = node_->dict[key.ToString()];
@@ -418,31 +440,16 @@ class DictionaryValueImpl : public CefDictionaryValue {
     return true;
   }
 
-  NodePtr node_;
-  bool read_only_;
-  bool view_;
   IMPLEMENT_REFCOUNTING(DictionaryValueImpl);
 };
 
 // ---- CefListValue
 // ------------------------------------------------------------------
 
-class ListValueImpl : public CefListValue {
+class ListValueImpl : public ContainerValueImpl<CefListValue, size_t> {
  public:
-  ListValueImpl(NodePtr node, bool read_only, bool view)
-      : node_(std::move(node)), read_only_(read_only), view_(view) {}
+  using ContainerValueImpl::ContainerValueImpl;
 
-  bool IsValid() override { return node_->valid; }
-  bool IsOwned() override { return view_ || node_->in_container; }
-  bool IsReadOnly() override { return read_only_; }
-  bool IsSame(CefRefPtr<CefListValue> that) override {
-    return NodeOf(that) == node_;
-  }
-  bool IsEqual(CefRefPtr<CefListValue> that) override {
-    NodePtr other = NodeOf(that);
-    return IsValid() && other && other->valid &&
-           DeepEqual(node_.get(), other.get());
-  }
   CefRefPtr<CefListValue> Copy() override {
     if (!IsValid())
       return nullptr;
@@ -472,80 +479,22 @@ class ListValueImpl : public CefListValue {
     node_->list.erase(node_->list.begin() + static_cast<std::ptrdiff_t>(index));
     return true;
   }
-  CefValueType GetType(size_t index) override {
-    return ElementReader::Type(Find(index));
-  }
 
-  CefRefPtr<CefValue> GetValue(size_t index) override {
-    return ElementReader::Value(Find(index), read_only_);
-  }
-  bool GetBool(size_t index) override {
-    return ElementReader::Bool(Find(index));
-  }
-  int GetInt(size_t index) override { return ElementReader::Int(Find(index)); }
-  double GetDouble(size_t index) override {
-    return ElementReader::Double(Find(index));
-  }
-  CefString GetString(size_t index) override {
-    return ElementReader::String(Find(index));
-  }
-  CefRefPtr<CefBinaryValue> GetBinary(size_t index) override {
-    return ElementReader::Binary(Find(index));
-  }
-  CefRefPtr<CefDictionaryValue> GetDictionary(size_t index) override {
-    return ElementReader::Dictionary(Find(index), read_only_);
-  }
-  CefRefPtr<CefListValue> GetList(size_t index) override {
-    return ElementReader::List(Find(index), read_only_);
-  }
-
-  bool SetValue(size_t index, CefRefPtr<CefValue> value) override {
-    if (!Writable())
-      return false;
-    return Store(index, NodeForSetValue(value, node_.get()));
-  }
-  bool SetNull(size_t index) override {
-    return Writable() && Store(index, SimpleNode(VTYPE_NULL));
-  }
-  bool SetBool(size_t index, bool value) override {
-    NodePtr node = SimpleNode(VTYPE_BOOL);
-    node->bool_value = value;
-    return Writable() && Store(index, node);
-  }
-  bool SetInt(size_t index, int value) override {
-    NodePtr node = SimpleNode(VTYPE_INT);
-    node->int_value = value;
-    return Writable() && Store(index, node);
-  }
-  bool SetDouble(size_t index, double value) override {
-    NodePtr node = SimpleNode(VTYPE_DOUBLE);
-    node->double_value = value;
-    return Writable() && Store(index, node);
-  }
-  bool SetString(size_t index, const CefString& value) override {
-    NodePtr node = SimpleNode(VTYPE_STRING);
-    node->string_value = value.ToString();
-    return Writable() && Store(index, node);
-  }
   bool SetBinary(size_t index, CefRefPtr<CefBinaryValue> value) override;
   bool SetDictionary(size_t index,
                      CefRefPtr<CefDictionaryValue> value) override;
   bool SetList(size_t index, CefRefPtr<CefListValue> value) override;
 
-  const NodePtr& node() const { return node_; }
-  void set_view() { view_ = true; }
-
  private:
   // Lists longer than this are refused: a bad index must not exhaust memory.
   static constexpr size_t kMaxIndex = 1u << 24;
 
-  bool Writable() { return IsValid() && !read_only_; }
-  NodePtr Find(size_t index) {
+  NodePtr Find(size_t index) override {
     if (!IsValid() || index >= node_->list.size())
       return nullptr;
     return node_->list[index];
   }
-  bool Store(size_t index, NodePtr node) {
+  bool Store(size_t index, NodePtr node) override {
     if (!node || index >= kMaxIndex)
       return false;
     if (index >= node_->list.size())
@@ -558,9 +507,6 @@ class ListValueImpl : public CefListValue {
     return true;
   }
 
-  NodePtr node_;
-  bool read_only_;
-  bool view_;
   IMPLEMENT_REFCOUNTING(ListValueImpl);
 };
 
