@@ -70,8 +70,28 @@ void BaseClientHandler::OnAfterCreated(CefRefPtr<CefBrowser> browser) {
   }
 }
 
+void BaseClientHandler::OnBeforePopupAborted(CefRefPtr<CefBrowser> browser,
+                                             int popup_id) {
+  CHECK(CefCurrentlyOn(TID_UI));
+  MainContext::Get()->GetRootWindowManager()->AbortOrClosePopup(
+      browser->GetIdentifier(), popup_id);
+}
+
+// static
+bool BaseClientHandler::UseEngineDefaultPopup(
+    CefLifeSpanHandler::WindowOpenDisposition target_disposition,
+    CefRefPtr<CefClient>& client) {
+  if (target_disposition != CEF_WOD_NEW_PICTURE_IN_PICTURE) {
+    return false;
+  }
+  client = nullptr;
+  return true;
+}
+
 void BaseClientHandler::OnBeforeClose(CefRefPtr<CefBrowser> browser) {
   CHECK(CefCurrentlyOn(TID_UI));
+  // Every popup this browser opened goes with it.
+  OnBeforePopupAborted(browser, -1);
 
   if (message_router_) {
     // The closed browser's pending queries end with it.

@@ -41,6 +41,8 @@ class BaseClientHandler : public CefClient,
   bool OnSetFocus(CefRefPtr<CefBrowser> browser, FocusSource source) override;
 
   // CefLifeSpanHandler:
+  void OnBeforePopupAborted(CefRefPtr<CefBrowser> browser,
+                            int popup_id) override;
   void OnAfterCreated(CefRefPtr<CefBrowser> browser) override;
   void OnBeforeClose(CefRefPtr<CefBrowser> browser) override;
 
@@ -114,6 +116,12 @@ class BaseClientHandler : public CefClient,
 
  protected:
   ~BaseClientHandler() override;
+
+  // Whether a popup is left to the engine's default handling (a document
+  // picture-in-picture); clears |client| when it is.
+  static bool UseEngineDefaultPopup(
+      CefLifeSpanHandler::WindowOpenDisposition target_disposition,
+      CefRefPtr<CefClient>& client);
 
  private:
   bool track_as_other_browser_ = true;

@@ -633,8 +633,6 @@ bool ClientHandler::DoClose(CefRefPtr<CefBrowser> browser) {
 
 void ClientHandler::OnBeforeClose(CefRefPtr<CefBrowser> browser) {
   CHECK(CefCurrentlyOn(TID_UI));
-  // Every popup this browser opened goes with it.
-  OnBeforePopupAborted(browser, -1);
   BaseClientHandler::OnBeforeClose(browser);
   NotifyBrowserClosed(browser);
 }
@@ -665,9 +663,7 @@ bool ClientHandler::OnBeforePopup(
     bool* no_javascript_access) {
   CHECK(CefCurrentlyOn(TID_UI));
 
-  if (target_disposition == CEF_WOD_NEW_PICTURE_IN_PICTURE) {
-    // The engine's default handling for a document picture-in-picture.
-    client = nullptr;
+  if (UseEngineDefaultPopup(target_disposition, client)) {
     return false;
   }
 
@@ -675,13 +671,6 @@ bool ClientHandler::OnBeforePopup(
   CreatePopupWindow(browser, popup_id, /*is_devtools=*/false, popupFeatures,
                     windowInfo, client, settings);
   return false;
-}
-
-void ClientHandler::OnBeforePopupAborted(CefRefPtr<CefBrowser> browser,
-                                         int popup_id) {
-  CHECK(CefCurrentlyOn(TID_UI));
-  MainContext::Get()->GetRootWindowManager()->AbortOrClosePopup(
-      browser->GetIdentifier(), popup_id);
 }
 
 void ClientHandler::OnBeforeDevToolsPopup(

@@ -203,8 +203,6 @@ class ClientHandler : public BaseClientHandler,
       CefBrowserSettings& settings,
       CefRefPtr<CefDictionaryValue>& extra_info,
       bool* no_javascript_access) override;
-  void OnBeforePopupAborted(CefRefPtr<CefBrowser> browser,
-                            int popup_id) override;
   void OnBeforeDevToolsPopup(CefRefPtr<CefBrowser> browser,
                              CefWindowInfo& windowInfo,
                              CefRefPtr<CefClient>& client,

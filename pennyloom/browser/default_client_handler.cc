@@ -37,9 +37,7 @@ bool DefaultClientHandler::OnBeforePopup(
     bool* no_javascript_access) {
   CHECK(CefCurrentlyOn(TID_UI));
 
-  if (target_disposition == CEF_WOD_NEW_PICTURE_IN_PICTURE) {
-    // The engine's default handling for a document picture-in-picture.
-    client = nullptr;
+  if (UseEngineDefaultPopup(target_disposition, client)) {
     return false;
   }
 
@@ -50,20 +48,6 @@ bool DefaultClientHandler::OnBeforePopup(
       /*with_osr=*/false, browser->GetIdentifier(), popup_id,
       /*is_devtools=*/false, popupFeatures, windowInfo, client, settings);
   return false;
-}
-
-void DefaultClientHandler::OnBeforePopupAborted(CefRefPtr<CefBrowser> browser,
-                                                int popup_id) {
-  CHECK(CefCurrentlyOn(TID_UI));
-  MainContext::Get()->GetRootWindowManager()->AbortOrClosePopup(
-      browser->GetIdentifier(), popup_id);
-}
-
-void DefaultClientHandler::OnBeforeClose(CefRefPtr<CefBrowser> browser) {
-  CHECK(CefCurrentlyOn(TID_UI));
-  // Every popup this browser opened goes with it.
-  OnBeforePopupAborted(browser, -1);
-  BaseClientHandler::OnBeforeClose(browser);
 }
 
 }  // namespace client

@@ -37,9 +37,6 @@ class DefaultClientHandler : public BaseClientHandler {
       CefBrowserSettings& settings,
       CefRefPtr<CefDictionaryValue>& extra_info,
       bool* no_javascript_access) override;
-  void OnBeforePopupAborted(CefRefPtr<CefBrowser> browser,
-                            int popup_id) override;
-  void OnBeforeClose(CefRefPtr<CefBrowser> browser) override;
 
   const void* GetTypeKey() const override { return &kTypeKey; }
 
