@@ -117,10 +117,7 @@ std::vector<BookmarkEntry> PennyloomBookmarksManager::SearchBookmarks(
           "PENNYLOOM-BOOKMARKS: Failed to prepare SearchBookmarks")) {
     return {};
   }
-  const std::string pattern = MakeLikeContainsPattern(query);
-  statement.BindText(1, pattern);
-  statement.BindText(2, pattern);
-  statement.BindInt(3, limit);
+  BindUrlOrTitleSearch(statement, query, limit);
   return ReadAllRows<BookmarkEntry>(statement, ReadBookmark);
 }
 

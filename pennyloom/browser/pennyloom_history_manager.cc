@@ -164,10 +164,7 @@ std::vector<HistoryVisit> PennyloomHistoryManager::SearchVisits(
           "PENNYLOOM-HISTORY: Failed to prepare statement")) {
     return {};
   }
-  const std::string pattern = MakeLikeContainsPattern(query);
-  statement.BindText(1, pattern);
-  statement.BindText(2, pattern);
-  statement.BindInt(3, limit);
+  BindUrlOrTitleSearch(statement, query, limit);
   return ReadAllRows<HistoryVisit>(statement, ReadVisit);
 }
 

@@ -320,6 +320,15 @@ std::string MakeLikeContainsPattern(const std::string& query) {
   return pattern;
 }
 
+void BindUrlOrTitleSearch(ScopedSqliteStatement& statement,
+                          const std::string& query,
+                          int limit) {
+  const std::string pattern = MakeLikeContainsPattern(query);
+  statement.BindText(1, pattern);
+  statement.BindText(2, pattern);
+  statement.BindInt(3, limit);
+}
+
 int64_t GetCurrentTimeMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::system_clock::now().time_since_epoch())

@@ -115,6 +115,13 @@ std::vector<Row> ReadAllRows(ScopedSqliteStatement& statement,
 // must say ESCAPE '\' after the LIKE.
 std::string MakeLikeContainsPattern(const std::string& query);
 
+// Binds a plain-text search for |query| and a row limit to a statement of the
+// form "... WHERE url LIKE ? ESCAPE '\' OR title LIKE ? ESCAPE '\' ...
+// LIMIT ?".
+void BindUrlOrTitleSearch(ScopedSqliteStatement& statement,
+                          const std::string& query,
+                          int limit);
+
 // Milliseconds since the Unix epoch, from the system clock.
 int64_t GetCurrentTimeMs();
 
