@@ -90,14 +90,9 @@ bool PennyloomBookmarksManager::RemoveBookmark(const std::string& url) {
 
 std::vector<BookmarkEntry> PennyloomBookmarksManager::GetRecentBookmarks(
     int limit) {
-  sqlite3* db = HistoryDb();
-  if (!db) {
-    return {};
-  }
   ScopedSqliteStatement statement;
-  if (!statement.PrepareOrLog(
-          db, kSelectRecentBookmarks,
-          "PENNYLOOM-BOOKMARKS: Failed to prepare statement")) {
+  if (!PrepareOnHistoryDb(statement, kSelectRecentBookmarks,
+                          "PENNYLOOM-BOOKMARKS: Failed to prepare statement")) {
     return {};
   }
   statement.BindInt(1, limit);
@@ -107,13 +102,9 @@ std::vector<BookmarkEntry> PennyloomBookmarksManager::GetRecentBookmarks(
 std::vector<BookmarkEntry> PennyloomBookmarksManager::SearchBookmarks(
     const std::string& query,
     int limit) {
-  sqlite3* db = HistoryDb();
-  if (!db) {
-    return {};
-  }
   ScopedSqliteStatement statement;
-  if (!statement.PrepareOrLog(
-          db, kSearchBookmarks,
+  if (!PrepareOnHistoryDb(
+          statement, kSearchBookmarks,
           "PENNYLOOM-BOOKMARKS: Failed to prepare SearchBookmarks")) {
     return {};
   }

@@ -137,14 +137,9 @@ bool PennyloomHistoryManager::AddVisit(const std::string& url,
 }
 
 std::vector<HistoryVisit> PennyloomHistoryManager::GetRecentVisits(int limit) {
-  sqlite3* db = HistoryDb();
-  if (!db) {
-    return {};
-  }
   ScopedSqliteStatement statement;
-  if (!statement.PrepareOrLog(
-          db, kSelectRecentVisits,
-          "PENNYLOOM-HISTORY: Failed to prepare statement")) {
+  if (!PrepareOnHistoryDb(statement, kSelectRecentVisits,
+                          "PENNYLOOM-HISTORY: Failed to prepare statement")) {
     return {};
   }
   statement.BindInt(1, limit);
@@ -154,14 +149,9 @@ std::vector<HistoryVisit> PennyloomHistoryManager::GetRecentVisits(int limit) {
 std::vector<HistoryVisit> PennyloomHistoryManager::SearchVisits(
     const std::string& query,
     int limit) {
-  sqlite3* db = HistoryDb();
-  if (!db) {
-    return {};
-  }
   ScopedSqliteStatement statement;
-  if (!statement.PrepareOrLog(
-          db, kSearchVisits,
-          "PENNYLOOM-HISTORY: Failed to prepare statement")) {
+  if (!PrepareOnHistoryDb(statement, kSearchVisits,
+                          "PENNYLOOM-HISTORY: Failed to prepare statement")) {
     return {};
   }
   BindUrlOrTitleSearch(statement, query, limit);
@@ -172,13 +162,9 @@ bool PennyloomHistoryManager::UpdateVisitProductPage(
     const std::string& url,
     bool is_product_page,
     const std::string& miner_id) {
-  sqlite3* db = HistoryDb();
-  if (!db) {
-    return false;
-  }
   ScopedSqliteStatement statement;
-  if (!statement.PrepareOrLog(
-          db, kUpdateProductPage,
+  if (!PrepareOnHistoryDb(
+          statement, kUpdateProductPage,
           "PENNYLOOM-HISTORY: Failed to prepare UpdateVisitProductPage")) {
     return false;
   }
@@ -195,14 +181,10 @@ bool PennyloomHistoryManager::UpdateVisitProductPage(
 bool PennyloomHistoryManager::UpdateVisitIdentifierProduct(
     const std::string& url,
     const std::string& identifier_product) {
-  sqlite3* db = HistoryDb();
-  if (!db) {
-    return false;
-  }
   ScopedSqliteStatement statement;
-  if (!statement.PrepareOrLog(db, kUpdateIdentifierProduct,
-                              "PENNYLOOM-HISTORY: Failed to prepare "
-                              "UpdateVisitIdentifierProduct")) {
+  if (!PrepareOnHistoryDb(statement, kUpdateIdentifierProduct,
+                          "PENNYLOOM-HISTORY: Failed to prepare "
+                          "UpdateVisitIdentifierProduct")) {
     return false;
   }
   statement.BindText(1, identifier_product);
@@ -215,13 +197,9 @@ bool PennyloomHistoryManager::UpdateVisitIdentifierProduct(
 }
 
 bool PennyloomHistoryManager::DeleteVisit(int64_t id) {
-  sqlite3* db = HistoryDb();
-  if (!db) {
-    return false;
-  }
   ScopedSqliteStatement statement;
-  if (!statement.PrepareOrLog(
-          db, kDeleteVisit,
+  if (!PrepareOnHistoryDb(
+          statement, kDeleteVisit,
           "PENNYLOOM-HISTORY: Failed to prepare delete statement")) {
     return false;
   }
@@ -284,13 +262,12 @@ bool PennyloomHistoryManager::PopClosedTab(ClosedTabEntry* entry) {
 bool PennyloomHistoryManager::AddOmnibarInput(const std::string& input_text,
                                               const std::string& input_type,
                                               const std::string& url) {
-  sqlite3* db = HistoryDb();
-  if (input_text.empty() || !db) {
+  if (input_text.empty()) {
     return false;
   }
   ScopedSqliteStatement statement;
-  if (!statement.PrepareOrLog(
-          db, kUpsertOmnibarInput,
+  if (!PrepareOnHistoryDb(
+          statement, kUpsertOmnibarInput,
           "PENNYLOOM-HISTORY: Failed to prepare AddOmnibarInput")) {
     return false;
   }

@@ -263,6 +263,13 @@ bool ScopedSqliteStatement::PrepareOrLog(sqlite3* db,
   return false;
 }
 
+bool PrepareOnHistoryDb(ScopedSqliteStatement& statement,
+                        const char* sql,
+                        const char* error_prefix) {
+  sqlite3* db = PennyloomStorageManager::GetInstance()->GetHistoryDb();
+  return db && statement.PrepareOrLog(db, sql, error_prefix);
+}
+
 bool ScopedSqliteStatement::StepRow() {
   return sqlite3_step(statement_) == SQLITE_ROW;
 }

@@ -122,6 +122,13 @@ void BindUrlOrTitleSearch(ScopedSqliteStatement& statement,
                           const std::string& query,
                           int limit);
 
+// Prepares |sql| on the open history database. False when no database is open
+// (silently: the managers answer "nothing" then) or when preparing fails
+// (logged with |error_prefix|).
+bool PrepareOnHistoryDb(ScopedSqliteStatement& statement,
+                        const char* sql,
+                        const char* error_prefix);
+
 // Milliseconds since the Unix epoch, from the system clock.
 int64_t GetCurrentTimeMs();
 
