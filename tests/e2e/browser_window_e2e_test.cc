@@ -1,11 +1,8 @@
 // Starts the real browser on a private X display and checks what a person
 // would see: a window titled after the page, showing the page.
 
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -15,14 +12,19 @@
 #include <sstream>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "gtest/gtest.h"
+#include "support/browser_process.h"
+#include "support/child_process.h"
+#include "support/file_util.h"
+#include "support/private_display.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using test_support::KillAndReap;
+using test_support::WaitForExit;
 
 constexpr char kPageTitle[] = "Pennyloom end-to-end page";
 // The page fills its viewport with this colour, so a screenshot that shows
@@ -60,76 +62,6 @@ std::string Trim(std::string text) {
   return text;
 }
 
-// Waits for a child process to end; true with its exit status when it did
-// within |timeout|.
-bool WaitForExit(pid_t pid, std::chrono::seconds timeout, int* exit_status) {
-  const auto deadline = Clock::now() + timeout;
-  while (Clock::now() < deadline) {
-    int status = 0;
-    const pid_t result = waitpid(pid, &status, WNOHANG);
-    if (result == pid) {
-      *exit_status =
-          WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      return true;
-    }
-    // Nothing to block on for a child's exit besides waitpid itself; a
-    // short nap keeps the deadline checkable.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
-}
-
-void KillAndReap(pid_t pid) {
-  if (pid <= 0) {
-    return;
-  }
-  kill(pid, SIGKILL);
-  int status;
-  waitpid(pid, &status, 0);
-}
-
-// A private X server, so the screenshot shows nothing but the browser.
-class PrivateDisplay {
- public:
-  bool Start() {
-    int fds[2];
-    if (pipe(fds) != 0) {
-      return false;
-    }
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(fds[0]);
-      const std::string fd = std::to_string(fds[1]);
-      const int devnull = open("/dev/null", O_WRONLY);
-      dup2(devnull, STDERR_FILENO);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0",
-             "1024x768x24", "-nolisten", "tcp", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    // Xvfb writes its display number once it accepts connections.
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') {
-      number.push_back(c);
-    }
-    close(fds[0]);
-    if (number.empty()) {
-      return false;
-    }
-    display_ = ":" + number;
-    return true;
-  }
-
-  ~PrivateDisplay() { KillAndReap(pid_); }
-
-  const std::string& display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
-
 class BrowserWindowEndToEndTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -160,36 +92,18 @@ class BrowserWindowEndToEndTest : public testing::Test {
   }
 
   std::string Env() const {
-    return "DISPLAY=" + display_.display() + " HOME=" + home_.string() + " ";
+    return "DISPLAY=" + display_.name() + " HOME=" + home_.string() + " ";
   }
 
   void StartBrowser() {
     log_path_ = home_ / "browser.log";
-    browser_pid_ = fork();
-    if (browser_pid_ == 0) {
-      setenv("DISPLAY", display_.display().c_str(), 1);
-      setenv("HOME", home_.c_str(), 1);
-      if (chdir(home_.c_str()) != 0) {
-        _exit(126);
-      }
-      const int log =
-          open(log_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      dup2(log, STDOUT_FILENO);
-      dup2(log, STDERR_FILENO);
-      const std::string url = "--url=file://" + page_path_.string();
-      execl(PENNYLOOM_BINARY_PATH, PENNYLOOM_BINARY_PATH, url.c_str(),
-            "--disable-gpu", static_cast<char*>(nullptr));
-      _exit(127);
-    }
+    browser_pid_ = test_support::LaunchBrowser(
+        PENNYLOOM_BINARY_PATH, display_.name(), home_,
+        {"--url=file://" + page_path_.string(), "--disable-gpu"}, log_path_);
     ASSERT_GT(browser_pid_, 0);
   }
 
-  std::string BrowserLog() const {
-    std::ifstream log(log_path_);
-    std::stringstream text;
-    text << log.rdbuf();
-    return text.str();
-  }
+  std::string BrowserLog() const { return test_support::ReadFile(log_path_); }
 
   // The id of the visible window titled |title|; waits for it.
   std::string WaitForWindowTitled(const std::string& title) {
@@ -233,7 +147,7 @@ class BrowserWindowEndToEndTest : public testing::Test {
   fs::path page_path_;
   fs::path second_page_path_;
   fs::path log_path_;
-  PrivateDisplay display_;
+  test_support::PrivateDisplay display_;
   pid_t browser_pid_ = -1;
 };
 
