@@ -231,6 +231,38 @@ std::map<int, QPointer<QSslSocket>>& Probes() {
   return *probes;
 }
 
+// Finished probes by server ("host:port"), so that pages of one site do not
+// each cost a TLS handshake of our own. A server's certificate and protocol
+// rarely change within minutes.
+constexpr qint64 kServerProbeLifetimeSecs = 5 * 60;
+
+struct ServerProbe {
+  ProbeResult result;
+  QDateTime finished;
+};
+
+std::map<QString, ServerProbe>& ServerProbes() {
+  static auto* probes = new std::map<QString, ServerProbe>();
+  return *probes;
+}
+
+QString ServerKey(const QUrl& url) {
+  return url.host() + QLatin1Char(':') + QString::number(url.port(443));
+}
+
+// The recent probe of |url|'s server, if there is one.
+const ProbeResult* RecentServerProbe(const QUrl& url) {
+  auto it = ServerProbes().find(ServerKey(url));
+  if (it == ServerProbes().end())
+    return nullptr;
+  if (it->second.finished.secsTo(QDateTime::currentDateTimeUtc()) >
+      kServerProbeLifetimeSecs) {
+    ServerProbes().erase(it);
+    return nullptr;
+  }
+  return &it->second.result;
+}
+
 bool SameDocument(const QUrl& a, const QUrl& b) {
   return a.adjusted(QUrl::RemoveFragment) == b.adjusted(QUrl::RemoveFragment);
 }
@@ -314,6 +346,12 @@ void ProbeSSLStatus(int browser_id, const QUrl& url) {
   ForgetSSLStatus(browser_id);
   if (url.scheme() != QLatin1String("https") || url.host().isEmpty())
     return;
+  if (const ProbeResult* recent = RecentServerProbe(url)) {
+    ProbeResult result = *recent;
+    result.url = url;
+    Results()[browser_id] = result;
+    return;
+  }
 
   auto* socket = new QSslSocket();
   Probes()[browser_id] = socket;
@@ -346,6 +384,8 @@ void ProbeSSLStatus(int browser_id, const QUrl& url) {
                      }
                      result.cert_status = CertStatusFromSslErrors(all);
                      Results()[browser_id] = result;
+                     ServerProbes()[ServerKey(url)] = {
+                         result, QDateTime::currentDateTimeUtc()};
                      socket->disconnectFromHost();
                    });
   QObject::connect(socket, &QAbstractSocket::disconnected, socket,

@@ -4,7 +4,8 @@
 //
 // Qt WebEngine does not expose the connection a page came over, so the SSL
 // status of the visible entry comes from a TLS connection of our own to the
-// page's host, made when an https main-frame load finishes: the server's
+// page's host, made when an https main-frame load finishes (once per server
+// within a few minutes; later pages of the server reuse it): the server's
 // certificate chain, the protocol version and the certificate errors our
 // connection saw. A page whose host cannot be reached that way has no SSL
 // status, and "secure connection" questions answer no.
