@@ -24,7 +24,7 @@
 #include <thread>
 #include <vector>
 
-#include "pennyloom/browser/pennyloom_content_blocker.h"
+#include "pennyloom/browser/blocker/pennyloom_content_blocker.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ constexpr int kRequests = 2048;  // a power of two; a page load's worth
 constexpr double kRefusedShare = 0.3;
 
 const char* const kCategoryNames[kCategories] = {
-    "advertising", "analytics",     "social",    "fingerprinting",
+    "advertising",  "analytics",      "social",    "fingerprinting",
     "cryptomining", "session_replay", "affiliate", "malvertising"};
 const char* const kTlds[] = {"com", "net", "io", "co.uk", "de", "org"};
 

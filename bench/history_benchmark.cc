@@ -20,9 +20,9 @@
 #include <benchmark/benchmark.h>
 
 #include "include/base/cef_logging.h"
-#include "pennyloom/browser/pennyloom_bookmarks_manager.h"
-#include "pennyloom/browser/pennyloom_history_manager.h"
-#include "pennyloom/browser/pennyloom_storage_manager.h"
+#include "pennyloom/browser/data/pennyloom_bookmarks_manager.h"
+#include "pennyloom/browser/data/pennyloom_history_manager.h"
+#include "pennyloom/browser/data/pennyloom_storage_manager.h"
 
 namespace {
 

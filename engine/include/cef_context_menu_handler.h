@@ -120,7 +120,8 @@ class CefContextMenuParams : public virtual CefBaseRefCounted {
   virtual MediaStateFlags GetMediaStateFlags() = 0;
   virtual CefString GetSelectionText() = 0;
   virtual CefString GetMisspelledWord() = 0;
-  virtual bool GetDictionarySuggestions(std::vector<CefString>& suggestions) = 0;
+  virtual bool GetDictionarySuggestions(
+      std::vector<CefString>& suggestions) = 0;
   virtual bool IsEditable() = 0;
   virtual bool IsSpellCheckEnabled() = 0;
   virtual EditStateFlags GetEditStateFlags() = 0;

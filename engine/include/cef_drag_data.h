@@ -34,7 +34,8 @@ class CefDragData : public virtual CefBaseRefCounted {
   virtual void SetFragmentHtml(const CefString& html) = 0;
   virtual void SetFragmentBaseURL(const CefString& base_url) = 0;
   virtual void ResetFileContents() = 0;
-  virtual void AddFile(const CefString& path, const CefString& display_name) = 0;
+  virtual void AddFile(const CefString& path,
+                       const CefString& display_name) = 0;
   virtual void ClearFilenames() = 0;
   virtual CefRefPtr<CefImage> GetImage() = 0;
   virtual CefPoint GetImageHotspot() = 0;

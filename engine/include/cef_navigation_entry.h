@@ -5,7 +5,6 @@
 
 #include "include/cef_base.h"
 #include "include/cef_ssl_status.h"
-#include "include/cef_ssl_status.h"
 #include "include/internal/cef_types_browser.h"
 
 class CefNavigationEntry : public virtual CefBaseRefCounted {

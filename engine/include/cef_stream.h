@@ -3,7 +3,8 @@
 
 #include "include/cef_base.h"
 
-// Application-implemented source of bytes for CefStreamReader::CreateForHandler.
+// Application-implemented source of bytes for
+// CefStreamReader::CreateForHandler.
 class CefReadHandler : public virtual CefBaseRefCounted {
  public:
   virtual size_t Read(void* ptr, size_t size, size_t n) = 0;

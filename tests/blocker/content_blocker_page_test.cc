@@ -129,8 +129,9 @@ TEST_F(ContentBlockerPageTest, PageLosesItsTrackersAndCosmeticElements) {
   EXPECT_TRUE(WasServed("cdn.shop.example/app.js"));
   EXPECT_EQ(std::vector<std::string>{"blockertest://ads.tracker.example/t.js"},
             client_->refused());
-  EXPECT_EQ(R"({"blocked_by_category":{"ads":1},"blocked_by_domain":[{"count":1,"domain":"ads.tracker.example"}],"total_blocked":1})",
-            blocker_->GetStatsJSON());
+  EXPECT_EQ(
+      R"({"blocked_by_category":{"ads":1},"blocked_by_domain":[{"count":1,"domain":"ads.tracker.example"}],"total_blocked":1})",
+      blocker_->GetStatsJSON());
 }
 
 TEST_F(ContentBlockerPageTest, SiteSwitchedOffKeepsItsPage) {
@@ -148,7 +149,8 @@ TEST_F(ContentBlockerPageTest, SiteSwitchedOffKeepsItsPage) {
 // then reports what the page shows.
 std::string PickAndBlock(const std::string& target) {
   return R"((function(){
-  var target = )" + target + R"(;
+  var target = )" +
+         target + R"(;
   var opts = {bubbles: true, cancelable: true, clientX: 5, clientY: 5};
   target.dispatchEvent(new MouseEvent('mousemove', opts));
   target.dispatchEvent(new MouseEvent('click', opts));
@@ -168,8 +170,8 @@ std::string PickAndBlock(const std::string& target) {
 TEST_F(ContentBlockerPageTest, PickerHidesThePickedElementAndReportsIt) {
   // An element whose outer HTML is 501 characters long, and one found by a
   // data attribute.
-  const std::string long_text(501 - std::string("<div id=\"long\"></div>").size(),
-                              'x');
+  const std::string long_text(
+      501 - std::string("<div id=\"long\"></div>").size(), 'x');
   Pages()->Put("shop.example/pick.html",
                "<!doctype html><body><div id=\"long\">" + long_text +
                    "</div><span class=\"sku\" data-sku=\"A'1\">item</span>"
@@ -187,7 +189,8 @@ TEST_F(ContentBlockerPageTest, PickerHidesThePickedElementAndReportsIt) {
       " document.querySelectorAll('#pl-picker-overlay').length})});");
   EXPECT_EQ(1, started->GetInt("overlays"));
 
-  CefRefPtr<CefDictionaryValue> picked = client_->Probe(PickAndBlock("document.getElementById('long')"));
+  CefRefPtr<CefDictionaryValue> picked =
+      client_->Probe(PickAndBlock("document.getElementById('long')"));
   EXPECT_TRUE(picked->GetBool("confirm_shown"));
   EXPECT_EQ(0, picked->GetInt("page_clicks"));
   EXPECT_EQ("none", picked->GetString("hidden").ToString());
@@ -207,7 +210,8 @@ TEST_F(ContentBlockerPageTest, PickerHidesThePickedElementAndReportsIt) {
   // The first 500 characters of the 501, then "...".
   EXPECT_EQ("<div id=\"long\">" + long_text + "</div...",
             report->GetString("element_html").ToString());
-  EXPECT_EQ(std::string(200, 'x'), report->GetString("element_text").ToString());
+  EXPECT_EQ(std::string(200, 'x'),
+            report->GetString("element_text").ToString());
 
   // An element without an id is found by its data attribute (the value
   // escaped by the page's CSS.escape).

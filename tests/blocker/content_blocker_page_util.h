@@ -14,7 +14,7 @@
 
 #include "include/cef_values.h"
 #include "include/wrapper/cef_message_router.h"
-#include "pennyloom/browser/pennyloom_content_blocker.h"
+#include "pennyloom/browser/blocker/pennyloom_content_blocker.h"
 #include "support/page_client.h"
 
 namespace client {

@@ -56,8 +56,8 @@ TEST_P(ContentBlockerDecisionTest, Decides) {
     blocker->SetCategoryEnabled(c.category_off, false);
   if (c.site_off)
     blocker->SetSiteEnabled(c.site_off, false);
-  EXPECT_EQ(c.expect_block, blocker->ShouldBlockRequest(c.request_url,
-                                                        c.page_url));
+  EXPECT_EQ(c.expect_block,
+            blocker->ShouldBlockRequest(c.request_url, c.page_url));
 }
 
 constexpr char kPage[] = "https://news.example/article";
@@ -86,10 +86,9 @@ INSTANTIATE_TEST_SUITE_P(
                      "https://ads.tracker.example/a.js",
                      "https://sub.news.example/", true, nullptr,
                      "news.example"},
-        DecisionCase{"SiteSwitchedOffWithWwwPage",
-                     "https://ads.tracker.example/a.js",
-                     "https://WWW.News.example/", false, nullptr,
-                     "news.example"},
+        DecisionCase{
+            "SiteSwitchedOffWithWwwPage", "https://ads.tracker.example/a.js",
+            "https://WWW.News.example/", false, nullptr, "news.example"},
         DecisionCase{"WhitelistEntryInsideQuery",
                      "https://ads.tracker.example/px?x=2&allow-token=1", kPage,
                      false},
@@ -112,18 +111,18 @@ INSTANTIATE_TEST_SUITE_P(
                      "https://www.prefixed.example/", kPage, false},
         DecisionCase{"WwwRuleMatchesHostsBelowIt",
                      "https://a.www.prefixed.example/", kPage, true},
-        DecisionCase{"LastLabelAloneNeverTried", "https://shop.example/",
-                     kPage, false},
-        DecisionCase{"DotlessHostTriedUnchanged", "http://intranet/x",
-                     kPage, true},
+        DecisionCase{"LastLabelAloneNeverTried", "https://shop.example/", kPage,
+                     false},
+        DecisionCase{"DotlessHostTriedUnchanged", "http://intranet/x", kPage,
+                     true},
         DecisionCase{"UserInfoSkipped", "https://me@ads.tracker.example/",
                      kPage, true},
         DecisionCase{"ListedHostAsUserInfo",
                      "https://ads.tracker.example@cdn.shop.example/", kPage,
                      false},
         DecisionCase{"NoHost", "data:text/html,tracker.example", kPage, false},
-        DecisionCase{"PageWithoutMainFrame", "https://ads.tracker.example/",
-                     "", true}),
+        DecisionCase{"PageWithoutMainFrame", "https://ads.tracker.example/", "",
+                     true}),
     [](const testing::TestParamInfo<DecisionCase>& info) {
       return std::string(info.param.name);
     });
@@ -146,17 +145,16 @@ TEST(ContentBlockerExtractDomainTest, NormalForm) {
       {"https://", ""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(c.domain, PennyloomContentBlocker::ExtractDomain(c.url))
-        << c.url;
+    EXPECT_EQ(c.domain, PennyloomContentBlocker::ExtractDomain(c.url)) << c.url;
   }
 }
 
 TEST_F(BlockerTest, RefusalIsCountedUnderFullHostAndCategory) {
   BlockerPtr blocker = CreateBlocker(kDecisionRules);
-  ASSERT_TRUE(blocker->ShouldBlockRequest("https://ads.tracker.example/a.js",
-                                          kPage));
-  ASSERT_TRUE(blocker->ShouldBlockRequest("https://ads.tracker.example/b.js",
-                                          kPage));
+  ASSERT_TRUE(
+      blocker->ShouldBlockRequest("https://ads.tracker.example/a.js", kPage));
+  ASSERT_TRUE(
+      blocker->ShouldBlockRequest("https://ads.tracker.example/b.js", kPage));
   ASSERT_TRUE(blocker->ShouldBlockRequest("https://social.example/", kPage));
   ASSERT_FALSE(blocker->ShouldBlockRequest("https://cdn.shop.example/", kPage));
 
@@ -179,8 +177,9 @@ TEST_F(BlockerTest, RefusalIsCountedUnderFullHostAndCategory) {
   EXPECT_EQ(1, by_category->GetInt("social"));
 
   blocker->ResetStats();
-  EXPECT_EQ(R"({"blocked_by_category":{},"blocked_by_domain":[],"total_blocked":0})",
-            blocker->GetStatsJSON());
+  EXPECT_EQ(
+      R"({"blocked_by_category":{},"blocked_by_domain":[],"total_blocked":0})",
+      blocker->GetStatsJSON());
 }
 
 TEST_F(BlockerTest, StatisticsListTheHundredBusiestHosts) {
@@ -204,7 +203,8 @@ TEST_F(BlockerTest, StatisticsListTheHundredBusiestHosts) {
 
 TEST_F(BlockerTest, SecondInitializeKeepsTheFirstRules) {
   BlockerPtr blocker = CreateBlocker(kDecisionRules);
-  WriteRules(R"({"categories": {"other": {"blocked_domains": ["shop.example"]}}})");
+  WriteRules(
+      R"({"categories": {"other": {"blocked_domains": ["shop.example"]}}})");
   blocker->Initialize(resource_dir().string());
   EXPECT_TRUE(blocker->ShouldBlockRequest("https://tracker.example/", kPage));
   EXPECT_FALSE(blocker->ShouldBlockRequest("https://shop.example/", kPage));
@@ -269,10 +269,10 @@ TEST_F(BlockerTest, RulesMembersOfUnexpectedTypesAreSkipped) {
   EXPECT_FALSE(blocker->ShouldBlockRequest("https://odd.example/", kPage));
   blocker->SetCategoryEnabled("odd", true);
   EXPECT_TRUE(blocker->ShouldBlockRequest("https://odd.example/", kPage));
-  EXPECT_FALSE(blocker->ShouldBlockRequest("https://odd.example/?keep-me",
-                                           kPage));
-  EXPECT_FALSE(blocker->ShouldBlockRequest("https://odd.example/and-me",
-                                           kPage));
+  EXPECT_FALSE(
+      blocker->ShouldBlockRequest("https://odd.example/?keep-me", kPage));
+  EXPECT_FALSE(
+      blocker->ShouldBlockRequest("https://odd.example/and-me", kPage));
 
   EXPECT_EQ(R"({"t.example":{"category":"","owner":"Owner","purpose":""}})",
             blocker->GetTrackerInfoJSON());
@@ -312,7 +312,8 @@ TEST_F(BlockerTest, UnusableRulesFileLeavesBlockerUninitialised) {
               log.find(std::string("PENNYLOOM-CONTENT-BLOCKER: ") + c.log))
         << log;
     EXPECT_FALSE(blocker->IsInitialized());
-    EXPECT_FALSE(blocker->ShouldBlockRequest("https://tracker.example/", kPage));
+    EXPECT_FALSE(
+        blocker->ShouldBlockRequest("https://tracker.example/", kPage));
     EXPECT_EQ("", blocker->GetCSSAndScriptForURL("https://shop.example/"));
     EXPECT_FALSE(blocker->SetEnabled(true));
     EXPECT_FALSE(std::filesystem::exists(settings_path()));
@@ -374,8 +375,8 @@ TEST_F(BlockerTest, BundledRulesRefuseWellKnownTrackers) {
     CefRefPtr<CefListValue> list = category->GetList("blocked_domains");
     for (size_t i = 0; i < list->GetSize(); ++i) {
       const std::string domain = list->GetString(i).ToString();
-      EXPECT_EQ(domain, PennyloomContentBlocker::ExtractDomain(
-                            "https://" + domain + "/"));
+      EXPECT_EQ(domain, PennyloomContentBlocker::ExtractDomain("https://" +
+                                                               domain + "/"));
     }
   }
 }

@@ -28,8 +28,8 @@ std::vector<std::vector<std::string>> StyleRules(const std::string& script) {
   const size_t end = script.find("';\n", begin);
   EXPECT_NE(std::string::npos, begin);
   EXPECT_NE(std::string::npos, end);
-  std::string text = script.substr(begin + start.size(),
-                                   end - begin - start.size());
+  std::string text =
+      script.substr(begin + start.size(), end - begin - start.size());
   std::vector<std::vector<std::string>> rules;
   size_t pos = 0;
   while (pos < text.size()) {
@@ -135,13 +135,15 @@ TEST_F(BlockerTest, CosmeticScriptTakesGenericAndPerDomainSelectors) {
   EXPECT_LT(IndexOf(selectors, ".g-b"), IndexOf(selectors, ".shop-b"));
 
   // A page without per-domain selectors still gets the generic ones.
-  sorted = AllSelectors(blocker->GetCSSAndScriptForURL("https://plain.example/"));
+  sorted =
+      AllSelectors(blocker->GetCSSAndScriptForURL("https://plain.example/"));
   std::sort(sorted.begin(), sorted.end());
   EXPECT_EQ((std::vector<std::string>{".g-a", ".g-b"}), sorted);
 
   blocker->SetCategoryEnabled("b", false);
   blocker->SetCategoryEnabled("off", true);
-  sorted = AllSelectors(blocker->GetCSSAndScriptForURL("https://plain.example/"));
+  sorted =
+      AllSelectors(blocker->GetCSSAndScriptForURL("https://plain.example/"));
   std::sort(sorted.begin(), sorted.end());
   EXPECT_EQ((std::vector<std::string>{".g-a", ".off"}), sorted);
 }
@@ -158,9 +160,10 @@ TEST_F(BlockerTest, CosmeticScriptIsEmptyWhenNothingApplies) {
   blocker->SetEnabled(false);
   EXPECT_EQ("", blocker->GetCSSAndScriptForURL("https://plain.example/"));
 
-  BlockerPtr without_selectors =
-      CreateBlocker(R"({"categories": {"a": {"blocked_domains": ["x.example"]}}})");
-  EXPECT_EQ("", without_selectors->GetCSSAndScriptForURL("https://shop.example/"));
+  BlockerPtr without_selectors = CreateBlocker(
+      R"({"categories": {"a": {"blocked_domains": ["x.example"]}}})");
+  EXPECT_EQ("",
+            without_selectors->GetCSSAndScriptForURL("https://shop.example/"));
 }
 
 TEST_F(BlockerTest, StyleTextHoldsAtMostTwoHundredSelectorsPerRule) {

@@ -35,10 +35,10 @@ TEST_F(BlockerTest, SwitchesAndOverridesSurviveARestart) {
     EXPECT_TRUE(blocker->SetSiteEnabled("shop.example", true));
     EXPECT_TRUE(blocker->SetEnabled(false));
   }
-  EXPECT_EQ(R"({"categories":{"ads":true,"extra":true,"no-such-category":false,"social":false},"enabled":false,"site_overrides":{"news.example":false}})",
-            CefWriteJSON(ParseJSON(ReadFile(settings_path())),
-                         JSON_WRITER_DEFAULT)
-                .ToString());
+  EXPECT_EQ(
+      R"({"categories":{"ads":true,"extra":true,"no-such-category":false,"social":false},"enabled":false,"site_overrides":{"news.example":false}})",
+      CefWriteJSON(ParseJSON(ReadFile(settings_path())), JSON_WRITER_DEFAULT)
+          .ToString());
   // Pretty-printed on disk.
   EXPECT_NE(std::string::npos, ReadFile(settings_path()).find('\n'));
 
@@ -54,10 +54,13 @@ TEST_F(BlockerTest, SwitchesAndOverridesSurviveARestart) {
             restarted->GetCategoriesJSON().find("no-such-category"));
 
   restarted->SetEnabled(true);
-  EXPECT_FALSE(restarted->ShouldBlockRequest("https://social.example/", "https://a.example/"));
-  EXPECT_TRUE(restarted->ShouldBlockRequest("https://extra.example/", "https://a.example/"));
+  EXPECT_FALSE(restarted->ShouldBlockRequest("https://social.example/",
+                                             "https://a.example/"));
+  EXPECT_TRUE(restarted->ShouldBlockRequest("https://extra.example/",
+                                            "https://a.example/"));
   EXPECT_FALSE(restarted->ShouldBlockRequest("https://ads.example/", kPage));
-  EXPECT_TRUE(restarted->ShouldBlockRequest("https://ads.example/", "https://a.example/"));
+  EXPECT_TRUE(restarted->ShouldBlockRequest("https://ads.example/",
+                                            "https://a.example/"));
 }
 
 TEST_F(BlockerTest, EverySetterRewritesTheFile) {
@@ -165,7 +168,8 @@ TEST_F(BlockerTest, SettingsOfAnEarlierRunOverrideSwitchesSetBeforeRules) {
 TEST_F(BlockerTest, ReportsQueueInOrderUntilCleared) {
   BlockerPtr blocker = CreateBlocker(kRules);
   EXPECT_EQ("[]", blocker->GetPendingReportsJSON());
-  blocker->ReportElement("https://shop.example/a", "#promo", "<div id=\"promo\">x</div>", "x");
+  blocker->ReportElement("https://shop.example/a", "#promo",
+                         "<div id=\"promo\">x</div>", "x");
   blocker->ReportElement("https://shop.example/b", "div.ad", "", "");
 
   CefRefPtr<CefListValue> reports =
@@ -181,9 +185,11 @@ TEST_F(BlockerTest, ReportsQueueInOrderUntilCleared) {
   const long long timestamp =
       std::stoll(first->GetString("timestamp").ToString());
   EXPECT_GT(timestamp, 1'600'000'000'000LL);
-  EXPECT_EQ("div.ad", reports->GetDictionary(1)->GetString("selector").ToString());
+  EXPECT_EQ("div.ad",
+            reports->GetDictionary(1)->GetString("selector").ToString());
   // Reading does not empty the queue; clearing does.
-  EXPECT_EQ(2u, ParseJSON(blocker->GetPendingReportsJSON())->GetList()->GetSize());
+  EXPECT_EQ(2u,
+            ParseJSON(blocker->GetPendingReportsJSON())->GetList()->GetSize());
   blocker->ClearPendingReports();
   EXPECT_EQ("[]", blocker->GetPendingReportsJSON());
 }
@@ -194,7 +200,8 @@ TEST_F(BlockerTest, ReportQueueAndTextsAreBounded) {
   BlockerPtr blocker = CreateBlocker(kRules);
   const size_t total = PennyloomContentBlocker::kMaxPendingReports + 5;
   for (size_t i = 0; i < total; ++i)
-    blocker->ReportElement("https://shop.example/", "#r" + std::to_string(i), "", "");
+    blocker->ReportElement("https://shop.example/", "#r" + std::to_string(i),
+                           "", "");
   CefRefPtr<CefListValue> reports =
       ParseJSON(blocker->GetPendingReportsJSON())->GetList();
   ASSERT_EQ(PennyloomContentBlocker::kMaxPendingReports, reports->GetSize());

@@ -14,7 +14,7 @@
 #include "gtest/gtest.h"
 #include "include/cef_parser.h"
 #include "include/cef_values.h"
-#include "pennyloom/browser/pennyloom_content_blocker.h"
+#include "pennyloom/browser/blocker/pennyloom_content_blocker.h"
 #include "support/file_util.h"
 
 namespace client {
@@ -30,7 +30,9 @@ class PennyloomContentBlockerTestApi {
   };
   using BlockerPtr = std::unique_ptr<PennyloomContentBlocker, Deleter>;
 
-  static BlockerPtr Create() { return BlockerPtr(new PennyloomContentBlocker()); }
+  static BlockerPtr Create() {
+    return BlockerPtr(new PennyloomContentBlocker());
+  }
   static void Destroy(PennyloomContentBlocker* blocker) { delete blocker; }
   static std::string EscapeJSString(const std::string& text) {
     return PennyloomContentBlocker::EscapeJSString(text);
@@ -79,8 +81,9 @@ class BlockerTest : public testing::Test {
 
   std::filesystem::path resource_dir() const { return root_ / "Resources"; }
   std::filesystem::path settings_path() const {
-    return root_ / "home/Library/Application Support/Pennyloom/Default/"
-                   "blocker-settings.json";
+    return root_ /
+           "home/Library/Application Support/Pennyloom/Default/"
+           "blocker-settings.json";
   }
 
   void WriteRules(const std::string& json) {

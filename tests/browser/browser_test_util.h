@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "pennyloom/browser/root_window.h"
+#include "pennyloom/browser/window/root_window.h"
 #include "shared/browser/main_message_loop_std.h"
 
 namespace browser_test {

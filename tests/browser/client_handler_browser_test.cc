@@ -9,9 +9,9 @@
 #include "browser_test_util.h"
 #include "include/cef_browser.h"
 #include "include/cef_display_handler.h"
-#include "pennyloom/browser/default_client_handler.h"
-#include "pennyloom/browser/main_context.h"
-#include "pennyloom/browser/root_window_manager.h"
+#include "pennyloom/browser/app/main_context.h"
+#include "pennyloom/browser/client/default_client_handler.h"
+#include "pennyloom/browser/window/root_window_manager.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "pennyloom/browser/client_handler_std.h"
-#include "pennyloom/browser/default_client_handler.h"
+#include "pennyloom/browser/client/client_handler_std.h"
+#include "pennyloom/browser/client/default_client_handler.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "include/cef_parser.h"
-#include "pennyloom/browser/client_prefs.h"
+#include "pennyloom/browser/window/client_prefs.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "browser_test_util.h"
 #include "include/cef_task.h"
 #include "include/wrapper/cef_closure_task.h"
-#include "pennyloom/browser/main_context.h"
-#include "pennyloom/browser/root_window_manager.h"
+#include "pennyloom/browser/app/main_context.h"
+#include "pennyloom/browser/window/root_window_manager.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "include/cef_app.h"
 #include "include/cef_command_line.h"
 #include "include/wrapper/cef_closure_task.h"
-#include "pennyloom/browser/main_context_impl.h"
-#include "pennyloom/browser/test_runner.h"
+#include "pennyloom/browser/app/main_context_impl.h"
+#include "pennyloom/browser/test_pages/test_runner.h"
 #include "shared/browser/client_app_browser.h"
 
 namespace browser_test {

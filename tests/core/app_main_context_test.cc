@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "include/cef_command_line.h"
-#include "pennyloom/browser/main_context_impl.h"
+#include "pennyloom/browser/app/main_context_impl.h"
 
 namespace {
 

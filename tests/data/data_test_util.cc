@@ -2,8 +2,8 @@
 
 #include <chrono>
 
-#include "pennyloom/browser/pennyloom_profile_manager.h"
-#include "pennyloom/browser/pennyloom_storage_manager.h"
+#include "pennyloom/browser/data/pennyloom_profile_manager.h"
+#include "pennyloom/browser/data/pennyloom_storage_manager.h"
 
 namespace client::testing {
 

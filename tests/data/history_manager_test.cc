@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "data_test_util.h"
-#include "pennyloom/browser/pennyloom_bookmarks_manager.h"
-#include "pennyloom/browser/pennyloom_history_manager.h"
-#include "pennyloom/browser/pennyloom_storage_manager.h"
+#include "pennyloom/browser/data/pennyloom_bookmarks_manager.h"
+#include "pennyloom/browser/data/pennyloom_history_manager.h"
+#include "pennyloom/browser/data/pennyloom_storage_manager.h"
 
 namespace client::testing {
 namespace {

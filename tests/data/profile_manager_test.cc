@@ -9,7 +9,7 @@
 #include "data_test_util.h"
 #include "include/cef_parser.h"
 #include "include/cef_values.h"
-#include "pennyloom/browser/pennyloom_profile_manager.h"
+#include "pennyloom/browser/data/pennyloom_profile_manager.h"
 
 namespace client::testing {
 namespace {

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "data_test_util.h"
-#include "pennyloom/browser/pennyloom_watching_cache.h"
+#include "pennyloom/browser/data/pennyloom_watching_cache.h"
 
 namespace client::testing {
 namespace {

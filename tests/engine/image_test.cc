@@ -39,9 +39,9 @@ TEST(ImageTest, RepresentationsRoundTrip) {
   EXPECT_EQ(2.0f, scale);
   EXPECT_EQ(32, width);
 
-  CefRefPtr<CefBinaryValue> bitmap = image->GetAsBitmap(
-      1.0f, CEF_COLOR_TYPE_BGRA_8888, CEF_ALPHA_TYPE_PREMULTIPLIED, width,
-      height);
+  CefRefPtr<CefBinaryValue> bitmap =
+      image->GetAsBitmap(1.0f, CEF_COLOR_TYPE_BGRA_8888,
+                         CEF_ALPHA_TYPE_PREMULTIPLIED, width, height);
   ASSERT_TRUE(bitmap);
   EXPECT_EQ(16u * 16u * 4u, bitmap->GetSize());
   unsigned char pixel[4];

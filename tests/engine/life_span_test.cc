@@ -25,10 +25,10 @@ TEST(LifeSpanTest, PopupKeepsItsOpenerAndCloses) {
   const auto events = client->events();
   EXPECT_LT(IndexOf(events, "popup:enginetest://life/popup.html"),
             events.size());
-  EXPECT_LT(IndexOf(events, "created-popup:" +
-                                std::to_string(
-                                    client->browser()->GetIdentifier())),
-            events.size());
+  EXPECT_LT(
+      IndexOf(events, "created-popup:" +
+                          std::to_string(client->browser()->GetIdentifier())),
+      events.size());
   CefRefPtr<CefBrowser> popup = client->popup();
   ASSERT_TRUE(popup);
   EXPECT_TRUE(popup->IsPopup());
@@ -51,7 +51,8 @@ TEST(LifeSpanTest, CloseRunsDoCloseThenBeforeClose) {
   ASSERT_LT(do_close, events.size());
   ASSERT_LT(before_close, events.size());
   EXPECT_LT(do_close, before_close);
-  EXPECT_FALSE(CefBrowserHost::GetBrowserByIdentifier(browser->GetIdentifier()));
+  EXPECT_FALSE(
+      CefBrowserHost::GetBrowserByIdentifier(browser->GetIdentifier()));
 }
 
 TEST(LifeSpanTest, PageClosingItselfRunsTheSameSequence) {

@@ -68,7 +68,8 @@ TEST(RequestContextTest, ContextFactoryServesOnlyItsOwnBrowsers) {
       nullptr, context));
   EXPECT_TRUE(
       RunLoopUntil([&]() { return client->last_title() == "from context"; }));
-  EXPECT_TRUE(client->browser()->GetHost()->GetRequestContext()->IsSame(context));
+  EXPECT_TRUE(
+      client->browser()->GetHost()->GetRequestContext()->IsSame(context));
   client->CloseAndWait();
 
   CefRefPtr<TestClient> other = new TestClient();

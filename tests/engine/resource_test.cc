@@ -43,7 +43,8 @@ TEST_F(ResourceTest, MissingResourceFailsTheRequest) {
                "x.open('GET', 'enginetest://res/nothing-here.txt'); x.send();"
                "</script>");
   ASSERT_TRUE(OpenBrowser(client_, "enginetest://res/missing.html"));
-  EXPECT_TRUE(RunLoopUntil([&]() { return client_->last_title() == "failed"; }));
+  EXPECT_TRUE(
+      RunLoopUntil([&]() { return client_->last_title() == "failed"; }));
 }
 
 TEST_F(ResourceTest, BeforeResourceLoadCancelsTheRequest) {
@@ -56,9 +57,10 @@ TEST_F(ResourceTest, BeforeResourceLoadCancelsTheRequest) {
                "x.open('GET', 'enginetest://res/tracker.txt'); x.send();"
                "</script>");
   ASSERT_TRUE(OpenBrowser(client_, "enginetest://res/blocking.html"));
-  ASSERT_TRUE(RunLoopUntil([&]() { return client_->last_title() == "blocked"; }));
-  EXPECT_TRUE(Contains(client_->events(),
-                       "blocked:enginetest://res/tracker.txt"));
+  ASSERT_TRUE(
+      RunLoopUntil([&]() { return client_->last_title() == "blocked"; }));
+  EXPECT_TRUE(
+      Contains(client_->events(), "blocked:enginetest://res/tracker.txt"));
   EXPECT_FALSE(Contains(Pages()->requested(), "res/tracker.txt"));
 }
 

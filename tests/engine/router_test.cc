@@ -34,8 +34,8 @@ class RecordingHandler : public CefMessageRouterBrowserSide::Handler {
     const std::string text = request.ToString();
     if (text.rfind(prefix_, 0) != 0)
       return false;
-    seen.push_back({text, frame->GetURL().ToString(), frame->IsMain(),
-                    persistent});
+    seen.push_back(
+        {text, frame->GetURL().ToString(), frame->IsMain(), persistent});
     if (!answer_) {
       kept = callback;
       return true;

@@ -16,10 +16,10 @@
 #include "include/cef_command_ids.h"
 #include "include/cef_command_line.h"
 #include "include/cef_id_mappers.h"
-#include "pennyloom/browser/client_handler_std.h"
-#include "periphery/context_menu.h"
-#include "periphery/periphery_hooks.h"
-#include "periphery/periphery_registry.h"
+#include "menus/context_menu.h"
+#include "page_hooks/periphery_hooks.h"
+#include "page_hooks/periphery_registry.h"
+#include "pennyloom/browser/client/client_handler_std.h"
 #include "periphery_test_util.h"
 
 namespace {

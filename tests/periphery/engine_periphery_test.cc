@@ -9,12 +9,12 @@
 
 #include <mutex>
 
+#include "downloads/downloads.h"
 #include "include/cef_client.h"
 #include "include/cef_download_handler.h"
 #include "include/cef_ssl_status.h"
 #include "include/wrapper/cef_resource_manager.h"
 #include "include/wrapper/cef_stream_resource_handler.h"
-#include "periphery/downloads.h"
 #include "periphery_test_util.h"
 
 namespace {

@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "include/cef_parser.h"
-#include "pennyloom/browser/client_handler_std.h"
-#include "pennyloom/browser/main_context.h"
-#include "pennyloom/browser/root_window_manager.h"
-#include "periphery/context_menu.h"
-#include "periphery/periphery_registry.h"
-#include "periphery/ssl_status.h"
+#include "menus/context_menu.h"
+#include "page_hooks/periphery_registry.h"
+#include "pennyloom/browser/app/main_context.h"
+#include "pennyloom/browser/client/client_handler_std.h"
+#include "pennyloom/browser/window/root_window_manager.h"
 #include "periphery_test_util.h"
+#include "ssl/ssl_status.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "include/cef_app.h"
 #include "include/cef_command_line.h"
-#include "pennyloom/browser/main_context_impl.h"
+#include "pennyloom/browser/app/main_context_impl.h"
 #include "periphery_test_util.h"
 #include "shared/browser/main_message_loop_std.h"
 

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "include/cef_request.h"
-#include "pennyloom/browser/client_handler_std.h"
-#include "pennyloom/browser/test_runner.h"
+#include "pennyloom/browser/client/client_handler_std.h"
+#include "pennyloom/browser/test_pages/test_runner.h"
 #include "periphery_test_util.h"
 
 namespace {

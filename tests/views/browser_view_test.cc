@@ -28,9 +28,7 @@ class TitleClient : public CefClient,
                      const CefString& new_title) override {
     title = new_title.ToString();
   }
-  void OnBeforeClose(CefRefPtr<CefBrowser> browser) override {
-    closed = true;
-  }
+  void OnBeforeClose(CefRefPtr<CefBrowser> browser) override { closed = true; }
 
   std::string title;
   bool closed = false;
@@ -95,8 +93,8 @@ TEST(ViewsBrowserViewTest, BrowserIsCreatedWhenTheViewJoinsAWindow) {
 
 TEST(ViewsBrowserViewTest, DefaultStyleReportsChrome) {
   CefRefPtr<CefBrowserView> view = CefBrowserView::CreateBrowserView(
-      new TitleClient(), "about:blank", CefBrowserSettings(), nullptr,
-      nullptr, new BrowserViewDelegate());
+      new TitleClient(), "about:blank", CefBrowserSettings(), nullptr, nullptr,
+      new BrowserViewDelegate());
   EXPECT_EQ(CEF_RUNTIME_STYLE_CHROME, view->GetRuntimeStyle());
   EXPECT_EQ(CefSize(0, 0), view->GetPreferredSize());
 }
@@ -123,11 +121,11 @@ class PopupPlacingDelegate : public CefBrowserViewDelegate {
     popup_view = popup_browser_view;
     CefRefPtr<views_test::RecordingWindowDelegate> window_delegate =
         new views_test::RecordingWindowDelegate(&log);
-    window_delegate->on_created = [popup_browser_view](
-                                      CefRefPtr<CefWindow> window) {
-      window->AddChildView(popup_browser_view);
-      window->Show();
-    };
+    window_delegate->on_created =
+        [popup_browser_view](CefRefPtr<CefWindow> window) {
+          window->AddChildView(popup_browser_view);
+          window->Show();
+        };
     popup_window = CefWindow::CreateTopLevelWindow(window_delegate);
     return true;
   }

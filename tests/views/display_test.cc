@@ -30,8 +30,8 @@ TEST(ViewsDisplayTest, LookupsAlwaysFindADisplay) {
   CefRefPtr<CefDisplay> nearest =
       CefDisplay::GetDisplayNearestPoint(CefPoint(-100000, -100000), false);
   ASSERT_TRUE(nearest);
-  CefRefPtr<CefDisplay> matching = CefDisplay::GetDisplayMatchingBounds(
-      CefRect(10, 10, 100, 100), false);
+  CefRefPtr<CefDisplay> matching =
+      CefDisplay::GetDisplayMatchingBounds(CefRect(10, 10, 100, 100), false);
   ASSERT_TRUE(matching);
   EXPECT_EQ(primary->GetID(), matching->GetID());
 }

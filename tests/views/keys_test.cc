@@ -56,7 +56,8 @@ class KeysTest : public ::testing::Test {
   void TearDown() override { views_test::CloseAndWait(window_); }
 
   // Sends a real Qt key press to the focused widget of the window.
-  void PressQtKey(int key, Qt::KeyboardModifiers modifiers,
+  void PressQtKey(int key,
+                  Qt::KeyboardModifiers modifiers,
                   const QString& text = QString()) {
     QWidget* target = QApplication::focusWidget();
     if (!target)
@@ -128,10 +129,14 @@ TEST(KeyUtilTest, WindowsKeyCodesRoundTrip) {
   struct Case {
     int qt_key;
     int windows_key;
-  } cases[] = {{Qt::Key_A, 'A'},       {Qt::Key_9, '9'},
-               {Qt::Key_Return, 13},   {Qt::Key_Tab, 9},
-               {Qt::Key_Alt, 18},      {Qt::Key_BracketLeft, 219},
-               {Qt::Key_BracketRight, 221}, {Qt::Key_F5, 0x74}};
+  } cases[] = {{Qt::Key_A, 'A'},
+               {Qt::Key_9, '9'},
+               {Qt::Key_Return, 13},
+               {Qt::Key_Tab, 9},
+               {Qt::Key_Alt, 18},
+               {Qt::Key_BracketLeft, 219},
+               {Qt::Key_BracketRight, 221},
+               {Qt::Key_F5, 0x74}};
   for (const Case& c : cases) {
     EXPECT_EQ(c.windows_key, cefqt::WindowsKeyCodeForQtKey(c.qt_key, false));
     EXPECT_EQ(c.qt_key, cefqt::QtKeyForWindowsKeyCode(c.windows_key));

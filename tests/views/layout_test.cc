@@ -24,13 +24,13 @@ struct BoxCase {
   std::vector<CefRect> expected;  // For the visible children, in order.
 };
 
-CefBoxLayoutSettings Settings(bool horizontal,
-                              int spacing,
-                              CefInsets insets = CefInsets(),
-                              cef_axis_alignment_t main = CEF_AXIS_ALIGNMENT_START,
-                              cef_axis_alignment_t cross =
-                                  CEF_AXIS_ALIGNMENT_STRETCH,
-                              int default_flex = 0) {
+CefBoxLayoutSettings Settings(
+    bool horizontal,
+    int spacing,
+    CefInsets insets = CefInsets(),
+    cef_axis_alignment_t main = CEF_AXIS_ALIGNMENT_START,
+    cef_axis_alignment_t cross = CEF_AXIS_ALIGNMENT_STRETCH,
+    int default_flex = 0) {
   CefBoxLayoutSettings settings;
   settings.horizontal = horizontal;
   settings.between_child_spacing = spacing;
@@ -44,16 +44,19 @@ CefBoxLayoutSettings Settings(bool horizontal,
 std::vector<BoxCase> BoxCases() {
   return {
       {"flex child takes the space left by preferred sizes",
-       Settings(true, 2), CefSize(400, 30),
+       Settings(true, 2),
+       CefSize(400, 30),
        {{CefSize(100, 10), 0}, {CefSize(0, 10), 1}, {CefSize(50, 10), 0}},
        {CefRect(0, 0, 100, 30), CefRect(102, 0, 246, 30),
         CefRect(350, 0, 50, 30)}},
       {"flex shares in proportion inside the insets",
-       Settings(false, 0, CefInsets(5, 5, 5, 5)), CefSize(100, 200),
+       Settings(false, 0, CefInsets(5, 5, 5, 5)),
+       CefSize(100, 200),
        {{CefSize(0, 0), 1}, {CefSize(0, 0), 3}},
        {CefRect(5, 5, 90, 47), CefRect(5, 52, 90, 143)}},
       {"flex adds to the preferred size",
-       Settings(true, 0), CefSize(300, 20),
+       Settings(true, 0),
+       CefSize(300, 20),
        {{CefSize(100, 20), 1}, {CefSize(0, 20), 1}},
        {CefRect(0, 0, 200, 20), CefRect(200, 0, 100, 20)}},
       {"no flex: centred run, centred cross axis",
@@ -69,7 +72,8 @@ std::vector<BoxCase> BoxCases() {
        {{CefSize(30, 20), 0}, {CefSize(40, 20), 0}},
        {CefRect(70, 50, 30, 20), CefRect(60, 80, 40, 20)}},
       {"hidden children take no space",
-       Settings(true, 5), CefSize(200, 10),
+       Settings(true, 5),
+       CefSize(200, 10),
        {{CefSize(50, 10), 0}, {CefSize(50, 10), 0, false}, {CefSize(0, 10), 1}},
        {CefRect(0, 0, 50, 10), CefRect(55, 0, 145, 10)}},
       {"default flex applies to children without their own",

@@ -154,16 +154,16 @@ TEST_F(MenuModelTest, WindowMenuRunsTheCommandThenCloses) {
   ASSERT_TRUE(exit);
   menu->hide();
   exit->trigger();
-  ASSERT_TRUE(views_test::WaitFor(
-      [this]() { return recorder_->events.size() == 3; }));
+  ASSERT_TRUE(
+      views_test::WaitFor([this]() { return recorder_->events.size() == 3; }));
   EXPECT_EQ((std::vector<std::string>{"will-show", "command", "closed"}),
             recorder_->events);
 
   recorder_->events.clear();
   window->ShowMenu(model_, CefPoint(150, 150), CEF_MENU_ANCHOR_TOPRIGHT);
   window->CancelMenu();
-  ASSERT_TRUE(views_test::WaitFor(
-      [this]() { return recorder_->events.size() == 2; }));
+  ASSERT_TRUE(
+      views_test::WaitFor([this]() { return recorder_->events.size() == 2; }));
   EXPECT_EQ((std::vector<std::string>{"will-show", "closed"}),
             recorder_->events);
   views_test::CloseAndWait(window);

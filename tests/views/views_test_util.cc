@@ -13,9 +13,8 @@ bool WaitFor(const std::function<bool()>& done, int timeout_ms) {
   while (!done()) {
     if (timer.elapsed() > timeout_ms)
       return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents |
-                                        QEventLoop::WaitForMoreEvents,
-                                    50);
+    QCoreApplication::processEvents(
+        QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
   }
   return true;
 }

@@ -32,13 +32,17 @@ TEST(ViewsWindowTest, CreationAsksInOrderThenNotifiesTheViewTree) {
   ASSERT_TRUE(window);
   EXPECT_EQ(CEF_RUNTIME_STYLE_ALLOY, window->GetRuntimeStyle());
 
-  const std::vector<std::string> in_order = {
-      "Window:GetWindowRuntimeStyle", "Window:GetParentWindow",
-      "Window:IsFrameless",           "Window:CanResize",
-      "Window:GetInitialBounds",      "Window:GetInitialShowState",
-      "Window:OnWindowCreated",       "Leaf:WindowAdded",
-      "Panel:WindowAdded",            "Leaf:ThemeChanged",
-      "Panel:ThemeChanged"};
+  const std::vector<std::string> in_order = {"Window:GetWindowRuntimeStyle",
+                                             "Window:GetParentWindow",
+                                             "Window:IsFrameless",
+                                             "Window:CanResize",
+                                             "Window:GetInitialBounds",
+                                             "Window:GetInitialShowState",
+                                             "Window:OnWindowCreated",
+                                             "Leaf:WindowAdded",
+                                             "Panel:WindowAdded",
+                                             "Leaf:ThemeChanged",
+                                             "Panel:ThemeChanged"};
   int last = -1;
   for (const std::string& entry : in_order) {
     int index = log.IndexOf(entry);
@@ -47,8 +51,7 @@ TEST(ViewsWindowTest, CreationAsksInOrderThenNotifiesTheViewTree) {
   }
   // The leaf joined its parent before either was in a window.
   EXPECT_LT(log.IndexOf("Leaf:ParentAdded"), log.IndexOf("Leaf:WindowAdded"));
-  EXPECT_LT(log.IndexOf("Panel:ParentAdded"),
-            log.IndexOf("Panel:WindowAdded"));
+  EXPECT_LT(log.IndexOf("Panel:ParentAdded"), log.IndexOf("Panel:WindowAdded"));
   // Bounds come from GetInitialBounds.
   EXPECT_EQ(CefRect(100, 100, 400, 300), window->GetBounds());
   views_test::CloseAndWait(window);
@@ -176,14 +179,14 @@ TEST(ViewsWindowTest, StateChangesAndFullscreenTransition) {
   EXPECT_EQ("Views title", window->GetTitle().ToString());
 
   window->SetFullscreen(true);
-  ASSERT_TRUE(views_test::WaitFor(
-      [&]() { return delegate->transitions.size() == 2; }));
+  ASSERT_TRUE(
+      views_test::WaitFor([&]() { return delegate->transitions.size() == 2; }));
   // The new state is visible from the start of the transition.
   EXPECT_EQ(std::make_pair(false, true), delegate->transitions[0]);
   EXPECT_EQ(std::make_pair(true, true), delegate->transitions[1]);
   window->SetFullscreen(false);
-  ASSERT_TRUE(views_test::WaitFor(
-      [&]() { return delegate->transitions.size() == 4; }));
+  ASSERT_TRUE(
+      views_test::WaitFor([&]() { return delegate->transitions.size() == 4; }));
   EXPECT_FALSE(window->IsFullscreen());
 
   window->SetAlwaysOnTop(true);

@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "pennyloom/browser/views_window.h"
+#include "pennyloom/browser/window/views_window.h"
 
 namespace client {
 namespace {

@@ -1,4 +1,4 @@
-#include "pennyloom/browser/image_cache.h"
+#include "pennyloom/browser/window/image_cache.h"
 
 #include <filesystem>
 #include <fstream>

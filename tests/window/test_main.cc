@@ -9,7 +9,7 @@
 #include "gtest/gtest.h"
 #include "include/cef_app.h"
 #include "include/cef_command_line.h"
-#include "pennyloom/browser/main_context_impl.h"
+#include "pennyloom/browser/app/main_context_impl.h"
 #include "shared/browser/client_app_browser.h"
 #include "shared/browser/main_message_loop_std.h"
 

@@ -1,4 +1,4 @@
-#include "pennyloom/browser/views_style.h"
+#include "pennyloom/browser/window/views_style.h"
 
 #include "gtest/gtest.h"
 #include "include/cef_menu_model_delegate.h"
@@ -52,7 +52,8 @@ class MenuDelegate : public CefMenuModelDelegate {
 TEST(ViewsStyleTest, WithoutBackgroundColorNothingIsStyled) {
   // The test binary runs without "background-color".
   EXPECT_FALSE(views_style::IsSet());
-  CefRefPtr<CefMenuModel> menu = CefMenuModel::CreateMenuModel(new MenuDelegate());
+  CefRefPtr<CefMenuModel> menu =
+      CefMenuModel::CreateMenuModel(new MenuDelegate());
   menu->AddItem(1, "Item");
   views_style::ApplyTo(menu);
   cef_color_t color = 0;

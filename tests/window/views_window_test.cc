@@ -1,7 +1,7 @@
 // A window without tabs, as the browser opens it: built by the root window
 // manager with its own browser, on the engine's real views and pages.
 
-#include "pennyloom/browser/views_window.h"
+#include "pennyloom/browser/window/views_window.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -14,10 +14,10 @@
 #include "include/cef_task.h"
 #include "include/views/cef_display.h"
 #include "include/wrapper/cef_closure_task.h"
-#include "pennyloom/browser/image_cache.h"
-#include "pennyloom/browser/main_context.h"
-#include "pennyloom/browser/root_window_manager.h"
-#include "pennyloom/browser/root_window_views.h"
+#include "pennyloom/browser/app/main_context.h"
+#include "pennyloom/browser/window/image_cache.h"
+#include "pennyloom/browser/window/root_window_manager.h"
+#include "pennyloom/browser/window/root_window_views.h"
 #include "shared/browser/main_message_loop.h"
 #include "window_test_util.h"
 

@@ -8,8 +8,8 @@
 #include <fstream>
 
 #include "include/base/cef_callback.h"
-#include "pennyloom/browser/main_context.h"
-#include "pennyloom/browser/root_window_manager.h"
+#include "pennyloom/browser/app/main_context.h"
+#include "pennyloom/browser/window/root_window_manager.h"
 
 namespace client::window_test {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "include/cef_command_line.h"
-#include "pennyloom/browser/root_window_views.h"
+#include "pennyloom/browser/window/root_window_views.h"
 
 namespace client::window_test {
 

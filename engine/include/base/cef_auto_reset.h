@@ -11,12 +11,12 @@ template <typename T>
 class [[maybe_unused, nodiscard]] AutoReset {
  public:
   template <typename U>
-  AutoReset(T* scoped_variable, U&& new_value)
+  AutoReset(T * scoped_variable, U && new_value)
       : scoped_variable_(scoped_variable),
         original_value_(
             std::exchange(*scoped_variable_, std::forward<U>(new_value))) {}
 
-  AutoReset(AutoReset&& other)
+  AutoReset(AutoReset && other)
       : scoped_variable_(std::exchange(other.scoped_variable_, nullptr)),
         original_value_(std::move(other.original_value_)) {}
   AutoReset& operator=(AutoReset&& rhs) {

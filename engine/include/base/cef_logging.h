@@ -96,7 +96,7 @@ void MakeCheckOpValueString(std::ostream& os, const T& v) {
     os << "nullptr";
   } else if constexpr (std::is_enum_v<T>) {
     os << static_cast<long long>(static_cast<std::underlying_type_t<T>>(v));
-  } else if constexpr (requires(std::ostream& o, const T& t) { o << t; }) {
+  } else if constexpr (requires(std::ostream & o, const T& t) { o << t; }) {
     os << v;
   } else {
     os << "<unprintable value>";
@@ -121,18 +121,18 @@ constexpr bool CheckCmpIntegral() {
          !std::is_same_v<T1, bool> && !std::is_same_v<T2, bool>;
 }
 
-#define CEF_DEFINE_CHECK_OP_IMPL(name, op, cmp_fn)                        \
-  template <typename T1, typename T2>                                    \
-  inline std::string* Check##name##Impl(const T1& v1, const T2& v2,      \
-                                        const char* names) {             \
-    bool ok;                                                             \
-    if constexpr (CheckCmpIntegral<T1, T2>())                            \
-      ok = std::cmp_fn(v1, v2);                                          \
-    else                                                                 \
-      ok = (v1 op v2);                                                   \
-    if (ok)                                                              \
-      return nullptr;                                                    \
-    return MakeCheckOpString(v1, v2, names);                             \
+#define CEF_DEFINE_CHECK_OP_IMPL(name, op, cmp_fn)                  \
+  template <typename T1, typename T2>                               \
+  inline std::string* Check##name##Impl(const T1& v1, const T2& v2, \
+                                        const char* names) {        \
+    bool ok;                                                        \
+    if constexpr (CheckCmpIntegral<T1, T2>())                       \
+      ok = std::cmp_fn(v1, v2);                                     \
+    else                                                            \
+      ok = (v1 op v2);                                              \
+    if (ok)                                                         \
+      return nullptr;                                               \
+    return MakeCheckOpString(v1, v2, names);                        \
   }
 CEF_DEFINE_CHECK_OP_IMPL(EQ, ==, cmp_equal)
 CEF_DEFINE_CHECK_OP_IMPL(NE, !=, cmp_not_equal)
@@ -153,13 +153,13 @@ CEF_DEFINE_CHECK_OP_IMPL(GT, >, cmp_greater)
 #define VLOG_IS_ON(verboselevel) \
   ((verboselevel) <= ::cef::logging::GetVlogLevel())
 
-#define LOG_STREAM(severity)                                       \
-  ::cef::logging::LogMessage(__FILE__, __LINE__,                   \
-                             ::cef::logging::LOG_##severity)       \
+#define LOG_STREAM(severity)                                 \
+  ::cef::logging::LogMessage(__FILE__, __LINE__,             \
+                             ::cef::logging::LOG_##severity) \
       .stream()
-#define PLOG_STREAM(severity)                                      \
-  ::cef::logging::ErrnoLogMessage(__FILE__, __LINE__,              \
-                                  ::cef::logging::LOG_##severity)  \
+#define PLOG_STREAM(severity)                                     \
+  ::cef::logging::ErrnoLogMessage(__FILE__, __LINE__,             \
+                                  ::cef::logging::LOG_##severity) \
       .stream()
 
 #define LOG(severity) LAZY_STREAM(LOG_STREAM(severity), LOG_IS_ON(severity))
@@ -168,39 +168,36 @@ CEF_DEFINE_CHECK_OP_IMPL(GT, >, cmp_greater)
 #define PLOG(severity) LAZY_STREAM(PLOG_STREAM(severity), LOG_IS_ON(severity))
 #define PLOG_IF(severity, condition) \
   LAZY_STREAM(PLOG_STREAM(severity), LOG_IS_ON(severity) && (condition))
-#define VLOG(verboselevel)                                             \
-  LAZY_STREAM(::cef::logging::LogMessage(__FILE__, __LINE__,           \
-                                         -(verboselevel))              \
-                  .stream(),                                           \
+#define VLOG(verboselevel)                                                    \
+  LAZY_STREAM(::cef::logging::LogMessage(__FILE__, __LINE__, -(verboselevel)) \
+                  .stream(),                                                  \
               VLOG_IS_ON(verboselevel))
-#define VLOG_IF(verboselevel, condition)                               \
-  LAZY_STREAM(::cef::logging::LogMessage(__FILE__, __LINE__,           \
-                                         -(verboselevel))              \
-                  .stream(),                                           \
+#define VLOG_IF(verboselevel, condition)                                      \
+  LAZY_STREAM(::cef::logging::LogMessage(__FILE__, __LINE__, -(verboselevel)) \
+                  .stream(),                                                  \
               VLOG_IS_ON(verboselevel) && (condition))
 #define LOG_ASSERT(condition) \
   LOG_IF(FATAL, !(condition)) << "Assert failed: " #condition ". "
 
-#define CHECK(condition)                                                \
-  LAZY_STREAM(                                                          \
+#define CHECK(condition)                                                   \
+  LAZY_STREAM(                                                             \
       ::cef::logging::LogMessage(__FILE__, __LINE__, #condition).stream(), \
       !(condition))
 
-#define PCHECK(condition)                                               \
-  LAZY_STREAM(PLOG_STREAM(FATAL), !(condition))                         \
+#define PCHECK(condition)                       \
+  LAZY_STREAM(PLOG_STREAM(FATAL), !(condition)) \
       << "Check failed: " #condition ". "
 
-#define CHECK_OP(name, op, val1, val2)                                  \
-  switch (0)                                                            \
-  case 0:                                                               \
-  default:                                                              \
-    if (::cef::logging::CheckOpResult true_if_passed =                  \
-            ::cef::logging::Check##name##Impl((val1), (val2),           \
-                                              #val1 " " #op " " #val2)) \
-      ;                                                                 \
-    else                                                                \
-      ::cef::logging::LogMessage(__FILE__, __LINE__,                    \
-                                 true_if_passed.message())              \
+#define CHECK_OP(name, op, val1, val2)                                         \
+  switch (0)                                                                   \
+  case 0:                                                                      \
+  default:                                                                     \
+    if (::cef::logging::CheckOpResult true_if_passed =                         \
+            ::cef::logging::Check##name##Impl((val1), (val2),                  \
+                                              #val1 " " #op " " #val2))        \
+      ;                                                                        \
+    else                                                                       \
+      ::cef::logging::LogMessage(__FILE__, __LINE__, true_if_passed.message()) \
           .stream()
 
 #define CHECK_EQ(val1, val2) CHECK_OP(EQ, ==, val1, val2)

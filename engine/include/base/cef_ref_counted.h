@@ -18,7 +18,9 @@ class RefCountedBase {
 
  protected:
   RefCountedBase() = default;
-  ~RefCountedBase() { DCHECK_EQ(ref_count_, 0) << "object deleted with references"; }
+  ~RefCountedBase() {
+    DCHECK_EQ(ref_count_, 0) << "object deleted with references";
+  }
 
   void AddRef() const { ++ref_count_; }
   // Returns true when the object should delete itself.

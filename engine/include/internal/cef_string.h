@@ -24,13 +24,14 @@ class CefString {
     else
       str_ = std::move(str.str_);
   }
-  CefString(const std::string& src) : str_(src) {}  // NOLINT
+  CefString(const std::string& src) : str_(src) {}        // NOLINT
   CefString(std::string&& src) : str_(std::move(src)) {}  // NOLINT
-  CefString(const char* src) : str_(src ? src : "") {}  // NOLINT
-  CefString(const char* src, size_t length) : str_(src ? src : "", src ? length : 0) {}
-  CefString(const std::wstring& src) { FromWString(src); }  // NOLINT
-  CefString(const wchar_t* src) { FromWString(src ? src : L""); }  // NOLINT
-  CefString(const std::u16string& src) { FromString16(src); }  // NOLINT
+  CefString(const char* src) : str_(src ? src : "") {}    // NOLINT
+  CefString(const char* src, size_t length)
+      : str_(src ? src : "", src ? length : 0) {}
+  CefString(const std::wstring& src) { FromWString(src); }           // NOLINT
+  CefString(const wchar_t* src) { FromWString(src ? src : L""); }    // NOLINT
+  CefString(const std::u16string& src) { FromString16(src); }        // NOLINT
   CefString(const char16_t* src) { FromString16(src ? src : u""); }  // NOLINT
 
   // Refers to |ref| without owning it; see the file comment.
@@ -97,8 +98,8 @@ class CefString {
     return true;
   }
 
-  operator std::string() const { return get(); }    // NOLINT
-  operator std::wstring() const { return ToWString(); }  // NOLINT
+  operator std::string() const { return get(); }            // NOLINT
+  operator std::wstring() const { return ToWString(); }     // NOLINT
   operator std::u16string() const { return ToString16(); }  // NOLINT
 
   // Accessors.
@@ -180,7 +181,9 @@ inline void cef_string_clear(cef_string_t* str) {
   if (str)
     str->clear();
 }
-inline int cef_string_set(const char* src, size_t src_len, cef_string_t* output,
+inline int cef_string_set(const char* src,
+                          size_t src_len,
+                          cef_string_t* output,
                           int /*copy*/) {
   if (!output)
     return 0;

@@ -22,14 +22,15 @@ typedef uint32_t cef_color_t;
 #define CefColorGetR(color) (((color) >> 16) & 0xFF)
 #define CefColorGetG(color) (((color) >> 8) & 0xFF)
 #define CefColorGetB(color) (((color) >> 0) & 0xFF)
-#define CefColorSetARGB(a, r, g, b)                                      \
-  static_cast<cef_color_t>(                                              \
+#define CefColorSetARGB(a, r, g, b)                                         \
+  static_cast<cef_color_t>(                                                 \
       (static_cast<unsigned>(a) << 24) | (static_cast<unsigned>(r) << 16) | \
       (static_cast<unsigned>(g) << 8) | (static_cast<unsigned>(b) << 0))
 
-#define CefInt64Set(int32_low, int32_high)                        \
-  static_cast<int64_t>((static_cast<uint32_t>(int32_low)) |       \
-                       (static_cast<int64_t>(static_cast<int32_t>(int32_high))) << 32)
+#define CefInt64Set(int32_low, int32_high) \
+  static_cast<int64_t>(                    \
+      (static_cast<uint32_t>(int32_low)) | \
+      (static_cast<int64_t>(static_cast<int32_t>(int32_high))) << 32)
 #define CefInt64GetLow(int64_val) static_cast<int32_t>(int64_val)
 #define CefInt64GetHigh(int64_val) \
   static_cast<int32_t>((static_cast<int64_t>(int64_val) >> 32) & 0xFFFFFFFFL)

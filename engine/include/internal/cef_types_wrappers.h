@@ -123,8 +123,9 @@ class CefDraggableRegion : public cef_draggable_region_t {
 };
 
 // ---- Settings --------------------------------------------------------------
-// (CefBrowserSettings, CefRequestContextSettings, CefWindowInfo, CefPopupFeatures
-// and the browser-side enumerations are in include/internal/cef_types_browser.h.)
+// (CefBrowserSettings, CefRequestContextSettings, CefWindowInfo,
+// CefPopupFeatures and the browser-side enumerations are in
+// include/internal/cef_types_browser.h.)
 
 // Global settings given to CefInitialize.
 struct CefSettings {

@@ -24,8 +24,7 @@ class CefBrowserView : public CefView {
       CefRefPtr<CefBrowserViewDelegate> delegate);
 
   // The browser view that hosts |browser|, or null.
-  static CefRefPtr<CefBrowserView> GetForBrowser(
-      CefRefPtr<CefBrowser> browser);
+  static CefRefPtr<CefBrowserView> GetForBrowser(CefRefPtr<CefBrowser> browser);
 
   virtual CefRefPtr<CefBrowser> GetBrowser() = 0;
   // Chrome's toolbar; there is none here, so always null.

@@ -32,8 +32,7 @@ class CefLabelButton : public CefButton {
   virtual void SetEnabledTextColors(cef_color_t color) = 0;
   // Font list such as "Arial, Bold 14px".
   virtual void SetFontList(const CefString& font_list) = 0;
-  virtual void SetHorizontalAlignment(
-      cef_horizontal_alignment_t alignment) = 0;
+  virtual void SetHorizontalAlignment(cef_horizontal_alignment_t alignment) = 0;
   virtual void SetMinimumSize(const CefSize& size) = 0;
   virtual void SetMaximumSize(const CefSize& size) = 0;
 };

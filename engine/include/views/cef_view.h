@@ -87,8 +87,7 @@ class CefView : public CefBaseRefCounted {
   virtual bool ConvertPointFromScreen(CefPoint& point) = 0;
   virtual bool ConvertPointToWindow(CefPoint& point) = 0;
   virtual bool ConvertPointFromWindow(CefPoint& point) = 0;
-  virtual bool ConvertPointToView(CefRefPtr<CefView> view,
-                                  CefPoint& point) = 0;
+  virtual bool ConvertPointToView(CefRefPtr<CefView> view, CefPoint& point) = 0;
   virtual bool ConvertPointFromView(CefRefPtr<CefView> view,
                                     CefPoint& point) = 0;
 };

@@ -11,7 +11,9 @@ class CefView;
 class CefViewDelegate : public virtual CefBaseRefCounted {
  public:
   // Preferred size of |view|; an empty size means the view's own.
-  virtual CefSize GetPreferredSize(CefRefPtr<CefView> view) { return CefSize(); }
+  virtual CefSize GetPreferredSize(CefRefPtr<CefView> view) {
+    return CefSize();
+  }
 
   // Minimum size of |view|; an empty size means the view's own.
   virtual CefSize GetMinimumSize(CefRefPtr<CefView> view) { return CefSize(); }

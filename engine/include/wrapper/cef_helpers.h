@@ -25,7 +25,8 @@ namespace cef_helpers_internal {
 template <typename T>
 class DeleteTask : public CefTask {
  public:
-  DeleteTask(const T* x, void (*deleter)(const T*)) : x_(x), deleter_(deleter) {}
+  DeleteTask(const T* x, void (*deleter)(const T*))
+      : x_(x), deleter_(deleter) {}
   void Execute() override {
     deleter_(x_);
     x_ = nullptr;

@@ -10,7 +10,8 @@
 //
 //   var id = window.cefQuery({request: 'text', persistent: false,
 //                             onSuccess: function(response) {},
-//                             onFailure: function(error_code, error_message) {}});
+//                             onFailure: function(error_code, error_message)
+//                             {}});
 //   window.cefQueryCancel(id);
 //
 // to handlers in the browser process. The page half is installed by the engine

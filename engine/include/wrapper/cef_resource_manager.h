@@ -116,7 +116,9 @@ class CefResourceManager
                             int order,
                             const std::string& identifier);
   // Takes ownership of |provider|.
-  void AddProvider(Provider* provider, int order, const std::string& identifier);
+  void AddProvider(Provider* provider,
+                   int order,
+                   const std::string& identifier);
   // Removes the providers added with |identifier| (an empty one included).
   void RemoveProviders(const std::string& identifier);
   void RemoveAllProviders();

@@ -47,15 +47,15 @@ struct HostedBrowser {
 // null; otherwise it must outlive the browser or be cleared with
 // SetBrowserViewHost(browser, nullptr). runtime_style is what the browser
 // view's delegate asked for (the default means the Chrome style). UI thread.
-HostedBrowser CreateHostedBrowser(CefRefPtr<CefClient> client,
-                                  const CefString& url,
-                                  const CefBrowserSettings& settings,
-                                  CefRefPtr<CefDictionaryValue> extra_info,
-                                  CefRefPtr<CefRequestContext> request_context,
-                                  QWidget* parent,
-                                  BrowserViewHost* host,
-                                  cef_runtime_style_t runtime_style =
-                                      CEF_RUNTIME_STYLE_DEFAULT);
+HostedBrowser CreateHostedBrowser(
+    CefRefPtr<CefClient> client,
+    const CefString& url,
+    const CefBrowserSettings& settings,
+    CefRefPtr<CefDictionaryValue> extra_info,
+    CefRefPtr<CefRequestContext> request_context,
+    QWidget* parent,
+    BrowserViewHost* host,
+    cef_runtime_style_t runtime_style = CEF_RUNTIME_STYLE_DEFAULT);
 
 void SetBrowserViewHost(CefRefPtr<CefBrowser> browser, BrowserViewHost* host);
 

@@ -1,9 +1,9 @@
 #include "browser/browser_impl.h"
 
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QDesktopServices>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QWebEngineFullScreenRequest>
@@ -28,7 +28,7 @@
 #include "include/base/cef_logging.h"
 #include "include/cef_life_span_handler.h"
 #include "include/wrapper/cef_helpers.h"
-#include "periphery/periphery_hooks.h"
+#include "page_hooks/periphery_hooks.h"
 
 namespace cefqt {
 
@@ -130,10 +130,10 @@ cef_transition_type_t TransitionFor(int navigation_type) {
 }
 
 bool IsWebScheme(const QString& scheme) {
-  static const char* kKnown[] = {"http",  "https", "file",       "data",
-                                 "about", "blob",  "javascript", "qrc",
-                                 "ws",    "wss",   "chrome",     "view-source",
-                                 "devtools", "filesystem"};
+  static const char* kKnown[] = {
+      "http",   "https",       "file",     "data",      "about",
+      "blob",   "javascript",  "qrc",      "ws",        "wss",
+      "chrome", "view-source", "devtools", "filesystem"};
   for (const char* known : kKnown) {
     if (scheme == QLatin1String(known))
       return true;
@@ -142,9 +142,8 @@ bool IsWebScheme(const QString& scheme) {
 }
 
 // Chrome's zoom steps, as factors.
-const double kZoomFactors[] = {0.25, 0.33, 0.5, 0.67, 0.75, 0.8, 0.9, 1.0,
-                               1.1,  1.25, 1.5, 1.75, 2.0,  2.5, 3.0, 4.0,
-                               5.0};
+const double kZoomFactors[] = {0.25, 0.33, 0.5,  0.67, 0.75, 0.8, 0.9, 1.0, 1.1,
+                               1.25, 1.5,  1.75, 2.0,  2.5,  3.0, 4.0, 5.0};
 
 double LevelToFactor(double level) {
   return std::pow(1.2, level);
@@ -235,8 +234,8 @@ class HostImpl : public CefBrowserHost {
         }
       } else if (command == CEF_ZOOM_COMMAND_OUT) {
         next = current;
-        for (auto it = std::rbegin(kZoomFactors);
-             it != std::rend(kZoomFactors); ++it) {
+        for (auto it = std::rbegin(kZoomFactors); it != std::rend(kZoomFactors);
+             ++it) {
           if (*it < current - 1e-3) {
             next = *it;
             break;
@@ -285,8 +284,8 @@ class HostImpl : public CefBrowserHost {
     CefRefPtr<BrowserImpl> b = Live();
     if (!b || !callback)
       return;
-    BrowserDownloadImage(b, image_url, is_favicon, max_image_size,
-                         bypass_cache, callback);
+    BrowserDownloadImage(b, image_url, is_favicon, max_image_size, bypass_cache,
+                         callback);
   }
   void Print() override {
     LOG(WARNING) << "Printing is not available in this build";
@@ -405,9 +404,9 @@ class HostImpl : public CefBrowserHost {
     });
   }
   bool CanExecuteChromeCommand(int command_id) override { return false; }
-  void ExecuteChromeCommand(int command_id,
-                            cef_window_open_disposition_t disposition) override {
-  }
+  void ExecuteChromeCommand(
+      int command_id,
+      cef_window_open_disposition_t disposition) override {}
   bool IsRenderProcessUnresponsive() override { return false; }
   cef_runtime_style_t GetRuntimeStyle() override {
     CefRefPtr<BrowserImpl> b = Live();
@@ -493,10 +492,9 @@ CefRefPtr<RequestContextImpl> BrowserImpl::request_context() const {
 
 void BrowserImpl::ConnectPage() {
   QWebEnginePage* page = page_;
-  QObject::connect(page, &QWebEnginePage::loadingChanged, page,
-                   [this](const QWebEngineLoadingInfo& info) {
-                     OnLoadingChanged(info);
-                   });
+  QObject::connect(
+      page, &QWebEnginePage::loadingChanged, page,
+      [this](const QWebEngineLoadingInfo& info) { OnLoadingChanged(info); });
   QObject::connect(page, &QWebEnginePage::urlChanged, page,
                    [this](const QUrl& url) { OnUrlChanged(url); });
   QObject::connect(page, &QWebEnginePage::titleChanged, page,
@@ -550,14 +548,14 @@ void BrowserImpl::ConnectPage() {
                    });
   QObject::connect(page, &QWebEnginePage::windowCloseRequested, page,
                    [this]() { OnWindowCloseRequested(); });
-  QObject::connect(
-      page, &QWebEnginePage::renderProcessTerminated, page,
-      [this](QWebEnginePage::RenderProcessTerminationStatus, int) {
-        render_process_gone_ = true;
-        // A page without renderer cannot run beforeunload any more.
-        if (close_requested_ && !do_close_ran_)
-          OnCloseAllowed();
-      });
+  QObject::connect(page, &QWebEnginePage::renderProcessTerminated, page,
+                   [this](QWebEnginePage::RenderProcessTerminationStatus, int) {
+                     render_process_gone_ = true;
+                     // A page without renderer cannot run beforeunload any
+                     // more.
+                     if (close_requested_ && !do_close_ran_)
+                       OnCloseAllowed();
+                   });
 }
 
 void BrowserImpl::NotifyCreated() {
@@ -571,8 +569,8 @@ void BrowserImpl::NotifyCreated() {
 
 QWebEngineView* BrowserImpl::CreateView(QWidget* parent) {
   CEF_REQUIRE_UI_THREAD();
-  QWebEngineView* view = parent ? new QWebEngineView(parent)
-                                : new DefaultWindow(this);
+  QWebEngineView* view =
+      parent ? new QWebEngineView(parent) : new DefaultWindow(this);
   owns_view_ = parent == nullptr;
   view->setPage(page_);
   view_ = view;
@@ -717,8 +715,8 @@ bool BrowserImpl::OnNavigationRequest(const QUrl& url,
   CefRefPtr<BrowserImpl> keep_alive(this);
   // Schemes nobody serves go to the desktop, when the client allows it.
   const QString scheme = url.scheme().toLower();
-  if (!IsWebScheme(scheme) && !QWebEngineUrlScheme::schemeByName(
-                                   scheme.toUtf8()).name().size()) {
+  if (!IsWebScheme(scheme) &&
+      !QWebEngineUrlScheme::schemeByName(scheme.toUtf8()).name().size()) {
     CefRefPtr<RequestImpl> request = new RequestImpl();
     request->SetURL(url.toString().toStdString());
     request->SetReadOnly(true);
@@ -733,8 +731,8 @@ bool BrowserImpl::OnNavigationRequest(const QUrl& url,
             return false;
           bool disable_default = false;
           CefRefPtr<CefResourceRequestHandler> rrh =
-              rh->GetResourceRequestHandler(browser, frame, request.get(),
-                                            true, false, CefString(),
+              rh->GetResourceRequestHandler(browser, frame, request.get(), true,
+                                            false, CefString(),
                                             disable_default);
           bool allow_os = false;
           if (rrh)
@@ -762,11 +760,10 @@ bool BrowserImpl::OnNavigationRequest(const QUrl& url,
   request->SetReadOnly(true);
   CefRefPtr<CefFrame> frame =
       is_main_frame ? CefRefPtr<CefFrame>(main_frame_.get())
-                    : CefRefPtr<CefFrame>(
-                          new FrameImpl(this, "", url.toString().toStdString()));
-  const bool user_gesture =
-      type == QWebEnginePage::NavigationTypeLinkClicked ||
-      type == QWebEnginePage::NavigationTypeFormSubmitted;
+                    : CefRefPtr<CefFrame>(new FrameImpl(
+                          this, "", url.toString().toStdString()));
+  const bool user_gesture = type == QWebEnginePage::NavigationTypeLinkClicked ||
+                            type == QWebEnginePage::NavigationTypeFormSubmitted;
   const bool is_redirect = type == QWebEnginePage::NavigationTypeRedirect;
   return !handler->OnBeforeBrowse(this, frame, request.get(), user_gesture,
                                   is_redirect);
@@ -865,9 +862,9 @@ void BrowserImpl::OnConsoleMessage(int level,
     severity = LOGSEVERITY_ERROR;
   CefRefPtr<CefDisplayHandler> handler =
       client_ ? client_->GetDisplayHandler() : nullptr;
-  if (handler && handler->OnConsoleMessage(this, severity,
-                                           message.toStdString(),
-                                           source.toStdString(), line)) {
+  if (handler &&
+      handler->OnConsoleMessage(this, severity, message.toStdString(),
+                                source.toStdString(), line)) {
     return;
   }
   LOG(INFO) << "CONSOLE(" << line << ") \"" << message.toStdString()
@@ -880,7 +877,8 @@ void BrowserImpl::OnNewWindowRequested(QWebEngineNewWindowRequest& request) {
   if (destroyed_)
     return;
   CefRefPtr<BrowserImpl> keep_alive(this);
-  const std::string target_url = request.requestedUrl().toString().toStdString();
+  const std::string target_url =
+      request.requestedUrl().toString().toStdString();
   cef_window_open_disposition_t disposition = CEF_WOD_NEW_POPUP;
   switch (request.destination()) {
     case QWebEngineNewWindowRequest::InNewTab:
@@ -1059,14 +1057,15 @@ void BrowserImpl::OnBridgeRegions(const QString& regions_json) {
   if (!handler)
     return;
   std::vector<CefDraggableRegion> regions;
-  const QJsonArray list = QJsonDocument::fromJson(regions_json.toUtf8()).array();
+  const QJsonArray list =
+      QJsonDocument::fromJson(regions_json.toUtf8()).array();
   for (const QJsonValue& item : list) {
     const QJsonArray r = item.toArray();
     if (r.size() != 5)
       continue;
-    regions.emplace_back(CefRect(r[0].toInt(), r[1].toInt(), r[2].toInt(),
-                                 r[3].toInt()),
-                         r[4].toInt() != 0);
+    regions.emplace_back(
+        CefRect(r[0].toInt(), r[1].toInt(), r[2].toInt(), r[3].toInt()),
+        r[4].toInt() != 0);
   }
   CefRefPtr<BrowserImpl> keep_alive(this);
   handler->OnDraggableRegionsChanged(this, main_frame_.get(), regions);
@@ -1085,13 +1084,12 @@ void BrowserImpl::SendToPage(const std::string& frame_key,
   CefRefPtr<CefListValue> args = message->GetArgumentList();
   if (!args || args->GetSize() < 7)
     return;
-  bridge_->SendResponse(QString::fromStdString(frame_key),
-                        QString::fromStdString(args->GetString(0).ToString()),
-                        args->GetInt(1), args->GetBool(2),
-                        QString::fromStdString(args->GetString(3).ToString()),
-                        args->GetInt(4),
-                        QString::fromStdString(args->GetString(5).ToString()),
-                        args->GetBool(6));
+  bridge_->SendResponse(
+      QString::fromStdString(frame_key),
+      QString::fromStdString(args->GetString(0).ToString()), args->GetInt(1),
+      args->GetBool(2), QString::fromStdString(args->GetString(3).ToString()),
+      args->GetInt(4), QString::fromStdString(args->GetString(5).ToString()),
+      args->GetBool(6));
 }
 
 // ---- CefBrowser ----
@@ -1137,13 +1135,21 @@ void PageAction(BrowserImpl* browser, QWebEnginePage::WebAction action) {
 }
 }  // namespace
 
-void BrowserImpl::GoBack() { PageAction(this, QWebEnginePage::Back); }
-void BrowserImpl::GoForward() { PageAction(this, QWebEnginePage::Forward); }
-void BrowserImpl::Reload() { PageAction(this, QWebEnginePage::Reload); }
+void BrowserImpl::GoBack() {
+  PageAction(this, QWebEnginePage::Back);
+}
+void BrowserImpl::GoForward() {
+  PageAction(this, QWebEnginePage::Forward);
+}
+void BrowserImpl::Reload() {
+  PageAction(this, QWebEnginePage::Reload);
+}
 void BrowserImpl::ReloadIgnoreCache() {
   PageAction(this, QWebEnginePage::ReloadAndBypassCache);
 }
-void BrowserImpl::StopLoad() { PageAction(this, QWebEnginePage::Stop); }
+void BrowserImpl::StopLoad() {
+  PageAction(this, QWebEnginePage::Stop);
+}
 
 bool BrowserImpl::IsSame(CefRefPtr<CefBrowser> that) {
   return that && that->GetIdentifier() == id_;
@@ -1312,12 +1318,13 @@ CefRefPtr<cefqt::BrowserImpl> CreateInDefaultWindow(
 
 }  // namespace
 
-bool CefBrowserHost::CreateBrowser(const CefWindowInfo& windowInfo,
-                                   CefRefPtr<CefClient> client,
-                                   const CefString& url,
-                                   const CefBrowserSettings& settings,
-                                   CefRefPtr<CefDictionaryValue> extra_info,
-                                   CefRefPtr<CefRequestContext> request_context) {
+bool CefBrowserHost::CreateBrowser(
+    const CefWindowInfo& windowInfo,
+    CefRefPtr<CefClient> client,
+    const CefString& url,
+    const CefBrowserSettings& settings,
+    CefRefPtr<CefDictionaryValue> extra_info,
+    CefRefPtr<CefRequestContext> request_context) {
   if (windowInfo.windowless_rendering_enabled) {
     LOG(ERROR) << "CreateBrowser: windowless (off-screen) rendering is not "
                   "supported by this engine";

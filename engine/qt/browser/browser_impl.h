@@ -4,8 +4,8 @@
 #define CEFQT_BROWSER_BROWSER_IMPL_H_
 
 #include <QPointer>
-#include <atomic>
 #include <QString>
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <string>
@@ -96,7 +96,8 @@ class BrowserImpl : public CefBrowser, public PageBridge::Delegate {
   bool HasDocument() override;
   CefRefPtr<CefFrame> GetMainFrame() override;
   CefRefPtr<CefFrame> GetFocusedFrame() override;
-  CefRefPtr<CefFrame> GetFrameByIdentifier(const CefString& identifier) override;
+  CefRefPtr<CefFrame> GetFrameByIdentifier(
+      const CefString& identifier) override;
   CefRefPtr<CefFrame> GetFrameByName(const CefString& name) override;
   size_t GetFrameCount() override;
   void GetFrameIdentifiers(std::vector<CefString>& identifiers) override;

@@ -17,8 +17,8 @@ std::string MakeIdentifier(int browser_id, const std::string& key) {
 }
 
 QWebEngineHttpRequest ToHttpRequest(CefRefPtr<CefRequest> request) {
-  QWebEngineHttpRequest out(QUrl(QString::fromStdString(
-      request->GetURL().ToString())));
+  QWebEngineHttpRequest out(
+      QUrl(QString::fromStdString(request->GetURL().ToString())));
   const std::string method = request->GetMethod().ToString();
   out.setMethod(method == "POST" ? QWebEngineHttpRequest::Post
                                  : QWebEngineHttpRequest::Get);
@@ -90,11 +90,21 @@ void FrameImpl::TriggerEdit(int action) {
   });
 }
 
-void FrameImpl::Undo() { TriggerEdit(QWebEnginePage::Undo); }
-void FrameImpl::Redo() { TriggerEdit(QWebEnginePage::Redo); }
-void FrameImpl::Cut() { TriggerEdit(QWebEnginePage::Cut); }
-void FrameImpl::Copy() { TriggerEdit(QWebEnginePage::Copy); }
-void FrameImpl::Paste() { TriggerEdit(QWebEnginePage::Paste); }
+void FrameImpl::Undo() {
+  TriggerEdit(QWebEnginePage::Undo);
+}
+void FrameImpl::Redo() {
+  TriggerEdit(QWebEnginePage::Redo);
+}
+void FrameImpl::Cut() {
+  TriggerEdit(QWebEnginePage::Cut);
+}
+void FrameImpl::Copy() {
+  TriggerEdit(QWebEnginePage::Copy);
+}
+void FrameImpl::Paste() {
+  TriggerEdit(QWebEnginePage::Paste);
+}
 void FrameImpl::PasteAndMatchStyle() {
   TriggerEdit(QWebEnginePage::PasteAndMatchStyle);
 }
@@ -103,16 +113,19 @@ void FrameImpl::Delete() {
   if (IsMain())
     ExecuteJavaScript("document.execCommand('delete');", "", 0);
 }
-void FrameImpl::SelectAll() { TriggerEdit(QWebEnginePage::SelectAll); }
-void FrameImpl::ViewSource() { TriggerEdit(QWebEnginePage::ViewSource); }
+void FrameImpl::SelectAll() {
+  TriggerEdit(QWebEnginePage::SelectAll);
+}
+void FrameImpl::ViewSource() {
+  TriggerEdit(QWebEnginePage::ViewSource);
+}
 
 void FrameImpl::GetSource(CefRefPtr<CefStringVisitor> visitor) {
   if (!visitor || !IsMain())
     return;
   WithBrowser([visitor](BrowserImpl* b) {
-    b->page()->toHtml([visitor](const QString& html) {
-      visitor->Visit(html.toStdString());
-    });
+    b->page()->toHtml(
+        [visitor](const QString& html) { visitor->Visit(html.toStdString()); });
   });
 }
 
@@ -120,9 +133,8 @@ void FrameImpl::GetText(CefRefPtr<CefStringVisitor> visitor) {
   if (!visitor || !IsMain())
     return;
   WithBrowser([visitor](BrowserImpl* b) {
-    b->page()->toPlainText([visitor](const QString& text) {
-      visitor->Visit(text.toStdString());
-    });
+    b->page()->toPlainText(
+        [visitor](const QString& text) { visitor->Visit(text.toStdString()); });
   });
 }
 

@@ -230,9 +230,10 @@ void BrowserDownloadImage(CefRefPtr<BrowserImpl> browser,
     const QUrl url(QString::fromStdString(image_url.ToString()));
     QWebEnginePage* page = browser->IsClosed() ? nullptr : browser->page();
     // The engine already fetched the page's favicon.
-    if (page && is_favicon && page->iconUrl() == url && !page->icon().isNull()) {
-      const int size = max_image_size > 0 ? static_cast<int>(max_image_size)
-                                          : 16;
+    if (page && is_favicon && page->iconUrl() == url &&
+        !page->icon().isNull()) {
+      const int size =
+          max_image_size > 0 ? static_cast<int>(max_image_size) : 16;
       QImage image = page->icon().pixmap(size, size).toImage();
       Answer(callback, image_url, 200, ImageFrom(image, max_image_size));
       return;
@@ -277,19 +278,18 @@ void BrowserDownloadImage(CefRefPtr<BrowserImpl> browser,
     }
     static QNetworkAccessManager* network = new QNetworkAccessManager();
     QNetworkReply* reply = network->get(QNetworkRequest(url));
-    QObject::connect(reply, &QNetworkReply::finished, reply,
-                     [reply, callback, image_url, max_image_size]() {
-                       const int status =
-                           reply->attribute(
-                                    QNetworkRequest::HttpStatusCodeAttribute)
-                               .toInt();
-                       QImage image;
-                       if (reply->error() == QNetworkReply::NoError)
-                         image.loadFromData(reply->readAll());
-                       Answer(callback, image_url, status,
-                              ImageFrom(image, max_image_size));
-                       reply->deleteLater();
-                     });
+    QObject::connect(
+        reply, &QNetworkReply::finished, reply,
+        [reply, callback, image_url, max_image_size]() {
+          const int status =
+              reply->attribute(QNetworkRequest::HttpStatusCodeAttribute)
+                  .toInt();
+          QImage image;
+          if (reply->error() == QNetworkReply::NoError)
+            image.loadFromData(reply->readAll());
+          Answer(callback, image_url, status, ImageFrom(image, max_image_size));
+          reply->deleteLater();
+        });
   });
 }
 

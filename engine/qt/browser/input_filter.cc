@@ -29,7 +29,8 @@ class DragDataImpl : public CefDragData {
       return data;
     for (const QUrl& url : mime->urls()) {
       if (url.isLocalFile())
-        data->AddFile(url.toLocalFile().toStdString(), url.fileName().toStdString());
+        data->AddFile(url.toLocalFile().toStdString(),
+                      url.fileName().toStdString());
       else if (data->link_url_.empty())
         data->link_url_ = url.toString().toStdString();
     }
@@ -177,8 +178,7 @@ class InputFilter : public QObject {
         CefRefPtr<CefKeyboardHandler> handler = client->GetKeyboardHandler();
         if (!handler)
           return false;
-        const CefKeyEvent key =
-            ToCefKeyEvent(*static_cast<QKeyEvent*>(event));
+        const CefKeyEvent key = ToCefKeyEvent(*static_cast<QKeyEvent*>(event));
         if (on_view)  // The page did not take it.
           return handler->OnKeyEvent(browser, key, nullptr);
         bool is_shortcut = false;
@@ -200,10 +200,9 @@ class InputFilter : public QObject {
           return false;
         auto* drag = static_cast<QDragEnterEvent*>(event);
         CefRefPtr<DragDataImpl> data = DragDataImpl::FromMime(drag->mimeData());
-        if (handler->OnDragEnter(
-                browser, data.get(),
-                static_cast<cef_drag_operations_mask_t>(
-                    DragMaskFor(drag->possibleActions())))) {
+        if (handler->OnDragEnter(browser, data.get(),
+                                 static_cast<cef_drag_operations_mask_t>(
+                                     DragMaskFor(drag->possibleActions())))) {
           drag->ignore();
           return true;
         }

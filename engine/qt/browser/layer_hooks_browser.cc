@@ -26,8 +26,7 @@ void BrowserLayerInitialize(CefRefPtr<CefApp> app,
   // folder, else in the application's configuration folder.
   std::string folder = !root_cache_path.empty() ? root_cache_path : cache_path;
   if (folder.empty()) {
-    folder = QStandardPaths::writableLocation(
-                 QStandardPaths::AppConfigLocation)
+    folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)
                  .toStdString();
   }
   InitializeGlobalPreferences(app, folder);

@@ -45,8 +45,7 @@ struct QueryInfo {
 
 class RouterImpl : public CefMessageRouterBrowserSide {
  public:
-  explicit RouterImpl(const CefMessageRouterConfig& config)
-      : config_(config) {}
+  explicit RouterImpl(const CefMessageRouterConfig& config) : config_(config) {}
 
   bool AddHandler(Handler* handler, bool first) override {
     CEF_REQUIRE_UI_THREAD();
@@ -288,9 +287,9 @@ class RouterImpl : public CefMessageRouterBrowserSide {
 
 void CallbackImpl::Success(const CefString& response) {
   if (!CefCurrentlyOn(TID_UI)) {
-    CefPostTask(TID_UI, base::BindOnce(&CallbackImpl::Success,
-                                       CefRefPtr<CallbackImpl>(this),
-                                       response));
+    CefPostTask(TID_UI,
+                base::BindOnce(&CallbackImpl::Success,
+                               CefRefPtr<CallbackImpl>(this), response));
     return;
   }
   router_->OnCallbackSuccess(query_id_, response);

@@ -181,7 +181,8 @@ class GlobalPreferences : public CefPreferenceManager {
 };
 
 CefRefPtr<GlobalPreferences>& Global() {
-  static auto* global = new CefRefPtr<GlobalPreferences>(new GlobalPreferences());
+  static auto* global =
+      new CefRefPtr<GlobalPreferences>(new GlobalPreferences());
   return *global;
 }
 
@@ -203,6 +204,7 @@ void ShutdownGlobalPreferences() {
 
 }  // namespace cefqt
 
-CefRefPtr<CefPreferenceManager> CefPreferenceManager::GetGlobalPreferenceManager() {
+CefRefPtr<CefPreferenceManager>
+CefPreferenceManager::GetGlobalPreferenceManager() {
   return cefqt::Global().get();
 }

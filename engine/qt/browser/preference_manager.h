@@ -17,7 +17,8 @@ void InitializeGlobalPreferences(CefRefPtr<CefApp> app,
                                  const std::string& folder);
 // Fills `prefs` with the application's request-context preferences and their
 // defaults (CefBrowserProcessHandler::OnRegisterCustomPreferences).
-void RegisterContextPreferences(std::map<std::string, CefRefPtr<CefValue>>* prefs);
+void RegisterContextPreferences(
+    std::map<std::string, CefRefPtr<CefValue>>* prefs);
 // Forgets the in-memory preferences (the file stays). UI thread.
 void ShutdownGlobalPreferences();
 

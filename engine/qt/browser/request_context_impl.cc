@@ -21,7 +21,8 @@ std::string g_global_cache_path;
 CefRefPtr<RequestContextImpl> g_global_context;
 // One storage per folder; in-memory storages are never shared by path.
 std::map<std::string, std::weak_ptr<ProfileState>>& Storages() {
-  static auto* storages = new std::map<std::string, std::weak_ptr<ProfileState>>();
+  static auto* storages =
+      new std::map<std::string, std::weak_ptr<ProfileState>>();
   return *storages;
 }
 std::vector<std::shared_ptr<ProfileState>>& LiveStorages() {
@@ -322,8 +323,8 @@ CefRefPtr<CefRequestContext> CefRequestContext::GetGlobalContext() {
   auto state = cefqt::StorageFor(path);
   std::lock_guard<std::mutex> guard(cefqt::g_contexts_lock);
   if (!cefqt::g_global_context)
-    cefqt::g_global_context = new cefqt::RequestContextImpl(state, nullptr,
-                                                            true);
+    cefqt::g_global_context =
+        new cefqt::RequestContextImpl(state, nullptr, true);
   return cefqt::g_global_context.get();
 }
 

@@ -198,8 +198,8 @@ class SharedProcessMessageBuilderImpl : public CefSharedProcessMessageBuilder {
     if (built_)
       return nullptr;
     built_ = true;
-    return new ProcessMessageImpl(
-        name_, nullptr, new SharedMemoryRegionImpl(std::move(data_)));
+    return new ProcessMessageImpl(name_, nullptr,
+                                  new SharedMemoryRegionImpl(std::move(data_)));
   }
 
  private:
@@ -454,8 +454,8 @@ CefRefPtr<CefResponse> CefResponse::Create() {
 CefRefPtr<CefProcessMessage> CefProcessMessage::Create(const CefString& name) {
   return new cefqt::ProcessMessageImpl(name, CefListValue::Create(), nullptr);
 }
-CefRefPtr<CefSharedProcessMessageBuilder> CefSharedProcessMessageBuilder::Create(
-    const CefString& name,
-    size_t byte_size) {
+CefRefPtr<CefSharedProcessMessageBuilder>
+CefSharedProcessMessageBuilder::Create(const CefString& name,
+                                       size_t byte_size) {
   return new cefqt::SharedProcessMessageBuilderImpl(name, byte_size);
 }

@@ -12,7 +12,7 @@
 #include "browser/request_impl.h"
 #include "browser/thread_util.h"
 #include "include/base/cef_logging.h"
-#include "periphery/periphery_hooks.h"
+#include "page_hooks/periphery_hooks.h"
 
 namespace cefqt {
 
@@ -69,7 +69,8 @@ cef_resource_type_t ResourceTypeFor(QWebEngineUrlRequestInfo::ResourceType t) {
   }
 }
 
-cef_transition_type_t TransitionFor(QWebEngineUrlRequestInfo::NavigationType t) {
+cef_transition_type_t TransitionFor(
+    QWebEngineUrlRequestInfo::NavigationType t) {
   switch (t) {
     case QWebEngineUrlRequestInfo::NavigationTypeLink:
       return TT_LINK;
@@ -144,18 +145,18 @@ class RequestInterceptor : public QWebEngineUrlRequestInterceptor {
     request->SetMethod(info.requestMethod().toStdString());
     request->SetResourceType(hint.resource_type);
     request->SetTransitionType(hint.transition_type);
-    request->SetFirstPartyForCookies(info.firstPartyUrl().toString().toStdString());
+    request->SetFirstPartyForCookies(
+        info.firstPartyUrl().toString().toStdString());
     const bool is_navigation = hint.resource_type == RT_MAIN_FRAME ||
                                hint.resource_type == RT_SUB_FRAME;
     const std::string initiator = info.initiator().toString().toStdString();
     CefRefPtr<CefClient> client = browser->GetHost()->GetClient();
-    CefRefPtr<RequestContextImpl> context = RequestContextImpl::Get(
-        browser->GetHost()->GetRequestContext());
+    CefRefPtr<RequestContextImpl> context =
+        RequestContextImpl::Get(browser->GetHost()->GetRequestContext());
     CefRefPtr<CefFrame> frame = browser->GetMainFrame();
 
     Decision decision = RunOnIOAndWait<Decision>(
-        [browser, frame, client, context, request, is_navigation,
-         initiator]() {
+        [browser, frame, client, context, request, is_navigation, initiator]() {
           Decision result;
           bool disable_default = false;
           CefRefPtr<CefResourceRequestHandler> rrh;
@@ -163,8 +164,8 @@ class RequestInterceptor : public QWebEngineUrlRequestInterceptor {
               client ? client->GetRequestHandler() : nullptr;
           if (rh) {
             rrh = rh->GetResourceRequestHandler(browser, frame, request.get(),
-                                                is_navigation, false,
-                                                initiator, disable_default);
+                                                is_navigation, false, initiator,
+                                                disable_default);
           }
           if (!rrh && context && context->GetHandler()) {
             rrh = context->GetHandler()->GetResourceRequestHandler(

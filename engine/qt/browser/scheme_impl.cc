@@ -37,9 +37,8 @@ std::set<std::string>& CustomSchemes() {
 std::map<std::pair<std::string, std::string>,
          CefRefPtr<CefSchemeHandlerFactory>>&
 GlobalFactories() {
-  static auto* factories =
-      new std::map<std::pair<std::string, std::string>,
-                   CefRefPtr<CefSchemeHandlerFactory>>();
+  static auto* factories = new std::map<std::pair<std::string, std::string>,
+                                        CefRefPtr<CefSchemeHandlerFactory>>();
   return *factories;
 }
 
@@ -62,8 +61,9 @@ bool IsValidSchemeName(const std::string& name) {
 
 bool IsBuiltInScheme(const std::string& name) {
   static const char* kBuiltIn[] = {
-      "http", "https", "file", "ftp", "data", "about", "blob", "javascript",
-      "ws", "wss", "chrome", "qrc", "filesystem", "view-source", "devtools"};
+      "http",   "https", "file",       "ftp",         "data",
+      "about",  "blob",  "javascript", "ws",          "wss",
+      "chrome", "qrc",   "filesystem", "view-source", "devtools"};
   for (const char* s : kBuiltIn) {
     if (name == s)
       return true;
@@ -251,9 +251,8 @@ void ReadResponseStep(std::shared_ptr<Run> run) {
           else
             run->Fail(ERR_ABORTED);
         });
-    const bool more = run->handler->ReadResponse(run->buffer.data(),
-                                                 kReadChunk, bytes_read,
-                                                 callback.get());
+    const bool more = run->handler->ReadResponse(run->buffer.data(), kReadChunk,
+                                                 bytes_read, callback.get());
     if (more && bytes_read == 0)
       return;  // Waits for callback->Continue().
     callback->Disarm();
@@ -413,7 +412,8 @@ void SchemeHandlerQt::requestStarted(QWebEngineUrlRequestJob* job) {
 
   const std::string scheme = url.scheme().toLower().toStdString();
   const std::string host = url.host().toLower().toStdString();
-  CefRefPtr<CefSchemeHandlerFactory> factory = state_->FindFactory(scheme, host);
+  CefRefPtr<CefSchemeHandlerFactory> factory =
+      state_->FindFactory(scheme, host);
   if (!factory)
     factory = FindGlobalFactory(scheme, host);
 
@@ -423,8 +423,8 @@ void SchemeHandlerQt::requestStarted(QWebEngineUrlRequestJob* job) {
   // both on the IO thread.
   CefRefPtr<CefResourceHandler> handler =
       RunOnIOAndWait<CefRefPtr<CefResourceHandler>>(
-          [browser, frame, request, factory, scheme]()
-              -> CefRefPtr<CefResourceHandler> {
+          [browser, frame, request, factory,
+           scheme]() -> CefRefPtr<CefResourceHandler> {
             CefRefPtr<CefClient> client =
                 browser ? browser->GetHost()->GetClient() : nullptr;
             CefRefPtr<CefRequestHandler> rh =
@@ -442,9 +442,9 @@ void SchemeHandlerQt::requestStarted(QWebEngineUrlRequestJob* job) {
                   return handler;
               }
             }
-            return factory ? factory->Create(browser, frame, scheme,
-                                             request.get())
-                           : nullptr;
+            return factory
+                       ? factory->Create(browser, frame, scheme, request.get())
+                       : nullptr;
           },
           nullptr);
   if (!handler) {

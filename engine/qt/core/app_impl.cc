@@ -17,12 +17,12 @@
 #include "include/base/cef_logging.h"
 #include "include/cef_app.h"
 #include "include/wrapper/cef_closure_task.h"
+#include "page_hooks/periphery_hooks.h"
 #include "qt/core/chromium_flags.h"
 #include "qt/core/command_line_impl.h"
 #include "qt/core/engine_threads.h"
 #include "qt/core/layer_hooks.h"
 #include "qt/core/single_instance.h"
-#include "qt/periphery/periphery_hooks.h"
 
 namespace cefqt {
 namespace {

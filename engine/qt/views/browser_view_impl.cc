@@ -153,8 +153,7 @@ void BrowserViewImpl::AddedToWindow() {
   browser_requested_ = true;
   HostedBrowser hosted =
       CreateHostedBrowser(client_, url_, settings_, extra_info_,
-                          request_context_, widget_, this,
-                          requested_style_);
+                          request_context_, widget_, this, requested_style_);
   if (!hosted.browser) {
     LOG(ERROR) << "Browser creation failed for " << url_.ToString();
     return;

@@ -42,8 +42,7 @@ const char* SelectorFor(cef_button_state_t state) {
 // Keeps a menu button drawn pressed while referenced.
 class MenuButtonPressedLockImpl : public CefMenuButtonPressedLock {
  public:
-  explicit MenuButtonPressedLockImpl(MenuButtonImpl* button)
-      : button_(button) {
+  explicit MenuButtonPressedLockImpl(MenuButtonImpl* button) : button_(button) {
     if (++button_->pressed_locks_ == 1)
       button_->DoSetState(CEF_BUTTON_STATE_PRESSED);
   }
@@ -224,8 +223,9 @@ void LabelButtonImplBase::ApplyStyleSheet() {
   if (alignment_ != CEF_HORIZONTAL_ALIGNMENT_CENTER)
     sheet += QString("QPushButton { text-align: %1; }").arg(align);
   for (const auto& [state, color] : text_colors_) {
-    sheet += QString(" %1 { color: %2; }")
-                 .arg(SelectorFor(state), ToQColor(color).name(QColor::HexArgb));
+    sheet +=
+        QString(" %1 { color: %2; }")
+            .arg(SelectorFor(state), ToQColor(color).name(QColor::HexArgb));
   }
   widget->setStyleSheet(sheet);
 }
@@ -265,8 +265,8 @@ void MenuButtonImpl::OnClicked() {
   // The menu opens below the button, from its trailing edge.
   QWidget* widget = button();
   const bool rtl = widget->layoutDirection() == Qt::RightToLeft;
-  QPoint corner = widget->mapToGlobal(
-      QPoint(rtl ? 0 : widget->width(), widget->height()));
+  QPoint corner =
+      widget->mapToGlobal(QPoint(rtl ? 0 : widget->width(), widget->height()));
   CefRefPtr<CefMenuButtonPressedLock> lock =
       new MenuButtonPressedLockImpl(this);
   menu_delegate_->OnMenuButtonPressed(self, CefPoint(corner.x(), corner.y()),

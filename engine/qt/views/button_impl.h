@@ -85,11 +85,13 @@ class LabelButtonImplT : public ViewImpl<Interface, LabelButtonImplBase> {
   }
   void SetTooltipText(const CefString& tooltip_text) override {
     if (this->button())
-      this->button()->setToolTip(QString::fromStdString(tooltip_text.ToString()));
+      this->button()->setToolTip(
+          QString::fromStdString(tooltip_text.ToString()));
   }
   void SetAccessibleName(const CefString& name) override {
     if (this->button())
-      this->button()->setAccessibleName(QString::fromStdString(name.ToString()));
+      this->button()->setAccessibleName(
+          QString::fromStdString(name.ToString()));
   }
   // CefLabelButton:
   CefRefPtr<CefMenuButton> AsMenuButton() override { return nullptr; }
@@ -135,8 +137,7 @@ class LabelButtonImplT : public ViewImpl<Interface, LabelButtonImplBase> {
 
 class LabelButtonImpl final : public LabelButtonImplT<CefLabelButton> {
  public:
-  LabelButtonImpl(CefRefPtr<CefButtonDelegate> delegate,
-                  const CefString& text);
+  LabelButtonImpl(CefRefPtr<CefButtonDelegate> delegate, const CefString& text);
   void OnClicked() override;
 
  private:

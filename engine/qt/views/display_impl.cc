@@ -23,10 +23,10 @@ QScreen* ScreenNearest(const QPoint& point) {
     const QRect geometry = screen->geometry();
     if (geometry.contains(point))
       return screen;
-    long long dx = std::max({geometry.left() - point.x(), 0,
-                             point.x() - geometry.right()});
-    long long dy = std::max({geometry.top() - point.y(), 0,
-                             point.y() - geometry.bottom()});
+    long long dx = std::max(
+        {geometry.left() - point.x(), 0, point.x() - geometry.right()});
+    long long dy = std::max(
+        {geometry.top() - point.y(), 0, point.y() - geometry.bottom()});
     long long distance = dx * dx + dy * dy;
     if (best_distance < 0 || distance < best_distance) {
       best_distance = distance;
@@ -111,8 +111,8 @@ CefRefPtr<CefDisplay> CefDisplay::GetDisplayNearestPoint(
     const CefPoint& point,
     bool input_pixel_coords) {
   CEF_REQUIRE_UI_THREAD();
-  CefPoint dip = input_pixel_coords ? ConvertScreenPointFromPixels(point)
-                                    : point;
+  CefPoint dip =
+      input_pixel_coords ? ConvertScreenPointFromPixels(point) : point;
   return DisplayImpl::ForScreen(cefqt::ScreenNearest(QPoint(dip.x, dip.y)));
 }
 
@@ -121,8 +121,8 @@ CefRefPtr<CefDisplay> CefDisplay::GetDisplayMatchingBounds(
     const CefRect& bounds,
     bool input_pixel_coords) {
   CEF_REQUIRE_UI_THREAD();
-  CefRect dip = input_pixel_coords ? ConvertScreenRectFromPixels(bounds)
-                                   : bounds;
+  CefRect dip =
+      input_pixel_coords ? ConvertScreenRectFromPixels(bounds) : bounds;
   const QRect rect(dip.x, dip.y, dip.width, dip.height);
   QScreen* best = nullptr;
   long long best_area = 0;

@@ -10,8 +10,7 @@ QFont FontFromFontList(const std::string& font_list, const QFont& base) {
   if (parts.size() < 2)
     return font;
   // The last part holds the styles and the size; the others are families.
-  QStringList tail =
-      parts.takeLast().split(' ', Qt::SkipEmptyParts);
+  QStringList tail = parts.takeLast().split(' ', Qt::SkipEmptyParts);
   QStringList families;
   for (const QString& family : parts) {
     if (!family.trimmed().isEmpty())

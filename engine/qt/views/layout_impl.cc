@@ -64,8 +64,8 @@ std::vector<CefRect> BoxLayoutImpl::Compute(
   const int cross_total = horizontal ? inner.height : inner.width;
 
   // Free space along the main axis once every child has its preferred size.
-  int used = settings_.between_child_spacing *
-             static_cast<int>(children.size() - 1);
+  int used =
+      settings_.between_child_spacing * static_cast<int>(children.size() - 1);
   int total_flex = 0;
   for (const LayoutChild& child : children) {
     used += MainSize(child.preferred);
@@ -124,15 +124,15 @@ CefSize BoxLayoutImpl::PreferredSize(const std::vector<LayoutChild>& children) {
     cross = std::max(cross, CrossSize(child.preferred));
   }
   if (!children.empty()) {
-    main += settings_.between_child_spacing *
-            static_cast<int>(children.size() - 1);
+    main +=
+        settings_.between_child_spacing * static_cast<int>(children.size() - 1);
   }
   cross = std::max(cross, settings_.minimum_cross_axis_size);
   const CefInsets& in = settings_.inside_border_insets;
-  int extra_w = in.left + in.right +
-                2 * settings_.inside_border_horizontal_spacing;
-  int extra_h = in.top + in.bottom +
-                2 * settings_.inside_border_vertical_spacing;
+  int extra_w =
+      in.left + in.right + 2 * settings_.inside_border_horizontal_spacing;
+  int extra_h =
+      in.top + in.bottom + 2 * settings_.inside_border_vertical_spacing;
   return settings_.horizontal ? CefSize(main + extra_w, cross + extra_h)
                               : CefSize(cross + extra_w, main + extra_h);
 }
@@ -143,7 +143,8 @@ std::vector<CefRect> FillLayoutImpl::Compute(
   return std::vector<CefRect>(children.size(), area);
 }
 
-CefSize FillLayoutImpl::PreferredSize(const std::vector<LayoutChild>& children) {
+CefSize FillLayoutImpl::PreferredSize(
+    const std::vector<LayoutChild>& children) {
   CefSize size;
   for (const LayoutChild& child : children) {
     size.width = std::max(size.width, child.preferred.width);

@@ -113,10 +113,9 @@ bool MenuModelImpl::InsertRadioItemAt(size_t index,
   return InsertAt(index, std::move(item));
 }
 
-CefRefPtr<CefMenuModel> MenuModelImpl::InsertSubMenuAt(
-    size_t index,
-    int command_id,
-    const CefString& label) {
+CefRefPtr<CefMenuModel> MenuModelImpl::InsertSubMenuAt(size_t index,
+                                                       int command_id,
+                                                       const CefString& label) {
   Item item;
   item.type = MENUITEMTYPE_SUBMENU;
   item.command_id = command_id;
@@ -315,8 +314,8 @@ bool MenuModelImpl::SetChecked(int command_id, bool checked) {
 
 bool MenuModelImpl::SetCheckedAt(size_t index, bool checked) {
   Item* item = ItemAt(index);
-  if (!item || (item->type != MENUITEMTYPE_CHECK &&
-                item->type != MENUITEMTYPE_RADIO)) {
+  if (!item ||
+      (item->type != MENUITEMTYPE_CHECK && item->type != MENUITEMTYPE_RADIO)) {
     return false;
   }
   item->checked = checked;

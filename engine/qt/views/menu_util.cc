@@ -138,8 +138,7 @@ QMenu* PopupMenuModel(CefRefPtr<CefMenuModel> model,
   QMenu* menu = BuildQMenu(model, parent, MenuCommandCallback());
   if (!menu)
     return nullptr;
-  CefRefPtr<CefMenuModelDelegate> delegate =
-      ToMenuImpl(model)->delegate();
+  CefRefPtr<CefMenuModelDelegate> delegate = ToMenuImpl(model)->delegate();
   if (delegate)
     delegate->MenuWillShow(model);
   QObject::connect(menu, &QMenu::aboutToHide, menu, [menu, model, delegate]() {

@@ -16,7 +16,8 @@ class QWidget;
 namespace cefqt {
 
 // Called with the chosen command and the modifier flags of the choice.
-using MenuCommandCallback = std::function<void(int command_id, int event_flags)>;
+using MenuCommandCallback =
+    std::function<void(int command_id, int event_flags)>;
 
 // A QMenu for |model|: hidden items left out, disabled items disabled,
 // check and radio items checkable (radio groups exclusive), submenus,

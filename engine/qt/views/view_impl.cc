@@ -472,8 +472,8 @@ std::string DescribeViewTree(ViewImplBase* view,
   out << std::string(depth * 2, ' ') << view->type_name()
       << " id=" << view->id();
   CefRect bounds = GetViewBounds(view);
-  out << " bounds=" << bounds.x << "," << bounds.y << " " << bounds.width
-      << "x" << bounds.height;
+  out << " bounds=" << bounds.x << "," << bounds.y << " " << bounds.width << "x"
+      << bounds.height;
   if (!view->visible_)
     out << " hidden";
   if (include_children) {

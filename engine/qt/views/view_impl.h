@@ -52,9 +52,7 @@ class ViewImplBase {
 
   QWidget* widget() const { return widget_; }
   ViewImplBase* parent() const { return parent_; }
-  const std::vector<CefRefPtr<CefView>>& children() const {
-    return children_;
-  }
+  const std::vector<CefRefPtr<CefView>>& children() const { return children_; }
   CefRefPtr<CefViewDelegate> delegate() const { return delegate_; }
   int id() const { return id_; }
   const char* type_name() const { return type_name_; }
@@ -138,16 +136,16 @@ QColor ToQColor(cef_color_t color);
 template <class Interface, class Base = ViewImplBase>
 class ViewImpl : public Interface, public Base {
  public:
-  using Base::widget_;
-  using Base::parent_;
-  using Base::delegate_;
-  using Base::id_;
-  using Base::group_id_;
-  using Base::insets_;
   using Base::background_color_;
-  using Base::has_background_color_;
-  using Base::visible_;
+  using Base::delegate_;
   using Base::focusable_;
+  using Base::group_id_;
+  using Base::has_background_color_;
+  using Base::id_;
+  using Base::insets_;
+  using Base::parent_;
+  using Base::visible_;
+  using Base::widget_;
 
   ViewImpl(CefRefPtr<CefViewDelegate> delegate, const char* type_name)
       : Base(delegate, type_name) {}
@@ -271,7 +269,8 @@ bool ConvertViewPointToScreen(ViewImplBase* view, CefPoint& point);
 bool ConvertViewPointFromScreen(ViewImplBase* view, CefPoint& point);
 bool ConvertViewPointToWindow(ViewImplBase* view, CefPoint& point);
 bool ConvertViewPointFromWindow(ViewImplBase* view, CefPoint& point);
-std::string DescribeViewTree(ViewImplBase* view, bool include_children,
+std::string DescribeViewTree(ViewImplBase* view,
+                             bool include_children,
                              int depth);
 CefRefPtr<CefView> FindViewWithID(ViewImplBase* view, int id);
 
@@ -341,7 +340,7 @@ bool ViewImpl<Interface, Base>::ConvertPointFromWindow(CefPoint& point) {
 }
 template <class Interface, class Base>
 bool ViewImpl<Interface, Base>::ConvertPointToView(CefRefPtr<CefView> view,
-                                             CefPoint& point) {
+                                                   CefPoint& point) {
   ViewImplBase* other = ToImpl(view);
   if (!other || !ConvertViewPointToScreen(this, point))
     return false;
@@ -349,7 +348,7 @@ bool ViewImpl<Interface, Base>::ConvertPointToView(CefRefPtr<CefView> view,
 }
 template <class Interface, class Base>
 bool ViewImpl<Interface, Base>::ConvertPointFromView(CefRefPtr<CefView> view,
-                                               CefPoint& point) {
+                                                     CefPoint& point) {
   ViewImplBase* other = ToImpl(view);
   if (!other || !ConvertViewPointToScreen(other, point))
     return false;
@@ -357,13 +356,13 @@ bool ViewImpl<Interface, Base>::ConvertPointFromView(CefRefPtr<CefView> view,
 }
 template <class Interface, class Base>
 CefString ViewImpl<Interface, Base>::DescribeView(ViewImplBase* view,
-                                            bool include_children,
-                                            int depth) {
+                                                  bool include_children,
+                                                  int depth) {
   return DescribeViewTree(view, include_children, depth);
 }
 template <class Interface, class Base>
 CefRefPtr<CefView> ViewImpl<Interface, Base>::FindViewForID(ViewImplBase* view,
-                                                      int id) {
+                                                            int id) {
   return FindViewWithID(view, id);
 }
 

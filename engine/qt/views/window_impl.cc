@@ -130,9 +130,8 @@ class WindowEventFilter : public QObject {
     auto* key = static_cast<QKeyEvent*>(event);
     QWidget* focus = QApplication::focusWidget();
     const bool first_receiver =
-        widget == focus ||
-        (widget == widget->window() &&
-         (!focus || focus->window() != widget->window()));
+        widget == focus || (widget == widget->window() &&
+                            (!focus || focus->window() != widget->window()));
     if (auto* browser_view =
             dynamic_cast<BrowserViewImpl*>(ViewForWidget(widget))) {
       // The page sends the keys it did not handle to the view's container.
@@ -191,11 +190,10 @@ class WindowButtons : public QWidget {
     button->setFocusPolicy(Qt::NoFocus);
     button->setToolTip(name);
     button->setAccessibleName(name);
-    button->setStyleSheet(
-        QString("QToolButton { background: %1; border: none; "
-                "border-radius: %2px; }")
-            .arg(color)
-            .arg(kWindowButtonSize / 2));
+    button->setStyleSheet(QString("QToolButton { background: %1; border: none; "
+                                  "border-radius: %2px; }")
+                              .arg(color)
+                              .arg(kWindowButtonSize / 2));
     QObject::connect(button, &QToolButton::clicked, this, action);
     layout->addWidget(button);
   }
@@ -291,7 +289,8 @@ void WindowImpl::Initialize() {
       !widget->testAttribute(Qt::WA_Resized)) {
     // No bounds given: centre the window at its preferred size.
     CefSize size = PreferredSize();
-    CenterWindow(CefSize(std::max(size.width, 100), std::max(size.height, 100)));
+    CenterWindow(
+        CefSize(std::max(size.width, 100), std::max(size.height, 100)));
   }
   if (!can_resize_ && widget_)
     widget_->setFixedSize(widget_->size());
@@ -395,8 +394,8 @@ void WindowImpl::CenterWindow(const CefSize& size) {
   CEF_REQUIRE_UI_THREAD();
   if (!widget_)
     return;
-  QScreen* screen = widget_->screen() ? widget_->screen()
-                                      : QGuiApplication::primaryScreen();
+  QScreen* screen =
+      widget_->screen() ? widget_->screen() : QGuiApplication::primaryScreen();
   QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
   int width = std::min(size.width, area.width());
   int height = std::min(size.height, area.height());
@@ -663,9 +662,9 @@ void WindowImpl::ShowMenu(CefRefPtr<CefMenuModel> menu_model,
   if (!menu_model || !widget_)
     return;
   CancelMenu();
-  active_menu_ = PopupMenuModel(menu_model, widget_,
-                                QPoint(screen_point.x, screen_point.y),
-                                anchor_position);
+  active_menu_ =
+      PopupMenuModel(menu_model, widget_,
+                     QPoint(screen_point.x, screen_point.y), anchor_position);
 }
 
 void WindowImpl::CancelMenu() {
@@ -999,8 +998,7 @@ CefRefPtr<CefWindow> CefWindowDelegate::GetParentWindow(
   return nullptr;
 }
 
-bool CefWindowDelegate::WithStandardWindowButtons(
-    CefRefPtr<CefWindow> window) {
+bool CefWindowDelegate::WithStandardWindowButtons(CefRefPtr<CefWindow> window) {
   return !IsFrameless(window);
 }
 

@@ -133,12 +133,12 @@ template <typename R, typename... Args>
 struct FunctorTraits<R (*)(Args...) noexcept> : FunctorTraits<R (*)(Args...)> {
 };
 
-#define CEF_BIND_METHOD_TRAITS(quals)                        \
-  template <typename R, typename C, typename... Args>        \
-  struct FunctorTraits<R (C::*)(Args...) quals> {            \
-    using ReturnType = R;                                    \
-    using Params = TypeList<C*, Args...>;                    \
-    static constexpr bool is_method = true;                  \
+#define CEF_BIND_METHOD_TRAITS(quals)                 \
+  template <typename R, typename C, typename... Args> \
+  struct FunctorTraits<R (C::*)(Args...) quals> {     \
+    using ReturnType = R;                             \
+    using Params = TypeList<C*, Args...>;             \
+    static constexpr bool is_method = true;           \
   };
 CEF_BIND_METHOD_TRAITS()
 CEF_BIND_METHOD_TRAITS(const)
@@ -161,12 +161,12 @@ struct FunctorTraits<IgnoreResultHelper<T>> {
 // Lambdas and other function objects with one operator().
 template <typename Method>
 struct CallOperatorTraits;
-#define CEF_BIND_CALL_OPERATOR_TRAITS(quals)          \
-  template <typename R, typename C, typename... Args> \
+#define CEF_BIND_CALL_OPERATOR_TRAITS(quals)           \
+  template <typename R, typename C, typename... Args>  \
   struct CallOperatorTraits<R (C::*)(Args...) quals> { \
-    using ReturnType = R;                             \
-    using Params = TypeList<Args...>;                 \
-    static constexpr bool is_method = false;          \
+    using ReturnType = R;                              \
+    using Params = TypeList<Args...>;                  \
+    static constexpr bool is_method = false;           \
   };
 CEF_BIND_CALL_OPERATOR_TRAITS()
 CEF_BIND_CALL_OPERATOR_TRAITS(const)
@@ -187,7 +187,7 @@ struct BoundStorage {
   using Type = T;
 };
 template <typename T>
-  requires IsRefCountedType<T>
+requires IsRefCountedType<T>
 struct BoundStorage<true, T*> {
   using Type = scoped_refptr<T>;
 };
@@ -198,9 +198,9 @@ struct BoundTuple {
 };
 template <bool kIsMethod, typename First, typename... Rest>
 struct BoundTuple<kIsMethod, First, Rest...> {
-  using Type = std::tuple<
-      typename BoundStorage<kIsMethod, std::decay_t<First>>::Type,
-      std::decay_t<Rest>...>;
+  using Type =
+      std::tuple<typename BoundStorage<kIsMethod, std::decay_t<First>>::Type,
+                 std::decay_t<Rest>...>;
 };
 
 template <typename T>
@@ -252,14 +252,27 @@ decltype(auto) InvokeFunctor(F& f, A&&... a) {
 
 // The state of a OnceCallback (|kOnce|) is run once, consuming its bound
 // arguments; that of a RepeatingCallback is run in place, any number of times.
-template <bool kOnce, typename Functor, typename R, typename UnboundList,
-          typename Tuple, bool kIsWeakCall>
+template <bool kOnce,
+          typename Functor,
+          typename R,
+          typename UnboundList,
+          typename Tuple,
+          bool kIsWeakCall>
 class BindState;
 
-template <bool kOnce, typename Functor, typename R, typename... Unbound,
-          typename... Bound, bool kIsWeakCall>
-class BindState<kOnce, Functor, R, TypeList<Unbound...>, std::tuple<Bound...>,
-                kIsWeakCall> final : public BindStateBase<R, Unbound...> {
+template <bool kOnce,
+          typename Functor,
+          typename R,
+          typename... Unbound,
+          typename... Bound,
+          bool kIsWeakCall>
+class BindState<kOnce,
+                Functor,
+                R,
+                TypeList<Unbound...>,
+                std::tuple<Bound...>,
+                kIsWeakCall>
+    final : public BindStateBase<R, Unbound...> {
  public:
   template <typename F, typename... B>
   explicit BindState(F&& functor, B&&... bound)
@@ -314,12 +327,18 @@ class BindState<kOnce, Functor, R, TypeList<Unbound...>, std::tuple<Bound...>,
 
 template <bool kOnce, typename R, typename... Unbound>
 struct CallbackFor {
-  using Type = std::conditional_t<kOnce, OnceCallback<R(Unbound...)>,
+  using Type = std::conditional_t<kOnce,
+                                  OnceCallback<R(Unbound...)>,
                                   RepeatingCallback<R(Unbound...)>>;
 };
 
-template <bool kOnce, typename R, bool kIsMethod, typename F,
-          typename... Unbound, typename Functor, typename... BoundArgs>
+template <bool kOnce,
+          typename R,
+          bool kIsMethod,
+          typename F,
+          typename... Unbound,
+          typename Functor,
+          typename... BoundArgs>
 auto MakeBoundCallback(TypeList<Unbound...>,
                        Functor&& functor,
                        BoundArgs&&... args) {
@@ -344,9 +363,8 @@ auto BindImpl(Functor&& functor, BoundArgs&&... args) {
   using R = typename Traits::ReturnType;
   static_assert(!Traits::is_method || sizeof...(BoundArgs) > 0,
                 "a method needs its receiver bound");
-  using Unbound =
-      typename DropTypeListItem<sizeof...(BoundArgs),
-                                typename Traits::Params>::Type;
+  using Unbound = typename DropTypeListItem<sizeof...(BoundArgs),
+                                            typename Traits::Params>::Type;
   return MakeBoundCallback<kOnce, R, Traits::is_method, F>(
       Unbound(), std::forward<Functor>(functor),
       std::forward<BoundArgs>(args)...);

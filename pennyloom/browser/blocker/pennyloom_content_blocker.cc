@@ -1,0 +1,1213 @@
+// Copyright (c) 2026 The Pennyloom Authors. All rights reserved.
+
+#include "pennyloom/browser/blocker/pennyloom_content_blocker.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string_view>
+#include <utility>
+
+#include "include/base/cef_logging.h"
+#include "include/cef_parser.h"
+#include "include/cef_values.h"
+
+namespace client {
+
+namespace {
+
+constexpr char kRulesFileName[] = "/content-blocker-rules.json";
+constexpr char kSettingsFileName[] = "/blocker-settings.json";
+
+// Request hosts that pages cannot work without: shared script and font
+// hosting, hosted databases and sites, static content, a CDN and the account
+// sign-in host. Requests to them, or below them, are never refused.
+constexpr std::array<std::string_view, 9> kInfrastructureSafelist = {
+    "googleapis.com",        // API domain
+    "ajax.googleapis.com",   // hosted script libraries
+    "fonts.googleapis.com",  // web fonts
+    "maps.googleapis.com",   // maps
+    "firebaseio.com",        // hosted real-time database
+    "firebaseapp.com",       // hosted sites
+    "gstatic.com",           // static content
+    "cloudflare.com",        // CDN
+    "accounts.google.com",   // account sign-in
+};
+
+// Each rule of the cosmetic style text holds at most this many selectors.
+constexpr size_t kSelectorsPerStyleRule = 200;
+// The observer applies at most this many selectors to added elements.
+constexpr size_t kMaxCompoundSelectors = 500;
+
+constexpr char kHideDeclarationStart[] =
+    "{display:none!important;visibility:hidden!important;";
+constexpr char kHideDeclarationEnd[] =
+    "height:0!important;overflow:hidden!important}";
+
+std::string GetAppSupportDir() {
+  const char* home = getenv("HOME");
+  if (!home)
+    return std::string();
+  return std::string(home) + "/Library/Application Support/Pennyloom";
+}
+
+bool EnsureDirExists(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) == 0)
+    return S_ISDIR(info.st_mode);
+  const size_t slash = path.rfind('/');
+  if (slash != std::string::npos && slash != 0) {
+    if (!EnsureDirExists(path.substr(0, slash)))
+      return false;
+  }
+  return mkdir(path.c_str(), 0755) == 0;
+}
+
+int64_t GetCurrentTimeMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+bool ReadWholeFile(const std::string& path, std::string* contents) {
+  std::ifstream file(path, std::ios::in | std::ios::binary);
+  if (!file.is_open())
+    return false;
+  std::ostringstream buffer;
+  buffer << file.rdbuf();
+  *contents = buffer.str();
+  return true;
+}
+
+// Writes |contents| to a temporary file beside |path|, flushes it to disk and
+// renames it over |path|, so that a crash or a full disk never leaves a
+// truncated settings file behind.
+bool WriteFileAtomically(const std::string& path, const std::string& contents) {
+  std::string temp_path = path + ".XXXXXX";
+  const int fd = mkstemp(temp_path.data());
+  if (fd < 0)
+    return false;
+  bool ok = true;
+  size_t written = 0;
+  while (ok && written < contents.size()) {
+    const ssize_t n =
+        write(fd, contents.data() + written, contents.size() - written);
+    if (n < 0 && errno == EINTR)
+      continue;
+    ok = n > 0;
+    if (ok)
+      written += static_cast<size_t>(n);
+  }
+  ok = ok && fsync(fd) == 0;
+  ok = (close(fd) == 0) && ok;
+  ok = ok && rename(temp_path.c_str(), path.c_str()) == 0;
+  if (!ok)
+    unlink(temp_path.c_str());
+  return ok;
+}
+
+bool HasProductScheme(const std::string& url) {
+  return url.starts_with("pennyloom://") ||
+         url.starts_with("pennyloom-colossix://");
+}
+
+// True when |domain| is |suffix| or ends with "." and |suffix|; compared
+// from the end, where most hosts differ at once.
+bool IsDomainOrSubdomainOf(std::string_view domain, std::string_view suffix) {
+  if (domain.size() < suffix.size())
+    return false;
+  const size_t offset = domain.size() - suffix.size();
+  for (size_t i = suffix.size(); i-- > 0;) {
+    if (domain[offset + i] != suffix[i])
+      return false;
+  }
+  return offset == 0 || domain[offset - 1] == '.';
+}
+
+bool IsSafelisted(std::string_view domain) {
+  for (std::string_view safe : kInfrastructureSafelist) {
+    if (IsDomainOrSubdomainOf(domain, safe))
+      return true;
+  }
+  return false;
+}
+
+// The next candidate of the parent-domain walk: the text after the first '.',
+// when that still contains a '.'; empty otherwise. The last label alone is
+// never a candidate.
+std::string_view ParentCandidate(std::string_view candidate) {
+  const size_t dot = candidate.find('.');
+  if (dot == std::string_view::npos)
+    return std::string_view();
+  std::string_view rest = candidate.substr(dot + 1);
+  if (rest.find('.') == std::string_view::npos)
+    return std::string_view();
+  return rest;
+}
+
+// Keeps at most |max_chars| characters of UTF-8 |text|, ending an over-long
+// text with "..." and never cutting a character in two.
+std::string TruncateText(const std::string& text, size_t max_chars) {
+  size_t chars = 0;
+  size_t cut = std::string::npos;  // byte offset after max_chars - 3 chars
+  const size_t keep = max_chars > 3 ? max_chars - 3 : 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const bool starts_char =
+        (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+    if (!starts_char)
+      continue;
+    if (chars == keep)
+      cut = i;
+    ++chars;
+    if (chars > max_chars)
+      return text.substr(0, cut) + "...";
+  }
+  return text;
+}
+
+// Appends the string items of |list| to |out|, in order.
+void AppendStrings(CefRefPtr<CefListValue> list,
+                   std::vector<std::string>* out) {
+  for (size_t i = 0; i < list->GetSize(); ++i) {
+    if (list->GetType(i) == VTYPE_STRING)
+      out->push_back(list->GetString(i).ToString());
+  }
+}
+
+std::string GetStringMember(CefRefPtr<CefDictionaryValue> dict,
+                            const char* key) {
+  if (dict->GetType(key) != VTYPE_STRING)
+    return std::string();
+  return dict->GetString(key).ToString();
+}
+
+PennyloomContentBlocker::CategoryRules ReadCategory(
+    CefRefPtr<CefDictionaryValue> object) {
+  PennyloomContentBlocker::CategoryRules rules;
+  rules.label = GetStringMember(object, "label");
+  rules.description = GetStringMember(object, "description");
+  if (object->HasKey("enabled_default")) {
+    rules.enabled_default = object->GetType("enabled_default") == VTYPE_BOOL &&
+                            object->GetBool("enabled_default");
+  }
+  if (object->GetType("blocked_domains") == VTYPE_LIST) {
+    std::vector<std::string> domains;
+    AppendStrings(object->GetList("blocked_domains"), &domains);
+    rules.blocked_domains.insert(domains.begin(), domains.end());
+  }
+  if (object->GetType("cosmetic_generic") == VTYPE_LIST)
+    AppendStrings(object->GetList("cosmetic_generic"), &rules.cosmetic_generic);
+  if (object->GetType("cosmetic_per_domain") == VTYPE_DICTIONARY) {
+    CefRefPtr<CefDictionaryValue> per_domain =
+        object->GetDictionary("cosmetic_per_domain");
+    CefDictionaryValue::KeyList domains;
+    per_domain->GetKeys(domains);
+    for (const CefString& domain : domains) {
+      if (per_domain->GetType(domain) != VTYPE_LIST)
+        continue;
+      std::vector<std::string> selectors;
+      AppendStrings(per_domain->GetList(domain), &selectors);
+      if (!selectors.empty())
+        rules.cosmetic_per_domain[domain.ToString()] = std::move(selectors);
+    }
+  }
+  return rules;
+}
+
+std::string WriteCompactJSON(CefRefPtr<CefValue> value) {
+  return CefWriteJSON(value, JSON_WRITER_DEFAULT).ToString();
+}
+
+std::string WriteCompactJSON(CefRefPtr<CefDictionaryValue> dict) {
+  CefRefPtr<CefValue> value = CefValue::Create();
+  value->SetDictionary(dict);
+  return WriteCompactJSON(value);
+}
+
+std::string WriteCompactJSON(CefRefPtr<CefListValue> list) {
+  CefRefPtr<CefValue> value = CefValue::Create();
+  value->SetList(list);
+  return WriteCompactJSON(value);
+}
+
+CefRefPtr<CefDictionaryValue> BoolMapToDictionary(
+    const std::unordered_map<std::string, bool>& map) {
+  CefRefPtr<CefDictionaryValue> dict = CefDictionaryValue::Create();
+  for (const auto& [key, value] : map)
+    dict->SetBool(key, value);
+  return dict;
+}
+
+// Stores every boolean member of |dict| into |map|; other members are
+// skipped.
+void MergeBoolMembers(CefRefPtr<CefDictionaryValue> dict,
+                      std::unordered_map<std::string, bool>* map) {
+  CefDictionaryValue::KeyList keys;
+  dict->GetKeys(keys);
+  for (const CefString& key : keys) {
+    if (dict->GetType(key) == VTYPE_BOOL)
+      (*map)[key.ToString()] = dict->GetBool(key);
+  }
+}
+
+// Shared by the cosmetic script's observer and its first pass over frames:
+// copies the style into a reachable frame that has none yet.
+constexpr char kCopyStyleToFrameFunction[] =
+    "function plCopy(f){try{var d=f.contentDocument;"
+    "if(d&&!d.getElementById('pl-cb')){var c=d.createElement('style');"
+    "c.id='pl-cb';c.textContent=s.textContent;"
+    "(d.head||d.documentElement).appendChild(c);}}catch(e){}}\n";
+
+constexpr char kCosmeticObserver[] =
+    "if(window.MutationObserver){\n"
+    "var plHide=function(el){el.style.setProperty('display','none',"
+    "'important');};\n"
+    "var plObserver=new MutationObserver(function(ms){"
+    "for(var i=0;i<ms.length;i++){var a=ms[i].addedNodes;"
+    "for(var j=0;j<a.length;j++){var n=a[j];if(n.nodeType!==1)continue;"
+    "try{if(n.matches(compound))plHide(n);}catch(e){}"
+    "try{var q=n.querySelectorAll(compound);"
+    "for(var k=0;k<q.length;k++)plHide(q[k]);}catch(e){}"
+    "try{if(n.tagName==='IFRAME')plCopy(n);}catch(e){}}}});\n"
+    "var plObserve=function(){if(document.body)plObserver.observe("
+    "document.body,{childList:true,subtree:true});};\n"
+    "if(document.body)plObserve();"
+    "else document.addEventListener('DOMContentLoaded',plObserve);\n"
+    "}\n";
+
+constexpr char kCopyStyleToFrames[] =
+    "try{var fs=document.getElementsByTagName('iframe');"
+    "for(var i=0;i<fs.length;i++)plCopy(fs[i]);}catch(e){}\n";
+
+// The element picker. Self-contained; the report goes through the page
+// bridge with the action "contentBlockerReportElement".
+constexpr char kElementPickerScript[] = R"JS((function(){
+if(document.getElementById('pl-picker-overlay'))return;
+var root=document.body||document.documentElement;
+var overlay=document.createElement('div');
+overlay.id='pl-picker-overlay';
+overlay.style.cssText='position:fixed;top:0;left:0;width:100%;height:100%;'+
+  'z-index:2147483647;pointer-events:none;';
+var box=document.createElement('div');
+box.style.cssText='position:fixed;display:none;pointer-events:none;'+
+  'border:2px dashed rgba(59,130,246,0.8);background:rgba(59,130,246,0.15);'+
+  'z-index:2147483646;transition:all 0.05s;box-sizing:border-box;';
+var tip=document.createElement('div');
+tip.style.cssText='position:fixed;display:none;pointer-events:none;'+
+  'background:#1e1e1e;color:#e0e0e0;font:12px monospace;padding:4px 8px;'+
+  'border-radius:4px;max-width:400px;white-space:nowrap;overflow:hidden;'+
+  'text-overflow:ellipsis;z-index:2147483647;';
+overlay.appendChild(box);
+overlay.appendChild(tip);
+root.appendChild(overlay);
+var current=null;
+var confirmBox=null;
+var esc=(window.CSS&&CSS.escape)?function(v){return CSS.escape(v);}:
+  function(v){return String(v).replace(/[^a-zA-Z0-9_-]/g,function(c){
+    return '\\'+c;});};
+function ownNode(n){
+  return n===overlay||overlay.contains(n)||
+    (confirmBox!==null&&(n===confirmBox||confirmBox.contains(n)));
+}
+function classesOf(el){
+  var list=[];
+  if(el.classList)for(var i=0;i<el.classList.length;i++)
+    list.push(el.classList[i]);
+  return list;
+}
+function countMatches(sel){return document.querySelectorAll(sel).length;}
+function selectorFor(el){
+  var tag=el.tagName.toLowerCase();
+  if(el.id)return '#'+esc(el.id);
+  for(var i=0;i<el.attributes.length;i++){
+    var a=el.attributes[i];
+    if(a.name.indexOf('data-')!==0||!a.value)continue;
+    var attrSel=tag+'['+a.name+'="'+esc(a.value)+'"]';
+    try{if(countMatches(attrSel)===1)return attrSel;}catch(e){}
+  }
+  var cls=classesOf(el);
+  if(cls.length){
+    var clsSel=tag+'.'+cls.map(esc).join('.');
+    try{if(countMatches(clsSel)<=3)return clsSel;}catch(e){}
+  }
+  var parts=[];
+  var node=el;
+  while(node&&node!==document.body&&node.nodeType===1&&parts.length<4){
+    if(node.id){parts.unshift('#'+esc(node.id));break;}
+    var part=node.tagName.toLowerCase();
+    var c=classesOf(node);
+    if(c.length)part+='.'+c.slice(0,2).map(esc).join('.');
+    parts.unshift(part);
+    node=node.parentElement;
+  }
+  return parts.join(' > ');
+}
+function describe(el){
+  var r=el.getBoundingClientRect();
+  var d=el.tagName.toLowerCase();
+  if(el.id)d+='#'+el.id;
+  var cls=classesOf(el).slice(0,3);
+  if(cls.length)d+='.'+cls.join('.');
+  return d+' ('+Math.round(r.width)+'x'+Math.round(r.height)+')';
+}
+function onMove(e){
+  if(confirmBox)return;
+  var t=e.target;
+  if(!t||t.nodeType!==1||ownNode(t))return;
+  current=t;
+  var r=t.getBoundingClientRect();
+  box.style.left=r.left+'px';box.style.top=r.top+'px';
+  box.style.width=r.width+'px';box.style.height=r.height+'px';
+  box.style.display='block';
+  tip.textContent=describe(t);
+  var x=e.clientX+15,y=e.clientY+15;
+  if(x+300>window.innerWidth)x=e.clientX-300;
+  if(y+40>window.innerHeight)y=e.clientY-40;
+  tip.style.left=x+'px';tip.style.top=y+'px';
+  tip.style.display='block';
+}
+function stop(e){e.preventDefault();e.stopPropagation();}
+function finish(){
+  document.removeEventListener('mousemove',onMove,true);
+  document.removeEventListener('click',onClick,true);
+  document.removeEventListener('keydown',onKey,true);
+  if(overlay.parentNode)overlay.parentNode.removeChild(overlay);
+  if(confirmBox&&confirmBox.parentNode)
+    confirmBox.parentNode.removeChild(confirmBox);
+  confirmBox=null;
+}
+function block(sel,html,text){
+  try{
+    var els=document.querySelectorAll(sel);
+    for(var i=0;i<els.length;i++)
+      els[i].style.setProperty('display','none','important');
+  }catch(e){}
+  if(window.cefQuery){
+    window.cefQuery({request:JSON.stringify({
+      action:'contentBlockerReportElement',page_url:String(location.href),
+      selector:sel,element_html:html,element_text:text}),
+      onSuccess:function(){},onFailure:function(){}});
+  }
+  finish();
+}
+function confirmPick(el){
+  var sel=selectorFor(el);
+  var html=el.outerHTML||'';
+  if(html.length>500)html=html.substring(0,500)+'...';
+  var text=(el.textContent||'').trim();
+  if(text.length>200)text=text.substring(0,200);
+  box.style.display='none';
+  tip.style.display='none';
+  confirmBox=document.createElement('div');
+  confirmBox.style.cssText='position:fixed;top:50%;left:50%;'+
+    'transform:translate(-50%,-50%);background:#1e1e1e;color:#e0e0e0;'+
+    'font:14px -apple-system,BlinkMacSystemFont,system-ui,sans-serif;'+
+    'padding:16px 20px;border-radius:8px;max-width:500px;'+
+    'box-shadow:0 8px 32px rgba(0,0,0,0.5);z-index:2147483647;'+
+    'pointer-events:auto;';
+  confirmBox.innerHTML='<div style="font-weight:600;margin-bottom:10px">'+
+    'Block this element?</div><div style="font:12px monospace;'+
+    'background:#2a2a2a;padding:8px;border-radius:4px;margin-bottom:14px;'+
+    'word-break:break-all">'+sel.replace(/</g,'&lt;')+'</div>'+
+    '<div style="text-align:right"><button id="pl-pick-cancel" '+
+    'style="margin-right:8px;padding:6px 14px;border:0;border-radius:4px;'+
+    'background:#3a3a3a;color:#e0e0e0;cursor:pointer">Cancel</button>'+
+    '<button id="pl-pick-block" style="padding:6px 14px;border:0;'+
+    'border-radius:4px;background:#ef4444;color:#fff;cursor:pointer">'+
+    'Block</button></div>';
+  root.appendChild(confirmBox);
+  confirmBox.querySelector('#pl-pick-cancel').addEventListener('click',
+    function(e){stop(e);finish();});
+  confirmBox.querySelector('#pl-pick-block').addEventListener('click',
+    function(e){stop(e);block(sel,html,text);});
+}
+function onClick(e){
+  if(confirmBox){
+    if(!confirmBox.contains(e.target))stop(e);
+    return;
+  }
+  stop(e);
+  if(!current)return;
+  confirmPick(current);
+}
+function onKey(e){
+  if(e.key==='Escape'||e.keyCode===27){stop(e);finish();}
+}
+document.addEventListener('mousemove',onMove,true);
+document.addEventListener('click',onClick,true);
+document.addEventListener('keydown',onKey,true);
+})();
+)JS";
+
+// Identifies a blocker instance for the decision threads' private copies of
+// the switched-off sites.
+std::atomic<uint64_t> g_next_instance_serial{1};
+
+struct SiteSnapshot {
+  uint64_t instance_serial = 0;
+  uint64_t version = 0;
+  std::unordered_set<std::string> switched_off;
+};
+
+thread_local SiteSnapshot t_site_snapshot;
+
+}  // namespace
+
+struct PennyloomContentBlocker::RulesIndex {
+  // One slot of the listed-domain table (open addressing, linear probing).
+  // |length| 0 marks an empty slot.
+  struct DomainSlot {
+    uint32_t tag = 0;  // upper half of the domain's hash
+    uint32_t offset = 0;
+    uint32_t length = 0;
+    uint32_t category_set = 0;
+  };
+
+  static uint64_t Hash(std::string_view domain) {
+    return std::hash<std::string_view>()(domain);
+  }
+
+  // Two bits per listed domain in a filter small enough to stay in the CPU
+  // cache: most candidates are not listed, and the filter turns them away
+  // without touching the large table.
+  static size_t FilterBit(uint64_t hash, int which) {
+    return which == 0 ? static_cast<size_t>(hash)
+                      : static_cast<size_t>((hash >> 32) ^ (hash << 11));
+  }
+  bool MayBeListed(uint64_t hash) const {
+    for (int which = 0; which < 2; ++which) {
+      const size_t bit = FilterBit(hash, which) & filter_mask;
+      if (!(filter[bit / 64] & (uint64_t{1} << (bit % 64))))
+        return false;
+    }
+    return true;
+  }
+
+  // The categories listing |domain| (ascending positions), or null.
+  const std::vector<uint32_t>* FindListedDomain(std::string_view domain) const {
+    const uint64_t hash = Hash(domain);
+    if (!MayBeListed(hash))
+      return nullptr;
+    const uint32_t tag = static_cast<uint32_t>(hash >> 32);
+    for (size_t i = hash & slot_mask;; i = (i + 1) & slot_mask) {
+      const DomainSlot& slot = slots[i];
+      if (slot.length == 0)
+        return nullptr;
+      if (slot.tag == tag && slot.length == domain.size() &&
+          domain_chars.compare(slot.offset, slot.length, domain) == 0) {
+        return &category_sets[slot.category_set];
+      }
+    }
+  }
+
+  void AddListedDomain(std::string_view domain, uint32_t category_set) {
+    const uint64_t hash = Hash(domain);
+    size_t i = hash & slot_mask;
+    while (slots[i].length != 0)
+      i = (i + 1) & slot_mask;
+    slots[i] = {static_cast<uint32_t>(hash >> 32),
+                static_cast<uint32_t>(domain_chars.size()),
+                static_cast<uint32_t>(domain.size()), category_set};
+    domain_chars.append(domain);
+    for (int which = 0; which < 2; ++which) {
+      const size_t bit = FilterBit(hash, which) & filter_mask;
+      filter[bit / 64] |= uint64_t{1} << (bit % 64);
+    }
+  }
+
+  // |categories_| in its iteration order; the position of a category below
+  // is its index here.
+  std::vector<const std::string*> category_ids;
+  // Per category: false only while |category_enabled_| holds false for it.
+  std::unique_ptr<std::atomic<bool>[]> category_on;
+  // Every listed domain, packed into one buffer and found through a flat
+  // table, so that a look-up touches a cache line or two.
+  std::string domain_chars;
+  std::vector<DomainSlot> slots;
+  size_t slot_mask = 0;
+  std::vector<uint64_t> filter;
+  size_t filter_mask = 0;  // bit count - 1
+  // Distinct sets of categories listing one domain.
+  std::vector<std::vector<uint32_t>> category_sets;
+};
+
+PennyloomContentBlocker::PennyloomContentBlocker()
+    : instance_serial_(g_next_instance_serial.fetch_add(1)) {}
+
+PennyloomContentBlocker::~PennyloomContentBlocker() = default;
+
+// static
+PennyloomContentBlocker* PennyloomContentBlocker::GetInstance() {
+  static PennyloomContentBlocker* instance = new PennyloomContentBlocker();
+  return instance;
+}
+
+void PennyloomContentBlocker::Initialize(const std::string& resource_dir) {
+  if (initialized_.load(std::memory_order_acquire))
+    return;
+
+  const std::string path = resource_dir + kRulesFileName;
+  std::string json;
+  if (!ReadWholeFile(path, &json)) {
+    LOG(ERROR) << "PENNYLOOM-CONTENT-BLOCKER: Failed to open " << path;
+    return;
+  }
+  fprintf(stderr, "PENNYLOOM-CONTENT-BLOCKER: Parsing rules JSON (%zu bytes)\n",
+          json.size());
+
+  CefRefPtr<CefValue> root = CefParseJSON(json, JSON_PARSER_RFC);
+  if (!root || root->GetType() != VTYPE_DICTIONARY) {
+    LOG(ERROR) << "PENNYLOOM-CONTENT-BLOCKER: Invalid JSON format";
+    return;
+  }
+  CefRefPtr<CefDictionaryValue> rules = root->GetDictionary();
+
+  if (rules->GetType("categories") == VTYPE_DICTIONARY) {
+    CefRefPtr<CefDictionaryValue> categories =
+        rules->GetDictionary("categories");
+    CefDictionaryValue::KeyList ids;
+    categories->GetKeys(ids);
+    for (const CefString& id_value : ids) {
+      if (categories->GetType(id_value) != VTYPE_DICTIONARY)
+        continue;
+      const std::string id = id_value.ToString();
+      CategoryRules category =
+          ReadCategory(categories->GetDictionary(id_value));
+      const bool enabled_default = category.enabled_default;
+      categories_[id] = std::move(category);
+      std::lock_guard<std::mutex> lock(category_mutex_);
+      category_enabled_.emplace(id, enabled_default);
+    }
+  }
+
+  if (rules->GetType("whitelisted_url_prefixes") == VTYPE_LIST)
+    AppendStrings(rules->GetList("whitelisted_url_prefixes"),
+                  &whitelisted_url_prefixes_);
+
+  if (rules->GetType("tracker_info") == VTYPE_DICTIONARY) {
+    CefRefPtr<CefDictionaryValue> trackers =
+        rules->GetDictionary("tracker_info");
+    CefDictionaryValue::KeyList domains;
+    trackers->GetKeys(domains);
+    for (const CefString& domain : domains) {
+      if (trackers->GetType(domain) != VTYPE_DICTIONARY)
+        continue;
+      CefRefPtr<CefDictionaryValue> info = trackers->GetDictionary(domain);
+      tracker_info_[domain.ToString()] = {GetStringMember(info, "owner"),
+                                          GetStringMember(info, "purpose"),
+                                          GetStringMember(info, "category")};
+    }
+  }
+
+  BuildRulesIndex();
+  {
+    std::lock_guard<std::mutex> lock(category_mutex_);
+    SyncCategorySwitchesLocked();
+  }
+
+  initialized_.store(true, std::memory_order_release);
+  LoadSettings();
+
+  size_t domain_count = 0, generic_count = 0, per_domain_count = 0;
+  for (const auto& [id, category] : categories_) {
+    domain_count += category.blocked_domains.size();
+    generic_count += category.cosmetic_generic.size();
+    for (const auto& [domain, selectors] : category.cosmetic_per_domain)
+      per_domain_count += selectors.size();
+  }
+  fprintf(stderr,
+          "PENNYLOOM-CONTENT-BLOCKER: Initialized - %zu categories, %zu "
+          "blocked domains, %zu generic CSS, %zu per-domain CSS, %zu "
+          "whitelisted, %zu tracker info\n",
+          categories_.size(), domain_count, generic_count, per_domain_count,
+          whitelisted_url_prefixes_.size(), tracker_info_.size());
+}
+
+void PennyloomContentBlocker::BuildRulesIndex() {
+  auto index = std::make_unique<RulesIndex>();
+  index->category_on =
+      std::make_unique<std::atomic<bool>[]>(categories_.size());
+  std::unordered_map<std::string_view, std::vector<uint32_t>> domain_categories;
+  for (const auto& [id, category] : categories_) {
+    const uint32_t position = static_cast<uint32_t>(index->category_ids.size());
+    index->category_ids.push_back(&id);
+    index->category_on[position].store(true);
+    for (const std::string& domain : category.blocked_domains) {
+      if (!domain.empty())
+        domain_categories[domain].push_back(position);
+    }
+  }
+  size_t slot_count = 16;
+  while (slot_count < domain_categories.size() * 2)
+    slot_count *= 2;
+  index->slots.resize(slot_count);
+  index->slot_mask = slot_count - 1;
+  // 16 bits per domain: about one candidate in a hundred passes the filter
+  // without being listed.
+  const size_t filter_bits = std::max<size_t>(slot_count * 8, 64);
+  index->filter.assign(filter_bits / 64, 0);
+  index->filter_mask = filter_bits - 1;
+  // Most domains are listed by one category, so the distinct sets are few.
+  std::map<std::vector<uint32_t>, uint32_t> set_ids;
+  for (const auto& [domain, positions] : domain_categories) {
+    auto [it, inserted] = set_ids.emplace(
+        positions, static_cast<uint32_t>(index->category_sets.size()));
+    if (inserted)
+      index->category_sets.push_back(positions);
+    index->AddListedDomain(domain, it->second);
+  }
+  rules_index_ = std::move(index);
+}
+
+void PennyloomContentBlocker::SyncCategorySwitchesLocked() {
+  if (!rules_index_)
+    return;
+  for (size_t i = 0; i < rules_index_->category_ids.size(); ++i) {
+    auto it = category_enabled_.find(*rules_index_->category_ids[i]);
+    const bool on = it == category_enabled_.end() || it->second;
+    rules_index_->category_on[i].store(on, std::memory_order_release);
+  }
+}
+
+bool PennyloomContentBlocker::IsInitialized() const {
+  return initialized_.load(std::memory_order_acquire);
+}
+
+bool PennyloomContentBlocker::IsEnabled() const {
+  return enabled_.load();
+}
+
+// static
+std::string PennyloomContentBlocker::ExtractDomain(const std::string& url) {
+  std::string host;
+  ExtractDomainInto(url, &host);
+  return host;
+}
+
+// static
+void PennyloomContentBlocker::ExtractDomainInto(std::string_view url,
+                                                std::string* host) {
+  host->clear();
+  const size_t scheme_end = url.find("://");
+  if (scheme_end == std::string_view::npos)
+    return;
+  size_t start = scheme_end + 3;
+  // User information: an '@' before the first '/' (or anywhere, without a
+  // '/') moves the host's start past the first such '@'. Plain loops: this
+  // runs for every request.
+  for (size_t i = start; i < url.size() && url[i] != '/'; ++i) {
+    if (url[i] == '@') {
+      start = i + 1;
+      break;
+    }
+  }
+  size_t end = start;
+  while (end < url.size() && url[end] != ':' && url[end] != '/' &&
+         url[end] != '?' && url[end] != '#') {
+    ++end;
+  }
+  std::string_view authority_host = url.substr(start, end - start);
+  if (authority_host.size() > 4) {
+    // The prefix is removed after lower-casing, so compare it that way.
+    const std::string_view prefix = authority_host.substr(0, 4);
+    if ((prefix[0] | 0x20) == 'w' && (prefix[1] | 0x20) == 'w' &&
+        (prefix[2] | 0x20) == 'w' && prefix[3] == '.') {
+      authority_host.remove_prefix(4);
+    }
+  }
+  host->assign(authority_host);
+  for (char& c : *host) {
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
+  }
+}
+
+bool PennyloomContentBlocker::IsWhitelisted(const std::string& url) const {
+  for (const std::string& entry : whitelisted_url_prefixes_) {
+    if (url.find(entry) != std::string::npos)
+      return true;
+  }
+  return false;
+}
+
+bool PennyloomContentBlocker::IsCategoryOnForDecision(
+    size_t category_index) const {
+  return rules_index_->category_on[category_index].load(
+      std::memory_order_acquire);
+}
+
+bool PennyloomContentBlocker::IsDomainBlocked(const std::string& domain,
+                                              std::string* category_out) {
+  const int position = FindBlockingCategory(domain);
+  if (position < 0)
+    return false;
+  if (category_out)
+    *category_out = *rules_index_->category_ids[position];
+  return true;
+}
+
+int PennyloomContentBlocker::FindBlockingCategory(
+    std::string_view domain) const {
+  if (domain.empty() || !rules_index_)
+    return -1;
+  // One look-up per candidate finds every category that lists it; the first
+  // enabled one in the table's iteration order wins, as a walk over the
+  // categories would find it.
+  for (std::string_view candidate = domain; !candidate.empty();
+       candidate = ParentCandidate(candidate)) {
+    const std::vector<uint32_t>* positions =
+        rules_index_->FindListedDomain(candidate);
+    if (!positions)
+      continue;
+    for (uint32_t position : *positions) {
+      if (IsCategoryOnForDecision(position))
+        return static_cast<int>(position);
+    }
+  }
+  return -1;
+}
+
+bool PennyloomContentBlocker::IsSiteSwitchedOffForDecision(
+    const std::string& page_url) {
+  SiteSnapshot& snapshot = t_site_snapshot;
+  const uint64_t version =
+      site_overrides_version_.load(std::memory_order_acquire);
+  if (snapshot.instance_serial != instance_serial_ ||
+      snapshot.version != version) {
+    std::unordered_set<std::string> switched_off;
+    {
+      std::lock_guard<std::mutex> lock(site_mutex_);
+      for (const auto& [domain, enabled] : site_overrides_) {
+        if (!enabled)
+          switched_off.insert(domain);
+      }
+    }
+    snapshot.switched_off.swap(switched_off);
+    snapshot.instance_serial = instance_serial_;
+    snapshot.version = version;
+  }
+  if (snapshot.switched_off.empty())
+    return false;
+  const std::string page_domain = ExtractDomain(page_url);
+  return !page_domain.empty() && snapshot.switched_off.count(page_domain) > 0;
+}
+
+bool PennyloomContentBlocker::ShouldBlockRequest(const std::string& request_url,
+                                                 const std::string& page_url) {
+  if (!initialized_.load(std::memory_order_acquire) || !enabled_.load())
+    return false;
+  if (HasProductScheme(request_url) || HasProductScheme(page_url))
+    return false;
+  if (IsSiteSwitchedOffForDecision(page_url))
+    return false;
+
+  // Reused per thread, so that a decision allocates nothing in the usual
+  // case.
+  thread_local std::string request_domain;
+  ExtractDomainInto(request_url, &request_domain);
+  if (request_domain.empty() || IsSafelisted(request_domain))
+    return false;
+
+  // The whitelist scan is the costliest step, so it only runs for requests
+  // that would otherwise be refused; every step before the count only
+  // allows, so the order does not change any answer.
+  thread_local std::string category;
+  if (!IsDomainBlocked(request_domain, &category))
+    return false;
+  if (IsWhitelisted(request_url))
+    return false;
+
+  total_blocked_.fetch_add(1, std::memory_order_relaxed);
+  std::lock_guard<std::mutex> lock(stats_mutex_);
+  ++blocked_by_domain_[request_domain];
+  if (!category.empty())
+    ++blocked_by_category_[category];
+  return true;
+}
+
+// static
+std::string PennyloomContentBlocker::EscapeJSString(const std::string& text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 8);
+  for (char c : text) {
+    switch (c) {
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\'':
+        out += "\\'";
+        break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+std::string PennyloomContentBlocker::GetCSSAndScriptForURL(
+    const std::string& page_url) {
+  if (!IsInitialized() || !IsEnabled())
+    return std::string();
+  const std::string domain = ExtractDomain(page_url);
+  if (domain.empty())
+    return std::string();
+  {
+    std::lock_guard<std::mutex> lock(site_mutex_);
+    auto it = site_overrides_.find(domain);
+    if (it != site_overrides_.end() && !it->second)
+      return std::string();
+  }
+
+  std::vector<const std::string*> selectors;
+  for (const auto& [id, category] : categories_) {
+    {
+      std::lock_guard<std::mutex> lock(category_mutex_);
+      auto it = category_enabled_.find(id);
+      if (it != category_enabled_.end() && !it->second)
+        continue;
+    }
+    for (const std::string& selector : category.cosmetic_generic)
+      selectors.push_back(&selector);
+    for (std::string_view candidate = domain; !candidate.empty();
+         candidate = ParentCandidate(candidate)) {
+      auto it = category.cosmetic_per_domain.find(std::string(candidate));
+      if (it == category.cosmetic_per_domain.end())
+        continue;
+      for (const std::string& selector : it->second)
+        selectors.push_back(&selector);
+    }
+  }
+  if (selectors.empty())
+    return std::string();
+
+  std::string script =
+      "(function(){\n"
+      "if(document.getElementById('pl-cb'))return;\n"
+      "var s=document.createElement('style');\n"
+      "s.id='pl-cb';\n"
+      "s.textContent='";
+  for (size_t i = 0; i < selectors.size(); ++i) {
+    if (i % kSelectorsPerStyleRule != 0) {
+      script += ",";
+    } else if (i != 0) {
+      script += kHideDeclarationStart;
+      script += kHideDeclarationEnd;
+    }
+    script += EscapeJSString(*selectors[i]);
+  }
+  script += kHideDeclarationStart;
+  script += kHideDeclarationEnd;
+  script += "';\n";
+  script += "(document.head||document.documentElement).appendChild(s);\n";
+
+  std::string compound;
+  size_t compound_count = 0;
+  for (const std::string* selector : selectors) {
+    if (compound_count == kMaxCompoundSelectors)
+      break;
+    if (selector->find("::") != std::string::npos ||
+        selector->find(":has(") != std::string::npos) {
+      continue;
+    }
+    if (compound_count++ > 0)
+      compound += ",";
+    compound += *selector;
+  }
+  script += "var compound='" + EscapeJSString(compound) + "';\n";
+  script += kCopyStyleToFrameFunction;
+  if (!compound.empty())
+    script += kCosmeticObserver;
+  script += kCopyStyleToFrames;
+  script += "})();\n";
+  return script;
+}
+
+std::string PennyloomContentBlocker::GetElementPickerScript() const {
+  return kElementPickerScript;
+}
+
+bool PennyloomContentBlocker::SetEnabled(bool enabled) {
+  enabled_.store(enabled);
+  return SaveSettings();
+}
+
+bool PennyloomContentBlocker::SetCategoryEnabled(const std::string& category_id,
+                                                 bool enabled) {
+  {
+    std::lock_guard<std::mutex> lock(category_mutex_);
+    category_enabled_[category_id] = enabled;
+    SyncCategorySwitchesLocked();
+  }
+  return SaveSettings();
+}
+
+bool PennyloomContentBlocker::IsCategoryEnabled(
+    const std::string& category_id) {
+  {
+    std::lock_guard<std::mutex> lock(category_mutex_);
+    auto it = category_enabled_.find(category_id);
+    if (it != category_enabled_.end())
+      return it->second;
+  }
+  if (!IsInitialized())
+    return true;
+  auto it = categories_.find(category_id);
+  return it == categories_.end() || it->second.enabled_default;
+}
+
+bool PennyloomContentBlocker::SetSiteEnabled(const std::string& domain,
+                                             bool enabled) {
+  {
+    std::lock_guard<std::mutex> lock(site_mutex_);
+    if (enabled)
+      site_overrides_.erase(domain);
+    else
+      site_overrides_[domain] = false;
+    site_overrides_version_.fetch_add(1, std::memory_order_release);
+  }
+  return SaveSettings();
+}
+
+bool PennyloomContentBlocker::IsSiteEnabled(const std::string& domain) {
+  std::lock_guard<std::mutex> lock(site_mutex_);
+  auto it = site_overrides_.find(domain);
+  return it == site_overrides_.end() || it->second;
+}
+
+void PennyloomContentBlocker::ResetStats() {
+  total_blocked_.store(0, std::memory_order_relaxed);
+  std::lock_guard<std::mutex> lock(stats_mutex_);
+  blocked_by_domain_.clear();
+  blocked_by_category_.clear();
+}
+
+std::string PennyloomContentBlocker::GetStatsJSON() {
+  constexpr size_t kMaxListedDomains = 100;
+  std::vector<std::pair<std::string, int32_t>> by_domain;
+  {
+    std::lock_guard<std::mutex> lock(stats_mutex_);
+    by_domain.assign(blocked_by_domain_.begin(), blocked_by_domain_.end());
+  }
+  const size_t listed = std::min(by_domain.size(), kMaxListedDomains);
+  std::partial_sort(
+      by_domain.begin(), by_domain.begin() + listed, by_domain.end(),
+      [](const auto& a, const auto& b) { return a.second > b.second; });
+
+  CefRefPtr<CefListValue> domains = CefListValue::Create();
+  for (size_t i = 0; i < listed; ++i) {
+    const auto& [domain, count] = by_domain[i];
+    CefRefPtr<CefDictionaryValue> entry = CefDictionaryValue::Create();
+    entry->SetString("domain", domain);
+    entry->SetInt("count", count);
+    if (IsInitialized()) {
+      auto info = tracker_info_.find(domain);
+      if (info != tracker_info_.end()) {
+        entry->SetString("owner", info->second.owner);
+        entry->SetString("purpose", info->second.purpose);
+        entry->SetString("tracker_category", info->second.category);
+      }
+    }
+    domains->SetDictionary(i, entry);
+  }
+
+  CefRefPtr<CefDictionaryValue> by_category = CefDictionaryValue::Create();
+  {
+    std::lock_guard<std::mutex> lock(stats_mutex_);
+    for (const auto& [category, count] : blocked_by_category_)
+      by_category->SetInt(category, count);
+  }
+
+  CefRefPtr<CefDictionaryValue> stats = CefDictionaryValue::Create();
+  stats->SetInt("total_blocked", total_blocked_.load());
+  stats->SetList("blocked_by_domain", domains);
+  stats->SetDictionary("blocked_by_category", by_category);
+  return WriteCompactJSON(stats);
+}
+
+std::string PennyloomContentBlocker::GetCategoriesJSON() {
+  CefRefPtr<CefListValue> list = CefListValue::Create();
+  if (!IsInitialized())
+    return WriteCompactJSON(list);
+  size_t index = 0;
+  for (const auto& [id, category] : categories_) {
+    size_t per_domain_count = 0;
+    for (const auto& [domain, selectors] : category.cosmetic_per_domain)
+      per_domain_count += selectors.size();
+    int32_t blocked_count = 0;
+    {
+      std::lock_guard<std::mutex> lock(stats_mutex_);
+      auto it = blocked_by_category_.find(id);
+      if (it != blocked_by_category_.end())
+        blocked_count = it->second;
+    }
+    CefRefPtr<CefDictionaryValue> entry = CefDictionaryValue::Create();
+    entry->SetString("id", id);
+    entry->SetString("label", category.label);
+    entry->SetString("description", category.description);
+    entry->SetBool("enabled", IsCategoryEnabled(id));
+    entry->SetBool("enabled_default", category.enabled_default);
+    entry->SetInt("blocked_domains_count",
+                  static_cast<int>(category.blocked_domains.size()));
+    entry->SetInt("cosmetic_generic_count",
+                  static_cast<int>(category.cosmetic_generic.size()));
+    entry->SetInt("cosmetic_per_domain_count",
+                  static_cast<int>(per_domain_count));
+    entry->SetInt("blocked_count", blocked_count);
+    list->SetDictionary(index++, entry);
+  }
+  return WriteCompactJSON(list);
+}
+
+std::string PennyloomContentBlocker::GetSiteOverridesJSON() {
+  std::unordered_map<std::string, bool> overrides;
+  {
+    std::lock_guard<std::mutex> lock(site_mutex_);
+    overrides = site_overrides_;
+  }
+  return WriteCompactJSON(BoolMapToDictionary(overrides));
+}
+
+std::string PennyloomContentBlocker::GetTrackerInfoJSON() const {
+  CefRefPtr<CefDictionaryValue> trackers = CefDictionaryValue::Create();
+  if (IsInitialized()) {
+    for (const auto& [domain, info] : tracker_info_) {
+      CefRefPtr<CefDictionaryValue> entry = CefDictionaryValue::Create();
+      entry->SetString("owner", info.owner);
+      entry->SetString("purpose", info.purpose);
+      entry->SetString("category", info.category);
+      trackers->SetDictionary(domain, entry);
+    }
+  }
+  return WriteCompactJSON(trackers);
+}
+
+void PennyloomContentBlocker::ReportElement(const std::string& page_url,
+                                            const std::string& selector,
+                                            const std::string& element_html,
+                                            const std::string& element_text) {
+  ElementReport report{TruncateText(page_url, kMaxReportPageUrlLength),
+                       TruncateText(selector, kMaxReportSelectorLength),
+                       TruncateText(element_html, kMaxReportHtmlLength),
+                       TruncateText(element_text, kMaxReportTextLength),
+                       std::to_string(GetCurrentTimeMs())};
+  fprintf(stderr,
+          "PENNYLOOM-CONTENT-BLOCKER: Element reported - selector='%s' on %s\n",
+          report.selector.c_str(), report.page_url.c_str());
+  std::lock_guard<std::mutex> lock(reports_mutex_);
+  pending_reports_.push_back(std::move(report));
+  while (pending_reports_.size() > kMaxPendingReports)
+    pending_reports_.pop_front();
+}
+
+std::string PennyloomContentBlocker::GetPendingReportsJSON() {
+  CefRefPtr<CefListValue> list = CefListValue::Create();
+  std::lock_guard<std::mutex> lock(reports_mutex_);
+  size_t index = 0;
+  for (const ElementReport& report : pending_reports_) {
+    CefRefPtr<CefDictionaryValue> entry = CefDictionaryValue::Create();
+    entry->SetString("page_url", report.page_url);
+    entry->SetString("selector", report.selector);
+    entry->SetString("element_html", report.element_html);
+    entry->SetString("element_text", report.element_text);
+    entry->SetString("timestamp", report.timestamp);
+    list->SetDictionary(index++, entry);
+  }
+  return WriteCompactJSON(list);
+}
+
+void PennyloomContentBlocker::ClearPendingReports() {
+  std::lock_guard<std::mutex> lock(reports_mutex_);
+  pending_reports_.clear();
+}
+
+std::string PennyloomContentBlocker::GetSettingsPath() {
+  const std::string dir = GetAppSupportDir() + "/Default";
+  EnsureDirExists(dir);
+  return dir + kSettingsFileName;
+}
+
+void PennyloomContentBlocker::LoadSettings() {
+  const std::string path = GetSettingsPath();
+  std::string json;
+  if (!ReadWholeFile(path, &json))
+    return;
+  CefRefPtr<CefValue> root = CefParseJSON(json, JSON_PARSER_RFC);
+  if (!root || root->GetType() != VTYPE_DICTIONARY)
+    return;
+  CefRefPtr<CefDictionaryValue> settings = root->GetDictionary();
+
+  if (settings->HasKey("enabled")) {
+    enabled_.store(settings->GetType("enabled") == VTYPE_BOOL &&
+                   settings->GetBool("enabled"));
+  }
+  if (settings->GetType("categories") == VTYPE_DICTIONARY) {
+    std::lock_guard<std::mutex> lock(category_mutex_);
+    MergeBoolMembers(settings->GetDictionary("categories"), &category_enabled_);
+    SyncCategorySwitchesLocked();
+  }
+  if (settings->GetType("site_overrides") == VTYPE_DICTIONARY) {
+    std::lock_guard<std::mutex> lock(site_mutex_);
+    MergeBoolMembers(settings->GetDictionary("site_overrides"),
+                     &site_overrides_);
+    site_overrides_version_.fetch_add(1, std::memory_order_release);
+  }
+  fprintf(stderr, "PENNYLOOM-CONTENT-BLOCKER: Settings loaded from %s\n",
+          path.c_str());
+}
+
+bool PennyloomContentBlocker::SaveSettings() {
+  if (!IsInitialized())
+    return false;
+
+  CefRefPtr<CefDictionaryValue> settings = CefDictionaryValue::Create();
+  settings->SetBool("enabled", enabled_.load());
+  std::unordered_map<std::string, bool> categories;
+  {
+    std::lock_guard<std::mutex> lock(category_mutex_);
+    categories = category_enabled_;
+  }
+  settings->SetDictionary("categories", BoolMapToDictionary(categories));
+  std::unordered_map<std::string, bool> overrides;
+  {
+    std::lock_guard<std::mutex> lock(site_mutex_);
+    overrides = site_overrides_;
+  }
+  settings->SetDictionary("site_overrides", BoolMapToDictionary(overrides));
+
+  CefRefPtr<CefValue> value = CefValue::Create();
+  value->SetDictionary(settings);
+  const std::string json =
+      CefWriteJSON(value, JSON_WRITER_PRETTY_PRINT).ToString();
+
+  const std::string path = GetSettingsPath();
+  if (json.empty() || !WriteFileAtomically(path, json)) {
+    LOG(ERROR) << "PENNYLOOM-CONTENT-BLOCKER: Failed to save settings to "
+               << path;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace client

@@ -1,0 +1,244 @@
+#include "pennyloom/browser/client/base_client_handler.h"
+
+#include "include/base/cef_logging.h"
+#include "include/cef_command_line.h"
+#include "include/wrapper/cef_closure_task.h"
+#include "include/wrapper/cef_helpers.h"
+#include "pennyloom/browser/app/main_context.h"
+#include "pennyloom/browser/window/root_window_manager.h"
+#include "shared/common/client_switches.h"
+
+namespace client {
+
+BaseClientHandler::BaseClientHandler() {
+  resource_manager_ = new CefResourceManager();
+  test_runner::SetupResourceManager(resource_manager_, &string_resource_map_);
+}
+
+BaseClientHandler::~BaseClientHandler() = default;
+
+// static
+CefRefPtr<BaseClientHandler> BaseClientHandler::GetForClient(
+    CefRefPtr<CefClient> client) {
+  // Every client the program creates derives from this class.
+  return static_cast<BaseClientHandler*>(client.get());
+}
+
+// static
+CefRefPtr<BaseClientHandler> BaseClientHandler::GetForBrowser(
+    CefRefPtr<CefBrowser> browser) {
+  return GetForClient(browser->GetHost()->GetClient());
+}
+
+bool BaseClientHandler::OnProcessMessageReceived(
+    CefRefPtr<CefBrowser> browser,
+    CefRefPtr<CefFrame> frame,
+    CefProcessId source_process,
+    CefRefPtr<CefProcessMessage> message) {
+  CHECK(CefCurrentlyOn(TID_UI));
+  if (!message_router_) {
+    return false;
+  }
+  return message_router_->OnProcessMessageReceived(browser, frame,
+                                                   source_process, message);
+}
+
+bool BaseClientHandler::OnSetFocus(CefRefPtr<CefBrowser> browser,
+                                   FocusSource source) {
+  // True cancels the focus change.
+  return !ShouldRequestFocus();
+}
+
+void BaseClientHandler::OnAfterCreated(CefRefPtr<CefBrowser> browser) {
+  CHECK(CefCurrentlyOn(TID_UI));
+
+  browser_count_++;
+
+  if (!message_router_) {
+    // The first browser creates the router and its handlers.
+    CefMessageRouterConfig config;
+    message_router_ = CefMessageRouterBrowserSide::Create(config);
+    test_runner::CreateMessageHandlers(message_handler_set_);
+    for (auto* handler : message_handler_set_) {
+      message_router_->AddHandler(handler, /*first=*/false);
+    }
+  }
+
+  if (track_as_other_browser_) {
+    MainContext::Get()->GetRootWindowManager()->OtherBrowserCreated(
+        browser->GetIdentifier(), browser->GetHost()->GetOpenerIdentifier());
+  }
+}
+
+void BaseClientHandler::OnBeforePopupAborted(CefRefPtr<CefBrowser> browser,
+                                             int popup_id) {
+  CHECK(CefCurrentlyOn(TID_UI));
+  MainContext::Get()->GetRootWindowManager()->AbortOrClosePopup(
+      browser->GetIdentifier(), popup_id);
+}
+
+// static
+bool BaseClientHandler::UseEngineDefaultPopup(
+    CefLifeSpanHandler::WindowOpenDisposition target_disposition,
+    CefRefPtr<CefClient>& client) {
+  if (target_disposition != CEF_WOD_NEW_PICTURE_IN_PICTURE) {
+    return false;
+  }
+  client = nullptr;
+  return true;
+}
+
+void BaseClientHandler::OnBeforeClose(CefRefPtr<CefBrowser> browser) {
+  CHECK(CefCurrentlyOn(TID_UI));
+  // Every popup this browser opened goes with it.
+  OnBeforePopupAborted(browser, -1);
+
+  if (message_router_) {
+    // The closed browser's pending queries end with it.
+    message_router_->OnBeforeClose(browser);
+  }
+
+  if (--browser_count_ == 0) {
+    // The last browser tears the router down.
+    for (auto* handler : message_handler_set_) {
+      message_router_->RemoveHandler(handler);
+      delete handler;
+    }
+    message_handler_set_.clear();
+    message_router_ = nullptr;
+  }
+
+  if (track_as_other_browser_) {
+    MainContext::Get()->GetRootWindowManager()->OtherBrowserClosed(
+        browser->GetIdentifier(), browser->GetHost()->GetOpenerIdentifier());
+  }
+}
+
+void BaseClientHandler::OnLoadingStateChange(CefRefPtr<CefBrowser> browser,
+                                             bool isLoading,
+                                             bool canGoBack,
+                                             bool canGoForward) {
+  CHECK(CefCurrentlyOn(TID_UI));
+  if (!isLoading && initial_navigation_) {
+    initial_navigation_ = false;
+  }
+}
+
+bool BaseClientHandler::OnBeforeBrowse(CefRefPtr<CefBrowser> browser,
+                                       CefRefPtr<CefFrame> frame,
+                                       CefRefPtr<CefRequest> request,
+                                       bool user_gesture,
+                                       bool is_redirect) {
+  CHECK(CefCurrentlyOn(TID_UI));
+  if (message_router_) {
+    message_router_->OnBeforeBrowse(browser, frame);
+  }
+  return false;
+}
+
+CefRefPtr<CefResourceRequestHandler>
+BaseClientHandler::GetResourceRequestHandler(CefRefPtr<CefBrowser> browser,
+                                             CefRefPtr<CefFrame> frame,
+                                             CefRefPtr<CefRequest> request,
+                                             bool is_navigation,
+                                             bool is_download,
+                                             const CefString& request_initiator,
+                                             bool& disable_default_handling) {
+  return this;
+}
+
+bool BaseClientHandler::OnRenderProcessUnresponsive(
+    CefRefPtr<CefBrowser> browser,
+    CefRefPtr<CefUnresponsiveProcessCallback> callback) {
+  switch (hang_action_) {
+    case HangAction::kDefault:
+      return false;
+    case HangAction::kWait:
+      callback->Wait();
+      return true;
+    case HangAction::kTerminate:
+      callback->Terminate();
+      return true;
+  }
+  return false;
+}
+
+void BaseClientHandler::OnRenderProcessTerminated(
+    CefRefPtr<CefBrowser> browser,
+    TerminationStatus status,
+    int error_code,
+    const CefString& error_string) {
+  CHECK(CefCurrentlyOn(TID_UI));
+  if (message_router_) {
+    message_router_->OnRenderProcessTerminated(browser);
+  }
+}
+
+cef_return_value_t BaseClientHandler::OnBeforeResourceLoad(
+    CefRefPtr<CefBrowser> browser,
+    CefRefPtr<CefFrame> frame,
+    CefRefPtr<CefRequest> request,
+    CefRefPtr<CefCallback> callback) {
+  CHECK(CefCurrentlyOn(TID_IO));
+  return resource_manager_->OnBeforeResourceLoad(browser, frame, request,
+                                                 callback);
+}
+
+CefRefPtr<CefResourceHandler> BaseClientHandler::GetResourceHandler(
+    CefRefPtr<CefBrowser> browser,
+    CefRefPtr<CefFrame> frame,
+    CefRefPtr<CefRequest> request) {
+  CHECK(CefCurrentlyOn(TID_IO));
+  return resource_manager_->GetResourceHandler(browser, frame, request);
+}
+
+CefRefPtr<CefResponseFilter> BaseClientHandler::GetResourceResponseFilter(
+    CefRefPtr<CefBrowser> browser,
+    CefRefPtr<CefFrame> frame,
+    CefRefPtr<CefRequest> request,
+    CefRefPtr<CefResponse> response) {
+  CHECK(CefCurrentlyOn(TID_IO));
+  return test_runner::GetResourceResponseFilter(browser, frame, request,
+                                                response);
+}
+
+void BaseClientHandler::SetStringResource(const std::string& page,
+                                          const std::string& data) {
+  if (!CefCurrentlyOn(TID_IO)) {
+    // The task holds a reference until it has run.
+    CefPostTask(TID_IO,
+                base::BindOnce(
+                    [](CefRefPtr<BaseClientHandler> self,
+                       const std::string& page, const std::string& data) {
+                      self->SetStringResource(page, data);
+                    },
+                    CefRefPtr<BaseClientHandler>(this), page, data));
+    return;
+  }
+  string_resource_map_[page] = data;
+}
+
+void BaseClientHandler::SetHangAction(HangAction action) {
+  CHECK(CefCurrentlyOn(TID_UI));
+  hang_action_ = action;
+}
+
+BaseClientHandler::HangAction BaseClientHandler::GetHangAction() const {
+  CHECK(CefCurrentlyOn(TID_UI));
+  return hang_action_;
+}
+
+bool BaseClientHandler::ShouldRequestFocus() {
+  CHECK(CefCurrentlyOn(TID_UI));
+  if (initial_navigation_) {
+    CefRefPtr<CefCommandLine> command_line =
+        CefCommandLine::GetGlobalCommandLine();
+    if (command_line->HasSwitch(switches::kNoActivate)) {
+      // Not until the first load has finished.
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace client

@@ -1,0 +1,146 @@
+#ifndef PENNYLOOM_BROWSER_BASE_CLIENT_HANDLER_H_
+#define PENNYLOOM_BROWSER_BASE_CLIENT_HANDLER_H_
+
+#include "include/cef_client.h"
+#include "include/wrapper/cef_message_router.h"
+#include "include/wrapper/cef_resource_manager.h"
+#include "pennyloom/browser/test_pages/test_runner.h"
+
+namespace client {
+
+// Base of every client the browser process hands to the engine: one message
+// router for its browsers, a resource manager for their requests, and the
+// reports of tracked browsers to the root window manager.
+class BaseClientHandler : public CefClient,
+                          public CefFocusHandler,
+                          public CefLifeSpanHandler,
+                          public CefLoadHandler,
+                          public CefRequestHandler,
+                          public CefResourceRequestHandler {
+ public:
+  BaseClientHandler();
+
+  // The client seen as a BaseClientHandler (every client of the program is
+  // one), or null for null.
+  static CefRefPtr<BaseClientHandler> GetForClient(CefRefPtr<CefClient> client);
+  // The handler of |browser|'s client.
+  static CefRefPtr<BaseClientHandler> GetForBrowser(
+      CefRefPtr<CefBrowser> browser);
+
+  // CefClient:
+  CefRefPtr<CefFocusHandler> GetFocusHandler() override { return this; }
+  CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() override { return this; }
+  CefRefPtr<CefLoadHandler> GetLoadHandler() override { return this; }
+  CefRefPtr<CefRequestHandler> GetRequestHandler() override { return this; }
+  bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser,
+                                CefRefPtr<CefFrame> frame,
+                                CefProcessId source_process,
+                                CefRefPtr<CefProcessMessage> message) override;
+
+  // CefFocusHandler:
+  bool OnSetFocus(CefRefPtr<CefBrowser> browser, FocusSource source) override;
+
+  // CefLifeSpanHandler:
+  void OnBeforePopupAborted(CefRefPtr<CefBrowser> browser,
+                            int popup_id) override;
+  void OnAfterCreated(CefRefPtr<CefBrowser> browser) override;
+  void OnBeforeClose(CefRefPtr<CefBrowser> browser) override;
+
+  // CefLoadHandler:
+  void OnLoadingStateChange(CefRefPtr<CefBrowser> browser,
+                            bool isLoading,
+                            bool canGoBack,
+                            bool canGoForward) override;
+
+  // CefRequestHandler:
+  bool OnBeforeBrowse(CefRefPtr<CefBrowser> browser,
+                      CefRefPtr<CefFrame> frame,
+                      CefRefPtr<CefRequest> request,
+                      bool user_gesture,
+                      bool is_redirect) override;
+  CefRefPtr<CefResourceRequestHandler> GetResourceRequestHandler(
+      CefRefPtr<CefBrowser> browser,
+      CefRefPtr<CefFrame> frame,
+      CefRefPtr<CefRequest> request,
+      bool is_navigation,
+      bool is_download,
+      const CefString& request_initiator,
+      bool& disable_default_handling) override;
+  bool OnRenderProcessUnresponsive(
+      CefRefPtr<CefBrowser> browser,
+      CefRefPtr<CefUnresponsiveProcessCallback> callback) override;
+  void OnRenderProcessTerminated(CefRefPtr<CefBrowser> browser,
+                                 TerminationStatus status,
+                                 int error_code,
+                                 const CefString& error_string) override;
+
+  // CefResourceRequestHandler:
+  cef_return_value_t OnBeforeResourceLoad(
+      CefRefPtr<CefBrowser> browser,
+      CefRefPtr<CefFrame> frame,
+      CefRefPtr<CefRequest> request,
+      CefRefPtr<CefCallback> callback) override;
+  CefRefPtr<CefResourceHandler> GetResourceHandler(
+      CefRefPtr<CefBrowser> browser,
+      CefRefPtr<CefFrame> frame,
+      CefRefPtr<CefRequest> request) override;
+  CefRefPtr<CefResponseFilter> GetResourceResponseFilter(
+      CefRefPtr<CefBrowser> browser,
+      CefRefPtr<CefFrame> frame,
+      CefRefPtr<CefRequest> request,
+      CefRefPtr<CefResponse> response) override;
+
+  // Identifies the concrete class: the address of its static kTypeKey.
+  virtual const void* GetTypeKey() const = 0;
+
+  // Whether this handler's browsers keep the application alive. Set before
+  // the first browser is created.
+  void set_track_as_other_browser(bool val) { track_as_other_browser_ = val; }
+
+  // Stores a page served from memory; any thread (applied on the IO thread).
+  void SetStringResource(const std::string& page, const std::string& data);
+
+  // The reaction to an unresponsive renderer.
+  enum class HangAction {
+    kDefault = 0,
+    kWait,
+    kTerminate,
+  };
+  // UI thread.
+  void SetHangAction(HangAction action);
+  HangAction GetHangAction() const;
+
+  // Whether a browser may take focus now; UI thread. With "no-activate" it
+  // may not until the first load has finished.
+  bool ShouldRequestFocus();
+
+ protected:
+  ~BaseClientHandler() override;
+
+  // Whether a popup is left to the engine's default handling (a document
+  // picture-in-picture); clears |client| when it is.
+  static bool UseEngineDefaultPopup(
+      CefLifeSpanHandler::WindowOpenDisposition target_disposition,
+      CefRefPtr<CefClient>& client);
+
+ private:
+  bool track_as_other_browser_ = true;
+  int browser_count_ = 0;
+
+  CefRefPtr<CefMessageRouterBrowserSide> message_router_;
+  test_runner::MessageHandlerSet message_handler_set_;
+
+  scoped_refptr<CefResourceManager> resource_manager_;
+  // Touched on the IO thread only.
+  test_runner::StringResourceMap string_resource_map_;
+
+  HangAction hang_action_ = HangAction::kDefault;
+  bool initial_navigation_ = true;
+
+  BaseClientHandler(const BaseClientHandler&) = delete;
+  BaseClientHandler& operator=(const BaseClientHandler&) = delete;
+};
+
+}  // namespace client
+
+#endif  // PENNYLOOM_BROWSER_BASE_CLIENT_HANDLER_H_

@@ -1,0 +1,346 @@
+#ifndef PENNYLOOM_BROWSER_CLIENT_HANDLER_H_
+#define PENNYLOOM_BROWSER_CLIENT_HANDLER_H_
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "include/cef_client.h"
+#include "include/cef_command_handler.h"
+#include "include/cef_context_menu_handler.h"
+#include "include/cef_display_handler.h"
+#include "include/cef_download_handler.h"
+#include "include/cef_drag_handler.h"
+#include "include/cef_keyboard_handler.h"
+#include "include/cef_menu_model.h"
+#include "include/cef_permission_handler.h"
+#include "pennyloom/browser/client/base_client_handler.h"
+
+namespace client {
+
+// The client of a root window's own browser. Turns popups and new-tab
+// requests into root windows and reports the browser's life cycle and
+// display state to its owner, always on the main thread. Its browsers are
+// not tracked: the root window keeps the application alive instead.
+class ClientHandler : public BaseClientHandler,
+                      public CefCommandHandler,
+                      public CefContextMenuHandler,
+                      public CefDisplayHandler,
+                      public CefDownloadHandler,
+                      public CefDragHandler,
+                      public CefKeyboardHandler,
+                      public CefPermissionHandler {
+ public:
+  // The owner's interface; every call arrives on the main thread.
+  class Delegate {
+   public:
+    virtual bool UseViews() const = 0;
+    virtual bool UseAlloyStyle() const = 0;
+
+    virtual void OnBrowserCreated(CefRefPtr<CefBrowser> browser) = 0;
+    // The engine asks to close the browser.
+    virtual void OnBrowserClosing(CefRefPtr<CefBrowser> browser) = 0;
+    // The browser has closed; the owner detaches itself here.
+    virtual void OnBrowserClosed(CefRefPtr<CefBrowser> browser) = 0;
+
+    virtual void OnSetAddress(const std::string& url) = 0;
+    virtual void OnSetTitle(const std::string& title) = 0;
+    virtual void OnSetFavicon(CefRefPtr<CefImage> image) {}
+    virtual void OnSetFullscreen(bool fullscreen) = 0;
+    virtual void OnAutoResize(const CefSize& new_size) = 0;
+    virtual void OnContentsBounds(const CefRect& new_bounds) = 0;
+    virtual void OnSetLoadingState(bool isLoading,
+                                   bool canGoBack,
+                                   bool canGoForward) = 0;
+    virtual void OnSetDraggableRegions(
+        const std::vector<CefDraggableRegion>& regions) = 0;
+
+    // The browser is about to take focus; true cancels it.
+    virtual bool OnSetFocus(cef_focus_source_t source) { return false; }
+    virtual void OnTakeFocus(bool next) {}
+
+    // The last step of building the context menu.
+    virtual void OnBeforeContextMenu(CefRefPtr<CefMenuModel> model) {}
+
+    virtual bool GetRootWindowScreenRect(CefRect& rect) { return false; }
+
+   protected:
+    virtual ~Delegate() = default;
+  };
+
+  // State of the context menu's test items.
+  struct TestMenuState {
+    bool check_item = true;
+    int radio_item = 0;
+    int chrome_theme_mode = -1;
+    int chrome_theme_color = -1;
+  };
+
+  ClientHandler(Delegate* delegate,
+                bool is_osr,
+                bool with_controls,
+                const std::string& startup_url);
+
+  // Drops every later notification; main thread. The owner calls it from
+  // its OnBrowserClosed.
+  void DetachDelegate();
+
+  Delegate* delegate() const { return delegate_; }
+  std::string startup_url() const { return startup_url_; }
+
+  void set_download_favicon_images(bool allow) {
+    download_favicon_images_ = allow;
+  }
+
+  // CefClient:
+  CefRefPtr<CefCommandHandler> GetCommandHandler() override { return this; }
+  CefRefPtr<CefContextMenuHandler> GetContextMenuHandler() override {
+    return this;
+  }
+  CefRefPtr<CefDisplayHandler> GetDisplayHandler() override { return this; }
+  CefRefPtr<CefDownloadHandler> GetDownloadHandler() override { return this; }
+  CefRefPtr<CefDragHandler> GetDragHandler() override { return this; }
+  CefRefPtr<CefKeyboardHandler> GetKeyboardHandler() override { return this; }
+  CefRefPtr<CefPermissionHandler> GetPermissionHandler() override {
+    return this;
+  }
+  bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser,
+                                CefRefPtr<CefFrame> frame,
+                                CefProcessId source_process,
+                                CefRefPtr<CefProcessMessage> message) override;
+
+  // CefCommandHandler:
+  bool OnChromeCommand(CefRefPtr<CefBrowser> browser,
+                       int command_id,
+                       cef_window_open_disposition_t disposition) override;
+  bool IsChromeAppMenuItemVisible(CefRefPtr<CefBrowser> browser,
+                                  int command_id) override;
+  bool IsChromePageActionIconVisible(
+      cef_chrome_page_action_icon_type_t icon_type) override;
+  bool IsChromeToolbarButtonVisible(
+      cef_chrome_toolbar_button_type_t button_type) override;
+
+  // CefContextMenuHandler:
+  void OnBeforeContextMenu(CefRefPtr<CefBrowser> browser,
+                           CefRefPtr<CefFrame> frame,
+                           CefRefPtr<CefContextMenuParams> params,
+                           CefRefPtr<CefMenuModel> model) override;
+  bool OnContextMenuCommand(CefRefPtr<CefBrowser> browser,
+                            CefRefPtr<CefFrame> frame,
+                            CefRefPtr<CefContextMenuParams> params,
+                            int command_id,
+                            EventFlags event_flags) override;
+
+  // CefDisplayHandler:
+  void OnAddressChange(CefRefPtr<CefBrowser> browser,
+                       CefRefPtr<CefFrame> frame,
+                       const CefString& url) override;
+  void OnTitleChange(CefRefPtr<CefBrowser> browser,
+                     const CefString& title) override;
+  void OnFaviconURLChange(CefRefPtr<CefBrowser> browser,
+                          const std::vector<CefString>& icon_urls) override;
+  void OnFullscreenModeChange(CefRefPtr<CefBrowser> browser,
+                              bool fullscreen) override;
+  bool OnConsoleMessage(CefRefPtr<CefBrowser> browser,
+                        cef_log_severity_t level,
+                        const CefString& message,
+                        const CefString& source,
+                        int line) override;
+  bool OnAutoResize(CefRefPtr<CefBrowser> browser,
+                    const CefSize& new_size) override;
+  bool OnCursorChange(CefRefPtr<CefBrowser> browser,
+                      CefCursorHandle cursor,
+                      cef_cursor_type_t type,
+                      const CefCursorInfo& custom_cursor_info) override;
+  bool OnContentsBoundsChange(CefRefPtr<CefBrowser> browser,
+                              const CefRect& new_bounds) override;
+  bool GetRootWindowScreenRect(CefRefPtr<CefBrowser> browser,
+                               CefRect& rect) override;
+
+  // CefDownloadHandler:
+  bool CanDownload(CefRefPtr<CefBrowser> browser,
+                   const CefString& url,
+                   const CefString& request_method) override;
+  bool OnBeforeDownload(CefRefPtr<CefBrowser> browser,
+                        CefRefPtr<CefDownloadItem> download_item,
+                        const CefString& suggested_name,
+                        CefRefPtr<CefBeforeDownloadCallback> callback) override;
+  void OnDownloadUpdated(CefRefPtr<CefBrowser> browser,
+                         CefRefPtr<CefDownloadItem> download_item,
+                         CefRefPtr<CefDownloadItemCallback> callback) override;
+
+  // CefDragHandler:
+  bool OnDragEnter(CefRefPtr<CefBrowser> browser,
+                   CefRefPtr<CefDragData> dragData,
+                   CefDragHandler::DragOperationsMask mask) override;
+  void OnDraggableRegionsChanged(
+      CefRefPtr<CefBrowser> browser,
+      CefRefPtr<CefFrame> frame,
+      const std::vector<CefDraggableRegion>& regions) override;
+
+  // CefFocusHandler:
+  void OnTakeFocus(CefRefPtr<CefBrowser> browser, bool next) override;
+  bool OnSetFocus(CefRefPtr<CefBrowser> browser, FocusSource source) override;
+
+  // CefKeyboardHandler:
+  bool OnPreKeyEvent(CefRefPtr<CefBrowser> browser,
+                     const CefKeyEvent& event,
+                     CefEventHandle os_event,
+                     bool* is_keyboard_shortcut) override;
+
+  // CefLifeSpanHandler:
+  bool OnBeforePopup(
+      CefRefPtr<CefBrowser> browser,
+      CefRefPtr<CefFrame> frame,
+      int popup_id,
+      const CefString& target_url,
+      const CefString& target_frame_name,
+      CefLifeSpanHandler::WindowOpenDisposition target_disposition,
+      bool user_gesture,
+      const CefPopupFeatures& popupFeatures,
+      CefWindowInfo& windowInfo,
+      CefRefPtr<CefClient>& client,
+      CefBrowserSettings& settings,
+      CefRefPtr<CefDictionaryValue>& extra_info,
+      bool* no_javascript_access) override;
+  void OnBeforeDevToolsPopup(CefRefPtr<CefBrowser> browser,
+                             CefWindowInfo& windowInfo,
+                             CefRefPtr<CefClient>& client,
+                             CefBrowserSettings& settings,
+                             CefRefPtr<CefDictionaryValue>& extra_info,
+                             bool* use_default_window) override;
+  void OnAfterCreated(CefRefPtr<CefBrowser> browser) override;
+  bool DoClose(CefRefPtr<CefBrowser> browser) override;
+  void OnBeforeClose(CefRefPtr<CefBrowser> browser) override;
+
+  // CefLoadHandler:
+  void OnLoadingStateChange(CefRefPtr<CefBrowser> browser,
+                            bool isLoading,
+                            bool canGoBack,
+                            bool canGoForward) override;
+
+  // CefPermissionHandler:
+  bool OnRequestMediaAccessPermission(
+      CefRefPtr<CefBrowser> browser,
+      CefRefPtr<CefFrame> frame,
+      const CefString& requesting_origin,
+      uint32_t requested_permissions,
+      CefRefPtr<CefMediaAccessCallback> callback) override;
+
+  // CefRequestHandler:
+  bool OnOpenURLFromTab(
+      CefRefPtr<CefBrowser> browser,
+      CefRefPtr<CefFrame> frame,
+      const CefString& target_url,
+      CefRequestHandler::WindowOpenDisposition target_disposition,
+      bool user_gesture) override;
+  CefRefPtr<CefResourceRequestHandler> GetResourceRequestHandler(
+      CefRefPtr<CefBrowser> browser,
+      CefRefPtr<CefFrame> frame,
+      CefRefPtr<CefRequest> request,
+      bool is_navigation,
+      bool is_download,
+      const CefString& request_initiator,
+      bool& disable_default_handling) override;
+  bool GetAuthCredentials(CefRefPtr<CefBrowser> browser,
+                          const CefString& origin_url,
+                          bool isProxy,
+                          const CefString& host,
+                          int port,
+                          const CefString& realm,
+                          const CefString& scheme,
+                          CefRefPtr<CefAuthCallback> callback) override;
+  bool OnCertificateError(CefRefPtr<CefBrowser> browser,
+                          cef_errorcode_t cert_error,
+                          const CefString& request_url,
+                          CefRefPtr<CefSSLInfo> ssl_info,
+                          CefRefPtr<CefCallback> callback) override;
+  bool OnSelectClientCertificate(
+      CefRefPtr<CefBrowser> browser,
+      bool isProxy,
+      const CefString& host,
+      int port,
+      const X509CertificateList& certificates,
+      CefRefPtr<CefSelectClientCertificateCallback> callback) override;
+  void OnRenderProcessTerminated(CefRefPtr<CefBrowser> browser,
+                                 TerminationStatus status,
+                                 int error_code,
+                                 const CefString& error_string) override;
+  void OnDocumentAvailableInMainFrame(CefRefPtr<CefBrowser> browser) override;
+
+  // CefResourceRequestHandler:
+  void OnProtocolExecution(CefRefPtr<CefBrowser> browser,
+                           CefRefPtr<CefFrame> frame,
+                           CefRefPtr<CefRequest> request,
+                           bool& allow_os_execution) override;
+
+  // Whether the page on screen came over a secure connection.
+  bool HasSSLInformation(CefRefPtr<CefBrowser> browser);
+  // Opens the SSL information page in a new root window.
+  void ShowSSLInformation(CefRefPtr<CefBrowser> browser);
+
+ protected:
+  ~ClientHandler() override;
+
+  // Creates a root window for a popup or DevTools; false when none was made.
+  bool CreatePopupWindow(CefRefPtr<CefBrowser> browser,
+                         int popup_id,
+                         bool is_devtools,
+                         const CefPopupFeatures& popupFeatures,
+                         CefWindowInfo& windowInfo,
+                         CefRefPtr<CefClient>& client,
+                         CefBrowserSettings& settings);
+
+ private:
+  friend class ClientDownloadImageCallback;
+
+  // Notifications to the delegate; on another thread they re-post
+  // themselves to the main thread.
+  void NotifyBrowserCreated(CefRefPtr<CefBrowser> browser);
+  void NotifyBrowserClosing(CefRefPtr<CefBrowser> browser);
+  void NotifyBrowserClosed(CefRefPtr<CefBrowser> browser);
+  void NotifyAddress(const CefString& url);
+  void NotifyTitle(const CefString& title);
+  void NotifyFavicon(CefRefPtr<CefImage> image);
+  void NotifyFullscreen(bool fullscreen);
+  void NotifyAutoResize(const CefSize& new_size);
+  void NotifyContentsBounds(const CefRect& new_bounds);
+  void NotifyLoadingState(bool isLoading, bool canGoBack, bool canGoForward);
+  void NotifyDraggableRegions(const std::vector<CefDraggableRegion>& regions);
+  void NotifyTakeFocus(bool next);
+
+  // Context-menu helpers.
+  void ShowDevTools(CefRefPtr<CefBrowser> browser,
+                    const CefPoint& inspect_element_at);
+  void CloseDevTools(CefRefPtr<CefBrowser> browser);
+  void SetOfflineState(CefRefPtr<CefBrowser> browser, bool offline);
+  void BuildTestMenu(CefRefPtr<CefBrowser> browser,
+                     CefRefPtr<CefMenuModel> model);
+  bool ExecuteTestMenu(CefRefPtr<CefBrowser> browser, int command_id);
+
+  const bool use_views_;
+  const bool use_alloy_style_;
+  const bool is_osr_;
+  const bool with_controls_;
+  const std::string startup_url_;
+
+  bool mouse_cursor_change_disabled_;
+  bool media_handling_disabled_ = true;
+  bool offline_;
+  bool filter_chrome_commands_;
+  bool download_favicon_images_ = false;
+
+  Delegate* delegate_;
+
+  TestMenuState test_menu_state_;
+
+  // The file to which console messages are appended.
+  std::string console_log_file_;
+
+  ClientHandler(const ClientHandler&) = delete;
+  ClientHandler& operator=(const ClientHandler&) = delete;
+};
+
+}  // namespace client
+
+#endif  // PENNYLOOM_BROWSER_CLIENT_HANDLER_H_

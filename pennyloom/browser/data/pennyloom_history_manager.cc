@@ -1,0 +1,308 @@
+#include "pennyloom/browser/data/pennyloom_history_manager.h"
+
+#include <sqlite3.h>
+
+#include "include/base/cef_logging.h"
+#include "pennyloom/browser/data/pennyloom_storage_manager.h"
+
+namespace client {
+
+namespace {
+
+PennyloomHistoryManager* g_history_manager = nullptr;
+
+constexpr const char* kSkipPrefixes[] = {"about:",
+                                         "chrome:",
+                                         "chrome-extension:",
+                                         "chrome-devtools:",
+                                         "pennyloom:",
+                                         "pennyloom-colossix:",
+                                         "data:",
+                                         "javascript:",
+                                         "file:"};
+
+constexpr char kInsertVisit[] =
+    "INSERT INTO visits (url, title, visit_time) VALUES (?, ?, ?);";
+constexpr char kSelectRecentVisits[] =
+    "SELECT id, url, title, visit_time, is_product_page, miner_id, "
+    "identifier_product FROM visits ORDER BY visit_time DESC LIMIT ?;";
+// The query is matched as plain text: the pattern escapes LIKE's wildcards.
+constexpr char kSearchVisits[] =
+    "SELECT id, url, title, visit_time, is_product_page, miner_id, "
+    "identifier_product FROM visits "
+    "WHERE url LIKE ? ESCAPE '\\' OR title LIKE ? ESCAPE '\\' "
+    "ORDER BY visit_time DESC LIMIT ?;";
+constexpr char kUpdateProductPage[] =
+    "UPDATE visits SET is_product_page=?, miner_id=? WHERE id = "
+    "(SELECT id FROM visits WHERE url=? ORDER BY visit_time DESC LIMIT 1);";
+constexpr char kUpdateIdentifierProduct[] =
+    "UPDATE visits SET identifier_product=? WHERE id = "
+    "(SELECT id FROM visits WHERE url=? ORDER BY visit_time DESC LIMIT 1);";
+constexpr char kDeleteVisit[] = "DELETE FROM visits WHERE id = ?;";
+constexpr char kClearVisits[] = "DELETE FROM visits;";
+
+constexpr char kPruneClosedTabs[] =
+    "DELETE FROM closed_tabs WHERE id NOT IN "
+    "(SELECT id FROM closed_tabs ORDER BY closed_time DESC LIMIT 9);";
+constexpr char kInsertClosedTab[] =
+    "INSERT INTO closed_tabs (url, title, closed_time) VALUES (?, ?, ?);";
+constexpr char kSelectNewestClosedTab[] =
+    "SELECT id, url, title, closed_time FROM closed_tabs "
+    "ORDER BY closed_time DESC LIMIT 1;";
+constexpr char kDeleteClosedTab[] = "DELETE FROM closed_tabs WHERE id = ?;";
+
+constexpr char kUpsertOmnibarInput[] =
+    "INSERT INTO omnibar_inputs (input_text, input_type, url, input_time) "
+    "VALUES (?, ?, ?, ?) ON CONFLICT(input_text, input_type) DO UPDATE SET "
+    "input_time = excluded.input_time, url = excluded.url;";
+constexpr char kSelectRecentOmnibarInputs[] =
+    "SELECT id, input_text, input_type, url, input_time FROM omnibar_inputs "
+    "ORDER BY input_time DESC LIMIT ?;";
+constexpr char kSearchOmnibarInputs[] =
+    "SELECT id, input_text, input_type, url, input_time FROM omnibar_inputs "
+    "WHERE input_text LIKE ? ESCAPE '\\' ORDER BY input_time DESC LIMIT ?;";
+
+sqlite3* HistoryDb() {
+  return PennyloomStorageManager::GetInstance()->GetHistoryDb();
+}
+
+HistoryVisit ReadVisit(const ScopedSqliteStatement& statement) {
+  HistoryVisit visit;
+  visit.id = statement.ColumnInt64(0);
+  visit.url = statement.ColumnText(1);
+  visit.title = statement.ColumnText(2);
+  visit.visit_time = statement.ColumnInt64(3);
+  visit.is_product_page = statement.ColumnInt64(4) != 0;
+  visit.miner_id = statement.ColumnText(5);
+  visit.identifier_product = statement.ColumnText(6);
+  return visit;
+}
+
+OmnibarInput ReadOmnibarInput(const ScopedSqliteStatement& statement) {
+  OmnibarInput input;
+  input.id = statement.ColumnInt64(0);
+  input.input_text = statement.ColumnText(1);
+  input.input_type = statement.ColumnText(2);
+  input.url = statement.ColumnText(3);
+  input.input_time = statement.ColumnInt64(4);
+  return input;
+}
+
+}  // namespace
+
+// static
+PennyloomHistoryManager* PennyloomHistoryManager::GetInstance() {
+  if (!g_history_manager) {
+    g_history_manager = new PennyloomHistoryManager();
+  }
+  return g_history_manager;
+}
+
+// static
+bool PennyloomHistoryManager::ShouldRecordUrl(const std::string& url) {
+  if (url.empty()) {
+    return false;
+  }
+  for (const char* prefix : kSkipPrefixes) {
+    if (url.rfind(prefix, 0) == 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool PennyloomHistoryManager::AddVisit(const std::string& url,
+                                       const std::string& title) {
+  if (!ShouldRecordUrl(url)) {
+    return false;
+  }
+  sqlite3* db = HistoryDb();
+  if (!db) {
+    LOG(WARNING) << "PENNYLOOM-HISTORY: No database connection";
+    return false;
+  }
+
+  ScopedSqliteStatement statement;
+  if (!statement.PrepareOrLog(
+          db, kInsertVisit, "PENNYLOOM-HISTORY: Failed to prepare statement")) {
+    return false;
+  }
+  statement.BindText(1, url);
+  statement.BindText(2, title);
+  statement.BindInt64(3, GetCurrentTimeMs());
+  if (!statement.StepDoneOrLog("PENNYLOOM-HISTORY: Failed to insert visit")) {
+    return false;
+  }
+  return true;
+}
+
+std::vector<HistoryVisit> PennyloomHistoryManager::GetRecentVisits(int limit) {
+  ScopedSqliteStatement statement;
+  if (!PrepareOnHistoryDb(statement, kSelectRecentVisits,
+                          "PENNYLOOM-HISTORY: Failed to prepare statement")) {
+    return {};
+  }
+  statement.BindInt(1, limit);
+  return ReadAllRows<HistoryVisit>(statement, ReadVisit);
+}
+
+std::vector<HistoryVisit> PennyloomHistoryManager::SearchVisits(
+    const std::string& query,
+    int limit) {
+  ScopedSqliteStatement statement;
+  if (!PrepareOnHistoryDb(statement, kSearchVisits,
+                          "PENNYLOOM-HISTORY: Failed to prepare statement")) {
+    return {};
+  }
+  BindUrlOrTitleSearch(statement, query, limit);
+  return ReadAllRows<HistoryVisit>(statement, ReadVisit);
+}
+
+bool PennyloomHistoryManager::UpdateVisitProductPage(
+    const std::string& url,
+    bool is_product_page,
+    const std::string& miner_id) {
+  ScopedSqliteStatement statement;
+  if (!PrepareOnHistoryDb(
+          statement, kUpdateProductPage,
+          "PENNYLOOM-HISTORY: Failed to prepare UpdateVisitProductPage")) {
+    return false;
+  }
+  statement.BindInt(1, is_product_page ? 1 : 0);
+  statement.BindText(2, miner_id);
+  statement.BindText(3, url);
+  if (!statement.StepDoneOrLog(
+          "PENNYLOOM-HISTORY: Failed to update product page")) {
+    return false;
+  }
+  return true;
+}
+
+bool PennyloomHistoryManager::UpdateVisitIdentifierProduct(
+    const std::string& url,
+    const std::string& identifier_product) {
+  ScopedSqliteStatement statement;
+  if (!PrepareOnHistoryDb(statement, kUpdateIdentifierProduct,
+                          "PENNYLOOM-HISTORY: Failed to prepare "
+                          "UpdateVisitIdentifierProduct")) {
+    return false;
+  }
+  statement.BindText(1, identifier_product);
+  statement.BindText(2, url);
+  if (!statement.StepDoneOrLog(
+          "PENNYLOOM-HISTORY: Failed to update identifier_product")) {
+    return false;
+  }
+  return true;
+}
+
+bool PennyloomHistoryManager::DeleteVisit(int64_t id) {
+  ScopedSqliteStatement statement;
+  if (!PrepareOnHistoryDb(
+          statement, kDeleteVisit,
+          "PENNYLOOM-HISTORY: Failed to prepare delete statement")) {
+    return false;
+  }
+  statement.BindInt64(1, id);
+  return sqlite3_step(statement.get()) == SQLITE_DONE;
+}
+
+bool PennyloomHistoryManager::ClearAllHistory() {
+  sqlite3* db = HistoryDb();
+  if (!db) {
+    return false;
+  }
+  return PennyloomStorageManager::GetInstance()->Execute(db, kClearVisits);
+}
+
+bool PennyloomHistoryManager::AddClosedTab(const std::string& url,
+                                           const std::string& title) {
+  sqlite3* db = HistoryDb();
+  if (!ShouldRecordUrl(url) || !db) {
+    return false;
+  }
+
+  // Keep nine so that, with the new row, at most ten closed tabs remain.
+  PennyloomStorageManager::GetInstance()->Execute(db, kPruneClosedTabs);
+
+  ScopedSqliteStatement statement;
+  if (!statement.Prepare(db, kInsertClosedTab)) {
+    return false;
+  }
+  statement.BindText(1, url);
+  statement.BindText(2, title);
+  statement.BindInt64(3, GetCurrentTimeMs());
+  return sqlite3_step(statement.get()) == SQLITE_DONE;
+}
+
+bool PennyloomHistoryManager::PopClosedTab(ClosedTabEntry* entry) {
+  sqlite3* db = HistoryDb();
+  if (!entry || !db) {
+    return false;
+  }
+  ScopedSqliteStatement statement;
+  if (!statement.Prepare(db, kSelectNewestClosedTab) ||
+      sqlite3_step(statement.get()) != SQLITE_ROW) {
+    return false;
+  }
+  entry->id = statement.ColumnInt64(0);
+  entry->url = statement.ColumnText(1);
+  entry->title = statement.ColumnText(2);
+  entry->closed_time = statement.ColumnInt64(3);
+  statement.Reset();
+
+  ScopedSqliteStatement remove;
+  if (remove.Prepare(db, kDeleteClosedTab)) {
+    remove.BindInt64(1, entry->id);
+    sqlite3_step(remove.get());
+  }
+  return true;
+}
+
+bool PennyloomHistoryManager::AddOmnibarInput(const std::string& input_text,
+                                              const std::string& input_type,
+                                              const std::string& url) {
+  if (input_text.empty()) {
+    return false;
+  }
+  ScopedSqliteStatement statement;
+  if (!PrepareOnHistoryDb(
+          statement, kUpsertOmnibarInput,
+          "PENNYLOOM-HISTORY: Failed to prepare AddOmnibarInput")) {
+    return false;
+  }
+  statement.BindText(1, input_text);
+  statement.BindText(2, input_type);
+  statement.BindText(3, url);
+  statement.BindInt64(4, GetCurrentTimeMs());
+  if (!statement.StepDoneOrLog(
+          "PENNYLOOM-HISTORY: Failed to insert omnibar input")) {
+    return false;
+  }
+  return true;
+}
+
+std::vector<OmnibarInput> PennyloomHistoryManager::GetRecentOmnibarInputs(
+    const std::string& text,
+    int limit) {
+  sqlite3* db = HistoryDb();
+  if (!db) {
+    return {};
+  }
+  ScopedSqliteStatement statement;
+  if (text.empty()) {
+    if (!statement.Prepare(db, kSelectRecentOmnibarInputs)) {
+      return {};
+    }
+    statement.BindInt(1, limit);
+  } else {
+    if (!statement.Prepare(db, kSearchOmnibarInputs)) {
+      return {};
+    }
+    statement.BindText(1, MakeLikeContainsPattern(text));
+    statement.BindInt(2, limit);
+  }
+  return ReadAllRows<OmnibarInput>(statement, ReadOmnibarInput);
+}
+
+}  // namespace client

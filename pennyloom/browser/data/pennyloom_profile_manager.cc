@@ -1,0 +1,444 @@
+#include "pennyloom/browser/data/pennyloom_profile_manager.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "include/base/cef_logging.h"
+#include "include/cef_parser.h"
+#include "include/cef_values.h"
+#include "pennyloom/browser/data/pennyloom_storage_manager.h"
+
+namespace client {
+
+namespace {
+
+PennyloomProfileManager* g_profile_manager = nullptr;
+
+constexpr char kDefaultProfileName[] = "Default";
+constexpr char kProfilesFileName[] = "/profiles.json";
+constexpr char kDamagedFileSuffix[] = ".bad";
+constexpr char kCacheFolderName[] = "/cache";
+
+bool IsValidProfileFolderName(const std::string& name) {
+  return !name.empty() && name != ".." && name.find('/') == std::string::npos &&
+         name.find('\0') == std::string::npos;
+}
+
+enum class ReadResult { kOk, kMissing, kUnreadable };
+
+ReadResult ReadWholeFile(const std::string& path, std::string* contents) {
+  FILE* file = fopen(path.c_str(), "rb");
+  if (!file) {
+    return errno == ENOENT ? ReadResult::kMissing : ReadResult::kUnreadable;
+  }
+  char buffer[4096];
+  size_t count;
+  while ((count = fread(buffer, 1, sizeof(buffer), file)) > 0) {
+    contents->append(buffer, count);
+  }
+  const bool failed = ferror(file) != 0;
+  fclose(file);
+  return failed ? ReadResult::kUnreadable : ReadResult::kOk;
+}
+
+bool WriteAll(int fd, const std::string& data) {
+  size_t written = 0;
+  while (written < data.size()) {
+    const ssize_t result =
+        write(fd, data.data() + written, data.size() - written);
+    if (result < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return false;
+    }
+    written += static_cast<size_t>(result);
+  }
+  return true;
+}
+
+void SyncDirectory(const std::string& dir) {
+  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd >= 0) {
+    fsync(fd);
+    close(fd);
+  }
+}
+
+// Writes |data| to a temporary file beside |path|, flushes it to disk and
+// renames it over |path|, so a crash never leaves a half-written file.
+// On failure nothing is left behind; |open_failed| tells whether the
+// temporary file could not even be created.
+bool WriteFileAtomically(const std::string& dir,
+                         const std::string& path,
+                         const std::string& data,
+                         bool* open_failed) {
+  std::string temp_path = path + ".XXXXXX";
+  const int fd = mkstemp(temp_path.data());
+  if (fd < 0) {
+    *open_failed = true;
+    return false;
+  }
+  *open_failed = false;
+  const bool written =
+      fchmod(fd, 0644) == 0 && WriteAll(fd, data) && fsync(fd) == 0;
+  const bool closed = close(fd) == 0;
+  if (!written || !closed || rename(temp_path.c_str(), path.c_str()) != 0) {
+    unlink(temp_path.c_str());
+    return false;
+  }
+  SyncDirectory(dir);
+  return true;
+}
+
+// Members of another JSON type than expected read as empty, false or 0.
+std::string ReadString(const CefRefPtr<CefDictionaryValue>& dict,
+                       const char* key) {
+  return dict->GetType(key) == VTYPE_STRING ? dict->GetString(key).ToString()
+                                            : std::string();
+}
+
+bool ReadBool(const CefRefPtr<CefDictionaryValue>& dict, const char* key) {
+  return dict->GetType(key) == VTYPE_BOOL && dict->GetBool(key);
+}
+
+int64_t ReadTime(const CefRefPtr<CefDictionaryValue>& dict, const char* key) {
+  switch (dict->GetType(key)) {
+    case VTYPE_INT:
+      return dict->GetInt(key);
+    case VTYPE_DOUBLE:
+      return static_cast<int64_t>(dict->GetDouble(key));
+    default:
+      return 0;
+  }
+}
+
+// Reads one entry; false when it is not an object or has no name.
+bool ReadProfile(const CefRefPtr<CefListValue>& list,
+                 size_t index,
+                 ProfileInfo* profile) {
+  if (list->GetType(index) != VTYPE_DICTIONARY) {
+    return false;
+  }
+  CefRefPtr<CefDictionaryValue> entry = list->GetDictionary(index);
+  profile->name = ReadString(entry, "name");
+  profile->display_name = ReadString(entry, "display_name");
+  profile->created_time = ReadTime(entry, "created_time");
+  profile->is_guest = ReadBool(entry, "is_guest");
+  profile->is_default = ReadBool(entry, "is_default");
+  return !profile->name.empty();
+}
+
+CefRefPtr<CefValue> ProfilesToValue(const std::vector<ProfileInfo>& profiles) {
+  CefRefPtr<CefListValue> list = CefListValue::Create();
+  for (size_t i = 0; i < profiles.size(); ++i) {
+    const ProfileInfo& profile = profiles[i];
+    CefRefPtr<CefDictionaryValue> entry = CefDictionaryValue::Create();
+    entry->SetString("name", profile.name);
+    entry->SetString("display_name", profile.display_name);
+    entry->SetDouble("created_time", static_cast<double>(profile.created_time));
+    entry->SetBool("is_guest", profile.is_guest);
+    entry->SetBool("is_default", profile.is_default);
+    list->SetDictionary(i, entry);
+  }
+  CefRefPtr<CefDictionaryValue> root = CefDictionaryValue::Create();
+  root->SetList("profiles", list);
+  CefRefPtr<CefValue> value = CefValue::Create();
+  value->SetDictionary(root);
+  return value;
+}
+
+}  // namespace
+
+// static
+PennyloomProfileManager* PennyloomProfileManager::GetInstance() {
+  if (!g_profile_manager) {
+    g_profile_manager = new PennyloomProfileManager();
+  }
+  return g_profile_manager;
+}
+
+// static
+void PennyloomProfileManager::ResetForTesting() {
+  delete g_profile_manager;
+  g_profile_manager = nullptr;
+}
+
+PennyloomProfileManager::PennyloomProfileManager() {
+  LoadProfiles();
+
+  const bool has_default = std::any_of(
+      profiles_.begin(), profiles_.end(),
+      [](const ProfileInfo& profile) { return profile.is_default; });
+  if (!has_default) {
+    ProfileInfo profile;
+    profile.name = kDefaultProfileName;
+    profile.display_name = kDefaultProfileName;
+    profile.created_time = GetCurrentTimeMs();
+    profile.is_default = true;
+    profiles_.push_back(profile);
+  }
+  if (!has_default || needs_rewrite_) {
+    SaveProfiles();
+  }
+  needs_rewrite_ = false;
+
+  current_profile_ = kDefaultProfileName;
+}
+
+// static
+std::string PennyloomProfileManager::GetDefaultProfileName() {
+  return kDefaultProfileName;
+}
+
+std::string PennyloomProfileManager::GetCurrentProfileName() const {
+  return current_profile_;
+}
+
+void PennyloomProfileManager::SetCurrentProfile(const std::string& name) {
+  current_profile_ = name;
+}
+
+std::vector<ProfileInfo> PennyloomProfileManager::GetAvailableProfiles() const {
+  return profiles_;
+}
+
+bool PennyloomProfileManager::ProfileExists(const std::string& name) const {
+  return std::any_of(
+      profiles_.begin(), profiles_.end(),
+      [&name](const ProfileInfo& profile) { return profile.name == name; });
+}
+
+bool PennyloomProfileManager::CreateProfile(const std::string& name) {
+  if (!IsValidProfileFolderName(name)) {
+    return false;
+  }
+  if (ProfileExists(name)) {
+    LOG(WARNING) << "PENNYLOOM-PROFILES: Profile already exists: " << name;
+    return false;
+  }
+  const std::string path = GetProfilePath(name);
+  if (path.empty()) {
+    LOG(ERROR) << "PENNYLOOM-PROFILES: HOME is not set; refusing to create "
+                  "profile: "
+               << name;
+    return false;
+  }
+  if (mkdir(path.c_str(), 0755) != 0) {
+    LOG(ERROR) << "PENNYLOOM-PROFILES: Failed to create profile directory: "
+               << path;
+    return false;
+  }
+
+  ProfileInfo profile;
+  profile.name = name;
+  profile.display_name = name;
+  profile.created_time = GetCurrentTimeMs();
+  profiles_.push_back(profile);
+  if (!SaveProfiles()) {
+    // Undo, so that the list on disk and in memory agree and a retry can
+    // create the folder again.
+    profiles_.pop_back();
+    rmdir(path.c_str());
+    LOG(ERROR) << "PENNYLOOM-PROFILES: Failed to save new profile: " << name;
+    return false;
+  }
+  LOG(INFO) << "PENNYLOOM-PROFILES: Created profile: " << name;
+  return true;
+}
+
+bool PennyloomProfileManager::DeleteProfile(const std::string& name) {
+  auto it = std::find_if(
+      profiles_.begin(), profiles_.end(),
+      [&name](const ProfileInfo& profile) { return profile.name == name; });
+  if (it != profiles_.end() && it->is_default) {
+    LOG(WARNING) << "PENNYLOOM-PROFILES: Cannot delete default profile";
+    return false;
+  }
+  if (name == current_profile_) {
+    LOG(WARNING) << "PENNYLOOM-PROFILES: Cannot delete currently active "
+                    "profile";
+    return false;
+  }
+
+  std::vector<ProfileInfo> previous_profiles = profiles_;
+  if (it != profiles_.end()) {
+    profiles_.erase(it);
+  }
+  if (!SaveProfiles()) {
+    profiles_ = std::move(previous_profiles);
+    LOG(ERROR) << "PENNYLOOM-PROFILES: Failed to save after deleting "
+                  "profile: "
+               << name;
+    return false;
+  }
+  // Windows that use the context keep it alive; its folder stays on disk.
+  profile_contexts_.erase(name);
+  LOG(INFO) << "PENNYLOOM-PROFILES: Deleted profile: " << name;
+  return true;
+}
+
+CefRefPtr<CefRequestContext>
+PennyloomProfileManager::GetRequestContextForProfile(const std::string& name) {
+  auto cached = profile_contexts_.find(name);
+  if (cached != profile_contexts_.end()) {
+    return cached->second;
+  }
+  if (!ProfileExists(name)) {
+    LOG(WARNING) << "PENNYLOOM-PROFILES: Profile not found: " << name;
+    return nullptr;
+  }
+  const std::string path = GetProfilePath(name);
+  if (path.empty()) {
+    return nullptr;
+  }
+
+  CefRequestContextSettings settings;
+  CefString(&settings.cache_path) = path + kCacheFolderName;
+  CefRefPtr<CefRequestContext> context =
+      CefRequestContext::CreateContext(settings, nullptr);
+  if (context) {
+    profile_contexts_[name] = context;
+    LOG(INFO) << "PENNYLOOM-PROFILES: Created request context for: " << name;
+  }
+  return context;
+}
+
+CefRefPtr<CefRequestContext> PennyloomProfileManager::GetGuestRequestContext() {
+  if (guest_context_) {
+    return guest_context_;
+  }
+  // An empty cache path keeps everything in memory.
+  CefRequestContextSettings settings;
+  guest_context_ = CefRequestContext::CreateContext(settings, nullptr);
+  if (guest_context_) {
+    LOG(INFO) << "PENNYLOOM-PROFILES: Created guest request context "
+                 "(ephemeral)";
+  }
+  return guest_context_;
+}
+
+// static
+std::string PennyloomProfileManager::GetAppSupportDir() {
+  return PennyloomStorageManager::GetAppSupportDir();
+}
+
+bool PennyloomProfileManager::EnsureAppSupportDirExists() {
+  const std::string dir = GetAppSupportDir();
+  if (dir.empty()) {
+    return false;
+  }
+  // A fresh home folder here has no "Library/Application Support" yet, so
+  // the missing parents are created too.
+  return PennyloomStorageManager::GetInstance()->EnsureProfileDirExists(dir);
+}
+
+std::string PennyloomProfileManager::GetProfilePath(
+    const std::string& name) const {
+  const std::string dir = GetAppSupportDir();
+  if (dir.empty() || !IsValidProfileFolderName(name)) {
+    return std::string();
+  }
+  return dir + "/" + name;
+}
+
+std::string PennyloomProfileManager::GetProfilesFilePath() const {
+  return GetAppSupportDir() + kProfilesFileName;
+}
+
+void PennyloomProfileManager::LoadProfiles() {
+  profiles_.clear();
+  if (GetAppSupportDir().empty()) {
+    return;
+  }
+
+  const std::string path = GetProfilesFilePath();
+  std::string contents;
+  switch (ReadWholeFile(path, &contents)) {
+    case ReadResult::kMissing:
+      return;
+    case ReadResult::kUnreadable:
+      LOG(WARNING) << "PENNYLOOM-PROFILES: Cannot read profiles.json";
+      MoveDamagedFileAside(path);
+      return;
+    case ReadResult::kOk:
+      break;
+  }
+
+  CefRefPtr<CefValue> value = CefParseJSON(contents, JSON_PARSER_RFC);
+  if (!value || value->GetType() != VTYPE_DICTIONARY) {
+    LOG(WARNING) << "PENNYLOOM-PROFILES: Invalid profiles.json format";
+    MoveDamagedFileAside(path);
+    return;
+  }
+
+  CefRefPtr<CefDictionaryValue> root = value->GetDictionary();
+  bool damaged = root->GetType("profiles") != VTYPE_LIST;
+  CefRefPtr<CefListValue> list = damaged ? nullptr : root->GetList("profiles");
+  for (size_t i = 0; list && i < list->GetSize(); ++i) {
+    ProfileInfo profile;
+    if (ReadProfile(list, i, &profile)) {
+      profiles_.push_back(std::move(profile));
+    } else {
+      damaged = true;
+    }
+  }
+  LOG(INFO) << "PENNYLOOM-PROFILES: Loaded " << profiles_.size() << " profiles";
+
+  // Keep what could not be read: the next save would drop it otherwise.
+  if (damaged) {
+    LOG(WARNING) << "PENNYLOOM-PROFILES: profiles.json holds unreadable "
+                    "entries";
+    MoveDamagedFileAside(path);
+  }
+}
+
+void PennyloomProfileManager::MoveDamagedFileAside(const std::string& path) {
+  const std::string aside_path = path + kDamagedFileSuffix;
+  if (rename(path.c_str(), aside_path.c_str()) != 0) {
+    LOG(ERROR) << "PENNYLOOM-PROFILES: Failed to move damaged profiles.json "
+                  "aside: "
+               << strerror(errno);
+    return;
+  }
+  LOG(WARNING) << "PENNYLOOM-PROFILES: Moved damaged profiles.json to "
+               << aside_path;
+  needs_rewrite_ = true;
+}
+
+bool PennyloomProfileManager::SaveProfiles() {
+  if (GetAppSupportDir().empty()) {
+    LOG(ERROR) << "PENNYLOOM-PROFILES: HOME is not set; refusing to write "
+                  "profiles.json";
+    return false;
+  }
+  if (!EnsureAppSupportDirExists()) {
+    LOG(ERROR) << "PENNYLOOM-PROFILES: Failed to create app support directory";
+    return false;
+  }
+
+  const std::string json =
+      CefWriteJSON(ProfilesToValue(profiles_), JSON_WRITER_PRETTY_PRINT)
+          .ToString();
+  bool open_failed = false;
+  if (!WriteFileAtomically(GetAppSupportDir(), GetProfilesFilePath(), json,
+                           &open_failed)) {
+    if (open_failed) {
+      LOG(ERROR) << "PENNYLOOM-PROFILES: Failed to open profiles.json for "
+                    "writing";
+    } else {
+      LOG(ERROR) << "PENNYLOOM-PROFILES: Failed to write profiles.json";
+    }
+    return false;
+  }
+  LOG(INFO) << "PENNYLOOM-PROFILES: Saved " << profiles_.size() << " profiles";
+  return true;
+}
+
+}  // namespace client

@@ -1,0 +1,345 @@
+#include "pennyloom/browser/data/pennyloom_storage_manager.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "include/base/cef_logging.h"
+
+namespace client {
+
+namespace {
+
+PennyloomStorageManager* g_storage_manager = nullptr;
+
+constexpr char kAppSupportSuffix[] = "/Library/Application Support/Pennyloom";
+constexpr char kHistoryDbName[] = "/History.db";
+
+constexpr char kCreateVisits[] =
+    "CREATE TABLE IF NOT EXISTS visits ("
+    "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+    "url TEXT NOT NULL, "
+    "title TEXT, "
+    "visit_time INTEGER NOT NULL, "
+    "transition_type INTEGER DEFAULT 0);";
+constexpr char kCreateVisitsTimeIndex[] =
+    "CREATE INDEX IF NOT EXISTS idx_visits_time ON visits(visit_time DESC);";
+constexpr char kCreateClosedTabs[] =
+    "CREATE TABLE IF NOT EXISTS closed_tabs ("
+    "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+    "url TEXT NOT NULL, "
+    "title TEXT, "
+    "closed_time INTEGER NOT NULL);";
+constexpr char kCreateBookmarks[] =
+    "CREATE TABLE IF NOT EXISTS bookmarks ("
+    "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+    "url TEXT NOT NULL UNIQUE, "
+    "title TEXT, "
+    "created_time INTEGER NOT NULL, "
+    "visit_count INTEGER DEFAULT 0);";
+constexpr char kCreateBookmarksCreatedIndex[] =
+    "CREATE INDEX IF NOT EXISTS idx_bookmarks_created "
+    "ON bookmarks(created_time DESC);";
+constexpr char kAddIsProductPage[] =
+    "ALTER TABLE visits ADD COLUMN is_product_page INTEGER DEFAULT 0;";
+constexpr char kAddMinerId[] = "ALTER TABLE visits ADD COLUMN miner_id TEXT;";
+constexpr char kAddIdentifierProduct[] =
+    "ALTER TABLE visits ADD COLUMN identifier_product TEXT;";
+constexpr char kCreateProductPageIndex[] =
+    "CREATE INDEX IF NOT EXISTS idx_visits_product_page "
+    "ON visits(is_product_page);";
+constexpr char kCreateIdentifierProductIndex[] =
+    "CREATE INDEX IF NOT EXISTS idx_visits_identifier_product "
+    "ON visits(identifier_product);";
+constexpr char kCreateOmnibarInputs[] =
+    "CREATE TABLE IF NOT EXISTS omnibar_inputs ("
+    "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+    "input_text TEXT NOT NULL, "
+    "input_type TEXT NOT NULL, "
+    "url TEXT, "
+    "input_time INTEGER NOT NULL);";
+constexpr char kCreateOmnibarTimeIndex[] =
+    "CREATE INDEX IF NOT EXISTS idx_omnibar_inputs_time "
+    "ON omnibar_inputs(input_time DESC);";
+constexpr char kCreateOmnibarUniqueIndex[] =
+    "CREATE UNIQUE INDEX IF NOT EXISTS idx_omnibar_inputs_unique "
+    "ON omnibar_inputs(input_text, input_type);";
+
+bool PathExists(const std::string& path, bool* is_directory) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) {
+    return false;
+  }
+  *is_directory = S_ISDIR(info.st_mode);
+  return true;
+}
+
+}  // namespace
+
+// static
+PennyloomStorageManager* PennyloomStorageManager::GetInstance() {
+  if (!g_storage_manager) {
+    g_storage_manager = new PennyloomStorageManager();
+  }
+  return g_storage_manager;
+}
+
+// static
+std::string PennyloomStorageManager::GetAppSupportDir() {
+  // An empty HOME counts as unset: it would put the folder at the root.
+  const char* home = std::getenv("HOME");
+  if (!home || !*home) {
+    return std::string();
+  }
+  return std::string(home) + kAppSupportSuffix;
+}
+
+std::string PennyloomStorageManager::GetProfileDataDir() const {
+  const std::string app_support_dir = GetAppSupportDir();
+  if (profile_name_.empty() || app_support_dir.empty()) {
+    return std::string();
+  }
+  return app_support_dir + "/" + profile_name_;
+}
+
+bool PennyloomStorageManager::InitializeForProfile(
+    const std::string& profile_name) {
+  Close();
+  profile_name_ = profile_name;
+
+  if (GetAppSupportDir().empty()) {
+    LOG(ERROR) << "PENNYLOOM-STORAGE: HOME is not set; refusing to store "
+                  "History.db";
+    return false;
+  }
+
+  const std::string profile_dir = GetProfileDataDir();
+  if (profile_dir.empty()) {
+    LOG(ERROR) << "PENNYLOOM-STORAGE: Failed to get profile directory";
+    return false;
+  }
+
+  if (!EnsureProfileDirExists(profile_dir)) {
+    LOG(ERROR) << "PENNYLOOM-STORAGE: Failed to create profile directory: "
+               << profile_dir;
+    return false;
+  }
+
+  fprintf(stderr, "PENNYLOOM-STORAGE: Initializing profile '%s' at %s\n",
+          profile_name_.c_str(), profile_dir.c_str());
+  fflush(stderr);
+
+  const std::string db_path = profile_dir + kHistoryDbName;
+  if (sqlite3_open(db_path.c_str(), &history_db_) != SQLITE_OK) {
+    LOG(ERROR) << "PENNYLOOM-STORAGE: Failed to open History.db: "
+               << sqlite3_errmsg(history_db_);
+    return false;
+  }
+
+  Execute(history_db_, "PRAGMA journal_mode=WAL;");
+
+  if (!InitializeHistoryDb()) {
+    LOG(ERROR) << "PENNYLOOM-STORAGE: Failed to initialize History.db schema";
+    return false;
+  }
+
+  fprintf(stderr, "PENNYLOOM-STORAGE: Storage initialized successfully\n");
+  fflush(stderr);
+  return true;
+}
+
+bool PennyloomStorageManager::EnsureProfileDirExists(const std::string& path) {
+  bool is_directory = false;
+  if (PathExists(path, &is_directory)) {
+    return is_directory;
+  }
+
+  const size_t last_slash = path.rfind('/');
+  if (last_slash != std::string::npos && last_slash != 0 &&
+      !EnsureProfileDirExists(path.substr(0, last_slash))) {
+    return false;
+  }
+
+  return mkdir(path.c_str(), 0755) == 0;
+}
+
+void PennyloomStorageManager::Close() {
+  if (history_db_) {
+    sqlite3_close(history_db_);
+    history_db_ = nullptr;
+  }
+  profile_name_.clear();
+}
+
+bool PennyloomStorageManager::Execute(sqlite3* db, const std::string& sql) {
+  char* error_message = nullptr;
+  if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error_message) !=
+      SQLITE_OK) {
+    LOG(ERROR) << "PENNYLOOM-STORAGE: SQL error: "
+               << (error_message ? error_message : sqlite3_errmsg(db));
+    sqlite3_free(error_message);
+    return false;
+  }
+  return true;
+}
+
+bool PennyloomStorageManager::InitializeHistoryDb() {
+  sqlite3* db = history_db_;
+
+  // Base tables and their indexes: any failure ends the set-up.
+  for (const char* sql :
+       {kCreateVisits, kCreateVisitsTimeIndex, kCreateClosedTabs,
+        kCreateBookmarks, kCreateBookmarksCreatedIndex}) {
+    if (!Execute(db, sql)) {
+      return false;
+    }
+  }
+
+  // Columns added after the first release; older databases gain them here.
+  // A failed migration is logged by Execute and does not stop the set-up.
+  if (!ColumnExists(db, "visits", "is_product_page")) {
+    Execute(db, kAddIsProductPage);
+  }
+  if (!ColumnExists(db, "visits", "miner_id")) {
+    Execute(db, kAddMinerId);
+  }
+  if (!ColumnExists(db, "visits", "identifier_product")) {
+    Execute(db, kAddIdentifierProduct);
+  }
+  Execute(db, kCreateProductPageIndex);
+  Execute(db, kCreateIdentifierProductIndex);
+
+  if (!Execute(db, kCreateOmnibarInputs)) {
+    return false;
+  }
+  Execute(db, kCreateOmnibarTimeIndex);
+  Execute(db, kCreateOmnibarUniqueIndex);
+  return true;
+}
+
+bool PennyloomStorageManager::ColumnExists(sqlite3* db,
+                                           const std::string& table,
+                                           const std::string& column) {
+  // Table names cannot be bound; callers pass fixed names only.
+  const std::string sql = "PRAGMA table_info(" + table + ");";
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) !=
+      SQLITE_OK) {
+    sqlite3_finalize(statement);
+    return false;
+  }
+
+  bool found = false;
+  while (sqlite3_step(statement) == SQLITE_ROW) {
+    const unsigned char* name = sqlite3_column_text(statement, 1);
+    if (name && column == reinterpret_cast<const char*>(name)) {
+      found = true;
+      break;
+    }
+  }
+  sqlite3_finalize(statement);
+  return found;
+}
+
+ScopedSqliteStatement::~ScopedSqliteStatement() {
+  Reset();
+}
+
+bool ScopedSqliteStatement::Prepare(sqlite3* db, const char* sql) {
+  Reset();
+  return sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr) == SQLITE_OK;
+}
+
+bool ScopedSqliteStatement::PrepareOrLog(sqlite3* db,
+                                         const char* sql,
+                                         const char* error_prefix) {
+  if (Prepare(db, sql)) {
+    return true;
+  }
+  LOG(ERROR) << error_prefix << ": " << sqlite3_errmsg(db);
+  return false;
+}
+
+bool PrepareOnHistoryDb(ScopedSqliteStatement& statement,
+                        const char* sql,
+                        const char* error_prefix) {
+  sqlite3* db = PennyloomStorageManager::GetInstance()->GetHistoryDb();
+  return db && statement.PrepareOrLog(db, sql, error_prefix);
+}
+
+bool ScopedSqliteStatement::StepRow() {
+  return sqlite3_step(statement_) == SQLITE_ROW;
+}
+
+bool ScopedSqliteStatement::StepDoneOrLog(const char* error_prefix) {
+  if (sqlite3_step(statement_) == SQLITE_DONE) {
+    return true;
+  }
+  LOG(ERROR) << error_prefix << ": "
+             << sqlite3_errmsg(sqlite3_db_handle(statement_));
+  return false;
+}
+
+void ScopedSqliteStatement::BindText(int index, const std::string& value) {
+  sqlite3_bind_text(statement_, index, value.data(),
+                    static_cast<int>(value.size()), SQLITE_TRANSIENT);
+}
+
+void ScopedSqliteStatement::BindInt(int index, int value) {
+  sqlite3_bind_int(statement_, index, value);
+}
+
+void ScopedSqliteStatement::BindInt64(int index, int64_t value) {
+  sqlite3_bind_int64(statement_, index, value);
+}
+
+std::string ScopedSqliteStatement::ColumnText(int column) const {
+  const unsigned char* text = sqlite3_column_text(statement_, column);
+  if (!text) {
+    return std::string();
+  }
+  return std::string(reinterpret_cast<const char*>(text),
+                     sqlite3_column_bytes(statement_, column));
+}
+
+int64_t ScopedSqliteStatement::ColumnInt64(int column) const {
+  return sqlite3_column_int64(statement_, column);
+}
+
+void ScopedSqliteStatement::Reset() {
+  // Finalising a null statement is a harmless no-op in SQLite.
+  sqlite3_finalize(statement_);
+  statement_ = nullptr;
+}
+
+std::string MakeLikeContainsPattern(const std::string& query) {
+  std::string pattern = "%";
+  for (char c : query) {
+    if (c == '%' || c == '_' || c == '\\') {
+      pattern += '\\';
+    }
+    pattern += c;
+  }
+  pattern += '%';
+  return pattern;
+}
+
+void BindUrlOrTitleSearch(ScopedSqliteStatement& statement,
+                          const std::string& query,
+                          int limit) {
+  const std::string pattern = MakeLikeContainsPattern(query);
+  statement.BindText(1, pattern);
+  statement.BindText(2, pattern);
+  statement.BindInt(3, limit);
+}
+
+int64_t GetCurrentTimeMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace client

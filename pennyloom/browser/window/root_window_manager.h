@@ -1,0 +1,112 @@
+#ifndef PENNYLOOM_BROWSER_ROOT_WINDOW_MANAGER_H_
+#define PENNYLOOM_BROWSER_ROOT_WINDOW_MANAGER_H_
+
+#include <map>
+#include <memory>
+#include <set>
+
+#include "include/cef_command_line.h"
+#include "include/cef_request_context_handler.h"
+#include "pennyloom/browser/window/image_cache.h"
+#include "pennyloom/browser/window/root_window.h"
+
+namespace client {
+
+// Owns every root window of the process, tracks the browsers that keep the
+// application alive, and ends the main loop when none is left.
+class RootWindowManager : public RootWindow::Delegate {
+ public:
+  // With |terminate_when_all_windows_closed| the main loop quits once no
+  // root window and no tracked browser is left.
+  explicit RootWindowManager(bool terminate_when_all_windows_closed);
+  ~RootWindowManager() override;
+
+  RootWindowManager(const RootWindowManager&) = delete;
+  RootWindowManager& operator=(const RootWindowManager&) = delete;
+
+  // Creates and registers a root window; main thread.
+  scoped_refptr<RootWindow> CreateRootWindow(
+      std::unique_ptr<RootWindowConfig> config);
+
+  // Creates a root window for a popup the engine is about to create, or
+  // none when the popup keeps the engine's default window (then |client| may
+  // be replaced by a DefaultClientHandler). UI thread.
+  scoped_refptr<RootWindow> CreateRootWindowAsPopup(
+      bool use_views,
+      bool use_alloy_style,
+      bool with_controls,
+      bool with_osr,
+      int opener_browser_id,
+      int popup_id,
+      bool is_devtools,
+      const CefPopupFeatures& popup_features,
+      CefWindowInfo& window_info,
+      CefRefPtr<CefClient>& client,
+      CefBrowserSettings& settings);
+
+  // Aborts or closes the popups of |opener_browser_id|; a negative
+  // |popup_id| means all of them. UI thread.
+  void AbortOrClosePopup(int opener_browser_id, int popup_id);
+
+  // The root window whose own browser has |browser_id|, or null; main
+  // thread.
+  scoped_refptr<RootWindow> GetWindowForBrowser(int browser_id) const;
+
+  // The window most recently activated, or null; main thread.
+  scoped_refptr<RootWindow> GetActiveRootWindow() const;
+
+  // Asks every root window to close; any thread.
+  void CloseAllWindows(bool force);
+
+  // A tracked browser was created or closed; any thread. An opener id of 0
+  // or less means the browser has no opener.
+  void OtherBrowserCreated(int browser_id, int opener_browser_id);
+  void OtherBrowserClosed(int browser_id, int opener_browser_id);
+
+  // RootWindow::Delegate:
+  CefRefPtr<CefRequestContext> GetRequestContext() override;
+  void GetRequestContext(RequestContextCallback callback) override;
+  scoped_refptr<ImageCache> GetImageCache() override;
+  void OnTest(RootWindow* root_window, int test_id) override;
+  void OnExit(RootWindow* root_window) override;
+  void OnRootWindowDestroyed(RootWindow* root_window) override;
+  void OnRootWindowActivated(RootWindow* root_window) override;
+
+ private:
+  // Corrects unsupported combinations, with a warning each.
+  static void SanityCheckWindowConfig(bool is_devtools,
+                                      bool use_views,
+                                      bool& use_alloy_style,
+                                      bool& with_osr);
+
+  void OnRootWindowCreated(scoped_refptr<RootWindow> root_window);
+  void OnAbortOrClosePopup(int opener_browser_id, int popup_id);
+
+  CefRefPtr<CefRequestContext> CreateRequestContext(
+      RequestContextCallback callback);
+
+  // Quits the main loop when nothing is left that keeps the application
+  // alive.
+  void MaybeCleanup();
+  void CleanupOnUIThread();
+
+  const bool terminate_when_all_windows_closed_;
+  bool request_context_per_browser_;
+  bool request_context_shared_cache_;
+
+  using RootWindowSet = std::set<scoped_refptr<RootWindow>>;
+  RootWindowSet root_windows_;
+
+  int other_browser_ct_ = 0;
+  std::map<int, std::set<int>> other_browser_owners_;
+
+  scoped_refptr<RootWindow> active_root_window_;
+
+  CefRefPtr<CefRequestContext> shared_request_context_;
+
+  scoped_refptr<ImageCache> image_cache_;
+};
+
+}  // namespace client
+
+#endif  // PENNYLOOM_BROWSER_ROOT_WINDOW_MANAGER_H_

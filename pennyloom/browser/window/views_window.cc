@@ -1,0 +1,2057 @@
+#include "pennyloom/browser/window/views_window.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <memory>
+#include <utility>
+
+#include "include/base/cef_logging.h"
+#include "include/cef_i18n_util.h"
+#include "include/views/cef_display.h"
+#include "include/wrapper/cef_helpers.h"
+#include "pennyloom/browser/app/main_context.h"
+#include "pennyloom/browser/blocker/pennyloom_content_blocker.h"
+#include "pennyloom/browser/client/base_client_handler.h"
+#include "pennyloom/browser/data/pennyloom_profile_manager.h"
+#include "pennyloom/browser/window/root_window_manager.h"
+#include "pennyloom/browser/window/views_style.h"
+#include "shared/browser/geometry_util.h"
+#include "shared/browser/resource_util.h"
+#include "shared/common/client_switches.h"
+
+#if PENNYLOOM_WINDOW_WITH_TABS_UI
+#include "pennyloom/browser/app/pennyloom_colossix_scheme_handler.h"
+#include "pennyloom/browser/sidebar/pennyloom_sidebar_client_handler.h"
+#include "pennyloom/browser/tabs/pennyloom_tab_strip_client_handler.h"
+#endif
+
+namespace client {
+
+namespace {
+
+// Parts of a normal window that a switch turns off.
+[[maybe_unused]] const char kDisableTabs[] = "disable-tabs";
+[[maybe_unused]] const char kDisableSidebar[] = "disable-sidebar";
+
+const char kStartPageUrl[] = "pennyloom://app/startpage";
+const char kInternalScheme[] = "pennyloom://";
+const char kMenuIcon[] = "menu_icon";
+
+// The larger side of a window icon made from a page's favicon.
+constexpr int kFaviconSize = 16;
+
+// Windows virtual key codes.
+constexpr int kKeyTab = 9;
+constexpr int kKeyReturn = 13;
+constexpr int kKeyAlt = 18;
+[[maybe_unused]] constexpr int kKey1 = 49;
+[[maybe_unused]] constexpr int kKey8 = 56;
+[[maybe_unused]] constexpr int kKey9 = 57;
+constexpr int kKeyD = 68;
+constexpr int kKeyI = 73;
+constexpr int kKeyL = 76;
+constexpr int kKeyN = 78;
+constexpr int kKeyR = 82;
+constexpr int kKeyS = 83;
+constexpr int kKeyT = 84;
+constexpr int kKeyW = 87;
+constexpr int kKeyX = 88;
+constexpr int kKeyOpenBracket = 219;
+constexpr int kKeyCloseBracket = 221;
+
+// Menu-button menu: the Tests submenu, in menu order.
+struct TestMenuItem {
+  int command_id;
+  const char* label;
+};
+constexpr TestMenuItem kTestMenuItems[] = {
+    {32700, "Get Source"},
+    {32701, "Get Text"},
+    {32703, "New Window"},
+    {32704, "Popup Window"},
+    {32705, "Dialog Window"},
+    {32707, "Request"},
+    {32710, "Zoom In"},
+    {32711, "Zoom Out"},
+    {32712, "Zoom Reset"},
+    {32708, "Begin Tracing"},
+    {32709, "End Tracing"},
+    {32706, "Print"},
+    {32715, "Print to PDF"},
+    {32716, "Mute Audio"},
+    {32717, "Unmute Audio"},
+    {32702, "Other Tests"},
+    {32718, "Dump without crashing"},
+};
+
+// Build trace, flushed at once so it interleaves with the engine's output.
+void Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Trace(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  vfprintf(stderr, format, args);
+  va_end(args);
+  fflush(stderr);
+}
+
+CefBrowserViewDelegate::ChromeToolbarType CalculateChromeToolbarType(
+    bool use_alloy_style,
+    const std::string& toolbar_type,
+    bool hide_toolbar,
+    bool with_overlay_controls) {
+  if (use_alloy_style || toolbar_type == "none" || hide_toolbar) {
+    return CEF_CTT_NONE;
+  }
+  if (toolbar_type == "location" || with_overlay_controls) {
+    return CEF_CTT_LOCATION;
+  }
+  return CEF_CTT_NORMAL;
+}
+
+// Every button gets the largest preferred width and height among them as its
+// minimum size.
+void MakeButtonsSameSize(
+    const std::vector<CefRefPtr<CefLabelButton>>& buttons) {
+  CefSize size;
+  for (const auto& button : buttons) {
+    const CefSize preferred = button->GetPreferredSize();
+    size.width = std::max(size.width, preferred.width);
+    size.height = std::max(size.height, preferred.height);
+  }
+  for (const auto& button : buttons) {
+    button->SetMinimumSize(size);
+    button->InvalidateLayout();
+  }
+}
+
+void SetViewEnabled(CefRefPtr<CefWindow> window, int id, bool enable) {
+  if (CefRefPtr<CefView> view = window->GetViewForID(id)) {
+    view->SetEnabled(enable);
+  }
+}
+
+void AddTestMenuItems(CefRefPtr<CefMenuModel> test_menu) {
+  for (const TestMenuItem& item : kTestMenuItems) {
+    test_menu->AddItem(item.command_id, item.label);
+  }
+}
+
+void AddFileMenuItems(CefRefPtr<CefMenuModel> file_menu) {
+  file_menu->AddItem(ViewsWindow::ID_EXIT, "E&xit");
+  file_menu->SetAcceleratorAt(file_menu->GetCount() - 1, kKeyX,
+                              /*shift_pressed=*/false,
+                              /*ctrl_pressed=*/false, /*alt_pressed=*/true);
+}
+
+[[maybe_unused]] bool IsInternalAddress(const std::string& url) {
+  return url.starts_with(kInternalScheme) ||
+         url.starts_with("pennyloom-colossix://search/") ||
+         url.starts_with("pennyloom-colossix://app/startpage");
+}
+
+CefRect WorkAreaFor(CefRefPtr<CefWindow> window, const CefRect& bounds) {
+  CefRefPtr<CefDisplay> display = window->GetDisplay();
+  if (!display) {
+    display =
+        CefDisplay::GetDisplayMatchingBounds(bounds,
+                                             /*input_pixel_coords=*/false);
+  }
+  return display ? display->GetWorkArea() : CefRect();
+}
+
+}  // namespace
+
+CefRefPtr<CefImage> FitImageToFaviconSize(CefRefPtr<CefImage> image) {
+  if (!image || image->IsEmpty()) {
+    return nullptr;
+  }
+  const int width = static_cast<int>(image->GetWidth());
+  const int height = static_cast<int>(image->GetHeight());
+  const int larger = std::max(width, height);
+  if (larger <= 0) {
+    return nullptr;
+  }
+  if (larger <= kFaviconSize) {
+    return image;
+  }
+
+  // Read the pixels at 1x and average them down to fit 16 pixels.
+  int src_width = 0;
+  int src_height = 0;
+  CefRefPtr<CefBinaryValue> bitmap =
+      image->GetAsBitmap(1.0f, CEF_COLOR_TYPE_BGRA_8888,
+                         CEF_ALPHA_TYPE_PREMULTIPLIED, src_width, src_height);
+  if (!bitmap || src_width <= 0 || src_height <= 0 ||
+      bitmap->GetSize() < static_cast<size_t>(src_width) * src_height * 4) {
+    return nullptr;
+  }
+  std::vector<uint8_t> src(bitmap->GetSize());
+  bitmap->GetData(src.data(), src.size(), 0);
+
+  const int src_larger = std::max(src_width, src_height);
+  const int dst_width =
+      std::max(1, (src_width * kFaviconSize + src_larger / 2) / src_larger);
+  const int dst_height =
+      std::max(1, (src_height * kFaviconSize + src_larger / 2) / src_larger);
+  std::vector<uint8_t> dst(static_cast<size_t>(dst_width) * dst_height * 4);
+  for (int y = 0; y < dst_height; ++y) {
+    const int y0 = y * src_height / dst_height;
+    const int y1 = std::max(y0 + 1, (y + 1) * src_height / dst_height);
+    for (int x = 0; x < dst_width; ++x) {
+      const int x0 = x * src_width / dst_width;
+      const int x1 = std::max(x0 + 1, (x + 1) * src_width / dst_width);
+      uint32_t sum[4] = {0, 0, 0, 0};
+      for (int sy = y0; sy < y1; ++sy) {
+        for (int sx = x0; sx < x1; ++sx) {
+          const uint8_t* pixel =
+              &src[(static_cast<size_t>(sy) * src_width + sx) * 4];
+          for (int c = 0; c < 4; ++c) {
+            sum[c] += pixel[c];
+          }
+        }
+      }
+      const uint32_t count = static_cast<uint32_t>((y1 - y0) * (x1 - x0));
+      uint8_t* out = &dst[(static_cast<size_t>(y) * dst_width + x) * 4];
+      for (int c = 0; c < 4; ++c) {
+        out[c] = static_cast<uint8_t>((sum[c] + count / 2) / count);
+      }
+    }
+  }
+
+  CefRefPtr<CefImage> scaled = CefImage::CreateImage();
+  if (!scaled->AddBitmap(1.0f, dst_width, dst_height, CEF_COLOR_TYPE_BGRA_8888,
+                         CEF_ALPHA_TYPE_PREMULTIPLIED, dst.data(),
+                         dst.size())) {
+    return nullptr;
+  }
+  return scaled;
+}
+
+// static
+CefRefPtr<ViewsWindow> ViewsWindow::Create(
+    WindowType type,
+    Delegate* delegate,
+    CefRefPtr<CefClient> client,
+    const CefString& url,
+    const CefBrowserSettings& settings,
+    CefRefPtr<CefRequestContext> request_context,
+    CefRefPtr<CefCommandLine> command_line) {
+  CEF_REQUIRE_UI_THREAD();
+  CHECK(delegate);
+
+  CefRefPtr<ViewsWindow> views_window =
+      new ViewsWindow(type, delegate, nullptr, command_line);
+
+  if (command_line->HasSwitch(switches::kShowOverlayBrowser)) {
+    views_window->with_overlay_browser_ = true;
+    views_window->initial_url_ = url;
+    views_window->browser_settings_ = settings;
+  }
+
+  // Every browser the window creates later uses the window's context.
+  views_window->request_context_ = request_context;
+
+#if PENNYLOOM_WINDOW_WITH_TABS_UI
+  const bool is_normal_type = type == WindowType::NORMAL;
+  if (is_normal_type && !command_line->HasSwitch(kDisableSidebar)) {
+    views_window->with_sidebar_ = true;
+    views_window->chrome_toolbar_type_ = CEF_CTT_NONE;
+  }
+  if (is_normal_type && !command_line->HasSwitch(kDisableTabs)) {
+    views_window->with_tabs_ = true;
+    views_window->frameless_ = true;
+    views_window->with_standard_buttons_ = true;
+    views_window->default_titlebar_height_ = kTitleBarHeight;
+    views_window->override_titlebar_height_ = kTitleBarHeight;
+  }
+#endif
+
+  views_window->client_ = client;
+
+  CefRefPtr<CefBrowserView> browser_view = CefBrowserView::CreateBrowserView(
+      client, url, settings, nullptr, request_context, views_window);
+  const cef_runtime_style_t expected_browser_runtime_style =
+      views_window->use_alloy_style_ ? CEF_RUNTIME_STYLE_ALLOY
+                                     : CEF_RUNTIME_STYLE_CHROME;
+  CHECK(expected_browser_runtime_style == browser_view->GetRuntimeStyle());
+
+  views_window->SetBrowserView(browser_view);
+
+  // The engine calls OnWindowCreated() from here, which builds the views.
+  CefRefPtr<CefWindow> window = CefWindow::CreateTopLevelWindow(views_window);
+  const cef_runtime_style_t expected_window_runtime_style =
+      views_window->use_alloy_style_window_ ? CEF_RUNTIME_STYLE_ALLOY
+                                            : CEF_RUNTIME_STYLE_CHROME;
+  CHECK(expected_window_runtime_style == window->GetRuntimeStyle());
+
+  return views_window;
+}
+
+ViewsWindow::ViewsWindow(WindowType type,
+                         Delegate* delegate,
+                         CefRefPtr<CefBrowserView> browser_view,
+                         CefRefPtr<CefCommandLine> command_line)
+    : type_(type), delegate_(delegate), command_line_(command_line) {
+  CHECK(delegate_);
+  use_alloy_style_ = delegate_->UseAlloyStyle();
+
+  if (browser_view) {
+    SetBrowserView(browser_view);
+  }
+
+  use_alloy_style_window_ =
+      use_alloy_style_ &&
+      !command_line_->HasSwitch(switches::kUseChromeStyleWindow);
+
+  const bool is_normal_type = type_ == WindowType::NORMAL;
+  with_controls_ = is_normal_type && delegate_->WithControls();
+
+  const bool hide_frame = command_line_->HasSwitch(switches::kHideFrame);
+  const bool hide_overlays = command_line_->HasSwitch(switches::kHideOverlays);
+  const bool show_window_buttons =
+      command_line_->HasSwitch(switches::kShowWindowButtons);
+  accepts_first_mouse_ = command_line_->HasSwitch(switches::kAcceptsFirstMouse);
+  hide_on_close_ = command_line_->HasSwitch(switches::kHideWindowOnClose);
+  const std::string toolbar_type =
+      command_line_->GetSwitchValue(switches::kShowChromeToolbar);
+  use_bottom_controls_ = command_line_->HasSwitch(switches::kUseBottomControls);
+  use_window_modal_dialog_ =
+      command_line_->HasSwitch(switches::kUseWindowModalDialog);
+  hide_pip_frame_ = command_line_->HasSwitch(switches::kHidePipFrame);
+  move_pip_enabled_ = command_line_->HasSwitch(switches::kMovePipEnabled);
+  pip_no_user_activation_ =
+      command_line_->HasSwitch(switches::kPipNoUserActivationEnabled);
+
+  with_overlay_controls_ =
+      is_normal_type && hide_frame && !with_controls_ && !hide_overlays;
+  frameless_ = hide_frame;
+  with_standard_buttons_ = !frameless_ || show_window_buttons;
+  if (frameless_ && with_standard_buttons_) {
+    default_titlebar_height_ = kTitleBarHeight;
+    override_titlebar_height_ = kTitleBarHeight;
+  }
+
+  const bool hide_toolbar = !with_controls_ && !with_overlay_controls_;
+  chrome_toolbar_type_ = CalculateChromeToolbarType(
+      use_alloy_style_, toolbar_type, hide_toolbar, with_overlay_controls_);
+}
+
+// static
+bool ViewsWindow::SupportsWindowRestore(WindowType type) {
+  return type == WindowType::NORMAL;
+}
+
+bool ViewsWindow::SupportsWindowRestore() const {
+  return SupportsWindowRestore(type_);
+}
+
+size_t ViewsWindow::sidebars_count() const {
+#if PENNYLOOM_WINDOW_WITH_TABS_UI
+  return sidebars_.size();
+#else
+  return 0;
+#endif
+}
+
+bool ViewsWindow::HasChromeToolbar() const {
+  // There is no Chrome UI in this engine: GetChromeToolbar() gives nothing
+  // and the native toolbar stands in for it.
+  return chrome_toolbar_type_ == CEF_CTT_NORMAL && toolbar_ && !native_toolbar_;
+}
+
+void ViewsWindow::Close(bool force) {
+  CEF_REQUIRE_UI_THREAD();
+
+  // An application close is never turned into hiding.
+  hide_on_close_ = false;
+
+#if PENNYLOOM_WINDOW_WITH_TABS_UI
+  for (auto& [tab_index, sidebar] : sidebars_) {
+    if (sidebar) {
+      if (CefRefPtr<CefBrowser> browser = sidebar->GetBrowser()) {
+        browser->GetHost()->CloseBrowser(true);
+      }
+    }
+  }
+  if (omnibar_html_) {
+    omnibar_html_->Destroy();
+    omnibar_html_ = nullptr;
+  }
+  if (omnibar_dropdown_html_) {
+    omnibar_dropdown_html_->Destroy();
+    omnibar_dropdown_html_ = nullptr;
+  }
+  if (tab_strip_html_) {
+    tab_strip_html_->Destroy();
+    tab_strip_html_ = nullptr;
+  }
+  if (with_tabs_ && tab_manager_) {
+    tab_manager_->CloseAllTabs();
+  }
+#endif
+
+  if (browser_view_) {
+    if (CefRefPtr<CefBrowser> browser = browser_view_->GetBrowser()) {
+      browser->GetHost()->CloseBrowser(force);
+    }
+  }
+}
+
+void ViewsWindow::SetAddress(const std::string& url) {
+  CEF_REQUIRE_UI_THREAD();
+  Trace("PENNYLOOM-DBG: SetAddress url=%s\n", url.c_str());
+
+  if (!window_) {
+    Trace("PENNYLOOM-DBG: SetAddress - no window!\n");
+    return;
+  }
+
+#if PENNYLOOM_WINDOW_WITH_TABS_UI
+  if (omnibar_html_) {
+    omnibar_html_->SetAddress(url);
+  } else if (omnibar_) {
+    omnibar_->SetAddress(url);
+  } else
+#endif
+      if (location_bar_) {
+    if (CefRefPtr<CefTextfield> textfield = location_bar_->AsTextfield()) {
+      textfield->SetText(url);
+    }
+  }
+
+#if PENNYLOOM_WINDOW_WITH_TABS_UI
+  if (with_sidebar_ && sidebar_container_ && sidebar_container_delegate_) {
+    auto* container_delegate = static_cast<SidebarContainerDelegate*>(
+        sidebar_container_delegate_.get());
+    CefRefPtr<PennyloomSidebar> active_sidebar = GetActiveSidebar();
+    if (IsInternalAddress(url)) {
+      if (omnibar_html_) {
+        omnibar_html_->SetProductPage(false);
+        omnibar_html_->SetExpeditionState(0, 0, 0);
+      }
+      sidebar_visible_ = false;
+      if (tab_manager_) {
+        sidebar_visible_by_tab_[tab_manager_->GetActiveTabIndex()] = false;
+      }
+      container_delegate->SetSidebarVisible(false);
+      if (active_sidebar) {
+        active_sidebar->SetLayoutHidden(true);
+      }
+      if (CefRefPtr<CefView> parent = sidebar_container_->GetParentView()) {
+        parent->InvalidateLayout();
+      }
+      UpdateDraggableRegions();
+      Trace(
+          "PENNYLOOM-DBG: SetAddress layout-hid sidebar for internal page: "
+          "%s\n",
+          url.c_str());
+    } else if (!sidebar_visible_) {
+      container_delegate->SetSidebarVisible(false);
+      if (active_sidebar) {
+        active_sidebar->SetLayoutHidden(true);
+      }
+    }
+  }
+
+  if (!with_sidebar_) {
+    return;
+  }
+  const int tab = tab_manager_ ? tab_manager_->GetActiveTabIndex() : 0;
+  CefRefPtr<PennyloomSidebar> sidebar = GetSidebarForTab(tab);
+  Trace(
+      "PENNYLOOM-DBG: SetAddress sidebar check: with_sidebar_=%d "
+      "active_tab=%d sidebar=%p\n",
+      with_sidebar_, tab, static_cast<void*>(sidebar.get()));
+  if (!sidebar) {
+    return;
+  }
+  const std::string normalized = url.substr(0, url.find_first_of("?#"));
+  std::string& last_url = last_sidebar_url_by_tab_[tab];
+  if (normalized == last_url) {
+    Trace("PENNYLOOM-DBG: SetAddress SKIPPING duplicate URL\n");
+    return;
+  }
+  last_url = normalized;
+  ExpeditionStateCache& state = expedition_state_by_tab_[tab];
+  if (state.overlay_injected) {
+    RemoveExpeditionOverlay();
+    state.overlay_injected = false;
+  }
+  Trace("PENNYLOOM-DBG: SetAddress SENDING url-changed to sidebar for %s\n",
+        url.c_str());
+  sidebar->SendURLChangedMessage(url);
+#endif
+}
+
+void ViewsWindow::SetTitle(const std::string& title) {
+  CEF_REQUIRE_UI_THREAD();
+  last_title_ = title;
+  if (window_) {
+    window_->SetTitle(title);
+  }
+}
+
+void ViewsWindow::SetFavicon(CefRefPtr<CefImage> image) {
+  CEF_REQUIRE_UI_THREAD();
+
+  // A site controls its favicon: one of another size is scaled to fit, one
+  // that cannot be read is ignored.
+  CefRefPtr<CefImage> icon = FitImageToFaviconSize(image);
+  if (!icon) {
+    LOG(WARNING) << "Ignoring a favicon that cannot be used as window icon";
+    return;
+  }
+  if (window_) {
+    window_->SetWindowIcon(icon);
+  }
+}
+
+void ViewsWindow::SetLoadingState(bool is_loading,
+                                  bool can_go_back,
+                                  bool can_go_forward) {
+  CEF_REQUIRE_UI_THREAD();
+  is_loading_ = is_loading;
+  can_go_back_ = can_go_back;
+  can_go_forward_ = can_go_forward;
+
+#if PENNYLOOM_WINDOW_WITH_TABS_UI
+  if (omnibar_html_) {
+    omnibar_html_->SetLoading(is_loading);
+    omnibar_html_->SetNavigationState(can_go_back, can_go_forward);
+  }
+#endif
+
+  if (window_ && with_controls_ && !HasChromeToolbar() && toolbar_) {
+    UpdateToolbarButtonState();
+  }
+}
+
+void ViewsWindow::UpdateToolbarButtonState() {
+  if (!window_) {
+    return;
+  }
+  SetViewEnabled(window_, ID_BACK_BUTTON, can_go_back_);
+  SetViewEnabled(window_, ID_FORWARD_BUTTON, can_go_forward_);
+  SetViewEnabled(window_, ID_RELOAD_BUTTON, !is_loading_);
+  SetViewEnabled(window_, ID_STOP_BUTTON, is_loading_);
+}
+
+void ViewsWindow::SyncTabStripState() {
+  CEF_REQUIRE_UI_THREAD();
+#if PENNYLOOM_WINDOW_WITH_TABS_UI
+  if (tab_strip_html_) {
+    tab_strip_html_->SyncTabState();
+  }
+#endif
+}
+
+void ViewsWindow::SetDraggableRegions(
+    const std::vector<CefDraggableRegion>& regions,
+    CefRefPtr<CefBrowserView> source_view) {
+  CEF_REQUIRE_UI_THREAD();
+  if (!window_) {
+    return;
+  }
+
+  const bool from_source_view = !!source_view;
+  last_draggable_regions_ = regions;
+  last_regions_source_view_ = source_view ? source_view : browser_view_;
+
+  std::vector<CefDraggableRegion> window_regions = regions;
+  if (last_regions_source_view_) {
+    for (auto& region : window_regions) {
+      CefPoint origin(region.bounds.x, region.bounds.y);
+      last_regions_source_view_->ConvertPointToWindow(origin);
+      region.bounds.x = origin.x;
+      region.bounds.y = origin.y;
+    }
+  }
+
+#if PENNYLOOM_WINDOW_WITH_TABS_UI
+  if (sidebar_visible_) {
+    if (CefRefPtr<PennyloomSidebar> sidebar = GetActiveSidebar()) {
+      sidebar->UpdateDraggableRegions(window_regions);
+    }
+  }
+#endif
+
+  Trace(
+      "PENNYLOOM-DBG: SetDraggableRegions - %zu window regions applied "
+      "(source_view=%s)\n",
+      window_regions.size(), from_source_view ? "tab_strip" : "default");
+  for (size_t i = 0; i < window_regions.size(); ++i) {
+    const CefDraggableRegion& region = window_regions[i];
+    Trace("PENNYLOOM-DBG:   region[%zu]: x=%d y=%d w=%d h=%d draggable=%d\n", i,
+          region.bounds.x, region.bounds.y, region.bounds.width,
+          region.bounds.height, region.draggable ? 1 : 0);
+  }
+
+  window_->SetDraggableRegions(window_regions);
+}
+
+void ViewsWindow::UpdateDraggableRegions() {
+  const std::vector<CefDraggableRegion> regions = last_draggable_regions_;
+  SetDraggableRegions(regions, last_regions_source_view_);
+}
+
+void ViewsWindow::FocusOmnibar() {
+  CEF_REQUIRE_UI_THREAD();
+#if PENNYLOOM_WINDOW_WITH_TABS_UI
+  if (omnibar_html_) {
+    omnibar_html_->Focus();
+  }
+#endif
+}
+
+void ViewsWindow::SetAuthState(bool signed_in) {
+  CEF_REQUIRE_UI_THREAD();
+  is_signed_in_ = signed_in;
+  Trace("PENNYLOOM: Auth state changed to %s\n",
+        signed_in ? "signed in" : "signed out");
+}
+
+bool ViewsWindow::IsOnInternalPage() {
+  CEF_REQUIRE_UI_THREAD();
+  std::string url;
+#if PENNYLOOM_WINDOW_WITH_TABS_UI
+  if (with_tabs_ && tab_manager_) {
+    const int index = tab_manager_->GetActiveTabIndex();
+    if (index >= 0) {
+      if (const TabState* state = tab_manager_->GetTabState(index)) {
+        url = state->url;
+      }
+    }
+  } else
+#endif
+      if (browser_view_) {
+    if (CefRefPtr<CefBrowser> browser = browser_view_->GetBrowser()) {
+      if (CefRefPtr<CefFrame> frame = browser->GetMainFrame()) {
+        url = frame->GetURL();
+      }
+    }
+  }
+  return url.size() >= 12 && url.starts_with(kInternalScheme);
+}
+
+void ViewsWindow::TestSendKeyPress(int key_code, uint32_t modifiers) {
+  CEF_REQUIRE_UI_THREAD();
+  if (!window_) {
+    LOG(ERROR) << "TestSendKeyPress: window_ is null";
+    return;
+  }
+  LOG(INFO) << "TestSendKeyPress: key_code=" << key_code
+            << " flags=" << modifiers;
+  window_->SendKeyPress(key_code, modifiers);
+}
+
+void ViewsWindow::TestSendMouseClick(int x, int y, bool right_button) {
+  CEF_REQUIRE_UI_THREAD();
+  if (!window_) {
+    LOG(ERROR) << "TestSendMouseClick: window_ is null";
+    return;
+  }
+  const CefRect bounds = window_->GetBoundsInScreen();
+  const int screen_x = bounds.x + x;
+  const int screen_y = bounds.y + y;
+  LOG(INFO) << "TestSendMouseClick: (" << x << "," << y << ") -> screen ("
+            << screen_x << "," << screen_y << ") right=" << right_button;
+  window_->SendMouseMove(screen_x, screen_y);
+  window_->SendMouseEvents(right_button ? MBT_RIGHT : MBT_LEFT,
+                           /*mouse_down=*/true, /*mouse_up=*/true);
+}
+
+CefRefPtr<CefBrowser> ViewsWindow::GetActiveBrowser() {
+#if PENNYLOOM_WINDOW_WITH_TABS_UI
+  if (with_tabs_ && tab_manager_) {
+    return tab_manager_->GetActiveBrowser();
+  }
+#endif
+  return browser_view_ ? browser_view_->GetBrowser() : nullptr;
+}
+
+void ViewsWindow::NavigateBack() {
+  CEF_REQUIRE_UI_THREAD();
+  if (CefRefPtr<CefBrowser> browser = GetActiveBrowser()) {
+    if (browser->CanGoBack()) {
+      browser->GoBack();
+    }
+  }
+}
+
+void ViewsWindow::NavigateForward() {
+  CEF_REQUIRE_UI_THREAD();
+  if (CefRefPtr<CefBrowser> browser = GetActiveBrowser()) {
+    if (browser->CanGoForward()) {
+      browser->GoForward();
+    }
+  }
+}
+
+void ViewsWindow::NavigateReload() {
+  CEF_REQUIRE_UI_THREAD();
+  if (CefRefPtr<CefBrowser> browser = GetActiveBrowser()) {
+    browser->Reload();
+  }
+}
+
+void ViewsWindow::NavigateStop() {
+  CEF_REQUIRE_UI_THREAD();
+  if (CefRefPtr<CefBrowser> browser = GetActiveBrowser()) {
+    browser->StopLoad();
+  }
+}
+
+void ViewsWindow::Show() {
+  CEF_REQUIRE_UI_THREAD();
+  if (window_) {
+    if (type_ == WindowType::DIALOG && !use_window_modal_dialog_) {
+      // Browser-modal: shown over the parent window's own browser.
+      CefRefPtr<CefBrowserView> browser_view;
+      if (CefRefPtr<CefWindow> parent = delegate_->GetParentWindow()) {
+        if (CefRefPtr<CefView> view = parent->GetViewForID(ID_BROWSER_VIEW)) {
+          browser_view = view->AsBrowserView();
+        }
+      }
+      CHECK(browser_view);
+      window_->ShowAsBrowserModalDialog(browser_view);
+    } else {
+      window_->Show();
+    }
+  }
+  MaybeRequestBrowserFocus();
+}
+
+void ViewsWindow::Hide() {
+  CEF_REQUIRE_UI_THREAD();
+  if (window_) {
+    window_->Hide();
+  }
+}
+
+void ViewsWindow::Minimize() {
+  CEF_REQUIRE_UI_THREAD();
+  if (window_) {
+    window_->Minimize();
+  }
+}
+
+void ViewsWindow::Maximize() {
+  CEF_REQUIRE_UI_THREAD();
+  if (window_) {
+    window_->Maximize();
+  }
+}
+
+void ViewsWindow::SetBounds(const CefRect& bounds) {
+  CEF_REQUIRE_UI_THREAD();
+  if (!window_) {
+    return;
+  }
+  CefRect window_bounds = bounds;
+  const CefRect work_area = WorkAreaFor(window_, bounds);
+  if (!work_area.IsEmpty()) {
+    ConstrainWindowBounds(work_area, window_bounds);
+  }
+  window_->SetBounds(window_bounds);
+}
+
+void ViewsWindow::SetBrowserSize(const CefSize& size,
+                                 bool has_position,
+                                 const CefPoint& position) {
+  CEF_REQUIRE_UI_THREAD();
+  if (browser_view_) {
+    browser_view_->SetSize(size);
+  }
+  if (window_) {
+    window_->SizeToPreferredSize();
+    if (has_position) {
+      window_->SetPosition(position);
+    }
+  }
+}
+
+void ViewsWindow::SetFullscreen(bool fullscreen) {
+  CEF_REQUIRE_UI_THREAD();
+  // A Chrome-style window manages page fullscreen itself.
+  if (use_alloy_style_ && window_) {
+    window_->SetFullscreen(fullscreen);
+  }
+}
+
+void ViewsWindow::SetAlwaysOnTop(bool on_top) {
+  CEF_REQUIRE_UI_THREAD();
+  if (window_) {
+    window_->SetAlwaysOnTop(on_top);
+  }
+}
+
+void ViewsWindow::SetTitlebarHeight(const std::optional<float>& height) {
+  CEF_REQUIRE_UI_THREAD();
+  override_titlebar_height_ =
+      height.has_value() ? height : default_titlebar_height_;
+  NudgeWindow();
+}
+
+bool ViewsWindow::GetWindowRestorePreferences(cef_show_state_t& show_state,
+                                              std::optional<CefRect>& bounds) {
+  CEF_REQUIRE_UI_THREAD();
+  CHECK(SupportsWindowRestore());
+  if (!window_) {
+    return false;
+  }
+
+  show_state = CEF_SHOW_STATE_NORMAL;
+  if (window_->IsMinimized()) {
+    show_state = CEF_SHOW_STATE_MINIMIZED;
+  } else if (window_->IsFullscreen()) {
+    show_state = CEF_SHOW_STATE_FULLSCREEN;
+  } else if (window_->IsMaximized()) {
+    show_state = CEF_SHOW_STATE_MAXIMIZED;
+  }
+
+  if (show_state == CEF_SHOW_STATE_NORMAL) {
+    bounds = window_->GetBoundsInScreen();
+  } else {
+    bounds = last_normal_bounds_;
+  }
+  return true;
+}
+
+bool ViewsWindow::OnSetFocus(cef_focus_source_t source) {
+  CEF_REQUIRE_UI_THREAD();
+  if (source == FOCUS_SOURCE_SYSTEM) {
+    return false;
+  }
+  // Navigation: the window places the focus itself.
+  RequestBrowserFocus();
+  return true;
+}
+
+void ViewsWindow::TakeFocus(bool next) {
+  CEF_REQUIRE_UI_THREAD();
+  if (!window_) {
+    return;
+  }
+  if (HasChromeToolbar()) {
+    toolbar_->RequestFocus();
+  } else if (location_bar_) {
+    location_bar_->RequestFocus();
+  }
+}
+
+void ViewsWindow::RequestBrowserFocus() {
+  if (window_ && window_->IsMinimized()) {
+    return;
+  }
+#if PENNYLOOM_WINDOW_WITH_TABS_UI
+  if (with_tabs_ && tab_manager_) {
+    if (CefRefPtr<CefBrowserView> view = tab_manager_->GetActiveBrowserView()) {
+      view->RequestFocus();
+      return;
+    }
+  }
+#endif
+  if (browser_view_) {
+    browser_view_->RequestFocus();
+  }
+}
+
+void ViewsWindow::MaybeRequestBrowserFocus() {
+  CefRefPtr<CefBrowser> browser = GetActiveBrowser();
+  if (!browser) {
+    return;
+  }
+  CefRefPtr<BaseClientHandler> handler =
+      BaseClientHandler::GetForBrowser(browser);
+  if (handler && handler->ShouldRequestFocus()) {
+    RequestBrowserFocus();
+  }
+}
+
+void ViewsWindow::OnBeforeContextMenu(CefRefPtr<CefMenuModel> model) {
+  CEF_REQUIRE_UI_THREAD();
+  views_style::ApplyTo(model);
+}
+
+void ViewsWindow::SetBrowserView(CefRefPtr<CefBrowserView> browser_view) {
+  CHECK(!browser_view_);
+  CHECK(browser_view);
+  CHECK(browser_view->IsValid());
+  CHECK(!browser_view->IsAttached());
+  browser_view_ = browser_view;
+  browser_view_->SetID(ID_BROWSER_VIEW);
+}
+
+CefRefPtr<CefBrowserViewDelegate> ViewsWindow::GetDelegateForPopupBrowserView(
+    CefRefPtr<CefBrowserView> browser_view,
+    const CefBrowserSettings& settings,
+    CefRefPtr<CefClient> client,
+    bool is_devtools) {
+  CEF_REQUIRE_UI_THREAD();
+
+  Delegate* popup_delegate = delegate_->GetDelegateForPopup(client);
+  if (!popup_delegate) {
+    return nullptr;
+  }
+  CHECK(popup_delegate != delegate_);
+
+  // The popup's window shows only its browser: no tabs, no sidebar.
+  return new ViewsWindow(
+      is_devtools ? WindowType::DEVTOOLS : WindowType::NORMAL, popup_delegate,
+      nullptr, command_line_);
+}
+
+bool ViewsWindow::OnPopupBrowserViewCreated(
+    CefRefPtr<CefBrowserView> browser_view,
+    CefRefPtr<CefBrowserView> popup_browser_view,
+    bool is_devtools) {
+  CEF_REQUIRE_UI_THREAD();
+
+  CefRefPtr<CefViewDelegate> popup_delegate = popup_browser_view->GetDelegate();
+  CefRefPtr<ViewsWindow> popup_window =
+      dynamic_cast<ViewsWindow*>(popup_delegate.get());
+  if (!popup_window) {
+    return false;
+  }
+  CHECK(popup_window != this);
+
+  popup_window->SetBrowserView(popup_browser_view);
+  CefWindow::CreateTopLevelWindow(popup_window);
+  return true;
+}
+
+CefBrowserViewDelegate::ChromeToolbarType ViewsWindow::GetChromeToolbarType(
+    CefRefPtr<CefBrowserView> browser_view) {
+  return chrome_toolbar_type_;
+}
+
+bool ViewsWindow::UseFramelessWindowForPictureInPicture(
+    CefRefPtr<CefBrowserView> browser_view) {
+  return hide_pip_frame_;
+}
+
+bool ViewsWindow::AllowMoveForPictureInPicture(
+    CefRefPtr<CefBrowserView> browser_view) {
+  return move_pip_enabled_;
+}
+
+bool ViewsWindow::AllowPictureInPictureWithoutUserActivation(
+    CefRefPtr<CefBrowserView> browser_view) {
+  return pip_no_user_activation_;
+}
+
+cef_runtime_style_t ViewsWindow::GetBrowserRuntimeStyle() {
+  return use_alloy_style_ ? CEF_RUNTIME_STYLE_ALLOY : CEF_RUNTIME_STYLE_DEFAULT;
+}
+
+void ViewsWindow::OnButtonPressed(CefRefPtr<CefButton> button) {
+  CEF_REQUIRE_UI_THREAD();
+  CHECK(with_controls_);
+
+  CefRefPtr<CefBrowser> browser = GetActiveBrowser();
+  if (!browser) {
+    return;
+  }
+  switch (button->GetID()) {
+    case ID_BACK_BUTTON:
+      browser->GoBack();
+      break;
+    case ID_FORWARD_BUTTON:
+      browser->GoForward();
+      break;
+    case ID_STOP_BUTTON:
+      browser->StopLoad();
+      break;
+    case ID_RELOAD_BUTTON:
+      browser->Reload();
+      break;
+    default:
+      // The menu button opens its menu through OnMenuButtonPressed().
+      break;
+  }
+}
+
+void ViewsWindow::OnMenuButtonPressed(
+    CefRefPtr<CefMenuButton> menu_button,
+    const CefPoint& screen_point,
+    CefRefPtr<CefMenuButtonPressedLock> button_pressed_lock) {
+  CEF_REQUIRE_UI_THREAD();
+  CHECK(with_controls_ || with_overlay_controls_);
+  CHECK_EQ(ID_MENU_BUTTON, menu_button->GetID());
+
+  const CefRect button_bounds = menu_button->GetBoundsInScreen();
+  CefPoint point = screen_point;
+
+  if (with_overlay_controls_) {
+    // The menu opens beside the button, away from the window's edge.
+    const int shift = button_bounds.width - 4;
+    point.x += CefIsRTL() ? shift : -shift;
+  }
+
+  if (use_bottom_controls_) {
+    CefRect work_area;
+    if (CefRefPtr<CefWindow> window = menu_button->GetWindow()) {
+      if (CefRefPtr<CefDisplay> display = window->GetDisplay()) {
+        work_area = display->GetWorkArea();
+      }
+    }
+    const int available_height =
+        work_area.y + work_area.height - button_bounds.y - button_bounds.height;
+    const int menu_height =
+        static_cast<int>(menu_button_model_->GetCount()) * button_bounds.height;
+    if (menu_height > available_height) {
+      point.y -= button_bounds.height - 8;
+    }
+  }
+
+  menu_button->ShowMenu(menu_button_model_, point,
+                        with_overlay_controls_ ? CEF_MENU_ANCHOR_TOPLEFT
+                                               : CEF_MENU_ANCHOR_TOPRIGHT);
+}
+
+void ViewsWindow::ExecuteCommand(CefRefPtr<CefMenuModel> menu_model,
+                                 int command_id,
+                                 cef_event_flags_t event_flags) {
+  CEF_REQUIRE_UI_THREAD();
+
+  if (command_id >= ID_TAB_NEW_TO_RIGHT &&
+      command_id <= ID_TAB_CLOSE_TO_RIGHT) {
+    ExecuteTabCommand(command_id);
+    return;
+  }
+
+  CHECK(with_controls_ || with_overlay_controls_);
+  if (command_id == ID_EXIT) {
+    delegate_->OnExit();
+  } else if (command_id >= ID_TESTS_FIRST && command_id <= ID_TESTS_LAST) {
+    delegate_->OnTest(command_id);
+  }
+}
+
+void ViewsWindow::ExecuteTabCommand(int command_id) {
+#if PENNYLOOM_WINDOW_WITH_TABS_UI
+  const int index = context_menu_tab_index_;
+  context_menu_tab_index_ = -1;
+  if (!tab_manager_ || index < 0) {
+    return;
+  }
+
+  switch (command_id) {
+    case ID_TAB_NEW_TO_RIGHT: {
+      const int new_index = tab_manager_->CreateTab(kStartPageUrl, index + 1);
+      if (new_index >= 0) {
+        tab_manager_->ActivateTab(new_index);
+      }
+      break;
+    }
+    case ID_TAB_RELOAD:
+      tab_manager_->ReloadTab(index);
+      break;
+    case ID_TAB_DUPLICATE:
+      if (const TabState* state = tab_manager_->GetTabState(index)) {
+        const std::string url = state->url;
+        const int new_index = tab_manager_->CreateTab(url, index + 1);
+        if (new_index >= 0) {
+          tab_manager_->ActivateTab(new_index);
+        }
+      }
+      break;
+    case ID_TAB_PIN:
+    case ID_TAB_UNPIN:
+      tab_manager_->PinTab(index, command_id == ID_TAB_PIN);
+      break;
+    case ID_TAB_MUTE:
+    case ID_TAB_UNMUTE:
+      tab_manager_->MuteTab(index, command_id == ID_TAB_MUTE);
+      break;
+    case ID_TAB_MOVE_TO_NEW_WINDOW: {
+      const TabState* state = tab_manager_->GetTabState(index);
+      if (!state || state->url.empty()) {
+        break;
+      }
+      const std::string url = state->url;
+      auto config = std::make_unique<RootWindowConfig>();
+      config->url = url;
+      config->with_controls = true;
+      config->with_osr = false;
+      if (browser_view_) {
+        if (CefRefPtr<CefBrowser> browser = browser_view_->GetBrowser()) {
+          config->request_context = browser->GetHost()->GetRequestContext();
+        }
+      }
+      MainContext::Get()->GetRootWindowManager()->CreateRootWindow(
+          std::move(config));
+      tab_manager_->CloseTab(index);
+      LOG(INFO) << "PENNYLOOM: Moved tab to new window: " << url;
+      break;
+    }
+    case ID_TAB_CLOSE:
+      tab_manager_->CloseTab(index);
+      break;
+    case ID_TAB_CLOSE_OTHERS: {
+      const int count = tab_manager_->GetTabCount();
+      for (int j = count - 1; j >= 0; --j) {
+        if (j != index) {
+          tab_manager_->CloseTab(j);
+        }
+      }
+      break;
+    }
+    case ID_TAB_CLOSE_TO_RIGHT: {
+      const int count = tab_manager_->GetTabCount();
+      for (int j = count - 1; j > index; --j) {
+        tab_manager_->CloseTab(j);
+      }
+      break;
+    }
+    default:
+      break;
+  }
+#endif
+}
+
+bool ViewsWindow::OnKeyEvent(CefRefPtr<CefTextfield> textfield,
+                             const CefKeyEvent& event) {
+  CEF_REQUIRE_UI_THREAD();
+  CHECK_EQ(ID_URL_TEXTFIELD, textfield->GetID());
+
+  if (window_ && event.type == KEYEVENT_RAWKEYDOWN &&
+      event.windows_key_code == kKeyReturn) {
+    CefRefPtr<CefBrowser> browser = GetActiveBrowser();
+    const CefString url = textfield->GetText();
+    if (browser && !url.empty()) {
+      browser->GetMainFrame()->LoadURL(url);
+    }
+    return true;
+  }
+  return false;
+}
+
+void ViewsWindow::OnWindowCreated(CefRefPtr<CefWindow> window) {
+  CEF_REQUIRE_UI_THREAD();
+  CHECK(browser_view_);
+  CHECK(!window_);
+  CHECK(window);
+
+  window_ = window;
+  window_->SetID(ID_WINDOW);
+  views_style::ApplyTo(window_);
+  window_->ThemeChanged();
+
+  delegate_->OnViewsWindowCreated(this);
+
+  if (type_ != WindowType::DIALOG) {
+    const CefRect bounds = delegate_->GetInitialBounds();
+    if (bounds.IsEmpty()) {
+      window_->CenterWindow(CefSize(800, 600));
+    } else if (SupportsWindowRestore()) {
+      last_normal_bounds_ = bounds;
+    }
+  }
+
+  if (with_controls_ || with_overlay_controls_) {
+    CreateMenuModel();
+  }
+
+  // The content blocker starts once per process, with the first window.
+  PennyloomContentBlocker* content_blocker =
+      PennyloomContentBlocker::GetInstance();
+  std::string resource_dir;
+  if (!content_blocker->IsInitialized() && GetResourceDir(resource_dir)) {
+    content_blocker->Initialize(resource_dir);
+  }
+
+#if PENNYLOOM_WINDOW_WITH_TABS_UI
+  if (with_sidebar_) {
+    pennyloom_colossix::RegisterSchemeHandlerFactory(request_context_);
+    Trace(
+        "PENNYLOOM-DBG: Sidebar system initialized (per-tab sidebars created "
+        "on tab creation)\n");
+  }
+#endif
+
+  Trace("PENNYLOOM-DBG: with_tabs_=%d\n", with_tabs_);
+#if PENNYLOOM_WINDOW_WITH_TABS_UI
+  if (with_tabs_) {
+    Trace("PENNYLOOM-DBG: Creating tab manager\n");
+    tab_manager_ = new PennyloomTabManager(this);
+    Trace("PENNYLOOM-DBG: Adding observer\n");
+    tab_manager_->AddObserver(this);
+    Trace("PENNYLOOM-DBG: Tab manager initialized\n");
+    Trace("PENNYLOOM-DBG: Creating HTML tab strip\n");
+    tab_strip_html_ = new PennyloomTabStripHtml(this, tab_manager_.get());
+    tab_strip_html_->Initialize(new PennyloomTabStripClientHandler(this),
+                                CefBrowserSettings(), request_context_);
+    Trace("PENNYLOOM-DBG: HTML tab strip initialized\n");
+  }
+  if (with_sidebar_) {
+    Trace("PENNYLOOM-DBG: Creating HTML omnibar\n");
+    omnibar_html_ = new PennyloomOmnibarHtml(this);
+    omnibar_html_->Initialize(new SidebarClientHandler(), CefBrowserSettings(),
+                              request_context_);
+    Trace("PENNYLOOM-DBG: HTML omnibar initialized\n");
+    omnibar_dropdown_html_ = new PennyloomOmnibarDropdownHtml(this);
+    omnibar_dropdown_html_->Initialize(new SidebarClientHandler(),
+                                       CefBrowserSettings(), request_context_);
+    Trace("PENNYLOOM-DBG: HTML omnibar dropdown initialized\n");
+  }
+#endif
+
+  Trace("PENNYLOOM-DBG: with_controls_=%d\n", with_controls_);
+  if (with_controls_) {
+    Trace("PENNYLOOM-DBG: Calling AddBrowserView\n");
+    AddBrowserView();
+    AddAccelerators();
+    if (delegate_->GetInitialShowState() == CEF_SHOW_STATE_FULLSCREEN) {
+      ShowTopControls(false);
+    }
+  } else {
+    window_->AddChildView(browser_view_);
+    minimum_window_size_ = CefSize(100, 100);
+  }
+
+  if (!delegate_->InitiallyHidden()) {
+    Show();
+  }
+}
+
+void ViewsWindow::AddBrowserView() {
+  Trace("PENNYLOOM-DBG: AddBrowserView ENTER\n");
+  CefBoxLayoutSettings window_layout_settings;
+  window_layout_settings.horizontal = false;
+  window_layout_settings.between_child_spacing = 2;
+  window_layout_ = window_->SetToBoxLayout(window_layout_settings);
+  Trace("PENNYLOOM-DBG: AddBrowserView window layout set\n");
+
+  CefBoxLayoutSettings row_settings;
+  row_settings.horizontal = true;
+
+#if PENNYLOOM_WINDOW_WITH_TABS_UI
+  // Each chrome page sits in a row panel of its own.
+  auto add_row = [&](CefRefPtr<CefBrowserView> view) {
+    CefRefPtr<CefPanel> row = CefPanel::CreatePanel(nullptr);
+    CefRefPtr<CefBoxLayout> row_layout = row->SetToBoxLayout(row_settings);
+    row->AddChildView(view);
+    row_layout->SetFlexForView(view, 1);
+    window_->AddChildView(row);
+    return row;
+  };
+  if (with_tabs_ && tab_strip_html_ && tab_strip_html_->GetBrowserView()) {
+    Trace("PENNYLOOM-DBG: AddBrowserView adding HTML tab strip\n");
+    add_row(tab_strip_html_->GetBrowserView());
+    Trace("PENNYLOOM-DBG: AddBrowserView HTML tab strip added to window\n");
+  }
+  if (with_sidebar_ && omnibar_html_ && omnibar_html_->GetBrowserView()) {
+    Trace("PENNYLOOM-DBG: AddBrowserView adding HTML omnibar\n");
+    add_row(omnibar_html_->GetBrowserView());
+    Trace("PENNYLOOM-DBG: AddBrowserView HTML omnibar added to window\n");
+    if (omnibar_dropdown_html_ && omnibar_dropdown_html_->GetBrowserView()) {
+      add_row(omnibar_dropdown_html_->GetBrowserView())->SetVisible(false);
+      Trace(
+          "PENNYLOOM-DBG: AddBrowserView HTML omnibar dropdown added to "
+          "window\n");
+    }
+  }
+#endif
+
+  content_panel_ = CefPanel::CreatePanel(this);
+  CefRefPtr<CefBoxLayout> content_layout =
+      content_panel_->SetToBoxLayout(row_settings);
+
+  Trace("PENNYLOOM-DBG: AddBrowserView with_tabs_=%d tab_manager_=%s\n",
+        with_tabs_, with_tabs_ ? "valid" : "null");
+#if PENNYLOOM_WINDOW_WITH_TABS_UI
+  auto add_sidebar_container = [&](const char* suffix) {
+    Trace("PENNYLOOM-DBG: AddBrowserView creating sidebar container panel%s\n",
+          suffix);
+    CefRefPtr<SidebarContainerDelegate> container_delegate =
+        new SidebarContainerDelegate();
+    sidebar_container_delegate_ = container_delegate;
+    sidebar_container_ = CefPanel::CreatePanel(container_delegate);
+    CefBoxLayoutSettings column_settings;
+    column_settings.horizontal = false;
+    sidebar_container_->SetToBoxLayout(column_settings);
+    content_panel_->AddChildView(sidebar_container_);
+    content_layout->SetFlexForView(sidebar_container_, 0);
+    sidebar_visible_ = false;
+    container_delegate->SetSidebarVisible(false);
+    Trace("PENNYLOOM-DBG: AddBrowserView sidebar container added%s\n", suffix);
+  };
+  if (with_tabs_ && tab_manager_) {
+    Trace("PENNYLOOM-DBG: AddBrowserView Creating browser container\n");
+    CefBoxLayoutSettings column_settings;
+    column_settings.horizontal = false;
+    CefRefPtr<CefPanel> browser_container = CefPanel::CreatePanel(nullptr);
+    CefRefPtr<CefBoxLayout> container_layout =
+        browser_container->SetToBoxLayout(column_settings);
+    browser_container->AddChildView(browser_view_);
+    container_layout->SetFlexForView(browser_view_, 0);
+    Trace("PENNYLOOM-DBG: AddBrowserView browser_view_ added for toolbar\n");
+    tabs_container_ = CefPanel::CreatePanel(nullptr);
+    tabs_container_->SetToBoxLayout(column_settings);
+    browser_container->AddChildView(tabs_container_);
+    container_layout->SetFlexForView(tabs_container_, 1);
+    content_panel_->AddChildView(browser_container);
+    content_layout->SetFlexForView(browser_container, 1);
+    Trace(
+        "PENNYLOOM-DBG: AddBrowserView browser container created and added\n");
+
+    Trace("PENNYLOOM-DBG: AddBrowserView checking with_sidebar_=%d\n",
+          with_sidebar_);
+    if (with_sidebar_) {
+      add_sidebar_container("");
+    }
+
+    Trace("PENNYLOOM-DBG: AddBrowserView Calling tab_manager_->Initialize\n");
+    tab_manager_->Initialize(tabs_container_, client_, request_context_);
+    Trace("PENNYLOOM-DBG: AddBrowserView tab_manager_ initialized\n");
+
+    Trace("PENNYLOOM-DBG: AddBrowserView Getting initial URL\n");
+    std::string first_url;
+    if (CefRefPtr<CefBrowser> browser = browser_view_->GetBrowser()) {
+      first_url = browser->GetMainFrame()->GetURL();
+    } else {
+      first_url = initial_url_;
+    }
+    if (first_url.empty()) {
+      first_url = kStartPageUrl;
+    }
+    Trace("PENNYLOOM-DBG: AddBrowserView Calling CreateTab url=%s\n",
+          first_url.c_str());
+    tab_manager_->CreateTab(first_url, -1);
+    Trace("PENNYLOOM-DBG: AddBrowserView CreateTab returned\n");
+    Trace("PENNYLOOM-DBG: AddBrowserView tab manager setup done\n");
+  } else
+#endif
+  {
+    content_panel_->AddChildView(browser_view_);
+    content_layout->SetFlexForView(browser_view_, 1);
+#if PENNYLOOM_WINDOW_WITH_TABS_UI
+    if (with_sidebar_) {
+      add_sidebar_container(" (non-tab)");
+    }
+#endif
+  }
+
+  Trace("PENNYLOOM-DBG: AddBrowserView adding content panel to window\n");
+  // Attaching the own browser view reaches OnWindowChanged(), which builds
+  // the controls.
+  window_->AddChildView(content_panel_);
+  Trace("PENNYLOOM-DBG: AddBrowserView content panel added\n");
+  window_layout_->SetFlexForView(content_panel_, 1);
+  Trace("PENNYLOOM-DBG: AddBrowserView flex set\n");
+  Trace("PENNYLOOM-DBG: AddBrowserView DONE\n");
+}
+
+void ViewsWindow::AddControls() {
+  if (chrome_toolbar_type_ == CEF_CTT_NORMAL) {
+    toolbar_ = browser_view_->GetChromeToolbar();
+    if (toolbar_) {
+      Trace("PENNYLOOM-DBG: AddControls got Chrome toolbar\n");
+      if (with_tabs_) {
+        browser_view_->SetVisible(false);
+        Trace("PENNYLOOM-DBG: AddControls hid browser_view_ (tabs enabled)\n");
+      }
+    } else {
+      Trace("PENNYLOOM-DBG: AddControls Chrome toolbar is NULL\n");
+    }
+  }
+
+  bool has_html_omnibar = false;
+#if PENNYLOOM_WINDOW_WITH_TABS_UI
+  has_html_omnibar = with_sidebar_ && omnibar_html_;
+#endif
+
+  std::vector<CefRefPtr<CefLabelButton>> browse_buttons;
+  if (!toolbar_ && !has_html_omnibar) {
+    browse_buttons.push_back(CreateBrowseButton("Back", ID_BACK_BUTTON));
+    browse_buttons.push_back(CreateBrowseButton("Forward", ID_FORWARD_BUTTON));
+    browse_buttons.push_back(CreateBrowseButton("Reload", ID_RELOAD_BUTTON));
+    browse_buttons.push_back(CreateBrowseButton("Stop", ID_STOP_BUTTON));
+
+    CefRefPtr<CefView> location_bar = CreateLocationBar();
+    CefRefPtr<CefMenuButton> menu_button = CreateMenuButton();
+
+    CefRefPtr<CefPanel> toolbar = CefPanel::CreatePanel(this);
+    CefBoxLayoutSettings toolbar_settings;
+    toolbar_settings.horizontal = true;
+    CefRefPtr<CefBoxLayout> toolbar_layout =
+        toolbar->SetToBoxLayout(toolbar_settings);
+    for (const auto& button : browse_buttons) {
+      toolbar->AddChildView(button);
+    }
+    toolbar->AddChildView(location_bar);
+    toolbar->AddChildView(menu_button);
+    toolbar_layout->SetFlexForView(location_bar, 1);
+
+    toolbar_ = toolbar;
+    native_toolbar_ = true;
+  }
+
+  if (toolbar_ && frameless_ && with_standard_buttons_) {
+    // Room for the window buttons drawn over the top left corner.
+    CefInsets insets = toolbar_->GetInsets();
+    insets.left = 78;
+    toolbar_->SetInsets(insets);
+  }
+
+  if (toolbar_) {
+    if (use_bottom_controls_) {
+      window_->AddChildView(toolbar_);
+    } else {
+      bool has_tab_strip = false;
+#if PENNYLOOM_WINDOW_WITH_TABS_UI
+      has_tab_strip =
+          with_tabs_ && tab_strip_html_ && tab_strip_html_->GetBrowserView();
+#endif
+      window_->AddChildViewAt(toolbar_, has_tab_strip ? 1 : 0);
+    }
+  }
+
+  window_->Layout();
+
+  int min_width = 200;
+  if (!browse_buttons.empty()) {
+    MakeButtonsSameSize(browse_buttons);
+    window_->Layout();
+    min_width = static_cast<int>(browse_buttons.size()) *
+                    browse_buttons[0]->GetBounds().width +
+                menu_button_->GetBounds().width + 100;
+  }
+
+  int min_height = 100;
+  if (toolbar_) {
+    min_height = toolbar_->GetBounds().height + 100;
+  } else if (has_html_omnibar) {
+    min_height = 140;
+  }
+
+  minimum_window_size_ = CefSize(min_width, min_height);
+  UpdateToolbarButtonState();
+}
+
+CefRefPtr<CefLabelButton> ViewsWindow::CreateBrowseButton(
+    const std::string& label,
+    int id) {
+  CefRefPtr<CefLabelButton> button =
+      CefLabelButton::CreateLabelButton(this, label);
+  button->SetID(id);
+  button->SetInkDropEnabled(true);
+  button->SetEnabled(false);    // Enabled by the loading state.
+  button->SetFocusable(false);  // Tab skips the buttons.
+  return button;
+}
+
+CefRefPtr<CefMenuButton> ViewsWindow::CreateMenuButton() {
+  CHECK(!menu_button_);
+  menu_button_ = CefMenuButton::CreateMenuButton(this, CefString());
+  menu_button_->SetID(ID_MENU_BUTTON);
+  menu_button_->SetImage(CEF_BUTTON_STATE_NORMAL,
+                         delegate_->GetImageCache()->GetCachedImage(kMenuIcon));
+  menu_button_->SetInkDropEnabled(true);
+  menu_button_->SetMinimumSize(CefSize(0, 0));
+  return menu_button_;
+}
+
+CefRefPtr<CefView> ViewsWindow::CreateLocationBar() {
+  CHECK(!location_bar_);
+
+#if PENNYLOOM_WINDOW_WITH_TABS_UI
+  if (with_sidebar_) {
+    Trace("PENNYLOOM-DBG: CreateLocationBar creating custom omnibar\n");
+    omnibar_ = new PennyloomOmnibar(this);
+    location_bar_ = omnibar_->Create();
+    return location_bar_;
+  }
+#endif
+
+  if (chrome_toolbar_type_ == CEF_CTT_LOCATION) {
+    location_bar_ = browser_view_->GetChromeToolbar();
+    if (location_bar_) {
+      Trace("PENNYLOOM-DBG: CreateLocationBar got Chrome location bar\n");
+    }
+  }
+  if (!location_bar_) {
+    CefRefPtr<CefTextfield> textfield = CefTextfield::CreateTextfield(this);
+    textfield->SetID(ID_URL_TEXTFIELD);
+    location_bar_ = textfield;
+  }
+  return location_bar_;
+}
+
+void ViewsWindow::CreateMenuModel() {
+  menu_button_model_ = CefMenuModel::CreateMenuModel(this);
+  CefRefPtr<CefMenuModel> test_menu =
+      menu_button_model_->AddSubMenu(0, "&Tests");
+  views_style::ApplyTo(menu_button_model_);
+  AddTestMenuItems(test_menu);
+  AddFileMenuItems(menu_button_model_);
+}
+
+void ViewsWindow::AddAccelerators() {
+  window_->SetAccelerator(ID_EXIT, kKeyX, /*shift_pressed=*/false,
+                          /*ctrl_pressed=*/false, /*alt_pressed=*/true,
+                          /*high_priority=*/true);
+  if (with_tabs_) {
+    window_->SetAccelerator(ID_NEXT_TAB, kKeyTab, false, true, false, true);
+    window_->SetAccelerator(ID_PREV_TAB, kKeyTab, true, true, false, true);
+  }
+}
+
+bool ViewsWindow::OnAccelerator(CefRefPtr<CefWindow> window, int command_id) {
+  CEF_REQUIRE_UI_THREAD();
+
+  if (command_id == ID_EXIT) {
+    delegate_->OnExit();
+    return true;
+  }
+
+#if PENNYLOOM_WINDOW_WITH_TABS_UI
+  if (with_tabs_ && tab_manager_ &&
+      (command_id == ID_NEXT_TAB || command_id == ID_PREV_TAB)) {
+    const int count = tab_manager_->GetTabCount();
+    if (count > 1) {
+      const int active = tab_manager_->GetActiveTabIndex();
+      const int step = command_id == ID_NEXT_TAB ? 1 : count - 1;
+      tab_manager_->ActivateTab((active + step) % count);
+    }
+    return true;
+  }
+#endif
+
+  return false;
+}
+
+bool ViewsWindow::OnKeyEvent(CefRefPtr<CefWindow> window,
+                             const CefKeyEvent& event) {
+  CEF_REQUIRE_UI_THREAD();
+
+  if (!window_ || !with_controls_) {
+    return false;
+  }
+  if (event.type != KEYEVENT_RAWKEYDOWN) {
+    return false;
+  }
+
+  const uint32_t modifiers = event.modifiers;
+  const bool command = modifiers & EVENTFLAG_COMMAND_DOWN;
+  const bool control = modifiers & EVENTFLAG_CONTROL_DOWN;
+  const bool alt = modifiers & EVENTFLAG_ALT_DOWN;
+  const bool shift = modifiers & EVENTFLAG_SHIFT_DOWN;
+  const int key_code = event.windows_key_code;
+
+  if (command && !control && !alt) {
+    if (HandleCommandKey(key_code, shift)) {
+      return true;
+    }
+  }
+
+  if (command && alt && !control && !shift && key_code == kKeyI &&
+      with_sidebar_) {
+#if PENNYLOOM_WINDOW_WITH_TABS_UI
+    CefRefPtr<PennyloomSidebar> sidebar = GetActiveSidebar();
+    if (sidebar && sidebar->IsValid()) {
+      if (CefRefPtr<CefBrowser> browser = sidebar->GetBrowser()) {
+        browser->GetHost()->ShowDevTools(CefWindowInfo(), nullptr,
+                                         CefBrowserSettings(), CefPoint());
+      }
+    }
+#endif
+    return true;
+  }
+
+  if (key_code == kKeyAlt) {
+    // Alt moves the focus to the menu button and back.
+    const bool had_focus = menu_has_focus_;
+    const int last_focused_view = last_focused_view_;
+    SetMenuFocusable(!had_focus);
+    if (had_focus && last_focused_view != 0) {
+      if (CefRefPtr<CefView> view = window_->GetViewForID(last_focused_view)) {
+        view->RequestFocus();
+      }
+    }
+    return true;
+  }
+
+  return false;
+}
+
+bool ViewsWindow::HandleCommandKey(int key_code, bool shift) {
+  if (shift) {
+    switch (key_code) {
+      case kKeyS:
+        if (!with_sidebar_) {
+          return false;
+        }
+#if PENNYLOOM_WINDOW_WITH_TABS_UI
+        if (!IsOnInternalPage()) {
+          ToggleSidebar();
+        }
+#endif
+        return true;
+      case kKeyR:
+        if (CefRefPtr<CefBrowser> browser = GetActiveBrowser()) {
+          browser->ReloadIgnoreCache();
+        }
+        return true;
+      case kKeyT:
+#if PENNYLOOM_WINDOW_WITH_TABS_UI
+        if (with_tabs_ && tab_manager_) {
+          tab_manager_->ReopenClosedTab();
+          return true;
+        }
+#endif
+        return false;
+      case kKeyN:
+        if (CefRefPtr<CefRequestContext> guest_context =
+                PennyloomProfileManager::GetInstance()
+                    ->GetGuestRequestContext()) {
+          OpenNewWindow(guest_context);
+        }
+        return true;
+      case kKeyW:
+        if (!window_) {
+          return false;
+        }
+        window_->Close();
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  switch (key_code) {
+    case kKeyT:
+#if PENNYLOOM_WINDOW_WITH_TABS_UI
+      if (with_tabs_ && tab_manager_) {
+        const int index = tab_manager_->CreateTab(kStartPageUrl, -1);
+        if (index >= 0) {
+          tab_manager_->ActivateTab(index);
+          FocusAddress(/*with_dropdown=*/false);
+        }
+        return true;
+      }
+#endif
+      OpenNewWindow(nullptr);
+      return true;
+    case kKeyN:
+      OpenNewWindow(nullptr);
+      return true;
+    case kKeyW:
+#if PENNYLOOM_WINDOW_WITH_TABS_UI
+      if (with_tabs_ && tab_manager_) {
+        const int index = tab_manager_->GetActiveTabIndex();
+        if (index >= 0) {
+          tab_manager_->CloseTab(index);
+        }
+        return true;
+      }
+#endif
+      if (window_) {
+        window_->Close();
+      }
+      return true;
+    case kKeyR:
+      if (CefRefPtr<CefBrowser> browser = GetActiveBrowser()) {
+        browser->Reload();
+      }
+      return true;
+    case kKeyL:
+      FocusAddress(/*with_dropdown=*/true);
+      return true;
+    case kKeyOpenBracket:
+      if (CefRefPtr<CefBrowser> browser = GetActiveBrowser()) {
+        if (browser->CanGoBack()) {
+          browser->GoBack();
+        }
+      }
+      return true;
+    case kKeyCloseBracket:
+      if (CefRefPtr<CefBrowser> browser = GetActiveBrowser()) {
+        if (browser->CanGoForward()) {
+          browser->GoForward();
+        }
+      }
+      return true;
+    case kKeyD:
+      WatchThisPage();
+      return true;
+    default:
+      break;
+  }
+
+#if PENNYLOOM_WINDOW_WITH_TABS_UI
+  if (with_tabs_ && tab_manager_) {
+    if (key_code >= kKey1 && key_code <= kKey8) {
+      const int index = key_code - kKey1;
+      if (index < tab_manager_->GetTabCount()) {
+        tab_manager_->ActivateTab(index);
+      }
+      return true;
+    }
+    if (key_code == kKey9) {
+      const int count = tab_manager_->GetTabCount();
+      if (count > 0) {
+        tab_manager_->ActivateTab(count - 1);
+      }
+      return true;
+    }
+  }
+#endif
+  return false;
+}
+
+void ViewsWindow::WatchThisPage() {
+  if (IsOnInternalPage()) {
+    return;
+  }
+#if PENNYLOOM_WINDOW_WITH_TABS_UI
+  CefRefPtr<PennyloomSidebar> sidebar = GetActiveSidebar();
+  CefRefPtr<CefBrowser> browser = GetActiveBrowser();
+  if (!sidebar || !browser || !browser->GetMainFrame()) {
+    return;
+  }
+  const std::string url = browser->GetMainFrame()->GetURL();
+  if (!sidebar_visible_ && sidebar_container_ && sidebar_container_delegate_) {
+    sidebar_visible_ = true;
+    static_cast<SidebarContainerDelegate*>(sidebar_container_delegate_.get())
+        ->SetSidebarVisible(true);
+    if (sidebar_container_->IsAttached()) {
+      if (CefRefPtr<CefView> parent = sidebar_container_->GetParentView()) {
+        parent->InvalidateLayout();
+      }
+    }
+    UpdateDraggableRegions();
+  }
+  sidebar->SendNavigateMessage(url, "");
+  LOG(INFO) << "PENNYLOOM: Cmd+D - Watch This Page: " << url;
+#endif
+}
+
+void ViewsWindow::OpenNewWindow(CefRefPtr<CefRequestContext> request_context) {
+  auto config = std::make_unique<RootWindowConfig>();
+  config->with_controls = true;
+  config->with_osr = false;
+  if (request_context) {
+    config->request_context = request_context;
+  }
+  MainContext::Get()->GetRootWindowManager()->CreateRootWindow(
+      std::move(config));
+}
+
+void ViewsWindow::FocusAddress(bool with_dropdown) {
+#if PENNYLOOM_WINDOW_WITH_TABS_UI
+  if (omnibar_html_) {
+    if (with_dropdown) {
+      omnibar_html_->Focus();
+    } else {
+      omnibar_html_->FocusWithoutDropdown();
+    }
+    return;
+  }
+#endif
+  if (location_bar_) {
+    location_bar_->RequestFocus();
+    // The address is focused to be replaced: select it, so that typing
+    // does not append to the current page's URL.
+    if (CefRefPtr<CefTextfield> field = location_bar_->AsTextfield()) {
+      field->SelectAll(/*reversed=*/false);
+    }
+  }
+}
+
+void ViewsWindow::SetMenuFocusable(bool focusable) {
+  if (!window_ || !with_controls_) {
+    return;
+  }
+  if (menu_button_) {
+    menu_button_->SetFocusable(focusable);
+    if (focusable) {
+      menu_button_->RequestFocus();
+    }
+  }
+  menu_has_focus_ = focusable;
+}
+
+void ViewsWindow::OnFocus(CefRefPtr<CefView> view) {
+  CEF_REQUIRE_UI_THREAD();
+  const int view_id = view->GetID();
+  last_focused_view_ = view_id;
+  if (menu_has_focus_ && view_id != ID_MENU_BUTTON) {
+    SetMenuFocusable(false);
+  }
+}
+
+void ViewsWindow::ShowTopControls(bool show) {
+  if (!window_ || !with_controls_ || !toolbar_) {
+    return;
+  }
+  if (toolbar_->IsVisible() != show) {
+    toolbar_->SetVisible(show);
+    toolbar_->InvalidateLayout();
+  }
+}
+
+void ViewsWindow::OnWindowClosing(CefRefPtr<CefWindow> window) {
+  CEF_REQUIRE_UI_THREAD();
+  CHECK(window_);
+  delegate_->OnViewsWindowClosing(this);
+}
+
+void ViewsWindow::OnWindowDestroyed(CefRefPtr<CefWindow> window) {
+  CEF_REQUIRE_UI_THREAD();
+  CHECK(window_);
+
+  delegate_->OnViewsWindowDestroyed(this);
+
+#if PENNYLOOM_WINDOW_WITH_TABS_UI
+  if (tab_manager_) {
+    tab_manager_->RemoveObserver(this);
+    tab_manager_->CloseAllTabs();
+    tab_manager_ = nullptr;
+  }
+  tabs_container_ = nullptr;
+  if (omnibar_html_) {
+    omnibar_html_->Destroy();
+    omnibar_html_ = nullptr;
+  }
+  if (omnibar_dropdown_html_) {
+    omnibar_dropdown_html_->Destroy();
+    omnibar_dropdown_html_ = nullptr;
+  }
+  for (auto& [tab_index, sidebar] : sidebars_) {
+    if (sidebar) {
+      sidebar->Destroy();
+    }
+  }
+  sidebars_.clear();
+  expedition_state_by_tab_.clear();
+  last_sidebar_url_by_tab_.clear();
+  sidebar_container_ = nullptr;
+  active_sidebar_tab_index_ = -1;
+#else
+  tabs_container_ = nullptr;
+#endif
+
+  browser_view_ = nullptr;
+  menu_button_model_ = nullptr;
+  menu_button_ = nullptr;
+  window_ = nullptr;
+}
+
+void ViewsWindow::OnWindowActivationChanged(CefRefPtr<CefWindow> window,
+                                            bool active) {
+  if (active) {
+    delegate_->OnViewsWindowActivated(this);
+  }
+}
+
+void ViewsWindow::OnWindowBoundsChanged(CefRefPtr<CefWindow> window,
+                                        const CefRect& new_bounds) {
+  const bool is_fullscreen = window->IsFullscreen();
+  if (SupportsWindowRestore() && !window->IsMinimized() &&
+      !window->IsMaximized() && !is_fullscreen) {
+    last_normal_bounds_ = new_bounds;
+  }
+
+  if (frameless_ && with_standard_buttons_ && toolbar_) {
+    CefInsets insets = toolbar_->GetInsets();
+    insets.left = is_fullscreen ? 0 : 78;
+    toolbar_->SetInsets(insets);
+  }
+}
+
+void ViewsWindow::OnWindowFullscreenTransition(CefRefPtr<CefWindow> window,
+                                               bool is_completed) {
+  const bool is_fullscreen = window->IsFullscreen();
+
+  if (!is_completed) {
+    if (with_controls_) {
+      // Hide the toolbar on the way into fullscreen, show it on the way out.
+      ShowTopControls(!is_fullscreen);
+    }
+    if (use_alloy_style_ && !is_fullscreen) {
+      // Leaving window fullscreen also ends the page's fullscreen.
+      CefRefPtr<CefBrowser> browser = GetActiveBrowser();
+      if (browser && browser->GetHost()->IsFullscreen()) {
+        browser->GetHost()->ExitFullscreen(false);
+      }
+    }
+    return;
+  }
+
+  if (hide_after_fullscreen_exit_) {
+    hide_after_fullscreen_exit_ = false;
+    Hide();
+  }
+}
+
+CefRefPtr<CefWindow> ViewsWindow::GetParentWindow(CefRefPtr<CefWindow> window,
+                                                  bool* is_menu,
+                                                  bool* can_activate_menu) {
+  CEF_REQUIRE_UI_THREAD();
+  return delegate_->GetParentWindow();
+}
+
+bool ViewsWindow::IsWindowModalDialog(CefRefPtr<CefWindow> window) {
+  CEF_REQUIRE_UI_THREAD();
+  CHECK(delegate_->GetParentWindow());
+  return use_window_modal_dialog_;
+}
+
+CefRect ViewsWindow::GetInitialBounds(CefRefPtr<CefWindow> window) {
+  CEF_REQUIRE_UI_THREAD();
+  const CefRect bounds = delegate_->GetInitialBounds();
+  if (frameless_ && bounds.IsEmpty()) {
+    // A frameless window cannot be centred by the window manager's frame.
+    return CefRect(0, 0, 800, 600);
+  }
+  return bounds;
+}
+
+cef_show_state_t ViewsWindow::GetInitialShowState(CefRefPtr<CefWindow> window) {
+  CEF_REQUIRE_UI_THREAD();
+  return delegate_->GetInitialShowState();
+}
+
+bool ViewsWindow::IsFrameless(CefRefPtr<CefWindow> window) {
+  CEF_REQUIRE_UI_THREAD();
+  return frameless_;
+}
+
+bool ViewsWindow::WithStandardWindowButtons(CefRefPtr<CefWindow> window) {
+  CEF_REQUIRE_UI_THREAD();
+  return with_standard_buttons_;
+}
+
+bool ViewsWindow::GetTitlebarHeight(CefRefPtr<CefWindow> window,
+                                    float* height) {
+  CEF_REQUIRE_UI_THREAD();
+  if (override_titlebar_height_.has_value()) {
+    *height = override_titlebar_height_.value();
+    return true;
+  }
+  return false;
+}
+
+cef_state_t ViewsWindow::AcceptsFirstMouse(CefRefPtr<CefWindow> window) {
+  return accepts_first_mouse_ ? STATE_ENABLED : STATE_DEFAULT;
+}
+
+bool ViewsWindow::CanResize(CefRefPtr<CefWindow> window) {
+  CEF_REQUIRE_UI_THREAD();
+  return type_ == WindowType::NORMAL || type_ == WindowType::DEVTOOLS;
+}
+
+bool ViewsWindow::CanMaximize(CefRefPtr<CefWindow> window) {
+  CEF_REQUIRE_UI_THREAD();
+  return CanResize(window);
+}
+
+bool ViewsWindow::CanMinimize(CefRefPtr<CefWindow> window) {
+  CEF_REQUIRE_UI_THREAD();
+  return CanResize(window);
+}
+
+bool ViewsWindow::CanClose(CefRefPtr<CefWindow> window) {
+  CEF_REQUIRE_UI_THREAD();
+
+  CefRefPtr<CefBrowser> browser = GetActiveBrowser();
+  if (hide_on_close_ && browser && !browser->GetHost()->IsReadyToBeClosed()) {
+    // Hide instead of closing.
+    if (window->IsFullscreen()) {
+      hide_after_fullscreen_exit_ = true;
+      window->SetFullscreen(false);
+    } else {
+      window->Hide();
+    }
+    return false;
+  }
+
+  if (browser) {
+    // False while the page's unload handlers run.
+    return browser->GetHost()->TryCloseBrowser();
+  }
+  return true;
+}
+
+void ViewsWindow::OnThemeColorsChanged(CefRefPtr<CefWindow> window,
+                                       bool chrome_theme) {
+  views_style::ApplyTo(window);
+}
+
+cef_runtime_style_t ViewsWindow::GetWindowRuntimeStyle() {
+  return use_alloy_style_window_ ? CEF_RUNTIME_STYLE_ALLOY
+                                 : CEF_RUNTIME_STYLE_DEFAULT;
+}
+
+CefSize ViewsWindow::GetPreferredSize(CefRefPtr<CefView> view) {
+  CEF_REQUIRE_UI_THREAD();
+  if (view->GetID() == ID_WINDOW && type_ == WindowType::DIALOG) {
+    return CefSize(800, 600);
+  }
+  return CefSize();
+}
+
+CefSize ViewsWindow::GetMinimumSize(CefRefPtr<CefView> view) {
+  CEF_REQUIRE_UI_THREAD();
+  if (view->GetID() == ID_WINDOW) {
+    return minimum_window_size_;
+  }
+  return CefSize();
+}
+
+void ViewsWindow::OnWindowChanged(CefRefPtr<CefView> view, bool added) {
+  const int view_id = view->GetID();
+  Trace(
+      "PENNYLOOM-DBG: OnWindowChanged view_id=%d added=%d ID_BROWSER_VIEW=%d\n",
+      view_id, added, ID_BROWSER_VIEW);
+  if (view_id != ID_BROWSER_VIEW) {
+    Trace("PENNYLOOM-DBG: OnWindowChanged skipping non-browser view\n");
+    return;
+  }
+
+  if (added) {
+    Trace(
+        "PENNYLOOM-DBG: OnWindowChanged browser view added "
+        "with_controls_=%d\n",
+        with_controls_);
+    if (with_controls_) {
+      Trace("PENNYLOOM-DBG: OnWindowChanged calling AddControls\n");
+      AddControls();
+      Trace("PENNYLOOM-DBG: OnWindowChanged AddControls done\n");
+    }
+    Trace("PENNYLOOM-DBG: OnWindowChanged with_overlay_controls_=%d\n",
+          with_overlay_controls_);
+    // The overlay controls and the overlay browser are built by their own
+    // classes, which this build does not have yet.
+    return;
+  }
+
+  // The own browser view leaves the closing window.
+  toolbar_ = nullptr;
+  location_bar_ = nullptr;
+  native_toolbar_ = false;
+#if PENNYLOOM_WINDOW_WITH_TABS_UI
+  for (auto& [tab_index, sidebar] : sidebars_) {
+    if (sidebar) {
+      sidebar->Destroy();
+    }
+  }
+  sidebars_.clear();
+  sidebar_container_ = nullptr;
+#endif
+}
+
+void ViewsWindow::OnLayoutChanged(CefRefPtr<CefView> view,
+                                  const CefRect& new_bounds) {
+  // Only the overlays follow the own browser view's layout; this build has
+  // none.
+}
+
+void ViewsWindow::OnThemeChanged(CefRefPtr<CefView> view) {
+  views_style::OnThemeChanged(view);
+}
+
+}  // namespace client

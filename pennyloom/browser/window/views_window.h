@@ -1,0 +1,472 @@
+#ifndef PENNYLOOM_BROWSER_VIEWS_WINDOW_H_
+#define PENNYLOOM_BROWSER_VIEWS_WINDOW_H_
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "include/base/cef_ref_counted.h"
+#include "include/cef_command_line.h"
+#include "include/cef_image.h"
+#include "include/cef_menu_model.h"
+#include "include/cef_menu_model_delegate.h"
+#include "include/cef_request_context.h"
+#include "include/views/cef_box_layout.h"
+#include "include/views/cef_browser_view.h"
+#include "include/views/cef_browser_view_delegate.h"
+#include "include/views/cef_label_button.h"
+#include "include/views/cef_menu_button.h"
+#include "include/views/cef_menu_button_delegate.h"
+#include "include/views/cef_panel.h"
+#include "include/views/cef_panel_delegate.h"
+#include "include/views/cef_textfield.h"
+#include "include/views/cef_textfield_delegate.h"
+#include "include/views/cef_window.h"
+#include "include/views/cef_window_delegate.h"
+#include "pennyloom/browser/window/image_cache.h"
+#include "pennyloom/browser/window/root_window.h"
+
+// The tab manager, the chrome pages (tab strip, omnibar, dropdown) and the
+// per-tab sidebars join the window when their classes are part of the build.
+// Until then every window runs without tabs and without the sidebar.
+#if __has_include("pennyloom/browser/tabs/pennyloom_tab_manager.h")
+#define PENNYLOOM_WINDOW_WITH_TABS_UI 1
+#include "pennyloom/browser/omnibar/pennyloom_omnibar.h"
+#include "pennyloom/browser/omnibar/pennyloom_omnibar_dropdown_html.h"
+#include "pennyloom/browser/omnibar/pennyloom_omnibar_html.h"
+#include "pennyloom/browser/sidebar/pennyloom_sidebar.h"
+#include "pennyloom/browser/tabs/pennyloom_tab_manager.h"
+#include "pennyloom/browser/tabs/pennyloom_tab_strip_html.h"
+#else
+#define PENNYLOOM_WINDOW_WITH_TABS_UI 0
+#endif
+
+namespace client {
+
+// Height of the title-bar area of frameless windows with standard buttons.
+inline constexpr float kTitleBarHeight = 35.0f;
+
+// A favicon fitted for the window icon: an image no larger than 16 pixels is
+// kept, a larger one is scaled down to 16 pixels on its larger side, and an
+// empty or unreadable one gives null.
+CefRefPtr<CefImage> FitImageToFaviconSize(CefRefPtr<CefImage> image);
+
+#if PENNYLOOM_WINDOW_WITH_TABS_UI
+// Sizes the panel that shows the active tab's sidebar.
+class SidebarContainerDelegate : public CefPanelDelegate {
+ public:
+  SidebarContainerDelegate() = default;
+
+  void SetSidebarVisible(bool visible) { visible_ = visible; }
+
+  CefSize GetPreferredSize(CefRefPtr<CefView> view) override {
+    return visible_ ? CefSize(375, 600) : CefSize(1, 1);
+  }
+  CefSize GetMinimumSize(CefRefPtr<CefView> view) override {
+    return visible_ ? CefSize(375, 200) : CefSize(1, 1);
+  }
+
+ private:
+  bool visible_ = false;
+
+  IMPLEMENT_REFCOUNTING(SidebarContainerDelegate);
+};
+#endif
+
+// The product's browser window: a top-level CefWindow holding the window's
+// own browser view under a native toolbar (or, with tabs, the tab strip, the
+// omnibar and the tabs). One per Views root window, which owns it.
+class ViewsWindow : public CefBrowserViewDelegate,
+                    public CefMenuButtonDelegate,
+                    public CefMenuModelDelegate,
+                    public CefTextfieldDelegate,
+                    public CefWindowDelegate
+#if PENNYLOOM_WINDOW_WITH_TABS_UI
+    ,
+                    public PennyloomTabManager::Observer,
+                    public PennyloomOmnibar::Delegate,
+                    public PennyloomOmnibarHtml::Delegate,
+                    public PennyloomOmnibarDropdownHtml::Delegate
+#endif
+{
+ public:
+  // The window's owner, implemented by RootWindowViews. Called on the UI
+  // thread.
+  class Delegate {
+   public:
+    virtual bool UseAlloyStyle() const = 0;
+    virtual bool WithControls() = 0;
+    // When false the window shows itself as soon as it is created.
+    virtual bool InitiallyHidden() = 0;
+    // Parent of dialog windows.
+    virtual CefRefPtr<CefWindow> GetParentWindow() = 0;
+    virtual CefRect GetInitialBounds() = 0;
+    virtual cef_show_state_t GetInitialShowState() = 0;
+    virtual scoped_refptr<ImageCache> GetImageCache() = 0;
+
+    virtual void OnViewsWindowCreated(CefRefPtr<ViewsWindow> window) = 0;
+    virtual void OnViewsWindowClosing(CefRefPtr<ViewsWindow> window) = 0;
+    virtual void OnViewsWindowDestroyed(CefRefPtr<ViewsWindow> window) = 0;
+    virtual void OnViewsWindowActivated(CefRefPtr<ViewsWindow> window) = 0;
+
+    // The owner of a popup's window, or null to leave the popup to the
+    // engine.
+    virtual ViewsWindow::Delegate* GetDelegateForPopup(
+        CefRefPtr<CefClient> client) = 0;
+
+    // A Tests menu command, run on the window's own browser.
+    virtual void OnTest(int test_id) = 0;
+    // The user asked to quit.
+    virtual void OnExit() = 0;
+
+   protected:
+    virtual ~Delegate() = default;
+  };
+
+  // Per-tab page state of the product's page scripts.
+  struct ExpeditionStateCache {
+    int progress = 0;
+    bool complete = false;
+    int offers = 0;
+    bool error = false;
+    bool overlay_injected = false;
+    bool is_product_page = false;
+    std::string identifier_product;
+  };
+
+  // View ids.
+  enum ControlIds {
+    ID_WINDOW = 1,
+    ID_BROWSER_VIEW,
+    ID_BACK_BUTTON,
+    ID_FORWARD_BUTTON,
+    ID_STOP_BUTTON,
+    ID_RELOAD_BUTTON,
+    ID_URL_TEXTFIELD,
+    ID_MENU_BUTTON,
+  };
+
+  // Window command ids.
+  enum CommandIds {
+    ID_EXIT = 32500,
+    ID_POPOUT_OVERLAY = 32502,
+    ID_NEXT_TAB = 32542,
+    ID_PREV_TAB = 32543,
+    ID_TESTS_FIRST = 32700,
+    ID_TESTS_LAST = 32718,
+    ID_TAB_NEW_TO_RIGHT = 26600,
+    ID_TAB_RELOAD = 26610,
+    ID_TAB_DUPLICATE = 26611,
+    ID_TAB_PIN = 26612,
+    ID_TAB_UNPIN = 26613,
+    ID_TAB_MUTE = 26614,
+    ID_TAB_UNMUTE = 26615,
+    ID_TAB_MOVE_TO_NEW_WINDOW = 26620,
+    ID_TAB_CLOSE = 26630,
+    ID_TAB_CLOSE_OTHERS = 26631,
+    ID_TAB_CLOSE_TO_RIGHT = 26632,
+  };
+
+  // Creates a new window with its own browser on |url|. UI thread only.
+  static CefRefPtr<ViewsWindow> Create(
+      WindowType type,
+      Delegate* delegate,
+      CefRefPtr<CefClient> client,
+      const CefString& url,
+      const CefBrowserSettings& settings,
+      CefRefPtr<CefRequestContext> request_context,
+      CefRefPtr<CefCommandLine> command_line);
+
+  // Normal windows remember their state and bounds for the next start.
+  static bool SupportsWindowRestore(WindowType type);
+  bool SupportsWindowRestore() const;
+
+  // Parts of the window that other code reaches.
+  CefRefPtr<CefWindow> GetWindow() const {
+    return window_;
+  }
+  bool IsTabsEnabled() const {
+    return with_tabs_;
+  }
+  size_t GetSidebarCount() const {
+    return sidebars_count();
+  }
+  std::string GetLastTitle() const {
+    return last_title_;
+  }
+  bool IsSignedIn() const {
+    return is_signed_in_;
+  }
+  bool IsSidebarPanelVisible() const {
+    return sidebar_visible_;
+  }
+#if PENNYLOOM_WINDOW_WITH_TABS_UI
+  CefRefPtr<PennyloomTabManager> GetTabManager() const {
+    return tab_manager_;
+  }
+  CefRefPtr<PennyloomOmnibarHtml> GetOmnibarHtml() const {
+    return omnibar_html_;
+  }
+  CefRefPtr<PennyloomTabStripHtml> GetTabStrip() const {
+    return tab_strip_html_;
+  }
+#endif
+
+  // Closes the window: the chrome pages, sidebars and tabs with force, then
+  // the own browser with |force|.
+  void Close(bool force);
+
+  // State of the active page.
+  void SetAddress(const std::string& url);
+  void SetTitle(const std::string& title);
+  void SetFavicon(CefRefPtr<CefImage> image);
+  void SetLoadingState(bool is_loading, bool can_go_back, bool can_go_forward);
+
+  void SyncTabStripState();
+  void SetDraggableRegions(const std::vector<CefDraggableRegion>& regions,
+                           CefRefPtr<CefBrowserView> source_view = nullptr);
+  void UpdateDraggableRegions();
+  void FocusOmnibar();
+  void SetAuthState(bool signed_in);
+  bool IsOnInternalPage();
+  void TestSendKeyPress(int key_code, uint32_t modifiers);
+  void TestSendMouseClick(int x, int y, bool right_button);
+
+  // Navigation of the active browser; the page bridge calls these too.
+  void NavigateBack();
+  void NavigateForward();
+  void NavigateReload();
+  void NavigateStop();
+
+  // Window operations.
+  void Show();
+  void Hide();
+  void Minimize();
+  void Maximize();
+  void SetBounds(const CefRect& bounds);
+  void SetBrowserSize(const CefSize& size,
+                      bool has_position,
+                      const CefPoint& position);
+  void SetFullscreen(bool fullscreen);
+  void SetAlwaysOnTop(bool on_top);
+  void SetTitlebarHeight(const std::optional<float>& height);
+  bool GetWindowRestorePreferences(cef_show_state_t& show_state,
+                                   std::optional<CefRect>& bounds);
+  bool OnSetFocus(cef_focus_source_t source);
+  void TakeFocus(bool next);
+  void OnBeforeContextMenu(CefRefPtr<CefMenuModel> model);
+  void SetBrowserView(CefRefPtr<CefBrowserView> browser_view);
+
+  // The browser that navigation acts on: the active tab's with tabs, else
+  // the window's own. May be null.
+  CefRefPtr<CefBrowser> GetActiveBrowser();
+
+  // CefBrowserViewDelegate methods:
+  CefRefPtr<CefBrowserViewDelegate> GetDelegateForPopupBrowserView(
+      CefRefPtr<CefBrowserView> browser_view,
+      const CefBrowserSettings& settings,
+      CefRefPtr<CefClient> client,
+      bool is_devtools) override;
+  bool OnPopupBrowserViewCreated(CefRefPtr<CefBrowserView> browser_view,
+                                 CefRefPtr<CefBrowserView> popup_browser_view,
+                                 bool is_devtools) override;
+  ChromeToolbarType GetChromeToolbarType(
+      CefRefPtr<CefBrowserView> browser_view) override;
+  bool UseFramelessWindowForPictureInPicture(
+      CefRefPtr<CefBrowserView> browser_view) override;
+  bool AllowMoveForPictureInPicture(
+      CefRefPtr<CefBrowserView> browser_view) override;
+  bool AllowPictureInPictureWithoutUserActivation(
+      CefRefPtr<CefBrowserView> browser_view) override;
+  cef_runtime_style_t GetBrowserRuntimeStyle() override;
+
+  // CefButtonDelegate methods:
+  void OnButtonPressed(CefRefPtr<CefButton> button) override;
+
+  // CefMenuButtonDelegate methods:
+  void OnMenuButtonPressed(
+      CefRefPtr<CefMenuButton> menu_button,
+      const CefPoint& screen_point,
+      CefRefPtr<CefMenuButtonPressedLock> button_pressed_lock) override;
+
+  // CefMenuModelDelegate methods:
+  void ExecuteCommand(CefRefPtr<CefMenuModel> menu_model,
+                      int command_id,
+                      cef_event_flags_t event_flags) override;
+
+  // CefTextfieldDelegate methods:
+  bool OnKeyEvent(CefRefPtr<CefTextfield> textfield,
+                  const CefKeyEvent& event) override;
+
+  // CefWindowDelegate methods:
+  void OnWindowCreated(CefRefPtr<CefWindow> window) override;
+  void OnWindowClosing(CefRefPtr<CefWindow> window) override;
+  void OnWindowDestroyed(CefRefPtr<CefWindow> window) override;
+  void OnWindowActivationChanged(CefRefPtr<CefWindow> window,
+                                 bool active) override;
+  void OnWindowBoundsChanged(CefRefPtr<CefWindow> window,
+                             const CefRect& new_bounds) override;
+  void OnWindowFullscreenTransition(CefRefPtr<CefWindow> window,
+                                    bool is_completed) override;
+  CefRefPtr<CefWindow> GetParentWindow(CefRefPtr<CefWindow> window,
+                                       bool* is_menu,
+                                       bool* can_activate_menu) override;
+  bool IsWindowModalDialog(CefRefPtr<CefWindow> window) override;
+  CefRect GetInitialBounds(CefRefPtr<CefWindow> window) override;
+  cef_show_state_t GetInitialShowState(CefRefPtr<CefWindow> window) override;
+  bool IsFrameless(CefRefPtr<CefWindow> window) override;
+  bool WithStandardWindowButtons(CefRefPtr<CefWindow> window) override;
+  bool GetTitlebarHeight(CefRefPtr<CefWindow> window, float* height) override;
+  cef_state_t AcceptsFirstMouse(CefRefPtr<CefWindow> window) override;
+  bool CanResize(CefRefPtr<CefWindow> window) override;
+  bool CanMaximize(CefRefPtr<CefWindow> window) override;
+  bool CanMinimize(CefRefPtr<CefWindow> window) override;
+  bool CanClose(CefRefPtr<CefWindow> window) override;
+  bool OnAccelerator(CefRefPtr<CefWindow> window, int command_id) override;
+  bool OnKeyEvent(CefRefPtr<CefWindow> window,
+                  const CefKeyEvent& event) override;
+  void OnThemeColorsChanged(CefRefPtr<CefWindow> window,
+                            bool chrome_theme) override;
+  cef_runtime_style_t GetWindowRuntimeStyle() override;
+
+  // CefViewDelegate methods:
+  CefSize GetPreferredSize(CefRefPtr<CefView> view) override;
+  CefSize GetMinimumSize(CefRefPtr<CefView> view) override;
+  void OnFocus(CefRefPtr<CefView> view) override;
+  void OnWindowChanged(CefRefPtr<CefView> view, bool added) override;
+  void OnLayoutChanged(CefRefPtr<CefView> view,
+                       const CefRect& new_bounds) override;
+  void OnThemeChanged(CefRefPtr<CefView> view) override;
+
+#if PENNYLOOM_WINDOW_WITH_TABS_UI
+  // Sidebars, tab observer, page scripts and omnibar delegates come with the
+  // tabs; they are defined beside their classes.
+  void ToggleSidebar();
+  CefRefPtr<PennyloomSidebar> GetActiveSidebar();
+  CefRefPtr<PennyloomSidebar> GetSidebarForTab(int tab_index);
+  void RemoveExpeditionOverlay();
+#endif
+
+ private:
+  ViewsWindow(WindowType type,
+              Delegate* delegate,
+              CefRefPtr<CefBrowserView> browser_view,
+              CefRefPtr<CefCommandLine> command_line);
+
+  size_t sidebars_count() const;
+
+  // True when the toolbar is the engine's own Chrome toolbar rather than the
+  // native one built here.
+  bool HasChromeToolbar() const;
+
+  void CreateMenuModel();
+  CefRefPtr<CefLabelButton> CreateBrowseButton(const std::string& label,
+                                               int id);
+  CefRefPtr<CefMenuButton> CreateMenuButton();
+  CefRefPtr<CefView> CreateLocationBar();
+
+  void AddBrowserView();
+  void AddControls();
+  void AddAccelerators();
+  void UpdateToolbarButtonState();
+
+  void SetMenuFocusable(bool focusable);
+  void ShowTopControls(bool show);
+  void RequestBrowserFocus();
+  void MaybeRequestBrowserFocus();
+
+  // Keys with Command (Ctrl here) held; true when handled.
+  bool HandleCommandKey(int key_code, bool shift);
+  void WatchThisPage();
+  void OpenNewWindow(CefRefPtr<CefRequestContext> request_context);
+  void FocusAddress(bool with_dropdown);
+  void ExecuteTabCommand(int command_id);
+
+  // Forces the window to lay out again (native window helper).
+  void NudgeWindow();
+
+  const WindowType type_;
+  Delegate* const delegate_;  // Not owned by this object.
+  bool use_alloy_style_ = false;
+  bool use_alloy_style_window_;
+  CefRefPtr<CefBrowserView> browser_view_;
+  CefRefPtr<CefCommandLine> command_line_;
+
+  bool frameless_ = false;
+  bool with_controls_ = false;
+  bool with_overlay_controls_ = false;
+  bool with_standard_buttons_ = false;
+  ChromeToolbarType chrome_toolbar_type_ = CEF_CTT_NONE;
+  bool use_window_modal_dialog_ = false;
+  bool use_bottom_controls_ = false;
+  bool hide_pip_frame_ = false;
+  bool move_pip_enabled_ = false;
+  bool pip_no_user_activation_ = false;
+  bool accepts_first_mouse_ = false;
+  bool hide_on_close_ = false;
+  bool hide_after_fullscreen_exit_ = false;
+
+  CefRefPtr<CefWindow> window_;
+
+  CefRefPtr<CefMenuModel> menu_button_model_;
+  CefRefPtr<CefView> toolbar_;
+  bool native_toolbar_ = false;
+  CefRefPtr<CefMenuButton> menu_button_;
+  CefRefPtr<CefView> location_bar_;
+  CefRefPtr<CefPanel> content_panel_;
+  CefRefPtr<CefBoxLayout> window_layout_;
+  CefRefPtr<CefPanel> tabs_container_;
+  CefSize minimum_window_size_;
+
+  bool with_tabs_ = false;
+  bool with_sidebar_ = false;
+  bool with_overlay_browser_ = false;
+  std::string initial_url_;
+  CefBrowserSettings browser_settings_;
+  CefRefPtr<CefRequestContext> request_context_;
+  CefRefPtr<CefClient> client_;
+
+#if PENNYLOOM_WINDOW_WITH_TABS_UI
+  CefRefPtr<PennyloomOmnibar> omnibar_;
+  CefRefPtr<PennyloomOmnibarHtml> omnibar_html_;
+  CefRefPtr<PennyloomOmnibarDropdownHtml> omnibar_dropdown_html_;
+  CefRefPtr<PennyloomTabStripHtml> tab_strip_html_;
+  CefRefPtr<PennyloomTabManager> tab_manager_;
+  std::map<int, CefRefPtr<PennyloomSidebar>> sidebars_;
+  CefRefPtr<CefPanel> sidebar_container_;
+  CefRefPtr<CefPanelDelegate> sidebar_container_delegate_;
+  int active_sidebar_tab_index_ = -1;
+  bool sidebar_toggle_in_progress_ = false;
+  std::map<int, bool> sidebar_visible_by_tab_;
+  std::map<int, ExpeditionStateCache> expedition_state_by_tab_;
+  std::map<int, std::string> last_sidebar_url_by_tab_;
+  int context_menu_tab_index_ = -1;
+  CefRefPtr<CefMenuModel> tab_context_menu_model_;
+#endif
+  bool sidebar_visible_ = false;
+
+  std::optional<float> default_titlebar_height_;
+  std::optional<float> override_titlebar_height_;
+
+  std::string last_title_;
+  bool is_loading_ = false;
+  bool can_go_back_ = false;
+  bool can_go_forward_ = false;
+  bool is_signed_in_ = false;
+
+  std::vector<CefDraggableRegion> last_draggable_regions_;
+  CefRefPtr<CefBrowserView> last_regions_source_view_;
+
+  // Focus bookkeeping for the Alt key.
+  bool menu_has_focus_ = false;
+  int last_focused_view_ = 0;
+
+  std::optional<CefRect> last_normal_bounds_;
+
+  IMPLEMENT_REFCOUNTING(ViewsWindow);
+};
+
+}  // namespace client
+
+#endif  // PENNYLOOM_BROWSER_VIEWS_WINDOW_H_
