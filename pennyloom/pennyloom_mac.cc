@@ -9,6 +9,7 @@
 #include "include/cef_command_line.h"
 #include "include/wrapper/cef_library_loader.h"
 #include "pennyloom/browser/app/main_context_impl.h"
+#include "pennyloom/browser/commands/menu_bar_commands.h"
 #include "pennyloom/browser/test_pages/test_runner.h"
 #include "pennyloom/browser/window/root_window_manager.h"
 #include "pennyloom/browser/window/root_window_views.h"
@@ -23,12 +24,17 @@
 
 namespace {
 
-// Tags of the menu definition's menus.
-constexpr long kMenuTagRemoved = 4;
-constexpr long kMenuTagView = 5;
-constexpr long kMenuTagTests = 8;
-
 const char kMainMenuName[] = "MainMenu";
+
+std::string MenuActionOf(client::commands::CommandId id) {
+  const client::commands::Command* command = client::commands::FindCommand(id);
+  return command ? std::string(command->menu_action) : std::string();
+}
+
+// Removes the item of the command |id| from |menu|.
+void RemoveMenuItem(platform::Menu* menu, client::commands::CommandId id) {
+  platform::RemoveMenuItem(menu, MenuActionOf(id));
+}
 
 class ClientApplication;
 
@@ -74,11 +80,12 @@ class ClientAppDelegate : public platform::ApplicationDelegate,
   // platform::ApplicationDelegate and platform::MenuTarget:
   bool PerformAction(const std::string& selector,
                      platform::MenuItem* sender) override {
-    if (selector == "menuViewToggleSidebar:") {
+    if (selector == MenuActionOf(client::commands::kToggleSidebar)) {
       ToggleSidebar();
       return true;
     }
-    if (selector.rfind("menuTests", 0) == 0 && sender) {
+    if (sender && sender->tag() >= client::commands::kFirstTestCommand &&
+        sender->tag() <= client::commands::kLastTestCommand) {
       // The Tests items carry their command id as their tag.
       client::test_runner::RunTest(GetActiveBrowser(),
                                    static_cast<int>(sender->tag()));
@@ -172,7 +179,8 @@ class ClientApplication : public platform::Application,
 void ClientAppDelegate::CreateApplication() {
   std::string resource_dir;
   if (!client::GetResourceDir(resource_dir) ||
-      !platform::LoadMenuDefinitionNamed(kMainMenuName, resource_dir)) {
+      !platform::LoadMenuDefinitionNamed(kMainMenuName, resource_dir,
+                                         client::commands::LookUpMenuCommand)) {
     LOG(WARNING) << "The menu bar could not be built.";
   }
 
@@ -180,7 +188,8 @@ void ClientAppDelegate::CreateApplication() {
 
   if (platform::Menu* main_menu =
           platform::Application::Shared()->main_menu()) {
-    if (platform::MenuItem* item = main_menu->ItemWithTag(kMenuTagRemoved)) {
+    if (platform::MenuItem* item =
+            main_menu->ItemWithTag(client::commands::kMenuTagRemoved)) {
       main_menu->RemoveItem(item);
     }
   }
@@ -198,32 +207,32 @@ void ClientAppDelegate::CreateApplication() {
 }
 
 void ClientAppDelegate::AdjustViewMenu() {
-  platform::MenuItem* item = platform::GetMenuBarMenuWithTag(kMenuTagView);
+  platform::MenuItem* item =
+      platform::GetMenuBarMenuWithTag(client::commands::kMenuTagView);
   if (!item || !item->submenu()) {
     return;
   }
   platform::Menu* view_menu = item->submenu();
   view_menu->set_delegate(this);
   view_menu->AddSeparator();
-  platform::MenuItem* toggle_sidebar =
-      view_menu->AddItem("Show Sidebar", "menuViewToggleSidebar:", "S");
-  toggle_sidebar->SetKeyEquivalentModifierMask(platform::kKeyModifierCommand |
-                                               platform::kKeyModifierShift);
+  platform::MenuItem* toggle_sidebar = client::commands::AddMenuBarItem(
+      view_menu, client::commands::kToggleSidebar);
   toggle_sidebar->set_target(this);
 }
 
 void ClientAppDelegate::AdjustTestsMenu() {
-  platform::MenuItem* item = platform::GetMenuBarMenuWithTag(kMenuTagTests);
+  platform::MenuItem* item =
+      platform::GetMenuBarMenuWithTag(client::commands::kMenuTagTests);
   if (!item) {
     return;
   }
   platform::Menu* tests_menu = item->submenu();
   if (!with_osr_) {
-    platform::RemoveMenuItem(tests_menu, "menuTestsSetFPS:");
-    platform::RemoveMenuItem(tests_menu, "menuTestsSetScaleFactor:");
+    RemoveMenuItem(tests_menu, client::commands::kTestSetFrameRate);
+    RemoveMenuItem(tests_menu, client::commands::kTestSetScaleFactor);
   }
   if (!client::MainContext::Get()->UseViewsGlobal()) {
-    platform::RemoveMenuItem(tests_menu, "menuTestsWindowDialog:");
+    RemoveMenuItem(tests_menu, client::commands::kTestDialogWindow);
   }
 }
 

@@ -274,12 +274,35 @@ unsigned ModifiersFromJson(const QJsonValue& value) {
   return modifiers;
 }
 
-bool FillMenu(Menu* menu, const QJsonArray& items, std::string* error);
+bool FillMenu(Menu* menu,
+              const QJsonArray& items,
+              const MenuCommandLookup& lookup,
+              std::string* error);
+
+std::unique_ptr<MenuItem> CommandItemFromJson(const QJsonObject& object,
+                                              const MenuCommandLookup& lookup,
+                                              std::string* error) {
+  const std::string name = object.value("command").toString().toStdString();
+  MenuCommand command;
+  if (!lookup || !lookup(name, &command)) {
+    *error = "unknown command \"" + name + "\"";
+    return nullptr;
+  }
+  auto item = std::make_unique<MenuItem>(command.title, command.action,
+                                         command.key_equivalent);
+  item->set_tag(command.tag);
+  item->SetKeyEquivalentModifierMask(command.key_modifiers);
+  return item;
+}
 
 std::unique_ptr<MenuItem> ItemFromJson(const QJsonObject& object,
+                                       const MenuCommandLookup& lookup,
                                        std::string* error) {
   if (object.value("separator").toBool(false)) {
     return MenuItem::Separator();
+  }
+  if (object.contains("command")) {
+    return CommandItemFromJson(object, lookup, error);
   }
   const QJsonValue title = object.value("title");
   if (!title.isString()) {
@@ -296,7 +319,7 @@ std::unique_ptr<MenuItem> ItemFromJson(const QJsonObject& object,
   const QJsonValue submenu = object.value("submenu");
   if (submenu.isArray()) {
     auto menu = std::make_unique<Menu>(item->title());
-    if (!FillMenu(menu.get(), submenu.toArray(), error)) {
+    if (!FillMenu(menu.get(), submenu.toArray(), lookup, error)) {
       return nullptr;
     }
     item->SetSubmenu(std::move(menu));
@@ -307,13 +330,17 @@ std::unique_ptr<MenuItem> ItemFromJson(const QJsonObject& object,
   return item;
 }
 
-bool FillMenu(Menu* menu, const QJsonArray& items, std::string* error) {
+bool FillMenu(Menu* menu,
+              const QJsonArray& items,
+              const MenuCommandLookup& lookup,
+              std::string* error) {
   for (const QJsonValue& value : items) {
     if (!value.isObject()) {
       *error = "menu item is not an object";
       return false;
     }
-    std::unique_ptr<MenuItem> item = ItemFromJson(value.toObject(), error);
+    std::unique_ptr<MenuItem> item =
+        ItemFromJson(value.toObject(), lookup, error);
     if (!item) {
       return false;
     }
@@ -325,7 +352,8 @@ bool FillMenu(Menu* menu, const QJsonArray& items, std::string* error) {
 }  // namespace
 
 std::unique_ptr<Menu> MenuFromDefinition(const std::string& json_text,
-                                         std::string* error) {
+                                         std::string* error,
+                                         const MenuCommandLookup& lookup) {
   std::string ignored;
   if (!error) {
     error = &ignored;
@@ -343,14 +371,15 @@ std::unique_ptr<Menu> MenuFromDefinition(const std::string& json_text,
     return nullptr;
   }
   auto main_menu = std::make_unique<Menu>("MainMenu");
-  if (!FillMenu(main_menu.get(), menus.toArray(), error)) {
+  if (!FillMenu(main_menu.get(), menus.toArray(), lookup, error)) {
     return nullptr;
   }
   return main_menu;
 }
 
 bool LoadMenuDefinitionNamed(const std::string& name,
-                             const std::string& resource_dir) {
+                             const std::string& resource_dir,
+                             const MenuCommandLookup& lookup) {
   const QString path =
       QString::fromStdString(resource_dir + "/" + name + ".json");
   QFile file(path);
@@ -361,7 +390,7 @@ bool LoadMenuDefinitionNamed(const std::string& name,
   }
   std::string error;
   std::unique_ptr<Menu> menu =
-      MenuFromDefinition(file.readAll().toStdString(), &error);
+      MenuFromDefinition(file.readAll().toStdString(), &error, lookup);
   if (!menu) {
     std::fprintf(stderr, "Menu definition %s is malformed: %s\n",
                  path.toLocal8Bit().constData(), error.c_str());

@@ -6,6 +6,7 @@
 #ifndef PLATFORM_MENU_H_
 #define PLATFORM_MENU_H_
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -139,16 +140,35 @@ class Menu {
   QMenuBar* menu_bar_ = nullptr;  // owned, for the main menu
 };
 
-// Builds a menu from a menu definition (JSON text). Returns null and sets
-// |error| when the text is not a valid definition. See MainMenu.json.
-std::unique_ptr<Menu> MenuFromDefinition(const std::string& json_text,
-                                         std::string* error);
+// What an item of a menu definition that names a command ("command": name)
+// takes from that command.
+struct MenuCommand {
+  std::string title;
+  std::string action;
+  long tag = 0;
+  std::string key_equivalent;
+  unsigned key_modifiers = kKeyModifierCommand;
+};
+
+// Fills |command| for the command |name|; false for a name it doesn't know.
+using MenuCommandLookup =
+    std::function<bool(const std::string& name, MenuCommand* command)>;
+
+// Builds a menu from a menu definition (JSON text). Items that name a
+// command take their title, action, tag and key from |lookup|. Returns null
+// and sets |error| when the text is not a valid definition or names a
+// command |lookup| doesn't know. See MainMenu.json.
+std::unique_ptr<Menu> MenuFromDefinition(
+    const std::string& json_text,
+    std::string* error,
+    const MenuCommandLookup& lookup = nullptr);
 
 // Loads the named menu definition (|resource_dir|/|name|.json), builds it
 // and installs it as the application's main menu. False when it is missing
 // or malformed (the reason is logged); the main menu is then left as it was.
 bool LoadMenuDefinitionNamed(const std::string& name,
-                             const std::string& resource_dir);
+                             const std::string& resource_dir,
+                             const MenuCommandLookup& lookup = nullptr);
 
 // The main menu's item with |tag|, or null when the main menu has none.
 MenuItem* GetMenuBarMenuWithTag(long tag);

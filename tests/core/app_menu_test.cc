@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pennyloom/browser/commands/menu_bar_commands.h"
 #include "platform/application.h"
 #include "platform/menu.h"
 #include "shared/browser/resource_util.h"
@@ -45,7 +46,8 @@ class MenuBarTest : public testing::Test {
     app_->set_delegate(&delegate_);
     std::string resource_dir;
     ASSERT_TRUE(client::GetResourceDir(resource_dir));
-    ASSERT_TRUE(platform::LoadMenuDefinitionNamed("MainMenu", resource_dir));
+    ASSERT_TRUE(platform::LoadMenuDefinitionNamed(
+        "MainMenu", resource_dir, client::commands::LookUpMenuCommand));
   }
   void TearDown() override { platform::Application::ReleaseShared(); }
 
@@ -132,6 +134,38 @@ TEST_F(MenuBarTest, KeyEquivalentsWorkInEveryWindow) {
   QCoreApplication::sendEvent(&window, &other);
   EXPECT_FALSE(other.isAccepted());
   EXPECT_EQ(1, app_->terminate_requests);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MenuBarTest, TestsItemsShowTheCommandTable) {
+  platform::Menu* tests = platform::GetMenuBarMenuWithTag(8)->submenu();
+  int commands_seen = 0;
+  for (int i = 0; i < tests->NumberOfItems(); ++i) {
+    platform::MenuItem* item = tests->ItemAtIndex(i);
+    if (item->is_separator()) {
+      continue;
+    }
+    const client::commands::Command* command =
+        client::commands::FindCommand(static_cast<int>(item->tag()));
+    ASSERT_NE(nullptr, command) << item->title();
+    EXPECT_EQ(command->label, item->title());
+    EXPECT_EQ(command->menu_action, item->action());
+    ++commands_seen;
+  }
+  EXPECT_EQ(client::commands::kLastTestCommand -
+                client::commands::kFirstTestCommand + 1,
+            commands_seen);
+}
+
+TEST(MenuDefinitionTest, UnknownCommandsAreRefused) {
+  std::string error;
+  EXPECT_EQ(nullptr, platform::MenuFromDefinition(
+                         R"({"menus": [{"command": "no.such_command"}]})",
+                         &error, client::commands::LookUpMenuCommand));
+  EXPECT_NE(std::string::npos, error.find("no.such_command"));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "include/wrapper/cef_closure_task.h"
 #include "include/wrapper/cef_helpers.h"
 #include "pennyloom/browser/app/main_context.h"
+#include "pennyloom/browser/commands/command_menu.h"
 #include "pennyloom/browser/test_pages/test_runner.h"
 #include "pennyloom/browser/window/root_window_manager.h"
 #include "shared/browser/main_message_loop.h"
@@ -16,7 +17,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <set>
+#include <span>
 #include <sstream>
+#include <vector>
 
 #include "include/cef_id_mappers.h"
 #include "include/cef_navigation_entry.h"
@@ -36,79 +39,9 @@ namespace {
 constexpr int kFaviconSize = 16;
 
 // periphery: helpers
-// Context-menu command ids of the own browser.
-enum ClientMenuIds {
-  CLIENT_ID_SHOW_DEVTOOLS = MENU_ID_USER_FIRST,  // 26500
-  CLIENT_ID_CLOSE_DEVTOOLS,
-  CLIENT_ID_INSPECT_ELEMENT,
-  CLIENT_ID_SHOW_SSL_INFO,
-  CLIENT_ID_CURSOR_CHANGE_DISABLED,
-  CLIENT_ID_MEDIA_HANDLING_DISABLED,
-  CLIENT_ID_OFFLINE,
-  CLIENT_ID_TESTMENU_SUBMENU,
-  CLIENT_ID_TESTMENU_CHECKITEM,
-  CLIENT_ID_TESTMENU_RADIOITEM1,
-  CLIENT_ID_TESTMENU_RADIOITEM2,
-  CLIENT_ID_TESTMENU_RADIOITEM3,
-  CLIENT_ID_THEME_SUBMENU,
-  CLIENT_ID_THEME_MODE_SYSTEM,
-  CLIENT_ID_THEME_MODE_LIGHT,
-  CLIENT_ID_THEME_MODE_DARK,
-  CLIENT_ID_THEME_COLOR_DEFAULT,
-  CLIENT_ID_THEME_COLOR_RED,
-  CLIENT_ID_THEME_COLOR_GREEN,
-  CLIENT_ID_THEME_COLOR_BLUE,
-  CLIENT_ID_THEME_COLOR_CUSTOM,  // 26520
-};
-
 constexpr cef_color_t kThemeColors[] = {0, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF};
 
-constexpr const char* kAllowedAppMenuCommandNames[] = {
-    "IDC_NEW_WINDOW",
-    "IDC_NEW_INCOGNITO_WINDOW",
-    "IDC_ZOOM_MENU",
-    "IDC_ZOOM_PLUS",
-    "IDC_ZOOM_NORMAL",
-    "IDC_ZOOM_MINUS",
-    "IDC_FULLSCREEN",
-    "IDC_PRINT",
-    "IDC_FIND",
-    "IDC_FIND_NEXT",
-    "IDC_FIND_PREVIOUS",
-    "IDC_MORE_TOOLS_MENU",
-    "IDC_CLEAR_BROWSING_DATA",
-    "IDC_MANAGE_EXTENSIONS",
-    "IDC_PERFORMANCE",
-    "IDC_TASK_MANAGER",
-    "IDC_DEV_TOOLS",
-    "IDC_EDIT_MENU",
-    "IDC_CUT",
-    "IDC_COPY",
-    "IDC_PASTE",
-    "IDC_OPTIONS",
-    "IDC_EXIT",
-};
-
-constexpr const char* kAllowedContextMenuCommandNames[] = {
-    "IDC_BACK",
-    "IDC_FORWARD",
-    "IDC_RELOAD",
-    "IDC_RELOAD_BYPASSING_CACHE",
-    "IDC_RELOAD_CLEARING_CACHE",
-    "IDC_STOP",
-    "IDC_PRINT",
-    "IDC_CONTENT_CONTEXT_CUT",
-    "IDC_CONTENT_CONTEXT_COPY",
-    "IDC_CONTENT_CONTEXT_PASTE",
-    "IDC_CONTENT_CONTEXT_PASTE_AND_MATCH_STYLE",
-    "IDC_CONTENT_CONTEXT_DELETE",
-    "IDC_CONTENT_CONTEXT_SELECTALL",
-    "IDC_CONTENT_CONTEXT_UNDO",
-    "IDC_CONTENT_CONTEXT_REDO",
-};
-
-template <size_t N>
-std::set<int> ResolveCommandIds(const char* const (&names)[N]) {
+std::set<int> ResolveCommandIds(std::span<const char* const> names) {
   std::set<int> ids;
   for (const char* name : names) {
     ids.insert(cef_id_for_command_id_name(name));
@@ -119,25 +52,26 @@ std::set<int> ResolveCommandIds(const char* const (&names)[N]) {
 bool IsAllowedAppMenuCommandId(int command_id) {
   // Resolved on first use and kept for the life of the process.
   static const std::set<int> ids =
-      ResolveCommandIds(kAllowedAppMenuCommandNames);
+      ResolveCommandIds(commands::AllowedAppMenuCommandNames());
   return ids.count(command_id) > 0;
 }
 
 bool IsAllowedContextMenuCommandId(int command_id) {
-  static const int content_first =
-      cef_id_for_command_id_name("IDC_CONTENT_CONTEXT_CUSTOM_FIRST");
-  static const int content_last =
-      cef_id_for_command_id_name("IDC_CONTENT_CONTEXT_CUSTOM_LAST");
-  static const int extensions_first =
-      cef_id_for_command_id_name("IDC_EXTENSIONS_CONTEXT_CUSTOM_FIRST");
-  static const int extensions_last =
-      cef_id_for_command_id_name("IDC_EXTENSIONS_CONTEXT_CUSTOM_LAST");
-  if ((command_id >= content_first && command_id <= content_last) ||
-      (command_id >= extensions_first && command_id <= extensions_last)) {
-    return true;
+  // The custom ranges come as (first, last) pairs, both ends included.
+  static const std::vector<int> range_bounds = [] {
+    std::vector<int> bounds;
+    for (const char* name : commands::AllowedContextMenuRangeNames()) {
+      bounds.push_back(cef_id_for_command_id_name(name));
+    }
+    return bounds;
+  }();
+  for (size_t i = 0; i + 1 < range_bounds.size(); i += 2) {
+    if (command_id >= range_bounds[i] && command_id <= range_bounds[i + 1]) {
+      return true;
+    }
   }
   static const std::set<int> ids =
-      ResolveCommandIds(kAllowedContextMenuCommandNames);
+      ResolveCommandIds(commands::AllowedContextMenuCommandNames());
   return ids.count(command_id) > 0;
 }
 
@@ -1031,34 +965,32 @@ void ClientHandler::OnBeforeContextMenu(CefRefPtr<CefBrowser> browser,
     if (model->GetCount() > 0) {
       model->AddSeparator();
     }
-    model->AddItem(CLIENT_ID_SHOW_DEVTOOLS, "&Show DevTools");
-    model->AddItem(CLIENT_ID_CLOSE_DEVTOOLS, "Close DevTools");
+    commands::AddCommandItem(model, commands::kShowDevTools);
+    commands::AddCommandItem(model, commands::kCloseDevTools);
     if (use_alloy_style_) {
       model->AddSeparator();
-      model->AddItem(CLIENT_ID_INSPECT_ELEMENT, "Inspect Element");
+      commands::AddCommandItem(model, commands::kInspectElement);
     }
     if (HasSSLInformation(browser)) {
       model->AddSeparator();
-      model->AddItem(CLIENT_ID_SHOW_SSL_INFO, "Show SSL information");
+      commands::AddCommandItem(model, commands::kShowSslInformation);
     }
     if (use_alloy_style_) {
       model->AddSeparator();
-      model->AddCheckItem(CLIENT_ID_CURSOR_CHANGE_DISABLED,
-                          "Cursor change disabled");
+      commands::AddCommandCheckItem(model, commands::kCursorChangeDisabled);
       if (mouse_cursor_change_disabled_) {
-        model->SetChecked(CLIENT_ID_CURSOR_CHANGE_DISABLED, true);
+        model->SetChecked(commands::kCursorChangeDisabled, true);
       }
       model->AddSeparator();
-      model->AddCheckItem(CLIENT_ID_MEDIA_HANDLING_DISABLED,
-                          "Media handling disabled");
+      commands::AddCommandCheckItem(model, commands::kMediaHandlingDisabled);
       if (media_handling_disabled_) {
-        model->SetChecked(CLIENT_ID_MEDIA_HANDLING_DISABLED, true);
+        model->SetChecked(commands::kMediaHandlingDisabled, true);
       }
     }
     model->AddSeparator();
-    model->AddCheckItem(CLIENT_ID_OFFLINE, "Offline mode");
+    commands::AddCommandCheckItem(model, commands::kOfflineMode);
     if (offline_) {
-      model->SetChecked(CLIENT_ID_OFFLINE, true);
+      model->SetChecked(commands::kOfflineMode, true);
     }
     BuildTestMenu(browser, model);
   }
@@ -1075,25 +1007,25 @@ bool ClientHandler::OnContextMenuCommand(CefRefPtr<CefBrowser> browser,
                                          EventFlags event_flags) {
   CHECK(CefCurrentlyOn(TID_UI));
   switch (command_id) {
-    case CLIENT_ID_SHOW_DEVTOOLS:
+    case commands::kShowDevTools:
       ShowDevTools(browser, CefPoint());
       return true;
-    case CLIENT_ID_CLOSE_DEVTOOLS:
+    case commands::kCloseDevTools:
       CloseDevTools(browser);
       return true;
-    case CLIENT_ID_INSPECT_ELEMENT:
+    case commands::kInspectElement:
       ShowDevTools(browser, CefPoint(params->GetXCoord(), params->GetYCoord()));
       return true;
-    case CLIENT_ID_SHOW_SSL_INFO:
+    case commands::kShowSslInformation:
       ShowSSLInformation(browser);
       return true;
-    case CLIENT_ID_CURSOR_CHANGE_DISABLED:
+    case commands::kCursorChangeDisabled:
       mouse_cursor_change_disabled_ = !mouse_cursor_change_disabled_;
       return true;
-    case CLIENT_ID_MEDIA_HANDLING_DISABLED:
+    case commands::kMediaHandlingDisabled:
       media_handling_disabled_ = !media_handling_disabled_;
       return true;
-    case CLIENT_ID_OFFLINE:
+    case commands::kOfflineMode:
       offline_ = !offline_;
       SetOfflineState(browser, offline_);
       return true;
@@ -1140,31 +1072,34 @@ void ClientHandler::BuildTestMenu(CefRefPtr<CefBrowser> browser,
 
   // Test context menu features.
   CefRefPtr<CefMenuModel> submenu =
-      model->AddSubMenu(CLIENT_ID_TESTMENU_SUBMENU, "Context Menu Test");
-  submenu->AddCheckItem(CLIENT_ID_TESTMENU_CHECKITEM, "Check Item");
-  submenu->AddRadioItem(CLIENT_ID_TESTMENU_RADIOITEM1, "Radio Item 1", 0);
-  submenu->AddRadioItem(CLIENT_ID_TESTMENU_RADIOITEM2, "Radio Item 2", 0);
-  submenu->AddRadioItem(CLIENT_ID_TESTMENU_RADIOITEM3, "Radio Item 3", 0);
+      commands::AddCommandSubMenu(model, commands::kContextMenuTestSubmenu);
+  commands::AddCommandCheckItem(submenu, commands::kContextMenuTestCheckItem);
+  commands::AddCommandRadioItem(submenu, commands::kContextMenuTestRadioItem1,
+                                0);
+  commands::AddCommandRadioItem(submenu, commands::kContextMenuTestRadioItem2,
+                                0);
+  commands::AddCommandRadioItem(submenu, commands::kContextMenuTestRadioItem3,
+                                0);
   if (test_menu_state_.check_item) {
-    submenu->SetChecked(CLIENT_ID_TESTMENU_CHECKITEM, true);
+    submenu->SetChecked(commands::kContextMenuTestCheckItem, true);
   }
   submenu->SetChecked(
-      CLIENT_ID_TESTMENU_RADIOITEM1 + test_menu_state_.radio_item, true);
+      commands::kContextMenuTestRadioItem1 + test_menu_state_.radio_item, true);
 
   // Theme selection.
   CefRefPtr<CefMenuModel> theme_menu =
-      model->AddSubMenu(CLIENT_ID_THEME_SUBMENU, "Theme");
-  theme_menu->AddRadioItem(CLIENT_ID_THEME_MODE_SYSTEM, "System", 1);
-  theme_menu->AddRadioItem(CLIENT_ID_THEME_MODE_LIGHT, "Light", 1);
-  theme_menu->AddRadioItem(CLIENT_ID_THEME_MODE_DARK, "Dark", 1);
+      commands::AddCommandSubMenu(model, commands::kThemeSubmenu);
+  commands::AddCommandRadioItem(theme_menu, commands::kThemeModeSystem, 1);
+  commands::AddCommandRadioItem(theme_menu, commands::kThemeModeLight, 1);
+  commands::AddCommandRadioItem(theme_menu, commands::kThemeModeDark, 1);
   theme_menu->AddSeparator();
-  theme_menu->AddRadioItem(CLIENT_ID_THEME_COLOR_DEFAULT, "Default", 2);
-  theme_menu->AddRadioItem(CLIENT_ID_THEME_COLOR_RED, "Red", 2);
-  theme_menu->AddRadioItem(CLIENT_ID_THEME_COLOR_GREEN, "Green", 2);
-  theme_menu->AddRadioItem(CLIENT_ID_THEME_COLOR_BLUE, "Blue", 2);
+  commands::AddCommandRadioItem(theme_menu, commands::kThemeColorDefault, 2);
+  commands::AddCommandRadioItem(theme_menu, commands::kThemeColorRed, 2);
+  commands::AddCommandRadioItem(theme_menu, commands::kThemeColorGreen, 2);
+  commands::AddCommandRadioItem(theme_menu, commands::kThemeColorBlue, 2);
   if (!use_alloy_style_) {
     theme_menu->AddSeparator();
-    theme_menu->AddItem(CLIENT_ID_THEME_COLOR_CUSTOM, "Custom...");
+    commands::AddCommandItem(theme_menu, commands::kThemeColorCustom);
   }
 
   // The scheme the request context shows now.
@@ -1174,25 +1109,25 @@ void ClientHandler::BuildTestMenu(CefRefPtr<CefBrowser> browser,
   int mode_id;
   switch (mode) {
     case CEF_COLOR_VARIANT_SYSTEM:
-      mode_id = CLIENT_ID_THEME_MODE_SYSTEM;
+      mode_id = commands::kThemeModeSystem;
       break;
     case CEF_COLOR_VARIANT_LIGHT:
-      mode_id = CLIENT_ID_THEME_MODE_LIGHT;
+      mode_id = commands::kThemeModeLight;
       break;
     case CEF_COLOR_VARIANT_DARK:
-      mode_id = CLIENT_ID_THEME_MODE_DARK;
+      mode_id = commands::kThemeModeDark;
       break;
     default:
       CHECK(false);
       return;
   }
   theme_menu->SetChecked(mode_id, true);
-  test_menu_state_.chrome_theme_mode = mode_id - CLIENT_ID_THEME_MODE_SYSTEM;
+  test_menu_state_.chrome_theme_mode = mode_id - commands::kThemeModeSystem;
 
   const cef_color_t color = request_context->GetChromeColorSchemeColor();
   for (size_t i = 0; i < std::size(kThemeColors); ++i) {
     if (color == kThemeColors[i]) {
-      const int color_id = CLIENT_ID_THEME_COLOR_DEFAULT + static_cast<int>(i);
+      const int color_id = commands::kThemeColorDefault + static_cast<int>(i);
       theme_menu->SetChecked(color_id, true);
       test_menu_state_.chrome_theme_color = static_cast<int>(i);
       break;
@@ -1202,30 +1137,31 @@ void ClientHandler::BuildTestMenu(CefRefPtr<CefBrowser> browser,
 
 bool ClientHandler::ExecuteTestMenu(CefRefPtr<CefBrowser> browser,
                                     int command_id) {
-  if (command_id == CLIENT_ID_TESTMENU_CHECKITEM) {
+  if (command_id == commands::kContextMenuTestCheckItem) {
     // Toggle the check item.
     test_menu_state_.check_item = !test_menu_state_.check_item;
     return true;
   }
-  if (command_id >= CLIENT_ID_TESTMENU_RADIOITEM1 &&
-      command_id <= CLIENT_ID_TESTMENU_RADIOITEM3) {
+  if (command_id >= commands::kContextMenuTestRadioItem1 &&
+      command_id <= commands::kContextMenuTestRadioItem3) {
     // Store the selected radio item.
-    test_menu_state_.radio_item = command_id - CLIENT_ID_TESTMENU_RADIOITEM1;
+    test_menu_state_.radio_item =
+        command_id - commands::kContextMenuTestRadioItem1;
     return true;
   }
-  if (command_id == CLIENT_ID_THEME_COLOR_CUSTOM) {
+  if (command_id == commands::kThemeColorCustom) {
     browser->GetMainFrame()->LoadURL("chrome://settings/manageProfile");
     return true;
   }
-  if (command_id >= CLIENT_ID_THEME_MODE_SYSTEM &&
-      command_id <= CLIENT_ID_THEME_COLOR_BLUE) {
+  if (command_id >= commands::kThemeModeSystem &&
+      command_id <= commands::kThemeColorBlue) {
     int mode = test_menu_state_.chrome_theme_mode;
     int color = test_menu_state_.chrome_theme_color;
-    if (command_id <= CLIENT_ID_THEME_MODE_DARK) {
-      mode = command_id - CLIENT_ID_THEME_MODE_SYSTEM;
+    if (command_id <= commands::kThemeModeDark) {
+      mode = command_id - commands::kThemeModeSystem;
       test_menu_state_.chrome_theme_mode = mode;
     } else {
-      color = command_id - CLIENT_ID_THEME_COLOR_DEFAULT;
+      color = command_id - commands::kThemeColorDefault;
       test_menu_state_.chrome_theme_color = color;
     }
     const cef_color_variant_t variant =

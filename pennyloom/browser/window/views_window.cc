@@ -13,6 +13,7 @@
 #include "pennyloom/browser/app/main_context.h"
 #include "pennyloom/browser/blocker/pennyloom_content_blocker.h"
 #include "pennyloom/browser/client/base_client_handler.h"
+#include "pennyloom/browser/commands/command_menu.h"
 #include "pennyloom/browser/data/pennyloom_profile_manager.h"
 #include "pennyloom/browser/window/root_window_manager.h"
 #include "pennyloom/browser/window/views_style.h"
@@ -42,48 +43,8 @@ const char kMenuIcon[] = "menu_icon";
 constexpr int kFaviconSize = 16;
 
 // Windows virtual key codes.
-constexpr int kKeyTab = 9;
 constexpr int kKeyReturn = 13;
 constexpr int kKeyAlt = 18;
-[[maybe_unused]] constexpr int kKey1 = 49;
-[[maybe_unused]] constexpr int kKey8 = 56;
-[[maybe_unused]] constexpr int kKey9 = 57;
-constexpr int kKeyD = 68;
-constexpr int kKeyI = 73;
-constexpr int kKeyL = 76;
-constexpr int kKeyN = 78;
-constexpr int kKeyR = 82;
-constexpr int kKeyS = 83;
-constexpr int kKeyT = 84;
-constexpr int kKeyW = 87;
-constexpr int kKeyX = 88;
-constexpr int kKeyOpenBracket = 219;
-constexpr int kKeyCloseBracket = 221;
-
-// Menu-button menu: the Tests submenu, in menu order.
-struct TestMenuItem {
-  int command_id;
-  const char* label;
-};
-constexpr TestMenuItem kTestMenuItems[] = {
-    {32700, "Get Source"},
-    {32701, "Get Text"},
-    {32703, "New Window"},
-    {32704, "Popup Window"},
-    {32705, "Dialog Window"},
-    {32707, "Request"},
-    {32710, "Zoom In"},
-    {32711, "Zoom Out"},
-    {32712, "Zoom Reset"},
-    {32708, "Begin Tracing"},
-    {32709, "End Tracing"},
-    {32706, "Print"},
-    {32715, "Print to PDF"},
-    {32716, "Mute Audio"},
-    {32717, "Unmute Audio"},
-    {32702, "Other Tests"},
-    {32718, "Dump without crashing"},
-};
 
 // Build trace, flushed at once so it interleaves with the engine's output.
 void Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -132,16 +93,13 @@ void SetViewEnabled(CefRefPtr<CefWindow> window, int id, bool enable) {
 }
 
 void AddTestMenuItems(CefRefPtr<CefMenuModel> test_menu) {
-  for (const TestMenuItem& item : kTestMenuItems) {
-    test_menu->AddItem(item.command_id, item.label);
+  for (commands::CommandId id : commands::WindowTestsMenu()) {
+    commands::AddCommandItem(test_menu, id);
   }
 }
 
 void AddFileMenuItems(CefRefPtr<CefMenuModel> file_menu) {
-  file_menu->AddItem(ViewsWindow::ID_EXIT, "E&xit");
-  file_menu->SetAcceleratorAt(file_menu->GetCount() - 1, kKeyX,
-                              /*shift_pressed=*/false,
-                              /*ctrl_pressed=*/false, /*alt_pressed=*/true);
+  commands::AddCommandItem(file_menu, commands::kExit);
 }
 
 [[maybe_unused]] bool IsInternalAddress(const std::string& url) {
@@ -1490,12 +1448,20 @@ void ViewsWindow::CreateMenuModel() {
 }
 
 void ViewsWindow::AddAccelerators() {
-  window_->SetAccelerator(ID_EXIT, kKeyX, /*shift_pressed=*/false,
-                          /*ctrl_pressed=*/false, /*alt_pressed=*/true,
-                          /*high_priority=*/true);
-  if (with_tabs_) {
-    window_->SetAccelerator(ID_NEXT_TAB, kKeyTab, false, true, false, true);
-    window_->SetAccelerator(ID_PREV_TAB, kKeyTab, true, true, false, true);
+  for (const commands::KeyBinding& binding : commands::AllKeyBindings()) {
+    if (!(binding.uses & commands::kWindowAccelerator)) {
+      continue;
+    }
+    const bool tab_command = binding.command == commands::kNextTab ||
+                             binding.command == commands::kPreviousTab;
+    if (tab_command && !with_tabs_) {
+      continue;
+    }
+    const uint32_t modifiers = binding.key.modifiers;
+    window_->SetAccelerator(
+        binding.command, binding.key.key_code, modifiers & commands::kShift,
+        modifiers & commands::kControl, modifiers & commands::kAlt,
+        /*high_priority=*/true);
   }
 }
 
@@ -1534,31 +1500,12 @@ bool ViewsWindow::OnKeyEvent(CefRefPtr<CefWindow> window,
     return false;
   }
 
-  const uint32_t modifiers = event.modifiers;
-  const bool command = modifiers & EVENTFLAG_COMMAND_DOWN;
-  const bool control = modifiers & EVENTFLAG_CONTROL_DOWN;
-  const bool alt = modifiers & EVENTFLAG_ALT_DOWN;
-  const bool shift = modifiers & EVENTFLAG_SHIFT_DOWN;
   const int key_code = event.windows_key_code;
-
-  if (command && !control && !alt) {
-    if (HandleCommandKey(key_code, shift)) {
+  if (const commands::KeyBinding* binding = commands::FindKeyBinding(
+          commands::kWindowKey, key_code, event.modifiers)) {
+    if (HandleCommandKey(binding->command)) {
       return true;
     }
-  }
-
-  if (command && alt && !control && !shift && key_code == kKeyI &&
-      with_sidebar_) {
-#if PENNYLOOM_WINDOW_WITH_TABS_UI
-    CefRefPtr<PennyloomSidebar> sidebar = GetActiveSidebar();
-    if (sidebar && sidebar->IsValid()) {
-      if (CefRefPtr<CefBrowser> browser = sidebar->GetBrowser()) {
-        browser->GetHost()->ShowDevTools(CefWindowInfo(), nullptr,
-                                         CefBrowserSettings(), CefPoint());
-      }
-    }
-#endif
-    return true;
   }
 
   if (key_code == kKeyAlt) {
@@ -1577,52 +1524,45 @@ bool ViewsWindow::OnKeyEvent(CefRefPtr<CefWindow> window,
   return false;
 }
 
-bool ViewsWindow::HandleCommandKey(int key_code, bool shift) {
-  if (shift) {
-    switch (key_code) {
-      case kKeyS:
-        if (!with_sidebar_) {
-          return false;
-        }
-#if PENNYLOOM_WINDOW_WITH_TABS_UI
-        if (!IsOnInternalPage()) {
-          ToggleSidebar();
-        }
-#endif
-        return true;
-      case kKeyR:
-        if (CefRefPtr<CefBrowser> browser = GetActiveBrowser()) {
-          browser->ReloadIgnoreCache();
-        }
-        return true;
-      case kKeyT:
-#if PENNYLOOM_WINDOW_WITH_TABS_UI
-        if (with_tabs_ && tab_manager_) {
-          tab_manager_->ReopenClosedTab();
-          return true;
-        }
-#endif
+bool ViewsWindow::HandleCommandKey(int command_id) {
+  switch (command_id) {
+    case commands::kToggleSidebar:
+      if (!with_sidebar_) {
         return false;
-      case kKeyN:
-        if (CefRefPtr<CefRequestContext> guest_context =
-                PennyloomProfileManager::GetInstance()
-                    ->GetGuestRequestContext()) {
-          OpenNewWindow(guest_context);
-        }
+      }
+#if PENNYLOOM_WINDOW_WITH_TABS_UI
+      if (!IsOnInternalPage()) {
+        ToggleSidebar();
+      }
+#endif
+      return true;
+    case commands::kReloadIgnoringCache:
+      if (CefRefPtr<CefBrowser> browser = GetActiveBrowser()) {
+        browser->ReloadIgnoreCache();
+      }
+      return true;
+    case commands::kReopenClosedTab:
+#if PENNYLOOM_WINDOW_WITH_TABS_UI
+      if (with_tabs_ && tab_manager_) {
+        tab_manager_->ReopenClosedTab();
         return true;
-      case kKeyW:
-        if (!window_) {
-          return false;
-        }
-        window_->Close();
-        return true;
-      default:
+      }
+#endif
+      return false;
+    case commands::kNewPrivateWindow:
+      if (CefRefPtr<CefRequestContext> guest_context =
+              PennyloomProfileManager::GetInstance()
+                  ->GetGuestRequestContext()) {
+        OpenNewWindow(guest_context);
+      }
+      return true;
+    case commands::kCloseWindow:
+      if (!window_) {
         return false;
-    }
-  }
-
-  switch (key_code) {
-    case kKeyT:
+      }
+      window_->Close();
+      return true;
+    case commands::kNewTab:
 #if PENNYLOOM_WINDOW_WITH_TABS_UI
       if (with_tabs_ && tab_manager_) {
         const int index = tab_manager_->CreateTab(kStartPageUrl, -1);
@@ -1635,10 +1575,10 @@ bool ViewsWindow::HandleCommandKey(int key_code, bool shift) {
 #endif
       OpenNewWindow(nullptr);
       return true;
-    case kKeyN:
+    case commands::kNewWindow:
       OpenNewWindow(nullptr);
       return true;
-    case kKeyW:
+    case commands::kCloseTab:
 #if PENNYLOOM_WINDOW_WITH_TABS_UI
       if (with_tabs_ && tab_manager_) {
         const int index = tab_manager_->GetActiveTabIndex();
@@ -1652,30 +1592,46 @@ bool ViewsWindow::HandleCommandKey(int key_code, bool shift) {
         window_->Close();
       }
       return true;
-    case kKeyR:
+    case commands::kReload:
       if (CefRefPtr<CefBrowser> browser = GetActiveBrowser()) {
         browser->Reload();
       }
       return true;
-    case kKeyL:
+    case commands::kFocusLocation:
       FocusAddress(/*with_dropdown=*/true);
       return true;
-    case kKeyOpenBracket:
+    case commands::kBack:
       if (CefRefPtr<CefBrowser> browser = GetActiveBrowser()) {
         if (browser->CanGoBack()) {
           browser->GoBack();
         }
       }
       return true;
-    case kKeyCloseBracket:
+    case commands::kForward:
       if (CefRefPtr<CefBrowser> browser = GetActiveBrowser()) {
         if (browser->CanGoForward()) {
           browser->GoForward();
         }
       }
       return true;
-    case kKeyD:
+    case commands::kWatchThisPage:
       WatchThisPage();
+      return true;
+    case commands::kSidebarDevTools:
+      if (!with_sidebar_) {
+        return false;
+      }
+#if PENNYLOOM_WINDOW_WITH_TABS_UI
+      {
+        CefRefPtr<PennyloomSidebar> sidebar = GetActiveSidebar();
+        if (sidebar && sidebar->IsValid()) {
+          if (CefRefPtr<CefBrowser> browser = sidebar->GetBrowser()) {
+            browser->GetHost()->ShowDevTools(CefWindowInfo(), nullptr,
+                                             CefBrowserSettings(), CefPoint());
+          }
+        }
+      }
+#endif
       return true;
     default:
       break;
@@ -1683,14 +1639,15 @@ bool ViewsWindow::HandleCommandKey(int key_code, bool shift) {
 
 #if PENNYLOOM_WINDOW_WITH_TABS_UI
   if (with_tabs_ && tab_manager_) {
-    if (key_code >= kKey1 && key_code <= kKey8) {
-      const int index = key_code - kKey1;
+    if (command_id >= commands::kSelectTab1 &&
+        command_id <= commands::kSelectTab8) {
+      const int index = command_id - commands::kSelectTab1;
       if (index < tab_manager_->GetTabCount()) {
         tab_manager_->ActivateTab(index);
       }
       return true;
     }
-    if (key_code == kKey9) {
+    if (command_id == commands::kSelectLastTab) {
       const int count = tab_manager_->GetTabCount();
       if (count > 0) {
         tab_manager_->ActivateTab(count - 1);

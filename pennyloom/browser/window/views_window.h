@@ -24,6 +24,7 @@
 #include "include/views/cef_textfield_delegate.h"
 #include "include/views/cef_window.h"
 #include "include/views/cef_window_delegate.h"
+#include "pennyloom/browser/commands/command_table.h"
 #include "pennyloom/browser/window/image_cache.h"
 #include "pennyloom/browser/window/root_window.h"
 
@@ -147,25 +148,25 @@ class ViewsWindow : public CefBrowserViewDelegate,
     ID_MENU_BUTTON,
   };
 
-  // Window command ids.
+  // Window command ids (numbers, labels and keys: commands/command_table).
   enum CommandIds {
-    ID_EXIT = 32500,
-    ID_POPOUT_OVERLAY = 32502,
-    ID_NEXT_TAB = 32542,
-    ID_PREV_TAB = 32543,
-    ID_TESTS_FIRST = 32700,
-    ID_TESTS_LAST = 32718,
-    ID_TAB_NEW_TO_RIGHT = 26600,
-    ID_TAB_RELOAD = 26610,
-    ID_TAB_DUPLICATE = 26611,
-    ID_TAB_PIN = 26612,
-    ID_TAB_UNPIN = 26613,
-    ID_TAB_MUTE = 26614,
-    ID_TAB_UNMUTE = 26615,
-    ID_TAB_MOVE_TO_NEW_WINDOW = 26620,
-    ID_TAB_CLOSE = 26630,
-    ID_TAB_CLOSE_OTHERS = 26631,
-    ID_TAB_CLOSE_TO_RIGHT = 26632,
+    ID_EXIT = commands::kExit,
+    ID_POPOUT_OVERLAY = commands::kPopOutOverlay,
+    ID_NEXT_TAB = commands::kNextTab,
+    ID_PREV_TAB = commands::kPreviousTab,
+    ID_TESTS_FIRST = commands::kFirstTestCommand,
+    ID_TESTS_LAST = commands::kLastTestCommand,
+    ID_TAB_NEW_TO_RIGHT = commands::kTabNewToRight,
+    ID_TAB_RELOAD = commands::kTabReload,
+    ID_TAB_DUPLICATE = commands::kTabDuplicate,
+    ID_TAB_PIN = commands::kTabPin,
+    ID_TAB_UNPIN = commands::kTabUnpin,
+    ID_TAB_MUTE = commands::kTabMute,
+    ID_TAB_UNMUTE = commands::kTabUnmute,
+    ID_TAB_MOVE_TO_NEW_WINDOW = commands::kTabMoveToNewWindow,
+    ID_TAB_CLOSE = commands::kTabClose,
+    ID_TAB_CLOSE_OTHERS = commands::kTabCloseOthers,
+    ID_TAB_CLOSE_TO_RIGHT = commands::kTabCloseToRight,
   };
 
   // Creates a new window with its own browser on |url|. UI thread only.
@@ -376,8 +377,9 @@ class ViewsWindow : public CefBrowserViewDelegate,
   void RequestBrowserFocus();
   void MaybeRequestBrowserFocus();
 
-  // Keys with Command (Ctrl here) held; true when handled.
-  bool HandleCommandKey(int key_code, bool shift);
+  // Carries out a command reached by one of the window's keys (see the
+  // command table); true when handled.
+  bool HandleCommandKey(int command_id);
   void WatchThisPage();
   void OpenNewWindow(CefRefPtr<CefRequestContext> request_context);
   void FocusAddress(bool with_dropdown);

@@ -1,0 +1,337 @@
+#include "pennyloom/browser/commands/command_table.h"
+
+#include <iterator>
+
+namespace client::commands {
+
+namespace {
+
+// Windows virtual key codes.
+constexpr int kKeyTab = 9;
+constexpr int kKey1 = 49;
+constexpr int kKeyD = 68;
+constexpr int kKeyI = 73;
+constexpr int kKeyL = 76;
+constexpr int kKeyN = 78;
+constexpr int kKeyQ = 81;
+constexpr int kKeyR = 82;
+constexpr int kKeyS = 83;
+constexpr int kKeyT = 84;
+constexpr int kKeyW = 87;
+constexpr int kKeyX = 88;
+constexpr int kKeyOpenBracket = 219;
+constexpr int kKeyCloseBracket = 221;
+
+constexpr Command kCommands[] = {
+    // Own browser's context menu.
+    {kShowDevTools, "devtools.show", "&Show DevTools"},
+    {kCloseDevTools, "devtools.close", "Close DevTools"},
+    {kInspectElement, "devtools.inspect_element", "Inspect Element"},
+    {kShowSslInformation, "page.ssl_information", "Show SSL information"},
+    {kCursorChangeDisabled, "page.cursor_change_disabled",
+     "Cursor change disabled"},
+    {kMediaHandlingDisabled, "page.media_handling_disabled",
+     "Media handling disabled"},
+    {kOfflineMode, "page.offline_mode", "Offline mode"},
+    {kContextMenuTestSubmenu, "context_test.submenu", "Context Menu Test"},
+    {kContextMenuTestCheckItem, "context_test.check_item", "Check Item"},
+    {kContextMenuTestRadioItem1, "context_test.radio_item_1", "Radio Item 1"},
+    {kContextMenuTestRadioItem2, "context_test.radio_item_2", "Radio Item 2"},
+    {kContextMenuTestRadioItem3, "context_test.radio_item_3", "Radio Item 3"},
+    {kThemeSubmenu, "theme.submenu", "Theme"},
+    {kThemeModeSystem, "theme.mode_system", "System"},
+    {kThemeModeLight, "theme.mode_light", "Light"},
+    {kThemeModeDark, "theme.mode_dark", "Dark"},
+    {kThemeColorDefault, "theme.color_default", "Default"},
+    {kThemeColorRed, "theme.color_red", "Red"},
+    {kThemeColorGreen, "theme.color_green", "Green"},
+    {kThemeColorBlue, "theme.color_blue", "Blue"},
+    {kThemeColorCustom, "theme.color_custom", "Custom..."},
+
+    // The tab strip's context menu of a tab.
+    {kTabNewToRight, "tab_menu.new_to_right", "New Tab to the Right"},
+    {kTabReload, "tab_menu.reload", "Reload"},
+    {kTabDuplicate, "tab_menu.duplicate", "Duplicate"},
+    {kTabPin, "tab_menu.pin", "Pin"},
+    {kTabUnpin, "tab_menu.unpin", "Unpin"},
+    {kTabMute, "tab_menu.mute", "Mute Site"},
+    {kTabUnmute, "tab_menu.unmute", "Unmute Site"},
+    {kTabMoveToNewWindow, "tab_menu.move_to_new_window",
+     "Move Tab to New Window"},
+    {kTabClose, "tab_menu.close", "Close"},
+    {kTabCloseOthers, "tab_menu.close_others", "Close Other Tabs"},
+    {kTabCloseToRight, "tab_menu.close_to_right", "Close Tabs to the Right"},
+
+    // A tab page's context menu. The site-blocking label is built from
+    // "Disable Blocking for " or "Enable Blocking for " and the domain.
+    {kOpenLinkInNewTab, "page_menu.open_link_in_new_tab",
+     "Open Link in New Tab"},
+    {kBlockElement, "page_menu.block_element", "Block Element on This Page..."},
+    {kToggleSiteBlocking, "page_menu.toggle_site_blocking", ""},
+    {kReportElement, "page_menu.report_element", "Report Annoying Element"},
+
+    // Window menus and accelerators.
+    {kExit, "window.exit", "E&xit"},
+    {kPopOutOverlay, "window.pop_out_overlay", ""},
+    {kSignIn, "sidebar_menu.sign_in", "Sign In"},
+    {kNextTab, "tabs.next", "Select Next Tab"},
+    {kPreviousTab, "tabs.previous", "Select Previous Tab"},
+
+    // The Tests commands.
+    {kTestGetSource, "tests.get_source", "Get Source", "menuTestsGetSource:"},
+    {kTestGetText, "tests.get_text", "Get Text", "menuTestsGetText:"},
+    {kTestOtherTests, "tests.other_tests", "Other Tests",
+     "menuTestsOtherTests:"},
+    {kTestNewWindow, "tests.new_window", "New Window", "menuTestsWindowNew:"},
+    {kTestPopupWindow, "tests.popup_window", "Popup Window",
+     "menuTestsWindowPopup:"},
+    {kTestDialogWindow, "tests.dialog_window", "Dialog Window",
+     "menuTestsWindowDialog:"},
+    {kTestPrint, "tests.print", "Print", "menuTestsPrint:"},
+    {kTestRequest, "tests.request", "Request", "menuTestsRequest:"},
+    {kTestBeginTracing, "tests.begin_tracing", "Begin Tracing",
+     "menuTestsTracingBegin:"},
+    {kTestEndTracing, "tests.end_tracing", "End Tracing",
+     "menuTestsTracingEnd:"},
+    {kTestZoomIn, "tests.zoom_in", "Zoom In", "menuTestsZoomIn:"},
+    {kTestZoomOut, "tests.zoom_out", "Zoom Out", "menuTestsZoomOut:"},
+    {kTestZoomReset, "tests.zoom_reset", "Zoom Reset", "menuTestsZoomReset:"},
+    {kTestSetFrameRate, "tests.set_frame_rate", "Set FPS", "menuTestsSetFPS:"},
+    {kTestSetScaleFactor, "tests.set_scale_factor", "Set Scale Factor",
+     "menuTestsSetScaleFactor:"},
+    {kTestPrintToPdf, "tests.print_to_pdf", "Print to PDF",
+     "menuTestsPrintToPdf:"},
+    {kTestMuteAudio, "tests.mute_audio", "Mute Audio", "menuTestsMuteAudio:"},
+    {kTestUnmuteAudio, "tests.unmute_audio", "Unmute Audio",
+     "menuTestsUnmuteAudio:"},
+    {kTestDumpWithoutCrashing, "tests.dump_without_crashing",
+     "Dump without crashing", "menuTestsDumpWithoutCrashing:"},
+
+    // Reached by keys or by the menu bar only.
+    {kNewTab, "file.new_tab", "New Tab"},
+    {kNewWindow, "file.new_window", "New Window"},
+    {kNewPrivateWindow, "file.new_private_window", "New Private Window"},
+    {kCloseTab, "file.close_tab", "Close Tab"},
+    {kCloseWindow, "file.close_window", "Close Window"},
+    {kReopenClosedTab, "history.reopen_closed_tab", "Reopen Closed Tab"},
+    {kReload, "page.reload", ""},
+    {kReloadIgnoringCache, "page.reload_ignoring_cache", ""},
+    {kFocusLocation, "window.focus_location", ""},
+    {kBack, "history.back", "Back"},
+    {kForward, "history.forward", "Forward"},
+    {kWatchThisPage, "watching.watch_this_page", "Watch This Product..."},
+    {kToggleSidebar, "view.toggle_sidebar", "Show Sidebar",
+     "menuViewToggleSidebar:"},
+    {kSidebarDevTools, "sidebar.devtools", ""},
+    {kSelectTab1, "tabs.select_1", ""},
+    {static_cast<CommandId>(kSelectTab1 + 1), "tabs.select_2", ""},
+    {static_cast<CommandId>(kSelectTab1 + 2), "tabs.select_3", ""},
+    {static_cast<CommandId>(kSelectTab1 + 3), "tabs.select_4", ""},
+    {static_cast<CommandId>(kSelectTab1 + 4), "tabs.select_5", ""},
+    {static_cast<CommandId>(kSelectTab1 + 5), "tabs.select_6", ""},
+    {static_cast<CommandId>(kSelectTab1 + 6), "tabs.select_7", ""},
+    {kSelectTab8, "tabs.select_8", ""},
+    {kSelectLastTab, "tabs.select_last", ""},
+    {kQuit, "app.quit", "Quit Pennyloom", "terminate:"},
+};
+
+constexpr uint32_t kCommandShift = kCommand | kShift;
+
+constexpr KeyBinding kKeyBindings[] = {
+    // The window's accelerators.
+    {kExit, {kKeyX, kAlt}, kInMenus | kWindowAccelerator},
+    {kNextTab, {kKeyTab, kControl}, kWindowAccelerator | kTabPageKey},
+    {kPreviousTab,
+     {kKeyTab, kControl | kShift},
+     kWindowAccelerator | kTabPageKey},
+
+    // Command+Shift+key.
+    {kToggleSidebar,
+     {kKeyS, kCommandShift},
+     kInMenus | kWindowKey | kTabPageKey},
+    {kReloadIgnoringCache, {kKeyR, kCommandShift}, kWindowKey},
+    {kReopenClosedTab, {kKeyT, kCommandShift}, kWindowKey},
+    {kNewPrivateWindow, {kKeyN, kCommandShift}, kWindowKey},
+    {kCloseWindow, {kKeyW, kCommandShift}, kWindowKey},
+    {kPreviousTab, {kKeyOpenBracket, kCommandShift}, kTabPageKey},
+    {kNextTab, {kKeyCloseBracket, kCommandShift}, kTabPageKey},
+
+    // Command+key.
+    {kNewTab, {kKeyT, kCommand}, kWindowKey | kTabPageKey},
+    {kNewWindow, {kKeyN, kCommand}, kWindowKey},
+    {kCloseTab, {kKeyW, kCommand}, kWindowKey | kTabPageKey},
+    {kReload, {kKeyR, kCommand}, kWindowKey},
+    {kFocusLocation, {kKeyL, kCommand}, kWindowKey},
+    {kBack, {kKeyOpenBracket, kCommand}, kWindowKey},
+    {kForward, {kKeyCloseBracket, kCommand}, kWindowKey},
+    {kWatchThisPage, {kKeyD, kCommand}, kWindowKey},
+    {kSelectTab1, {kKey1, kCommand}, kWindowKey | kTabPageKey},
+    {static_cast<CommandId>(kSelectTab1 + 1),
+     {kKey1 + 1, kCommand},
+     kWindowKey | kTabPageKey},
+    {static_cast<CommandId>(kSelectTab1 + 2),
+     {kKey1 + 2, kCommand},
+     kWindowKey | kTabPageKey},
+    {static_cast<CommandId>(kSelectTab1 + 3),
+     {kKey1 + 3, kCommand},
+     kWindowKey | kTabPageKey},
+    {static_cast<CommandId>(kSelectTab1 + 4),
+     {kKey1 + 4, kCommand},
+     kWindowKey | kTabPageKey},
+    {static_cast<CommandId>(kSelectTab1 + 5),
+     {kKey1 + 5, kCommand},
+     kWindowKey | kTabPageKey},
+    {static_cast<CommandId>(kSelectTab1 + 6),
+     {kKey1 + 6, kCommand},
+     kWindowKey | kTabPageKey},
+    {kSelectTab8, {kKey1 + 7, kCommand}, kWindowKey | kTabPageKey},
+    {kSelectLastTab, {kKey1 + 8, kCommand}, kWindowKey | kTabPageKey},
+
+    // Command+Alt+key.
+    {kSidebarDevTools, {kKeyI, kCommand | kAlt}, kWindowKey},
+
+    // The menu bar only.
+    {kQuit, {kKeyQ, kCommand}, kInMenus},
+};
+
+constexpr CommandId kWindowTestsMenu[] = {
+    kTestGetSource,
+    kTestGetText,
+    kTestNewWindow,
+    kTestPopupWindow,
+    kTestDialogWindow,
+    kTestRequest,
+    kTestZoomIn,
+    kTestZoomOut,
+    kTestZoomReset,
+    kTestBeginTracing,
+    kTestEndTracing,
+    kTestPrint,
+    kTestPrintToPdf,
+    kTestMuteAudio,
+    kTestUnmuteAudio,
+    kTestOtherTests,
+    kTestDumpWithoutCrashing,
+};
+
+constexpr const char* kAllowedAppMenuCommandNames[] = {
+    "IDC_NEW_WINDOW",
+    "IDC_NEW_INCOGNITO_WINDOW",
+    "IDC_ZOOM_MENU",
+    "IDC_ZOOM_PLUS",
+    "IDC_ZOOM_NORMAL",
+    "IDC_ZOOM_MINUS",
+    "IDC_FULLSCREEN",
+    "IDC_PRINT",
+    "IDC_FIND",
+    "IDC_FIND_NEXT",
+    "IDC_FIND_PREVIOUS",
+    "IDC_MORE_TOOLS_MENU",
+    "IDC_CLEAR_BROWSING_DATA",
+    "IDC_MANAGE_EXTENSIONS",
+    "IDC_PERFORMANCE",
+    "IDC_TASK_MANAGER",
+    "IDC_DEV_TOOLS",
+    "IDC_EDIT_MENU",
+    "IDC_CUT",
+    "IDC_COPY",
+    "IDC_PASTE",
+    "IDC_OPTIONS",
+    "IDC_EXIT",
+};
+
+constexpr const char* kAllowedContextMenuCommandNames[] = {
+    "IDC_BACK",
+    "IDC_FORWARD",
+    "IDC_RELOAD",
+    "IDC_RELOAD_BYPASSING_CACHE",
+    "IDC_RELOAD_CLEARING_CACHE",
+    "IDC_STOP",
+    "IDC_PRINT",
+    "IDC_CONTENT_CONTEXT_CUT",
+    "IDC_CONTENT_CONTEXT_COPY",
+    "IDC_CONTENT_CONTEXT_PASTE",
+    "IDC_CONTENT_CONTEXT_PASTE_AND_MATCH_STYLE",
+    "IDC_CONTENT_CONTEXT_DELETE",
+    "IDC_CONTENT_CONTEXT_SELECTALL",
+    "IDC_CONTENT_CONTEXT_UNDO",
+    "IDC_CONTENT_CONTEXT_REDO",
+};
+
+constexpr const char* kAllowedContextMenuRangeNames[] = {
+    "IDC_CONTENT_CONTEXT_CUSTOM_FIRST",
+    "IDC_CONTENT_CONTEXT_CUSTOM_LAST",
+    "IDC_EXTENSIONS_CONTEXT_CUSTOM_FIRST",
+    "IDC_EXTENSIONS_CONTEXT_CUSTOM_LAST",
+};
+
+}  // namespace
+
+std::span<const Command> AllCommands() {
+  return kCommands;
+}
+
+std::span<const KeyBinding> AllKeyBindings() {
+  return kKeyBindings;
+}
+
+const Command* FindCommand(int id) {
+  for (const Command& command : kCommands) {
+    if (command.id == id) {
+      return &command;
+    }
+  }
+  return nullptr;
+}
+
+const Command* FindCommandNamed(std::string_view name) {
+  for (const Command& command : kCommands) {
+    if (command.name == name) {
+      return &command;
+    }
+  }
+  return nullptr;
+}
+
+std::string LabelOf(int id) {
+  const Command* command = FindCommand(id);
+  return command ? std::string(command->label) : std::string();
+}
+
+const KeyBinding* FindKeyBinding(KeyUse use, int key_code, uint32_t modifiers) {
+  modifiers &= kKeyModifierMask;
+  for (const KeyBinding& binding : kKeyBindings) {
+    if ((binding.uses & use) && binding.key.key_code == key_code &&
+        binding.key.modifiers == modifiers) {
+      return &binding;
+    }
+  }
+  return nullptr;
+}
+
+Key MenuKeyOf(int id) {
+  for (const KeyBinding& binding : kKeyBindings) {
+    if (binding.command == id && (binding.uses & kInMenus)) {
+      return binding.key;
+    }
+  }
+  return Key();
+}
+
+std::span<const CommandId> WindowTestsMenu() {
+  return kWindowTestsMenu;
+}
+
+std::span<const char* const> AllowedAppMenuCommandNames() {
+  return kAllowedAppMenuCommandNames;
+}
+
+std::span<const char* const> AllowedContextMenuCommandNames() {
+  return kAllowedContextMenuCommandNames;
+}
+
+std::span<const char* const> AllowedContextMenuRangeNames() {
+  return kAllowedContextMenuRangeNames;
+}
+
+}  // namespace client::commands

@@ -1,0 +1,129 @@
+// The command table: one row per command and one meaning per key.
+
+#include <map>
+#include <set>
+#include <string>
+#include <tuple>
+
+#include <gtest/gtest.h>
+
+#include "pennyloom/browser/commands/command_table.h"
+#include "pennyloom/browser/commands/menu_bar_commands.h"
+
+namespace commands = client::commands;
+
+namespace {
+
+TEST(CommandTableTest, IdsAndNamesAreUnique) {
+  std::set<int> ids;
+  std::set<std::string_view> names;
+  for (const commands::Command& command : commands::AllCommands()) {
+    EXPECT_TRUE(ids.insert(command.id).second) << command.id;
+    EXPECT_FALSE(command.name.empty()) << command.id;
+    EXPECT_TRUE(names.insert(command.name).second) << command.name;
+  }
+}
+
+TEST(CommandTableTest, EveryKeyHasOneMeaningWhereItActs) {
+  std::map<int, int> menu_keys_per_command;
+  std::set<std::tuple<unsigned, int, uint32_t>> keys;
+  for (const commands::KeyBinding& binding : commands::AllKeyBindings()) {
+    ASSERT_NE(nullptr, commands::FindCommand(binding.command))
+        << binding.command;
+    EXPECT_NE(0u, binding.uses) << binding.command;
+    EXPECT_EQ(0u, binding.key.modifiers & ~commands::kKeyModifierMask);
+    if (binding.uses & commands::kInMenus) {
+      EXPECT_EQ(1, ++menu_keys_per_command[binding.command]) << binding.command;
+    }
+    for (unsigned use = 1; use <= commands::kTabPageKey; use <<= 1) {
+      if (binding.uses & use) {
+        EXPECT_TRUE(
+            keys.insert({use, binding.key.key_code, binding.key.modifiers})
+                .second)
+            << "key " << binding.key.key_code << " of command "
+            << binding.command << " is taken";
+      }
+    }
+  }
+}
+
+TEST(CommandTableTest, KeysAreFoundWithExactModifiers) {
+  constexpr int kKeyT = 84;
+  constexpr uint32_t kCapsLock = 1 << 0;
+  struct Case {
+    uint32_t modifiers;
+    commands::CommandId expected;
+  } cases[] = {
+      {commands::kCommand, commands::kNewTab},
+      {commands::kCommand | kCapsLock, commands::kNewTab},
+      {commands::kCommand | commands::kShift, commands::kReopenClosedTab},
+      {commands::kCommand | commands::kAlt, commands::kNoCommand},
+      {commands::kControl | commands::kCommand, commands::kNoCommand},
+      {0, commands::kNoCommand},
+  };
+  for (const Case& c : cases) {
+    const commands::KeyBinding* binding =
+        commands::FindKeyBinding(commands::kWindowKey, kKeyT, c.modifiers);
+    EXPECT_EQ(c.expected, binding ? binding->command : commands::kNoCommand)
+        << c.modifiers;
+  }
+}
+
+TEST(CommandTableTest, TestsCommandsAreComplete) {
+  for (int id = commands::kFirstTestCommand; id <= commands::kLastTestCommand;
+       ++id) {
+    const commands::Command* command = commands::FindCommand(id);
+    ASSERT_NE(nullptr, command) << id;
+    EXPECT_FALSE(command->label.empty()) << id;
+    EXPECT_FALSE(command->menu_action.empty()) << id;
+  }
+  // The window's own Tests menu offers every Tests command except the two
+  // that need windowless rendering.
+  std::set<int> offered;
+  for (commands::CommandId id : commands::WindowTestsMenu()) {
+    EXPECT_TRUE(offered.insert(id).second) << id;
+  }
+  EXPECT_EQ(0u, offered.count(commands::kTestSetFrameRate));
+  EXPECT_EQ(0u, offered.count(commands::kTestSetScaleFactor));
+  EXPECT_EQ(static_cast<size_t>(commands::kLastTestCommand -
+                                commands::kFirstTestCommand - 1),
+            offered.size());
+}
+
+TEST(CommandTableTest, MenuBarItemsTakeTitleActionTagAndKeyFromTheTable) {
+  platform::MenuCommand quit;
+  ASSERT_TRUE(commands::LookUpMenuCommand("app.quit", &quit));
+  EXPECT_EQ("Quit Pennyloom", quit.title);
+  EXPECT_EQ("terminate:", quit.action);
+  EXPECT_EQ("q", quit.key_equivalent);
+  EXPECT_EQ(platform::kKeyModifierCommand, quit.key_modifiers);
+
+  platform::MenuCommand sidebar;
+  ASSERT_TRUE(commands::LookUpMenuCommand("view.toggle_sidebar", &sidebar));
+  EXPECT_EQ("s", sidebar.key_equivalent);
+  EXPECT_EQ(platform::kKeyModifierCommand | platform::kKeyModifierShift,
+            sidebar.key_modifiers);
+
+  platform::MenuCommand get_source;
+  ASSERT_TRUE(commands::LookUpMenuCommand("tests.get_source", &get_source));
+  EXPECT_EQ(commands::kTestGetSource, get_source.tag);
+  EXPECT_EQ("", get_source.key_equivalent);
+
+  // Commands the menu bar doesn't offer, and unknown names, are refused.
+  platform::MenuCommand ignored;
+  EXPECT_FALSE(commands::LookUpMenuCommand("tab_menu.pin", &ignored));
+  EXPECT_FALSE(commands::LookUpMenuCommand("no.such_command", &ignored));
+}
+
+TEST(CommandTableTest, KeyEquivalentTexts) {
+  EXPECT_EQ("a", commands::KeyEquivalentText(65));
+  EXPECT_EQ("z", commands::KeyEquivalentText(90));
+  EXPECT_EQ("0", commands::KeyEquivalentText(48));
+  EXPECT_EQ("9", commands::KeyEquivalentText(57));
+  EXPECT_EQ("[", commands::KeyEquivalentText(219));
+  EXPECT_EQ("F5", commands::KeyEquivalentText(116));
+  EXPECT_EQ("\t", commands::KeyEquivalentText(9));
+  EXPECT_EQ("", commands::KeyEquivalentText(0));
+}
+
+}  // namespace
