@@ -1,7 +1,9 @@
 // Page half of the message router, run in the page's own world of every
 // frame before the page's scripts. Queries travel by postMessage to the top
 // frame, where the engine's relay (in a world of its own) takes the sender
-// from the event itself and hands the query to the browser.
+// from the event itself, keeps the query from the top frame's page scripts
+// and hands it to the browser. Answers must carry the token this document
+// chose, which no other document sees.
 (function() {
   'use strict';
   if (Object.prototype.hasOwnProperty.call(window, 'cefQuery'))
@@ -14,8 +16,17 @@
   var pending = new Map();
   var topWindow = window.top;
   var post = window.postMessage;
+  var token = (function() {
+    var bytes = new Uint8Array(16);
+    crypto.getRandomValues(bytes);
+    return Array.prototype.map.call(bytes, function(b) {
+      return (b + 256).toString(16).slice(1);
+    }).join('');
+  })();
 
   function send(body) {
+    body.context = context;
+    body.token = token;
     var envelope = {};
     envelope[QUERY_KEY] = body;
     post.call(topWindow, envelope, '*');
@@ -32,7 +43,7 @@
       onSuccess: typeof query.onSuccess === 'function' ? query.onSuccess : null,
       onFailure: typeof query.onFailure === 'function' ? query.onFailure : null
     });
-    send({type: 'query', context: context, id: id, request: query.request,
+    send({type: 'query', id: id, request: query.request,
           persistent: !!query.persistent});
     return id;
   }
@@ -41,7 +52,7 @@
     if (!pending.has(id))
       return;
     pending.delete(id);
-    send({type: 'cancel', context: context, id: id});
+    send({type: 'cancel', id: id});
   }
 
   window.addEventListener('message', function(event) {
@@ -53,7 +64,7 @@
       return;
     var answer = data[RESPONSE_KEY];
     event.stopImmediatePropagation();
-    if (answer.context !== context)
+    if (!answer || answer.context !== context || answer.token !== token)
       return;
     var entry = pending.get(answer.id);
     if (!entry)
@@ -74,8 +85,10 @@
 
   window.addEventListener('pagehide', function() {
     if (pending.size)
-      send({type: 'cancel', context: context, id: -1});
+      send({type: 'cancel', id: -1});
     pending.clear();
+    if (topWindow !== window)
+      send({type: 'gone'});
   });
 
   Object.defineProperty(window, 'cefQuery',

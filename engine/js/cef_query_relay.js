@@ -1,16 +1,29 @@
 // Relay of the message router, run in an isolated world of the top frame,
 // out of reach of page scripts. It accepts only trusted message events, takes
 // the sender (this frame or a descendant frame, with its origin) from the
-// event, and passes queries to the browser over the web channel. Answers go
-// back to the sending frame only while it still shows the same origin.
+// event, and passes queries to the browser over the web channel.
+//
+// Every frame's document is known by the key this relay gives it; the key
+// names this top-level document too, so no later document reuses it. Queries
+// are stopped here before any page listener of the top frame can read them,
+// and answers carry the token the sending document chose, which only that
+// document and this relay have seen, so the host page can't forge them.
 (function() {
   'use strict';
   var QUERY_KEY = '__cefqt_query__';
   var RESPONSE_KEY = '__cefqt_response__';
   var bridge = null;
   var waiting = [];
-  var subFrames = [];  // {key, win, origin}
+  var documents = [];  // {key, win, origin, context, token}
   var nextKey = 1;
+  var sweepTimer = 0;
+  var documentId = (function() {
+    var bytes = new Uint8Array(9);
+    crypto.getRandomValues(bytes);
+    return Array.prototype.map.call(bytes, function(b) {
+      return (b + 256).toString(16).slice(1);
+    }).join('');
+  })();
 
   function isDescendant(win, root, depth) {
     if (depth > 32)
@@ -23,14 +36,34 @@
     return false;
   }
 
-  function keyFor(win, origin) {
-    for (var i = 0; i < subFrames.length; i++) {
-      if (subFrames[i].win === win && subFrames[i].origin === origin)
-        return subFrames[i].key;
+  function findDocument(win, origin, context) {
+    for (var i = 0; i < documents.length; i++) {
+      var entry = documents[i];
+      if (entry.win === win && entry.origin === origin &&
+          entry.context === context)
+        return entry;
     }
-    var key = 'sub' + (nextKey++);
-    subFrames.push({key: key, win: win, origin: origin});
-    return key;
+    return null;
+  }
+
+  function documentFor(win, origin, context, token) {
+    var entry = findDocument(win, origin, context);
+    if (entry)
+      return entry;
+    // A frame shows one document at a time: a new one replaced the earlier.
+    // (Messages sent while a document unloads don't always arrive.)
+    if (win !== window) {
+      documents.filter(function(other) {
+        return other.win === win;
+      }).forEach(forget);
+    }
+    var key = win === window ? 'main' : documentId + '/' + (nextKey++);
+    entry = {key: key, win: win, origin: origin, context: context,
+             token: token};
+    documents.push(entry);
+    if (key !== 'main')
+      startSweep();
+    return entry;
   }
 
   function withBridge(task) {
@@ -40,23 +73,57 @@
       waiting.push(task);
   }
 
+  // A sub-frame document is gone: its frame was removed, or it navigated.
+  function forget(entry) {
+    var index = documents.indexOf(entry);
+    if (index < 0)
+      return;
+    documents.splice(index, 1);
+    if (entry.key !== 'main')
+      withBridge(function() { bridge.frameGone(entry.key); });
+  }
+
+  function sweep() {
+    var subFrames = 0;
+    documents.slice().forEach(function(entry) {
+      if (entry.key === 'main')
+        return;
+      var closed = true;
+      try {
+        closed = entry.win.closed;
+      } catch (e) {
+      }
+      if (closed)
+        forget(entry);
+      else
+        subFrames++;
+    });
+    if (!subFrames && sweepTimer) {
+      clearInterval(sweepTimer);
+      sweepTimer = 0;
+    }
+  }
+
+  function startSweep() {
+    if (!sweepTimer)
+      sweepTimer = setInterval(sweep, 1000);
+  }
+
   function deliver(key, context, id, success, response, errorCode,
                    errorMessage, done) {
-    var envelope = {};
-    envelope[RESPONSE_KEY] = {context: context, id: id, success: success,
-                              response: response, errorCode: errorCode,
-                              errorMessage: errorMessage, done: done};
-    if (key === 'main') {
-      window.postMessage(envelope, '*');
-      return;
-    }
-    for (var i = 0; i < subFrames.length; i++) {
-      var entry = subFrames[i];
-      if (entry.key !== key)
+    for (var i = 0; i < documents.length; i++) {
+      var entry = documents[i];
+      if (entry.key !== key || entry.context !== context)
         continue;
+      var envelope = {};
+      envelope[RESPONSE_KEY] = {context: context, id: id, token: entry.token,
+                                success: success, response: response,
+                                errorCode: errorCode,
+                                errorMessage: errorMessage, done: done};
       try {
         entry.win.postMessage(envelope,
-                              entry.origin === 'null' ? '*' : entry.origin);
+                              entry.origin === 'null' || key === 'main'
+                                  ? '*' : entry.origin);
       } catch (e) {
       }
       return;
@@ -64,25 +131,32 @@
   }
 
   window.addEventListener('message', function(event) {
-    if (!event.isTrusted)
-      return;
     var data = event.data;
     if (!data || typeof data !== 'object' || !data[QUERY_KEY])
       return;
+    // No page listener of this frame sees another frame's queries.
+    event.stopImmediatePropagation();
+    if (!event.isTrusted)
+      return;
     var body = data[QUERY_KEY];
     if (typeof body !== 'object' || typeof body.context !== 'string' ||
-        typeof body.id !== 'number')
+        typeof body.token !== 'string')
       return;
-    var key;
-    var origin = '';
-    if (event.source === window) {
-      key = 'main';
-    } else if (event.source && isDescendant(event.source, window, 0)) {
-      origin = String(event.origin);
-      key = keyFor(event.source, origin);
-    } else {
-      return;  // Openers, popups and strangers have no say here.
+    var source = event.source;
+    var origin = source === window ? '' : String(event.origin);
+    if (body.type === 'gone') {
+      // Sent while the document unloads, when a removed frame is no longer
+      // a descendant: only the document itself can name its entry.
+      var gone = findDocument(source, origin, body.context);
+      if (gone && gone.token === body.token)
+        forget(gone);
+      return;
     }
+    if (typeof body.id !== 'number')
+      return;
+    if (source !== window && !(source && isDescendant(source, window, 0)))
+      return;  // Openers, popups and strangers have no say here.
+    var key = documentFor(source, origin, body.context, body.token).key;
     if (body.type === 'query' && typeof body.request === 'string') {
       var persistent = !!body.persistent;
       withBridge(function() {
@@ -104,10 +178,11 @@
     new QWebChannel(qt.webChannelTransport, function(channel) {
       bridge = channel.objects.cefqtBridge;
       bridge.response.connect(deliver);
+      // The browser forgets the frames of the previous document first.
+      bridge.documentReady(documentId);
       var tasks = waiting;
       waiting = [];
       tasks.forEach(function(task) { task(); });
-      bridge.documentReady();
       watchRegions();
     });
   }

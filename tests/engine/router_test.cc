@@ -1,6 +1,7 @@
 // The message router over real pages: queries from the main frame and from a
 // sub-frame of another origin, unhandled and persistent queries, cancellation
-// by navigation, and a page that lies about its sender.
+// by navigation, a page that lies about its sender, sub-frame identity across
+// documents, and a host page that reads or answers its sub-frame's queries.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@ namespace {
 struct SeenQuery {
   std::string request;
   std::string frame_url;
+  CefRefPtr<CefFrame> frame;
   bool is_main = false;
   bool persistent = false;
 };
@@ -35,9 +37,10 @@ class RecordingHandler : public CefMessageRouterBrowserSide::Handler {
     if (text.rfind(prefix_, 0) != 0)
       return false;
     seen.push_back(
-        {text, frame->GetURL().ToString(), frame->IsMain(), persistent});
+        {text, frame->GetURL().ToString(), frame, frame->IsMain(), persistent});
     if (!answer_) {
       kept = callback;
+      held.push_back(callback);
       return true;
     }
     if (persistent) {
@@ -58,6 +61,7 @@ class RecordingHandler : public CefMessageRouterBrowserSide::Handler {
 
   std::vector<SeenQuery> seen;
   CefRefPtr<Callback> kept;
+  std::vector<CefRefPtr<Callback>> held;
   int canceled = 0;
 
  private:
@@ -180,6 +184,101 @@ TEST_F(RouterTest, PendingQueryIsCanceledWhenThePageNavigates) {
   client_->browser()->GetMainFrame()->LoadURL("enginetest://router/next.html");
   ASSERT_TRUE(RunLoopUntil([&]() { return handler->canceled == 1; }));
   EXPECT_EQ(0, client_->router()->GetPendingCount(client_->browser(), handler));
+}
+
+// A page whose sub-frame from `frame_url` asks `request` once loaded.
+std::string FramingPage(const std::string& frame_url) {
+  return "<script>addEventListener('message', function(e) {"
+         "  if (typeof e.data === 'string') document.title = e.data; });"
+         "</script><iframe src='" +
+         frame_url + "'></iframe>";
+}
+
+std::string AskingFrame(const std::string& request) {
+  return "<script>window.cefQuery({request: '" + request +
+         "', onSuccess: function(r) { parent.postMessage('got:' + r, '*'); "
+         "}});</script>";
+}
+
+TEST_F(RouterTest, SubFrameIdentityBelongsToItsDocument) {
+  RecordingHandler* handler = AddHandler(new RecordingHandler("doc"));
+  Pages()->Put("child/a.html", AskingFrame("doc-a"));
+  Pages()->Put("other/b.html", AskingFrame("doc-b"));
+  Pages()->Put("router/a.html", FramingPage("enginetestalt://child/a.html"));
+  Pages()->Put("router/b.html", FramingPage("enginetest://other/b.html"));
+  ASSERT_TRUE(OpenBrowser(client_, "enginetest://router/a.html"));
+  ASSERT_TRUE(WaitForTitle("got:re:doc-a"));
+  client_->browser()->GetMainFrame()->LoadURL("enginetest://router/b.html");
+  ASSERT_TRUE(WaitForTitle("got:re:doc-b"));
+
+  ASSERT_EQ(2u, handler->seen.size());
+  const SeenQuery& first = handler->seen[0];
+  const SeenQuery& second = handler->seen[1];
+  EXPECT_EQ("enginetestalt://child/", first.frame_url);
+  EXPECT_EQ("enginetest://other/", second.frame_url);
+  EXPECT_NE(first.frame->GetIdentifier(), second.frame->GetIdentifier());
+  // The first page's frame went with its document.
+  EXPECT_FALSE(first.frame->IsValid());
+  EXPECT_TRUE(second.frame->IsValid());
+  EXPECT_EQ(2u, client_->browser()->GetFrameCount());
+}
+
+TEST_F(RouterTest, RemovedAndReplacedSubFramesAreForgotten) {
+  RecordingHandler* handler = AddHandler(new RecordingHandler("many"));
+  Pages()->Put("child/many.html", AskingFrame("many"));
+  std::string page =
+      "<script>var answers = 0; addEventListener('message', function(e) {"
+      "  if (e.data === 'got:re:many' && ++answers === 4)"
+      "    document.title = 'all'; });</script>";
+  for (int i = 0; i < 4; ++i)
+    page += "<iframe src='enginetestalt://child/many.html'></iframe>";
+  Pages()->Put("router/many.html", page);
+  ASSERT_TRUE(OpenBrowser(client_, "enginetest://router/many.html"));
+  ASSERT_TRUE(WaitForTitle("all"));
+  ASSERT_EQ(5u, client_->browser()->GetFrameCount());
+
+  // One frame loads a new document of the same origin: a new frame; two
+  // frames are removed from the page.
+  client_->browser()->GetMainFrame()->ExecuteJavaScript(
+      "var f = document.querySelectorAll('iframe');"
+      "f[0].src = 'enginetestalt://child/many.html?again';"
+      "f[1].remove(); f[2].remove();",
+      "", 0);
+  ASSERT_TRUE(RunLoopUntil([&]() {
+    return handler->seen.size() == 5 &&
+           client_->browser()->GetFrameCount() == 3;
+  }));
+  EXPECT_FALSE(handler->seen[0].frame->IsValid());
+  EXPECT_TRUE(handler->seen[4].frame->IsValid());
+  EXPECT_NE(handler->seen[0].frame->GetIdentifier(),
+            handler->seen[4].frame->GetIdentifier());
+}
+
+TEST_F(RouterTest, HostPageNeitherReadsNorAnswersItsSubFrameQueries) {
+  RecordingHandler* handler =
+      AddHandler(new RecordingHandler("secret", /*answer=*/false));
+  Pages()->Put("child/held.html", AskingFrame("secret"));
+  // The host page listens for every message and answers anything that looks
+  // like a query before the browser does.
+  Pages()->Put(
+      "router/host.html",
+      "<script>var seen = 0;"
+      "function forge(win, context, id) {"
+      "  win.postMessage({__cefqt_response__: {context: context, id: id,"
+      "      success: true, response: 'forged', done: true}}, '*'); }"
+      "addEventListener('message', function(e) {"
+      "  var q = e.data && e.data.__cefqt_query__;"
+      "  if (q) { seen++; forge(e.source, q.context, q.id); }"
+      "  if (typeof e.data === 'string') document.title = e.data; }, true);"
+      "</script><iframe src='enginetestalt://child/held.html'></iframe>");
+  ASSERT_TRUE(OpenBrowser(client_, "enginetest://router/host.html"));
+  ASSERT_TRUE(RunLoopUntil([&]() { return handler->held.size() == 1; }));
+  handler->held[0]->Success("genuine");
+  ASSERT_TRUE(WaitForTitle("got:genuine"));
+
+  client_->browser()->GetMainFrame()->ExecuteJavaScript(
+      "document.title = 'host saw ' + seen;", "", 0);
+  EXPECT_TRUE(WaitForTitle("host saw 0"));
 }
 
 }  // namespace

@@ -551,6 +551,7 @@ void BrowserImpl::ConnectPage() {
   QObject::connect(page, &QWebEnginePage::renderProcessTerminated, page,
                    [this](QWebEnginePage::RenderProcessTerminationStatus, int) {
                      render_process_gone_ = true;
+                     DropSubFrames();
                      // A page without renderer cannot run beforeunload any
                      // more.
                      if (close_requested_ && !do_close_ran_)
@@ -698,8 +699,7 @@ void BrowserImpl::FinishClose() {
   page_ = nullptr;
   bridge_ = nullptr;
   main_frame_->Detach();
-  for (auto& entry : sub_frames_)
-    entry.second->Detach();
+  DropSubFrames();
   host_->Detach();
   std::lock_guard<std::mutex> guard(g_registry_lock);
   Registry().erase(id_);
@@ -983,17 +983,34 @@ void BrowserImpl::OnNewWindowRequested(QWebEngineNewWindowRequest& request) {
 CefRefPtr<FrameImpl> BrowserImpl::SubFrameFor(const QString& key,
                                               const QString& origin) {
   const std::string k = key.toStdString();
-  auto it = sub_frames_.find(k);
-  if (it != sub_frames_.end())
-    return it->second;
-  // The relay gives each (frame, origin) its own key; the URL of a
-  // sub-frame is the origin the engine reported for it.
+  if (document_id_.empty() || k.rfind(document_id_ + "/", 0) != 0)
+    return nullptr;  // A late message of a document that is gone.
+  // The URL of a sub-frame is the origin the engine reported for it.
   std::string url = origin.toStdString();
   if (url != "null" && !url.empty())
     url += "/";
+  auto it = sub_frames_.find(k);
+  if (it != sub_frames_.end()) {
+    if (it->second->GetURL().ToString() == url)
+      return it->second;
+    it->second->Detach();
+  }
   CefRefPtr<FrameImpl> frame = new FrameImpl(this, k, url);
   sub_frames_[k] = frame;
   return frame;
+}
+
+CefRefPtr<CefFrame> BrowserImpl::SenderFrame(const QString& key,
+                                             const QString& origin) {
+  if (key == QLatin1String("main"))
+    return main_frame_.get();
+  return SubFrameFor(key, origin).get();
+}
+
+void BrowserImpl::DropSubFrames() {
+  for (auto& entry : sub_frames_)
+    entry.second->Detach();
+  sub_frames_.clear();
 }
 
 void BrowserImpl::DeliverToClient(CefRefPtr<CefFrame> frame,
@@ -1010,10 +1027,9 @@ void BrowserImpl::OnBridgeQuery(const QString& frame_key,
                                 int id,
                                 const QString& request,
                                 bool persistent) {
-  CefRefPtr<CefFrame> frame =
-      frame_key == QLatin1String("main")
-          ? CefRefPtr<CefFrame>(main_frame_.get())
-          : CefRefPtr<CefFrame>(SubFrameFor(frame_key, origin).get());
+  CefRefPtr<CefFrame> frame = SenderFrame(frame_key, origin);
+  if (!frame)
+    return;
   CefRefPtr<CefProcessMessage> message =
       CefProcessMessage::Create(kBridgeQueryMessage);
   CefRefPtr<CefListValue> args = message->GetArgumentList();
@@ -1028,10 +1044,9 @@ void BrowserImpl::OnBridgeCancel(const QString& frame_key,
                                  const QString& origin,
                                  const QString& context,
                                  int id) {
-  CefRefPtr<CefFrame> frame =
-      frame_key == QLatin1String("main")
-          ? CefRefPtr<CefFrame>(main_frame_.get())
-          : CefRefPtr<CefFrame>(SubFrameFor(frame_key, origin).get());
+  CefRefPtr<CefFrame> frame = SenderFrame(frame_key, origin);
+  if (!frame)
+    return;
   CefRefPtr<CefProcessMessage> message =
       CefProcessMessage::Create(kBridgeCancelMessage);
   CefRefPtr<CefListValue> args = message->GetArgumentList();
@@ -1040,13 +1055,24 @@ void BrowserImpl::OnBridgeCancel(const QString& frame_key,
   DeliverToClient(frame, message);
 }
 
-void BrowserImpl::OnBridgeDocumentReady() {
+void BrowserImpl::OnBridgeDocumentReady(const QString& document_id) {
   if (destroyed_)
     return;
+  // The sub-frames of the previous document are gone with it.
+  DropSubFrames();
+  document_id_ = document_id.toStdString();
   CefRefPtr<CefRequestHandler> handler =
       client_ ? client_->GetRequestHandler() : nullptr;
   if (handler)
     handler->OnDocumentAvailableInMainFrame(this);
+}
+
+void BrowserImpl::OnBridgeFrameGone(const QString& frame_key) {
+  auto it = sub_frames_.find(frame_key.toStdString());
+  if (it == sub_frames_.end())
+    return;
+  it->second->Detach();
+  sub_frames_.erase(it);
 }
 
 void BrowserImpl::OnBridgeRegions(const QString& regions_json) {

@@ -114,7 +114,8 @@ class BrowserImpl : public CefBrowser, public PageBridge::Delegate {
                       const QString& origin,
                       const QString& context,
                       int id) override;
-  void OnBridgeDocumentReady() override;
+  void OnBridgeDocumentReady(const QString& document_id) override;
+  void OnBridgeFrameGone(const QString& frame_key) override;
   void OnBridgeRegions(const QString& regions_json) override;
 
  private:
@@ -130,7 +131,11 @@ class BrowserImpl : public CefBrowser, public PageBridge::Delegate {
   void OnCloseAllowed();
   void FinishClose();
   void NotifyLoadingState();
+  // The frame of a sub-frame document of the current top-level document;
+  // null for a key of an earlier document.
   CefRefPtr<FrameImpl> SubFrameFor(const QString& key, const QString& origin);
+  CefRefPtr<CefFrame> SenderFrame(const QString& key, const QString& origin);
+  void DropSubFrames();
   void DeliverToClient(CefRefPtr<CefFrame> frame,
                        CefRefPtr<CefProcessMessage> message);
 
@@ -143,7 +148,10 @@ class BrowserImpl : public CefBrowser, public PageBridge::Delegate {
   const cef_runtime_style_t runtime_style_;
   CefRefPtr<HostImpl> host_;
   CefRefPtr<FrameImpl> main_frame_;
+  // Sub-frame documents of the top-level document `document_id_` that have
+  // used the bridge, by the relay's key.
   std::map<std::string, CefRefPtr<FrameImpl>> sub_frames_;
+  std::string document_id_;
 
   QPointer<QWebEnginePage> page_;
   QPointer<QWebEngineView> view_;

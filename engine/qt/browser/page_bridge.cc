@@ -91,9 +91,14 @@ void PageBridge::regions(const QString& regions_json) {
     delegate_->OnBridgeRegions(regions_json);
 }
 
-void PageBridge::documentReady() {
+void PageBridge::documentReady(const QString& document_id) {
   if (delegate_)
-    delegate_->OnBridgeDocumentReady();
+    delegate_->OnBridgeDocumentReady(document_id);
+}
+
+void PageBridge::frameGone(const QString& frame_key) {
+  if (delegate_)
+    delegate_->OnBridgeFrameGone(frame_key);
 }
 
 }  // namespace cefqt

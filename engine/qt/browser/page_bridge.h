@@ -16,9 +16,10 @@ class PageBridge : public QObject {
   Q_OBJECT
 
  public:
-  // Receives what the relay reports; the frame key is "main" or a key the
-  // relay gave a sub-frame, and origin is the sub-frame's origin as the
-  // engine reported it with the message event.
+  // Receives what the relay reports; the frame key is "main" or the key the
+  // relay gave a sub-frame's document ("<top document id>/<n>"), and origin
+  // is the sub-frame's origin as the engine reported it with the message
+  // event.
   class Delegate {
    public:
     virtual ~Delegate() = default;
@@ -32,7 +33,10 @@ class PageBridge : public QObject {
                                 const QString& origin,
                                 const QString& context,
                                 int id) = 0;
-    virtual void OnBridgeDocumentReady() = 0;
+    // A new top-level document; its sub-frame keys start with document_id.
+    virtual void OnBridgeDocumentReady(const QString& document_id) = 0;
+    // The sub-frame's document is gone (frame removed or navigated).
+    virtual void OnBridgeFrameGone(const QString& frame_key) = 0;
     // A JSON list of [x, y, width, height, draggable] in page coordinates.
     virtual void OnBridgeRegions(const QString& regions_json) = 0;
   };
@@ -63,7 +67,8 @@ class PageBridge : public QObject {
               const QString& origin,
               const QString& context,
               int id);
-  void documentReady();
+  void documentReady(const QString& document_id);
+  void frameGone(const QString& frame_key);
   void regions(const QString& regions_json);
 
  signals:
