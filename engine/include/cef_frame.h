@@ -7,6 +7,8 @@
 #include "include/cef_string_visitor.h"
 
 class CefBrowser;
+class CefURLRequest;
+class CefURLRequestClient;
 
 // A frame of a browser. The main frame is always known; a sub-frame is known
 // to the browser side only once it has talked to it (through the page
@@ -41,6 +43,12 @@ class CefFrame : public virtual CefBaseRefCounted {
   virtual CefRefPtr<CefBrowser> GetBrowser() = 0;
   virtual void SendProcessMessage(CefProcessId target_process,
                                   CefRefPtr<CefProcessMessage> message) = 0;
+  // A browser-process request sent in this frame's context (its browser's
+  // request context); the client hears on the calling thread. UI or IO
+  // thread.
+  virtual CefRefPtr<CefURLRequest> CreateURLRequest(
+      CefRefPtr<CefRequest> request,
+      CefRefPtr<CefURLRequestClient> client) = 0;
 };
 
 #endif  // CEF_INCLUDE_CEF_FRAME_H_

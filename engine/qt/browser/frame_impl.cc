@@ -7,6 +7,7 @@
 #include "browser/browser_impl.h"
 #include "browser/thread_util.h"
 #include "include/base/cef_logging.h"
+#include "urlrequest/urlrequest_impl.h"
 
 namespace cefqt {
 
@@ -216,6 +217,12 @@ void FrameImpl::SendProcessMessage(CefProcessId target_process,
     return;
   const std::string key = key_;
   WithBrowser([key, message](BrowserImpl* b) { b->SendToPage(key, message); });
+}
+
+CefRefPtr<CefURLRequest> FrameImpl::CreateURLRequest(
+    CefRefPtr<CefRequest> request,
+    CefRefPtr<CefURLRequestClient> client) {
+  return CreateURLRequestFor(request, client, nullptr, this);
 }
 
 }  // namespace cefqt

@@ -49,6 +49,9 @@ class FrameImpl : public CefFrame {
   CefRefPtr<CefBrowser> GetBrowser() override;
   void SendProcessMessage(CefProcessId target_process,
                           CefRefPtr<CefProcessMessage> message) override;
+  CefRefPtr<CefURLRequest> CreateURLRequest(
+      CefRefPtr<CefRequest> request,
+      CefRefPtr<CefURLRequestClient> client) override;
 
  private:
   // Runs `action` on the UI thread with the live browser, if any.

@@ -1,0 +1,50 @@
+// A plain HTTP/1.1 server on 127.0.0.1 for tests that need a remote peer: it
+// answers every request with a page chosen by path and remembers the
+// requests' headers. Runs on the Qt main thread's event loop, which the
+// engine's UI loop pumps.
+#ifndef TESTS_SUPPORT_LOCAL_HTTP_SERVER_H_
+#define TESTS_SUPPORT_LOCAL_HTTP_SERVER_H_
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QTcpServer;
+
+namespace test_support {
+
+class LocalHttpServer {
+ public:
+  struct Request {
+    std::string method;
+    std::string path;
+    std::map<std::string, std::string> headers;  // Names lower-cased.
+    std::string body;
+  };
+
+  LocalHttpServer();
+  ~LocalHttpServer();
+
+  // Serves |body| for |path| with status 200; unknown paths get 404.
+  void Put(const std::string& path,
+           const std::string& body,
+           const std::string& mime_type = "text/html");
+
+  int port() const;
+  std::string Url(const std::string& path) const;
+  const std::vector<Request>& requests() const { return requests_; }
+
+ private:
+  struct Page {
+    std::string body;
+    std::string mime_type;
+  };
+  std::unique_ptr<QTcpServer> server_;
+  std::map<std::string, Page> pages_;
+  std::vector<Request> requests_;
+};
+
+}  // namespace test_support
+
+#endif  // TESTS_SUPPORT_LOCAL_HTTP_SERVER_H_
