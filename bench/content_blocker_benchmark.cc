@@ -6,8 +6,10 @@
 // site overrides (each flip also rewrites the settings file, as in the
 // product).
 //
+// At the end it prints the throughput of four threads against one thread's,
+// from the medians of the repetitions (5 unless asked otherwise).
+//
 // Run: build/bench/content_blocker_benchmark
-//   --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
 
 #include <benchmark/benchmark.h>
 
@@ -19,8 +21,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -222,12 +226,71 @@ void BM_DecisionLatencyQuantiles(benchmark::State& state) {
 }
 BENCHMARK(BM_DecisionLatencyQuantiles)->UseRealTime();
 
+// Prints as usual and keeps each benchmark's median time per decision (for
+// threaded runs: wall time over the decisions of all threads).
+class MedianReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median")
+        continue;
+      const std::string name = run.run_name.function_name + run.run_name.args;
+      medians_[name] = run.GetAdjustedRealTime();
+      // CPU time per decision on each thread.
+      cpu_medians_[name] = run.GetAdjustedCPUTime();
+    }
+  }
+
+  void PrintScaling() const {
+    auto one = medians_.find("BM_DecisionOneThread");
+    auto four = medians_.find("BM_DecisionFourThreads");
+    if (one == medians_.end() || four == medians_.end() || four->second <= 0)
+      return;
+    printf(
+        "\nOne thread: %.0f ns per decision (median). Four threads: %.0f ns "
+        "per decision of all threads, %.2fx the throughput of one.\n",
+        one->second, four->second, one->second / four->second);
+    // On a busy machine the four threads share fewer than four cores; the
+    // CPU time of each decision shows whether they slow one another down.
+    printf(
+        "CPU time per decision on each thread: %.0f ns with four threads, "
+        "%.0f ns alone.\n",
+        cpu_medians_.at("BM_DecisionFourThreads"),
+        cpu_medians_.at("BM_DecisionOneThread"));
+  }
+
+ private:
+  std::map<std::string, double> medians_;
+  std::map<std::string, double> cpu_medians_;
+};
+
+// Repetitions give medians; five unless the command line asks otherwise.
+std::vector<char*> WithDefaultRepetitions(int argc, char** argv) {
+  std::vector<char*> args(argv, argv + argc);
+  static char repetitions[] = "--benchmark_repetitions=5";
+  static char aggregates[] = "--benchmark_report_aggregates_only=true";
+  bool given = false;
+  for (int i = 1; i < argc; ++i)
+    given |= std::string_view(argv[i]).starts_with("--benchmark_repetitions");
+  if (!given) {
+    args.push_back(repetitions);
+    args.push_back(aggregates);
+  }
+  args.push_back(nullptr);
+  return args;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  std::vector<char*> args = WithDefaultRepetitions(argc, argv);
+  int arg_count = static_cast<int>(args.size()) - 1;
+  benchmark::Initialize(&arg_count, args.data());
   GetFixture();
-  benchmark::RunSpecifiedBenchmarks();
+  MedianReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintScaling();
   benchmark::Shutdown();
   std::filesystem::remove_all(GetFixture().root);
   return 0;

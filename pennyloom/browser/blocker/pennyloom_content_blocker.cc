@@ -8,11 +8,14 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string_view>
@@ -116,9 +119,85 @@ bool WriteFileAtomically(const std::string& path, const std::string& contents) {
   return ok;
 }
 
+// Host extraction and hashing run for every request, so they read eight
+// bytes at a time (SWAR) on little-endian machines.
+constexpr bool kWordScans = std::endian::native == std::endian::little;
+constexpr uint64_t kEveryByte = 0x0101010101010101ull;
+constexpr uint64_t kHighBits = 0x8080808080808080ull;
+
+uint64_t LoadWord(const char* bytes) {
+  uint64_t word;
+  memcpy(&word, bytes, sizeof(word));
+  return word;
+}
+
+// The high bit of each byte of |word| that equals |c|; exact for the lowest
+// such byte, which is all the callers use.
+uint64_t BytesEqualTo(uint64_t word, char c) {
+  const uint64_t diff = word ^ (kEveryByte * static_cast<uint8_t>(c));
+  return (diff - kEveryByte) & ~diff & kHighBits;
+}
+
+bool IsHostDelimiter(char c) {
+  return c == '/' || c == '@' || c == ':' || c == '?' || c == '#';
+}
+
+// Position of the first of '/', '@', ':', '?' or '#' in |text| at or after
+// |from|, or the text's size.
+size_t FindHostDelimiter(std::string_view text, size_t from) {
+  if constexpr (kWordScans) {
+    for (; from + 8 <= text.size(); from += 8) {
+      const uint64_t word = LoadWord(text.data() + from);
+      const uint64_t found = BytesEqualTo(word, '/') | BytesEqualTo(word, '@') |
+                             BytesEqualTo(word, ':') | BytesEqualTo(word, '?') |
+                             BytesEqualTo(word, '#');
+      if (found)
+        return from + static_cast<size_t>(std::countr_zero(found)) / 8;
+    }
+  }
+  while (from < text.size() && !IsHostDelimiter(text[from]))
+    ++from;
+  return from;
+}
+
+// The end of a host that starts at |from|: the next ':', '/', '?' or '#'.
+size_t FindHostEnd(std::string_view text, size_t from) {
+  size_t end = FindHostDelimiter(text, from);
+  while (end < text.size() && text[end] == '@')
+    end = FindHostDelimiter(text, end + 1);
+  return end;
+}
+
+// Lower-cases the ASCII letters of |text| in place.
+void LowerCaseASCII(std::string* text) {
+  char* bytes = text->data();
+  size_t i = 0;
+  if constexpr (kWordScans) {
+    // Per byte, without carries between bytes: the high bit of |upper| is
+    // set for 'A'..'Z' only, and moved down it is the case bit 0x20.
+    for (; i + 8 <= text->size(); i += 8) {
+      const uint64_t word = LoadWord(bytes + i);
+      const uint64_t low7 = word & ~kHighBits;
+      const uint64_t above_z = low7 + kEveryByte * (0x7F - 'Z');
+      const uint64_t from_a = low7 + kEveryByte * (0x80 - 'A');
+      const uint64_t upper = (from_a ^ above_z) & ~word & kHighBits;
+      if (upper) {
+        const uint64_t lower = word | (upper >> 2);
+        memcpy(bytes + i, &lower, sizeof(lower));
+      }
+    }
+  }
+  for (; i < text->size(); ++i) {
+    if (bytes[i] >= 'A' && bytes[i] <= 'Z')
+      bytes[i] = static_cast<char>(bytes[i] - 'A' + 'a');
+  }
+}
+
 bool HasProductScheme(const std::string& url) {
-  return url.starts_with("pennyloom://") ||
-         url.starts_with("pennyloom-colossix://");
+  // Most URLs differ at the first byte already.
+  return !url.empty() && url[0] == 'p' &&
+         (url.starts_with("pennyloom://") ||
+          url.starts_with("pennyloom-colossix://"));
 }
 
 // True when |domain| is |suffix| or ends with "." and |suffix|; compared
@@ -461,6 +540,8 @@ struct SiteSnapshot {
 
 thread_local SiteSnapshot t_site_snapshot;
 
+std::atomic<size_t> g_next_stats_stripe{0};
+
 }  // namespace
 
 struct PennyloomContentBlocker::RulesIndex {
@@ -473,8 +554,23 @@ struct PennyloomContentBlocker::RulesIndex {
     uint32_t category_set = 0;
   };
 
+  // Eight bytes at a time with a multiply-xorshift mix: domains are short
+  // and every candidate of every request is hashed.
   static uint64_t Hash(std::string_view domain) {
-    return std::hash<std::string_view>()(domain);
+    constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+    uint64_t hash = domain.size() * kMultiplier;
+    size_t i = 0;
+    for (; i + 8 <= domain.size(); i += 8) {
+      hash = (hash ^ LoadWord(domain.data() + i)) * kMultiplier;
+      hash ^= hash >> 32;
+    }
+    uint64_t tail = 0;
+    for (size_t shift = 0; i < domain.size(); ++i, shift += 8)
+      tail |= uint64_t{static_cast<uint8_t>(domain[i])} << shift;
+    hash = (hash ^ tail) * kMultiplier;
+    hash ^= hash >> 29;
+    hash *= 0xBF58476D1CE4E5B9ull;
+    return hash ^ (hash >> 32);
   }
 
   // Two bits per listed domain in a filter small enough to stay in the CPU
@@ -539,6 +635,12 @@ struct PennyloomContentBlocker::RulesIndex {
   size_t filter_mask = 0;  // bit count - 1
   // Distinct sets of categories listing one domain.
   std::vector<std::vector<uint32_t>> category_sets;
+  // One searcher per non-empty whitelist entry (over the entry's own text):
+  // it skips ahead by up to the entry's length instead of trying every
+  // position of the URL.
+  std::vector<std::boyer_moore_horspool_searcher<const char*>>
+      whitelist_searchers;
+  bool whitelist_has_empty_entry = false;
 };
 
 PennyloomContentBlocker::PennyloomContentBlocker()
@@ -666,6 +768,13 @@ void PennyloomContentBlocker::BuildRulesIndex() {
       index->category_sets.push_back(positions);
     index->AddListedDomain(domain, it->second);
   }
+  for (const std::string& entry : whitelisted_url_prefixes_) {
+    if (entry.empty())
+      index->whitelist_has_empty_entry = true;
+    else
+      index->whitelist_searchers.emplace_back(entry.data(),
+                                              entry.data() + entry.size());
+  }
   rules_index_ = std::move(index);
 }
 
@@ -702,20 +811,24 @@ void PennyloomContentBlocker::ExtractDomainInto(std::string_view url,
   if (scheme_end == std::string_view::npos)
     return;
   size_t start = scheme_end + 3;
-  // User information: an '@' before the first '/' (or anywhere, without a
-  // '/') moves the host's start past the first such '@'. Plain loops: this
-  // runs for every request.
-  for (size_t i = start; i < url.size() && url[i] != '/'; ++i) {
-    if (url[i] == '@') {
-      start = i + 1;
+  // One scan to the first '/' finds both the host's end and user
+  // information: the first '@' before that '/' (or anywhere, without one)
+  // moves the start past it.
+  size_t end = std::string_view::npos;
+  for (size_t i = FindHostDelimiter(url, start); i < url.size();
+       i = FindHostDelimiter(url, i + 1)) {
+    if (url[i] == '/') {
+      end = std::min(end, i);
       break;
     }
+    if (url[i] == '@') {
+      start = i + 1;
+      end = FindHostEnd(url, start);
+      break;
+    }
+    end = std::min(end, i);  // ':', '?' or '#'; an '@' may still follow
   }
-  size_t end = start;
-  while (end < url.size() && url[end] != ':' && url[end] != '/' &&
-         url[end] != '?' && url[end] != '#') {
-    ++end;
-  }
+  end = std::min(end, url.size());
   std::string_view authority_host = url.substr(start, end - start);
   if (authority_host.size() > 4) {
     // The prefix is removed after lower-casing, so compare it that way.
@@ -726,15 +839,18 @@ void PennyloomContentBlocker::ExtractDomainInto(std::string_view url,
     }
   }
   host->assign(authority_host);
-  for (char& c : *host) {
-    if (c >= 'A' && c <= 'Z')
-      c = static_cast<char>(c - 'A' + 'a');
-  }
+  LowerCaseASCII(host);
 }
 
 bool PennyloomContentBlocker::IsWhitelisted(const std::string& url) const {
-  for (const std::string& entry : whitelisted_url_prefixes_) {
-    if (url.find(entry) != std::string::npos)
+  // Entries match anywhere in the URL; an empty entry matches every URL.
+  if (!rules_index_)
+    return false;
+  if (rules_index_->whitelist_has_empty_entry)
+    return true;
+  const char* const end = url.data() + url.size();
+  for (const auto& searcher : rules_index_->whitelist_searchers) {
+    if (searcher(url.data(), end).first != end)
       return true;
   }
   return false;
@@ -760,19 +876,32 @@ int PennyloomContentBlocker::FindBlockingCategory(
     std::string_view domain) const {
   if (domain.empty() || !rules_index_)
     return -1;
-  // One look-up per candidate finds every category that lists it; the first
+  // The candidates are the domain and, most specific first, the text after
+  // each '.' that still leaves a '.' behind it (never the last label alone):
+  // one scan up to the last '.'.
+  const size_t last_dot = domain.rfind('.');
+  int position = FindEnabledListingCategory(domain);
+  for (size_t i = 0;
+       position < 0 && last_dot != std::string_view::npos && i < last_dot;
+       ++i) {
+    if (domain[i] == '.')
+      position = FindEnabledListingCategory(domain.substr(i + 1));
+  }
+  return position;
+}
+
+int PennyloomContentBlocker::FindEnabledListingCategory(
+    std::string_view candidate) const {
+  // One look-up finds every category that lists the candidate; the first
   // enabled one in the table's iteration order wins, as a walk over the
   // categories would find it.
-  for (std::string_view candidate = domain; !candidate.empty();
-       candidate = ParentCandidate(candidate)) {
-    const std::vector<uint32_t>* positions =
-        rules_index_->FindListedDomain(candidate);
-    if (!positions)
-      continue;
-    for (uint32_t position : *positions) {
-      if (IsCategoryOnForDecision(position))
-        return static_cast<int>(position);
-    }
+  const std::vector<uint32_t>* positions =
+      rules_index_->FindListedDomain(candidate);
+  if (!positions)
+    return -1;
+  for (uint32_t position : *positions) {
+    if (IsCategoryOnForDecision(position))
+      return static_cast<int>(position);
   }
   return -1;
 }
@@ -827,12 +956,36 @@ bool PennyloomContentBlocker::ShouldBlockRequest(const std::string& request_url,
   if (IsWhitelisted(request_url))
     return false;
 
-  total_blocked_.fetch_add(1, std::memory_order_relaxed);
-  std::lock_guard<std::mutex> lock(stats_mutex_);
-  ++blocked_by_domain_[request_domain];
-  if (!category.empty())
-    ++blocked_by_category_[category];
+  CountRefusal(request_domain, category);
   return true;
+}
+
+void PennyloomContentBlocker::CountRefusal(const std::string& request_domain,
+                                           const std::string& category) {
+  // Threads take stripes in turn, so the few IO threads that decide at once
+  // each count in a stripe of their own.
+  thread_local const size_t stripe_index =
+      g_next_stats_stripe.fetch_add(1, std::memory_order_relaxed) %
+      kStatsStripes;
+  StatsStripe& stripe = stats_stripes_[stripe_index];
+  std::lock_guard<std::mutex> lock(stripe.stats_mutex);
+  ++stripe.total_blocked;
+  ++stripe.blocked_by_domain[request_domain];
+  if (!category.empty())
+    ++stripe.blocked_by_category[category];
+}
+
+PennyloomContentBlocker::MergedStats PennyloomContentBlocker::MergeStats() {
+  MergedStats merged;
+  for (StatsStripe& stripe : stats_stripes_) {
+    std::lock_guard<std::mutex> lock(stripe.stats_mutex);
+    merged.total_blocked += stripe.total_blocked;
+    for (const auto& [domain, count] : stripe.blocked_by_domain)
+      merged.blocked_by_domain[domain] += count;
+    for (const auto& [category, count] : stripe.blocked_by_category)
+      merged.blocked_by_category[category] += count;
+  }
+  return merged;
 }
 
 // static
@@ -997,19 +1150,19 @@ bool PennyloomContentBlocker::IsSiteEnabled(const std::string& domain) {
 }
 
 void PennyloomContentBlocker::ResetStats() {
-  total_blocked_.store(0, std::memory_order_relaxed);
-  std::lock_guard<std::mutex> lock(stats_mutex_);
-  blocked_by_domain_.clear();
-  blocked_by_category_.clear();
+  for (StatsStripe& stripe : stats_stripes_) {
+    std::lock_guard<std::mutex> lock(stripe.stats_mutex);
+    stripe.total_blocked = 0;
+    stripe.blocked_by_domain.clear();
+    stripe.blocked_by_category.clear();
+  }
 }
 
 std::string PennyloomContentBlocker::GetStatsJSON() {
   constexpr size_t kMaxListedDomains = 100;
-  std::vector<std::pair<std::string, int32_t>> by_domain;
-  {
-    std::lock_guard<std::mutex> lock(stats_mutex_);
-    by_domain.assign(blocked_by_domain_.begin(), blocked_by_domain_.end());
-  }
+  const MergedStats merged = MergeStats();
+  std::vector<std::pair<std::string, int32_t>> by_domain(
+      merged.blocked_by_domain.begin(), merged.blocked_by_domain.end());
   const size_t listed = std::min(by_domain.size(), kMaxListedDomains);
   std::partial_sort(
       by_domain.begin(), by_domain.begin() + listed, by_domain.end(),
@@ -1033,14 +1186,11 @@ std::string PennyloomContentBlocker::GetStatsJSON() {
   }
 
   CefRefPtr<CefDictionaryValue> by_category = CefDictionaryValue::Create();
-  {
-    std::lock_guard<std::mutex> lock(stats_mutex_);
-    for (const auto& [category, count] : blocked_by_category_)
-      by_category->SetInt(category, count);
-  }
+  for (const auto& [category, count] : merged.blocked_by_category)
+    by_category->SetInt(category, count);
 
   CefRefPtr<CefDictionaryValue> stats = CefDictionaryValue::Create();
-  stats->SetInt("total_blocked", total_blocked_.load());
+  stats->SetInt("total_blocked", merged.total_blocked);
   stats->SetList("blocked_by_domain", domains);
   stats->SetDictionary("blocked_by_category", by_category);
   return WriteCompactJSON(stats);
@@ -1050,18 +1200,16 @@ std::string PennyloomContentBlocker::GetCategoriesJSON() {
   CefRefPtr<CefListValue> list = CefListValue::Create();
   if (!IsInitialized())
     return WriteCompactJSON(list);
+  const std::unordered_map<std::string, int32_t> blocked_by_category =
+      MergeStats().blocked_by_category;
   size_t index = 0;
   for (const auto& [id, category] : categories_) {
     size_t per_domain_count = 0;
     for (const auto& [domain, selectors] : category.cosmetic_per_domain)
       per_domain_count += selectors.size();
-    int32_t blocked_count = 0;
-    {
-      std::lock_guard<std::mutex> lock(stats_mutex_);
-      auto it = blocked_by_category_.find(id);
-      if (it != blocked_by_category_.end())
-        blocked_count = it->second;
-    }
+    auto blocked = blocked_by_category.find(id);
+    const int32_t blocked_count =
+        blocked == blocked_by_category.end() ? 0 : blocked->second;
     CefRefPtr<CefDictionaryValue> entry = CefDictionaryValue::Create();
     entry->SetString("id", id);
     entry->SetString("label", category.label);

@@ -3,6 +3,7 @@
 #ifndef PENNYLOOM_BROWSER_PENNYLOOM_CONTENT_BLOCKER_H_
 #define PENNYLOOM_BROWSER_PENNYLOOM_CONTENT_BLOCKER_H_
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -22,9 +23,9 @@ namespace client {
 //
 // Threads: the rules tables are filled once by Initialize() on the UI thread
 // and published through |initialized_| (release store, acquire load); after
-// that they are read without a lock from any thread. The global switch and
-// the blocked total are atomics. Every map that changes after initialisation
-// has its own mutex, and no operation holds two of them at once.
+// that they are read without a lock from any thread. The global switch is an
+// atomic. Every map that changes after initialisation has its own mutex (the
+// refusal counts one per stripe), and no operation holds two of them at once.
 class PennyloomContentBlocker {
  public:
   struct CategoryRules {
@@ -121,6 +122,9 @@ class PennyloomContentBlocker {
   // Position in the rules index of the category that refuses |domain|, or
   // -1.
   int FindBlockingCategory(std::string_view domain) const;
+  // Position of the first enabled category listing exactly |candidate|, or
+  // -1.
+  int FindEnabledListingCategory(std::string_view candidate) const;
   static void ExtractDomainInto(std::string_view url, std::string* host);
   bool IsWhitelisted(const std::string& url) const;
   bool IsSiteSwitchedOffForDecision(const std::string& page_url);
@@ -156,10 +160,29 @@ class PennyloomContentBlocker {
   std::atomic<uint64_t> site_overrides_version_{1};
   const uint64_t instance_serial_;
 
-  std::mutex stats_mutex_;
-  std::atomic<int32_t> total_blocked_{0};
-  std::unordered_map<std::string, int32_t> blocked_by_domain_;
-  std::unordered_map<std::string, int32_t> blocked_by_category_;
+  // Refusal counts, split into stripes: each decision thread counts in its
+  // own stripe (its own lock and cache lines), so that threads deciding at
+  // once do not wait for one another; readers merge the stripes. A stripe's
+  // total and maps change together under its lock, so a merged read always
+  // gives a total equal to the sum of the per-domain counts.
+  struct alignas(64) StatsStripe {
+    std::mutex stats_mutex;
+    int32_t total_blocked = 0;
+    std::unordered_map<std::string, int32_t> blocked_by_domain;
+    std::unordered_map<std::string, int32_t> blocked_by_category;
+  };
+  static constexpr size_t kStatsStripes = 16;
+  struct MergedStats {
+    int32_t total_blocked = 0;
+    std::unordered_map<std::string, int32_t> blocked_by_domain;
+    std::unordered_map<std::string, int32_t> blocked_by_category;
+  };
+  void CountRefusal(const std::string& request_domain,
+                    const std::string& category);
+  // Locks one stripe at a time.
+  MergedStats MergeStats();
+
+  std::array<StatsStripe, kStatsStripes> stats_stripes_;
 
   std::mutex reports_mutex_;
   std::deque<ElementReport> pending_reports_;
