@@ -1,6 +1,7 @@
 // The real browser's start and end: a second launch hands its command line
 // to the running process and ends; a quit request from the desktop closes
-// every window and the process exits 0.
+// every window and the process exits 0. Until a test-origin page is loaded,
+// the browser listens on no TCP port.
 
 #include <signal.h>
 #include <stdlib.h>
@@ -8,6 +9,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +28,34 @@ using Clock = std::chrono::steady_clock;
 using test_support::KillAndReap;
 using test_support::ReadFile;
 using test_support::WaitForExit;
+
+// Inodes of the TCP sockets that |pid| holds and that listen.
+std::vector<std::string> ListeningTcpSockets(pid_t pid) {
+  const fs::path proc = fs::path("/proc") / std::to_string(pid);
+  std::set<std::string> held;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(proc / "fd", error)) {
+    const std::string target = fs::read_symlink(entry.path(), error).string();
+    if (target.rfind("socket:[", 0) == 0)
+      held.insert(target.substr(8, target.size() - 9));
+  }
+  std::vector<std::string> listening;
+  for (const char* table : {"net/tcp", "net/tcp6"}) {
+    std::istringstream lines(ReadFile(proc / table));
+    std::string line;
+    std::getline(lines, line);  // Column names.
+    while (std::getline(lines, line)) {
+      std::istringstream fields(line);
+      std::string slot, local, remote, state, queues, timer, retransmits, uid,
+          timeout, inode;
+      fields >> slot >> local >> remote >> state >> queues >> timer >>
+          retransmits >> uid >> timeout >> inode;
+      if (state == "0A" && held.count(inode))
+        listening.push_back(inode);
+    }
+  }
+  return listening;
+}
 
 class AppLaunchTest : public testing::Test {
  protected:
@@ -73,6 +104,7 @@ TEST_F(AppLaunchTest, SecondLaunchOpensAWindowInTheRunningProcess) {
   ASSERT_TRUE(WaitForLog(first_log, "SUCCESS - serving startpage.html",
                          std::chrono::seconds(90)))
       << ReadFile(first_log);
+  EXPECT_TRUE(ListeningTcpSockets(first_pid_).empty());
 
   const fs::path second_log = home_ / "second.log";
   const pid_t second =

@@ -357,7 +357,6 @@ void PeripheryAttachPage(CefRefPtr<CefBrowser> browser,
   if (!browser || !page)
     return;
   PeripheryRegisterBrowser(browser, page, view);
-  EnsureTestOriginServer();
   WatchProfileDownloads(page->profile());
   const int id = browser->GetIdentifier();
   std::vector<QMetaObject::Connection>& connections = Connections()[id];

@@ -419,6 +419,14 @@ CefRefPtr<CefRequest> MakeCefRequest(const HttpRequestData& http) {
   return request;
 }
 
+// Runs on the server thread, as soon as a request's head is in.
+bool AdmitTestOriginHead(const HttpRequestData& head) {
+  int browser_id = 0;
+  bool main_frame = false;
+  return ParseRoute(head.Header(kTestOriginRouteHeader), &browser_id,
+                    &main_frame);
+}
+
 // Runs on the server thread.
 void HandleTestOriginRequest(HttpRequestData http, HttpResponder responder) {
   int browser_id = 0;
@@ -457,7 +465,7 @@ bool EnsureTestOriginServer() {
   TestOriginServer* server = TestOriginServer::Get();
   if (server->IsRunning())
     return true;
-  return server->Start(&HandleTestOriginRequest);
+  return server->Start(&AdmitTestOriginHead, &HandleTestOriginRequest);
 }
 
 bool IsTestOriginCertificate(const QUrl& url, const QSslCertificate& leaf) {

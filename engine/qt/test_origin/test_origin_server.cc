@@ -2,12 +2,14 @@
 
 #include "test_origin/test_origin_server.h"
 
+#include <QElapsedTimer>
 #include <QMetaObject>
 #include <QPointer>
 #include <QSslConfiguration>
-#include <QSslServer>
 #include <QSslSocket>
+#include <QTcpServer>
 #include <QThread>
+#include <QTimer>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -17,6 +19,7 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <tuple>
 
 #include "test_origin/test_origin_certificate.h"
 
@@ -189,22 +192,47 @@ struct TestOriginServer::Lifeline {
   Worker* worker = nullptr;
 };
 
-// Lives on the server thread: owns the listening server and the connections.
+// Hands each accepted descriptor to the worker instead of queueing it.
+class DescriptorListener : public QTcpServer {
+ public:
+  DescriptorListener(std::function<void(qintptr)> on_connection,
+                     QObject* parent)
+      : QTcpServer(parent), on_connection_(std::move(on_connection)) {}
+
+ protected:
+  void incomingConnection(qintptr descriptor) override {
+    on_connection_(descriptor);
+  }
+
+ private:
+  std::function<void(qintptr)> on_connection_;
+};
+
+// Lives on the server thread: owns the listening socket and the connections.
 class TestOriginServer::Worker : public QObject {
  public:
-  Worker(HttpRequestSink sink, std::shared_ptr<Lifeline> lifeline)
-      : sink_(std::move(sink)), lifeline_(std::move(lifeline)) {}
+  Worker(HttpHeadCheck admit,
+         HttpRequestSink sink,
+         TestOriginServerLimits limits,
+         std::shared_ptr<Lifeline> lifeline)
+      : admit_(std::move(admit)),
+        sink_(std::move(sink)),
+        limits_(limits),
+        lifeline_(std::move(lifeline)) {}
 
   bool Listen(int fd, const SelfSignedIdentity& identity) {
-    server_ = new QSslServer(this);
-    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-    config.setLocalCertificate(identity.certificate);
-    config.setPrivateKey(identity.private_key);
-    config.setPeerVerifyMode(QSslSocket::VerifyNone);
-    server_->setSslConfiguration(config);
-    QObject::connect(server_, &QTcpServer::pendingConnectionAvailable, this,
-                     [this] { AcceptConnections(); });
-    return server_->setSocketDescriptor(fd);
+    config_ = QSslConfiguration::defaultConfiguration();
+    config_.setLocalCertificate(identity.certificate);
+    config_.setPrivateKey(identity.private_key);
+    config_.setPeerVerifyMode(QSslSocket::VerifyNone);
+    listener_ = new DescriptorListener(
+        [this](qintptr descriptor) { Accept(descriptor); }, this);
+    auto* sweep = new QTimer(this);
+    QObject::connect(sweep, &QTimer::timeout, this, [this] { CloseStale(); });
+    sweep->start(std::max(
+        100,
+        std::min(limits_.handshake_timeout_ms, limits_.idle_timeout_ms) / 4));
+    return listener_->setSocketDescriptor(fd);
   }
 
   void Respond(quint64 id, const HttpResponseData& response) {
@@ -213,6 +241,7 @@ class TestOriginServer::Worker : public QObject {
       return;
     Connection& connection = it->second;
     connection.busy = false;
+    connection.last_activity.start();
     connection.socket->write(QByteArray::fromStdString(
         SerializeHttpResponse(response, connection.head_only)));
     const bool close = std::any_of(
@@ -221,6 +250,7 @@ class TestOriginServer::Worker : public QObject {
                  EqualsIgnoreCase(h.second, "close");
         });
     if (close) {
+      connection.closing = true;
       connection.socket->disconnectFromHost();
       return;
     }
@@ -228,49 +258,139 @@ class TestOriginServer::Worker : public QObject {
   }
 
  private:
+  // Time a closing connection gets to send its last answer.
+  static constexpr int kClosingGraceMs = 2000;
+  // What the socket may hold unread; the parser takes the rest as it comes.
+  static constexpr qint64 kReadBufferBytes = 256 * 1024;
+
   struct Connection {
-    QPointer<QSslSocket> socket;
+    QSslSocket* socket = nullptr;
     HttpRequestParser parser;
+    QElapsedTimer last_activity;
+    bool encrypted = false;
+    bool served = false;  // Carried an admitted request.
+    bool head_checked = false;
     bool busy = false;
     bool head_only = false;
+    bool closing = false;
   };
 
-  void AcceptConnections() {
-    while (QTcpSocket* pending = server_->nextPendingConnection()) {
-      auto* socket = static_cast<QSslSocket*>(pending);
-      const quint64 id = ++last_id_;
-      connections_[id].socket = socket;
-      QObject::connect(socket, &QIODevice::readyRead, this, [this, id] {
-        auto it = connections_.find(id);
-        if (it == connections_.end() || !it->second.socket)
-          return;
-        const QByteArray data = it->second.socket->readAll();
-        Parse(id, data.constData(), static_cast<size_t>(data.size()));
-      });
-      QObject::connect(socket, &QAbstractSocket::disconnected, this,
-                       [this, id, socket] {
-                         connections_.erase(id);
-                         socket->deleteLater();
-                       });
+  void Accept(qintptr descriptor) {
+    if (connections_.size() >= limits_.max_connections &&
+        !DropOneIdleConnection()) {
+      ::close(static_cast<int>(descriptor));  // Every connection is busy.
+      return;
     }
+    auto* socket = new QSslSocket(this);
+    if (!socket->setSocketDescriptor(descriptor)) {
+      ::close(static_cast<int>(descriptor));
+      delete socket;
+      return;
+    }
+    socket->setSslConfiguration(config_);
+    socket->setReadBufferSize(kReadBufferBytes);
+    const quint64 id = ++last_id_;
+    Connection& connection = connections_[id];
+    connection.socket = socket;
+    connection.last_activity.start();
+    QObject::connect(socket, &QSslSocket::encrypted, this, [this, id] {
+      auto it = connections_.find(id);
+      if (it != connections_.end()) {
+        it->second.encrypted = true;
+        it->second.last_activity.start();
+      }
+    });
+    QObject::connect(socket, &QIODevice::readyRead, this, [this, id] {
+      auto it = connections_.find(id);
+      if (it == connections_.end() || it->second.closing)
+        return;
+      it->second.last_activity.start();
+      const QByteArray data = it->second.socket->readAll();
+      Parse(id, data.constData(), static_cast<size_t>(data.size()));
+    });
+    QObject::connect(socket, &QAbstractSocket::disconnected, this,
+                     [this, id] { Drop(id); });
+    QObject::connect(socket, &QAbstractSocket::errorOccurred, this,
+                     [this, id](QAbstractSocket::SocketError) { Drop(id); });
+    socket->startServerEncryption();
+  }
+
+  // Closes the connection that matters least: one that never carried an
+  // admitted request before one that did, the longest idle first.
+  bool DropOneIdleConnection() {
+    auto victim = connections_.end();
+    for (auto it = connections_.begin(); it != connections_.end(); ++it) {
+      const Connection& c = it->second;
+      if (c.busy)
+        continue;
+      if (victim == connections_.end() ||
+          std::make_tuple(c.served, -c.last_activity.elapsed()) <
+              std::make_tuple(victim->second.served,
+                              -victim->second.last_activity.elapsed())) {
+        victim = it;
+      }
+    }
+    if (victim == connections_.end())
+      return false;
+    Drop(victim->first);
+    return true;
+  }
+
+  void CloseStale() {
+    std::vector<quint64> stale;
+    for (const auto& [id, c] : connections_) {
+      const qint64 quiet = c.last_activity.elapsed();
+      if (c.closing      ? quiet > kClosingGraceMs
+          : c.busy       ? false
+          : !c.encrypted ? quiet > limits_.handshake_timeout_ms
+                         : quiet > limits_.idle_timeout_ms) {
+        stale.push_back(id);
+      }
+    }
+    for (quint64 id : stale)
+      Drop(id);
+  }
+
+  void Drop(quint64 id) {
+    auto it = connections_.find(id);
+    if (it == connections_.end())
+      return;
+    QSslSocket* socket = it->second.socket;
+    connections_.erase(it);
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
   }
 
   void Parse(quint64 id, const char* data, size_t size) {
-    Connection& connection = connections_[id];
-    using State = HttpRequestParser::State;
-    State state = connection.parser.Feed(data ? data : "", size);
-    if (connection.busy || state == State::kNeedMore)
+    auto it = connections_.find(id);
+    if (it == connections_.end())
       return;
-    if (state != State::kComplete) {
+    Connection& connection = it->second;
+    using State = HttpRequestParser::State;
+    const State state = connection.parser.Feed(data ? data : "", size);
+    if (connection.busy || connection.closing)
+      return;
+    if (state != State::kComplete && state != State::kNeedMore) {
       const HttpResponseData error =
           state == State::kTooLarge ? ErrorResponse(413, "Payload Too Large")
           : state == State::kUnsupported ? ErrorResponse(501, "Not Implemented")
                                          : ErrorResponse(400, "Bad Request");
-      connection.busy = true;
       Respond(id, error);
       return;
     }
+    if (connection.parser.has_head() && !connection.head_checked) {
+      connection.head_checked = true;
+      if (!admit_(connection.parser.head())) {
+        Respond(id, ErrorResponse(403, "Forbidden"));
+        return;
+      }
+    }
+    if (state == State::kNeedMore)
+      return;
     HttpRequestData request = connection.parser.TakeRequest();
+    connection.head_checked = false;
+    connection.served = true;
     connection.busy = true;
     connection.head_only = request.method == "HEAD";
     std::weak_ptr<Lifeline> weak_lifeline = lifeline_;
@@ -292,9 +412,12 @@ class TestOriginServer::Worker : public QObject {
     sink_(std::move(request), std::move(responder));
   }
 
+  HttpHeadCheck admit_;
   HttpRequestSink sink_;
+  const TestOriginServerLimits limits_;
   std::shared_ptr<Lifeline> lifeline_;
-  QSslServer* server_ = nullptr;
+  QSslConfiguration config_;
+  DescriptorListener* listener_ = nullptr;
   quint64 last_id_ = 0;
   std::map<quint64, Connection> connections_;
 };
@@ -302,6 +425,12 @@ class TestOriginServer::Worker : public QObject {
 TestOriginServer* TestOriginServer::Get() {
   static TestOriginServer* server = new TestOriginServer();
   return server;
+}
+
+TestOriginServer::~TestOriginServer() {
+  Stop();
+  if (listen_fd_ >= 0)
+    ::close(listen_fd_);
 }
 
 int TestOriginServer::ReservePort() {
@@ -316,7 +445,6 @@ int TestOriginServer::ReservePort() {
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t length = sizeof(address);
   if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-      ::listen(fd, 64) != 0 ||
       ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
     ::close(fd);
     return 0;
@@ -326,19 +454,24 @@ int TestOriginServer::ReservePort() {
   return port_;
 }
 
-bool TestOriginServer::Start(HttpRequestSink sink) {
+bool TestOriginServer::Start(HttpHeadCheck admit,
+                             HttpRequestSink sink,
+                             TestOriginServerLimits limits) {
   if (ReservePort() == 0)
     return false;
   std::lock_guard<std::mutex> guard(lock_);
   if (thread_)
     return true;
+  if (::listen(listen_fd_, 64) != 0)
+    return false;
   const SelfSignedIdentity identity =
       GenerateSelfSignedIdentity(QString::fromLatin1(kTestHost));
   if (!identity.IsValid())
     return false;
 
   lifeline_ = std::make_shared<Lifeline>();
-  auto* worker = new Worker(std::move(sink), lifeline_);
+  auto* worker =
+      new Worker(std::move(admit), std::move(sink), limits, lifeline_);
   thread_ = new QThread();
   thread_->setObjectName(QStringLiteral("TestOriginServer"));
   worker->moveToThread(thread_);
@@ -371,7 +504,7 @@ void TestOriginServer::Stop() {
   delete thread_;
   thread_ = nullptr;
   lifeline_.reset();
-  // The listening socket belonged to the QSslServer, which closed it.
+  // The listening socket belonged to the listener, which closed it.
   listen_fd_ = -1;
   port_ = 0;
   certificate_.clear();

@@ -3,8 +3,10 @@
 // The loopback HTTPS server behind the in-process test origin. Chromium maps
 // the test host to this server (a host-resolver rule set at start-up), so the
 // test pages keep their own "https://tests/..." URLs. The server knows nothing
-// about the embedding API: it parses each HTTP/1.1 request and hands it to a
-// sink, which answers through a responder from any thread.
+// about the embedding API: it parses each HTTP/1.1 request, lets a check see
+// the head before any body is read, and hands admitted requests to a sink,
+// which answers through a responder from any thread. Any local process can
+// connect, so connections are capped and idle ones closed.
 
 #ifndef CEFQT_PERIPHERY_TEST_ORIGIN_SERVER_H_
 #define CEFQT_PERIPHERY_TEST_ORIGIN_SERVER_H_
@@ -59,6 +61,10 @@ class HttpRequestParser {
 
   // Appends |data| and tries to complete the next request.
   State Feed(const char* data, size_t size);
+  // Whether the head of the next request is parsed (its body may still be
+  // coming), and that head, without the body.
+  bool has_head() const { return have_head_; }
+  const HttpRequestData& head() const { return request_; }
   // After kComplete: takes the request and keeps any bytes that follow it.
   HttpRequestData TakeRequest();
 
@@ -77,20 +83,38 @@ std::string SerializeHttpResponse(const HttpResponseData& response,
 
 using HttpResponder = std::function<void(HttpResponseData)>;
 using HttpRequestSink = std::function<void(HttpRequestData, HttpResponder)>;
+// Decides from a request's head alone whether it may be served; refused
+// requests get 403 and their connection is closed before the body is read.
+using HttpHeadCheck = std::function<bool(const HttpRequestData& head)>;
+
+struct TestOriginServerLimits {
+  size_t max_connections = 64;
+  int handshake_timeout_ms = 10000;
+  int idle_timeout_ms = 20000;
+};
 
 class TestOriginServer {
  public:
+  // The process's server, the one Chromium's host rule points at.
   static TestOriginServer* Get();
 
-  // Binds a loopback listening socket once and returns its port (0 on
-  // failure). Works before the Qt application object exists, so the port can
-  // go into Chromium's switches before the web engine starts.
+  TestOriginServer() = default;
+  ~TestOriginServer();
+  TestOriginServer(const TestOriginServer&) = delete;
+  TestOriginServer& operator=(const TestOriginServer&) = delete;
+
+  // Binds a loopback socket once and returns its port (0 on failure). It
+  // listens only from Start(). Works before the Qt application object
+  // exists, so the port can go into Chromium's switches before the web
+  // engine starts.
   int ReservePort();
 
-  // Makes the certificate and serves on a thread of its own. Needs the Qt
-  // application object. |sink| runs on the server thread; each responder may
-  // be called once, from any thread.
-  bool Start(HttpRequestSink sink);
+  // Makes the certificate, listens and serves on a thread of its own. Needs
+  // the Qt application object. |admit| and |sink| run on the server thread;
+  // each responder may be called once, from any thread.
+  bool Start(HttpHeadCheck admit,
+             HttpRequestSink sink,
+             TestOriginServerLimits limits = TestOriginServerLimits());
   void Stop();
 
   bool IsRunning() const;
@@ -101,8 +125,6 @@ class TestOriginServer {
  private:
   class Worker;
   struct Lifeline;
-
-  TestOriginServer() = default;
 
   mutable std::mutex lock_;
   int listen_fd_ = -1;
