@@ -282,15 +282,13 @@ TEST_F(HistoryManagerTest, TextSearchesWalkTheTimeIndexes) {
         return 0;
       },
       &statements);
-  history()->SearchVisits("shoes", 5);
   history()->GetRecentVisits(5);
   history()->GetRecentOmnibarInputs("shoes", 5);
   history()->GetRecentOmnibarInputs("", 5);
   sqlite3_trace_v2(db, 0, nullptr, nullptr);
 
-  const char* const expected_index[] = {"idx_visits_time", "idx_visits_time",
-                                        "idx_omnibar_inputs_time",
-                                        "idx_omnibar_inputs_time"};
+  const char* const expected_index[] = {
+      "idx_visits_time", "idx_omnibar_inputs_time", "idx_omnibar_inputs_time"};
   ASSERT_EQ(statements.size(), std::size(expected_index));
   for (size_t i = 0; i < statements.size(); ++i) {
     SCOPED_TRACE(statements[i]);
@@ -300,6 +298,112 @@ TEST_F(HistoryManagerTest, TextSearchesWalkTheTimeIndexes) {
     EXPECT_THAT(plan[0],
                 HasSubstr(std::string("USING INDEX ") + expected_index[i]));
   }
+}
+
+// The plain search every visit search must agree with, row for row.
+std::vector<std::string> PlainSearchUrls(sqlite3* db,
+                                         const std::string& query,
+                                         int limit) {
+  ScopedSqliteStatement statement;
+  EXPECT_TRUE(statement.Prepare(
+      db,
+      "SELECT id, url FROM visits WHERE url LIKE ? ESCAPE '\\' OR title "
+      "LIKE ? ESCAPE '\\' ORDER BY visit_time DESC LIMIT ?;"));
+  BindUrlOrTitleSearch(statement, query, limit);
+  std::vector<std::string> urls;
+  while (statement.StepRow()) {
+    urls.push_back(statement.ColumnText(1));
+  }
+  return urls;
+}
+
+// Visits with distinct times, oldest first, written straight into the table
+// so that thousands take no time; the triggers index them as AddVisit's do.
+void InsertTimedVisits(sqlite3* db, int count) {
+  const char* const titles[] = {
+      "Red Shoes",      "Café crème",  "50% off today",  "say \"hello\"",
+      "vintage camera", "blue jacket", "Ünïcode Straße", "plain page"};
+  ASSERT_EQ(sqlite3_exec(db, "BEGIN;", nullptr, nullptr, nullptr), SQLITE_OK);
+  ScopedSqliteStatement insert;
+  for (int i = 0; i < count; ++i) {
+    ASSERT_TRUE(insert.Prepare(
+        db, "INSERT INTO visits (url, title, visit_time) VALUES (?, ?, ?);"));
+    std::string title = titles[i % std::size(titles)];
+    if (i < 3) {
+      title += " heirloom";  // Only in the oldest rows.
+    }
+    insert.BindText(1, "https://site" + std::to_string(i % 97) +
+                           ".example/item/" + std::to_string(i));
+    insert.BindText(2, title);
+    insert.BindInt64(3, 1000000 + i);
+    ASSERT_TRUE(insert.StepDoneOrLog("insert"));
+  }
+  ASSERT_EQ(sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr), SQLITE_OK);
+}
+
+// The search index only narrows the rows that LIKE tests: answers stay those
+// of the plain search for common, rare, short, absent, quoted, non-ASCII and
+// malformed text.
+TEST_F(HistoryManagerTest, IndexedSearchAgreesWithThePlainSearch) {
+  sqlite3* db = PennyloomStorageManager::GetInstance()->GetHistoryDb();
+  ASSERT_TRUE(PennyloomStorageManager::GetInstance()->HasVisitsSearchIndex());
+  InsertTimedVisits(db, 5000);
+
+  const char* const queries[] = {
+      "shoes",       "SHOES", "heirloom",  "HeIrLoOm", "site12.example",
+      "item/4",      "50%",   "\"hello\"", "café",     "CAFÉ",
+      "straße",      "qzxvj", "ca",        "e",        "red shoes",
+      "\xff\xfeabc", "_"};
+  for (const char* query : queries) {
+    for (int limit : {1, 5, 50}) {
+      SCOPED_TRACE(std::string("query \"") + query + "\" limit " +
+                   std::to_string(limit));
+      EXPECT_THAT(VisitUrls(history()->SearchVisits(query, limit)),
+                  ElementsAreArray(PlainSearchUrls(db, query, limit)));
+    }
+  }
+}
+
+TEST_F(HistoryManagerTest, DatabaseFromBeforeTheIndexIsIndexedWhenOpened) {
+  AddVisitsInOrder({{"https://old.example/", "heirloom chair"},
+                    {"https://new.example/", "new chair"}});
+  sqlite3* db = PennyloomStorageManager::GetInstance()->GetHistoryDb();
+  ASSERT_EQ(sqlite3_exec(db,
+                         "DROP TRIGGER visits_fts_insert;"
+                         "DROP TRIGGER visits_fts_delete;"
+                         "DROP TRIGGER visits_fts_update;"
+                         "DROP TABLE visits_fts;",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  OpenDefaultDatabase();
+
+  EXPECT_TRUE(PennyloomStorageManager::GetInstance()->HasVisitsSearchIndex());
+  EXPECT_THAT(VisitUrls(history()->SearchVisits("heirloom", 5)),
+              ElementsAre("https://old.example/"));
+}
+
+TEST_F(HistoryManagerTest, DeletingAndClearingKeepTheIndexInStep) {
+  AddVisitsInOrder({{"https://a.example/", "heirloom lamp"},
+                    {"https://b.example/", "heirloom desk"}});
+  sqlite3* db = PennyloomStorageManager::GetInstance()->GetHistoryDb();
+  const auto index_is_consistent = [db] {
+    return sqlite3_exec(db,
+                        "INSERT INTO visits_fts(visits_fts) "
+                        "VALUES('integrity-check');",
+                        nullptr, nullptr, nullptr) == SQLITE_OK;
+  };
+
+  ASSERT_TRUE(history()->DeleteVisit(history()->GetRecentVisits(1)[0].id));
+  EXPECT_TRUE(index_is_consistent());
+  EXPECT_THAT(VisitUrls(history()->SearchVisits("heirloom", 5)),
+              ElementsAre("https://a.example/"));
+
+  ASSERT_TRUE(history()->ClearAllHistory());
+  EXPECT_TRUE(index_is_consistent());
+  AddVisitsInOrder({{"https://c.example/", "heirloom rug"}});
+  EXPECT_TRUE(index_is_consistent());
+  EXPECT_THAT(VisitUrls(history()->SearchVisits("heirloom", 5)),
+              ElementsAre("https://c.example/"));
 }
 
 }  // namespace

@@ -32,6 +32,23 @@ constexpr char kSearchVisits[] =
     "identifier_product FROM visits "
     "WHERE url LIKE ? ESCAPE '\\' OR title LIKE ? ESCAPE '\\' "
     "ORDER BY visit_time DESC LIMIT ?;";
+// The same search over the newest visits only. When they hold enough matches,
+// those are the answer and the rest of the table is never read.
+constexpr int kRecentVisitsSearched = 2000;
+constexpr char kSearchRecentVisits[] =
+    "SELECT id, url, title, visit_time, is_product_page, miner_id, "
+    "identifier_product FROM "
+    "(SELECT * FROM visits ORDER BY visit_time DESC LIMIT 2000) "
+    "WHERE url LIKE ?1 ESCAPE '\\' OR title LIKE ?2 ESCAPE '\\' "
+    "ORDER BY visit_time DESC LIMIT ?3;";
+// The same search with the trigram index as a pre-filter: only rows that hold
+// every trigram of the query are tested with LIKE, which alone decides.
+constexpr char kSearchIndexedVisits[] =
+    "SELECT id, url, title, visit_time, is_product_page, miner_id, "
+    "identifier_product FROM visits WHERE id IN "
+    "(SELECT rowid FROM visits_fts WHERE visits_fts MATCH ?4) "
+    "AND (url LIKE ?1 ESCAPE '\\' OR title LIKE ?2 ESCAPE '\\') "
+    "ORDER BY visit_time DESC LIMIT ?3;";
 constexpr char kUpdateProductPage[] =
     "UPDATE visits SET is_product_page=?, miner_id=? WHERE id = "
     "(SELECT id FROM visits WHERE url=? ORDER BY visit_time DESC LIMIT 1);";
@@ -39,7 +56,6 @@ constexpr char kUpdateIdentifierProduct[] =
     "UPDATE visits SET identifier_product=? WHERE id = "
     "(SELECT id FROM visits WHERE url=? ORDER BY visit_time DESC LIMIT 1);";
 constexpr char kDeleteVisit[] = "DELETE FROM visits WHERE id = ?;";
-constexpr char kClearVisits[] = "DELETE FROM visits;";
 
 constexpr char kPruneClosedTabs[] =
     "DELETE FROM closed_tabs WHERE id NOT IN "
@@ -76,6 +92,61 @@ HistoryVisit ReadVisit(const ScopedSqliteStatement& statement) {
   visit.miner_id = statement.ColumnText(5);
   visit.identifier_product = statement.ColumnText(6);
   return visit;
+}
+
+// Trigrams need three characters; text that is not UTF-8 is left to LIKE
+// alone, which compares bytes.
+bool CanUseTrigramIndex(const std::string& query) {
+  size_t characters = 0;
+  size_t i = 0;
+  while (i < query.size()) {
+    const unsigned char lead = static_cast<unsigned char>(query[i]);
+    size_t length = lead < 0x80           ? 1
+                    : (lead >> 5) == 0x6  ? 2
+                    : (lead >> 4) == 0xE  ? 3
+                    : (lead >> 3) == 0x1E ? 4
+                                          : 0;
+    if (length == 0 || i + length > query.size()) {
+      return false;
+    }
+    for (size_t k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(query[i + k]) & 0xC0) != 0x80) {
+        return false;
+      }
+    }
+    i += length;
+    ++characters;
+  }
+  return characters >= 3;
+}
+
+// An FTS5 string literal: the query's trigrams as one phrase.
+std::string MakeTrigramPhrase(const std::string& query) {
+  std::string phrase = "\"";
+  for (char c : query) {
+    phrase += c;
+    if (c == '"') {
+      phrase += '"';
+    }
+  }
+  phrase += '"';
+  return phrase;
+}
+
+std::vector<HistoryVisit> RunVisitSearch(const char* sql,
+                                         const std::string& query,
+                                         int limit,
+                                         bool with_phrase) {
+  ScopedSqliteStatement statement;
+  if (!PrepareOnHistoryDb(statement, sql,
+                          "PENNYLOOM-HISTORY: Failed to prepare statement")) {
+    return {};
+  }
+  BindUrlOrTitleSearch(statement, query, limit);
+  if (with_phrase) {
+    statement.BindText(4, MakeTrigramPhrase(query));
+  }
+  return ReadAllRows<HistoryVisit>(statement, ReadVisit);
 }
 
 OmnibarInput ReadOmnibarInput(const ScopedSqliteStatement& statement) {
@@ -149,13 +220,22 @@ std::vector<HistoryVisit> PennyloomHistoryManager::GetRecentVisits(int limit) {
 std::vector<HistoryVisit> PennyloomHistoryManager::SearchVisits(
     const std::string& query,
     int limit) {
-  ScopedSqliteStatement statement;
-  if (!PrepareOnHistoryDb(statement, kSearchVisits,
-                          "PENNYLOOM-HISTORY: Failed to prepare statement")) {
-    return {};
+  // The omnibar searches on every keystroke; a scan of a large history for
+  // text that only old rows (or none) hold would stall it. The newest rows
+  // answer common text; the trigram index finds rare text. Both give exactly
+  // the rows and order of the plain search.
+  const bool indexed =
+      PennyloomStorageManager::GetInstance()->HasVisitsSearchIndex() &&
+      CanUseTrigramIndex(query);
+  if (!indexed || limit <= 0) {
+    return RunVisitSearch(kSearchVisits, query, limit, false);
   }
-  BindUrlOrTitleSearch(statement, query, limit);
-  return ReadAllRows<HistoryVisit>(statement, ReadVisit);
+  std::vector<HistoryVisit> recent =
+      RunVisitSearch(kSearchRecentVisits, query, limit, false);
+  if (static_cast<int>(recent.size()) >= limit) {
+    return recent;
+  }
+  return RunVisitSearch(kSearchIndexedVisits, query, limit, true);
 }
 
 bool PennyloomHistoryManager::UpdateVisitProductPage(
@@ -212,7 +292,7 @@ bool PennyloomHistoryManager::ClearAllHistory() {
   if (!db) {
     return false;
   }
-  return PennyloomStorageManager::GetInstance()->Execute(db, kClearVisits);
+  return PennyloomStorageManager::GetInstance()->ClearVisits();
 }
 
 bool PennyloomHistoryManager::AddClosedTab(const std::string& url,

@@ -68,6 +68,42 @@ constexpr char kCreateOmnibarUniqueIndex[] =
     "CREATE UNIQUE INDEX IF NOT EXISTS idx_omnibar_inputs_unique "
     "ON omnibar_inputs(input_text, input_type);";
 
+// A trigram index over the visits' url and title, kept in step with the table
+// by triggers. Searches use it to find the few rows that can contain a text
+// without reading every visit; LIKE still decides which rows match.
+constexpr char kCreateVisitsSearchIndex[] =
+    "CREATE VIRTUAL TABLE visits_fts USING fts5(url, title, "
+    "content='visits', content_rowid='id', tokenize='trigram');";
+constexpr char kRebuildVisitsSearchIndex[] =
+    "INSERT INTO visits_fts(visits_fts) VALUES('rebuild');";
+#define PENNYLOOM_VISITS_FTS_DELETE_TRIGGER                                \
+  "CREATE TRIGGER IF NOT EXISTS visits_fts_delete AFTER DELETE ON visits " \
+  "BEGIN INSERT INTO visits_fts(visits_fts, rowid, url, title) "           \
+  "VALUES ('delete', old.id, old.url, old.title); END;"
+constexpr char kCreateVisitsSearchTriggers[] =
+    "CREATE TRIGGER IF NOT EXISTS visits_fts_insert AFTER INSERT ON visits "
+    "BEGIN INSERT INTO visits_fts(rowid, url, title) "
+    "VALUES (new.id, new.url, new.title); "
+    "END;" PENNYLOOM_VISITS_FTS_DELETE_TRIGGER
+    "CREATE TRIGGER IF NOT EXISTS visits_fts_update "
+    "AFTER UPDATE OF url, title ON visits "
+    "BEGIN INSERT INTO visits_fts(visits_fts, rowid, url, title) "
+    "VALUES ('delete', old.id, old.url, old.title); "
+    "INSERT INTO visits_fts(rowid, url, title) "
+    "VALUES (new.id, new.url, new.title); END;";
+
+constexpr char kClearVisits[] = "DELETE FROM visits;";
+// Emptying the index in one step spares the delete trigger's call per visit.
+constexpr char kClearVisitsAndSearchIndex[] =
+    "SAVEPOINT clear_visits;"
+    "DROP TRIGGER IF EXISTS visits_fts_delete;"
+    "DELETE FROM visits;"
+    "INSERT INTO visits_fts(visits_fts) "
+    "VALUES('delete-all');" PENNYLOOM_VISITS_FTS_DELETE_TRIGGER
+    "RELEASE clear_visits;";
+constexpr char kUndoClearVisits[] =
+    "ROLLBACK TO clear_visits; RELEASE clear_visits;";
+
 bool PathExists(const std::string& path, bool* is_directory) {
   struct stat info;
   if (stat(path.c_str(), &info) != 0) {
@@ -171,6 +207,7 @@ void PennyloomStorageManager::Close() {
     sqlite3_close(history_db_);
     history_db_ = nullptr;
   }
+  visits_search_index_ = false;
   profile_name_.clear();
 }
 
@@ -217,7 +254,51 @@ bool PennyloomStorageManager::InitializeHistoryDb() {
   }
   Execute(db, kCreateOmnibarTimeIndex);
   Execute(db, kCreateOmnibarUniqueIndex);
+  visits_search_index_ = InitializeVisitsSearchIndex(db);
   return true;
+}
+
+bool PennyloomStorageManager::InitializeVisitsSearchIndex(sqlite3* db) {
+  if (!TableExists(db, "visits_fts")) {
+    // A database from before the index, or a fresh one: index what is there.
+    // Without FTS5 in this SQLite the searches simply scan.
+    if (!Execute(db, kCreateVisitsSearchIndex)) {
+      LOG(WARNING) << "PENNYLOOM-STORAGE: No search index for visits; "
+                      "history searches scan the table";
+      return false;
+    }
+    if (!Execute(db, kRebuildVisitsSearchIndex)) {
+      Execute(db, "DROP TABLE IF EXISTS visits_fts;");
+      return false;
+    }
+  }
+  return Execute(db, kCreateVisitsSearchTriggers);
+}
+
+bool PennyloomStorageManager::ClearVisits() {
+  if (!history_db_) {
+    return false;
+  }
+  if (!visits_search_index_) {
+    return Execute(history_db_, kClearVisits);
+  }
+  if (Execute(history_db_, kClearVisitsAndSearchIndex)) {
+    return true;
+  }
+  // Leave the visits, the index and its triggers as they were.
+  Execute(history_db_, kUndoClearVisits);
+  return false;
+}
+
+bool PennyloomStorageManager::TableExists(sqlite3* db,
+                                          const std::string& table) {
+  ScopedSqliteStatement statement;
+  if (!statement.Prepare(
+          db, "SELECT 1 FROM sqlite_master WHERE type='table' AND name=?;")) {
+    return false;
+  }
+  statement.BindText(1, table);
+  return statement.StepRow();
 }
 
 bool PennyloomStorageManager::ColumnExists(sqlite3* db,

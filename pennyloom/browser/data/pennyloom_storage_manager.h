@@ -44,6 +44,14 @@ class PennyloomStorageManager {
   // Creates and migrates the schema on the stored connection.
   bool InitializeHistoryDb();
 
+  // Whether the open database keeps the trigram search index of visits
+  // ("visits_fts"), which history searches use as a pre-filter.
+  bool HasVisitsSearchIndex() const { return visits_search_index_; }
+
+  // Deletes every visit, and their search index entries. False (and nothing
+  // deleted) when no database is open or SQLite refuses.
+  bool ClearVisits();
+
   // Whether |table| has a column named exactly |column| (case-sensitive).
   bool ColumnExists(sqlite3* db,
                     const std::string& table,
@@ -53,8 +61,14 @@ class PennyloomStorageManager {
   PennyloomStorageManager() = default;
   ~PennyloomStorageManager() = default;
 
+  // Creates the visits' search index and its triggers, indexing existing
+  // rows the first time. False when this SQLite has no FTS5 trigram support.
+  bool InitializeVisitsSearchIndex(sqlite3* db);
+  bool TableExists(sqlite3* db, const std::string& table);
+
   std::string profile_name_;
   sqlite3* history_db_ = nullptr;
+  bool visits_search_index_ = false;
 };
 
 // Finalises a prepared statement when it goes out of scope, so every path
