@@ -269,34 +269,48 @@ TEST_F(HistoryManagerTest, WithoutConnectionNothingIsStoredOrRead) {
   EXPECT_FALSE(history()->PopClosedTab(&entry));
 }
 
-// The omnibar runs these searches for every keystroke: they must walk the
-// time indexes newest first and stop at the limit, never sort the table.
-TEST_F(HistoryManagerTest, TextSearchesWalkTheTimeIndexes) {
+// The omnibar runs these searches for every keystroke: they walk the time
+// indexes newest first and stop at the limit, or read only the rows that the
+// trigram index names; none reads the whole table.
+TEST_F(HistoryManagerTest, TextSearchesUseTheTimeOrSearchIndexes) {
   sqlite3* db = PennyloomStorageManager::GetInstance()->GetHistoryDb();
   std::vector<std::string> statements;
   sqlite3_trace_v2(
       db, SQLITE_TRACE_STMT,
       [](unsigned, void* context, void* statement, void*) {
-        static_cast<std::vector<std::string>*>(context)->push_back(
-            sqlite3_sql(static_cast<sqlite3_stmt*>(statement)));
+        // FTS5 checks the schema version with a PRAGMA of its own.
+        const std::string sql =
+            sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
+        if (sql.rfind("PRAGMA", 0) != 0) {
+          static_cast<std::vector<std::string>*>(context)->push_back(sql);
+        }
         return 0;
       },
       &statements);
+  history()->SearchVisits("shoes", 5);
   history()->GetRecentVisits(5);
   history()->GetRecentOmnibarInputs("shoes", 5);
   history()->GetRecentOmnibarInputs("", 5);
   sqlite3_trace_v2(db, 0, nullptr, nullptr);
 
+  // Nothing matches in an empty database, so each text search runs its
+  // newest-rows form and then its indexed form.
   const char* const expected_index[] = {
-      "idx_visits_time", "idx_omnibar_inputs_time", "idx_omnibar_inputs_time"};
-  ASSERT_EQ(statements.size(), std::size(expected_index));
+      "USING INDEX idx_visits_time", "VIRTUAL TABLE INDEX",
+      "USING INDEX idx_visits_time", "USING INDEX idx_omnibar_inputs_time",
+      "VIRTUAL TABLE INDEX",         "USING INDEX idx_omnibar_inputs_time"};
+  ASSERT_EQ(statements.size(), std::size(expected_index))
+      << ::testing::PrintToString(statements);
   for (size_t i = 0; i < statements.size(); ++i) {
     SCOPED_TRACE(statements[i]);
-    const std::vector<std::string> plan =
-        QueryColumn(db, "EXPLAIN QUERY PLAN " + statements[i], 3);
-    ASSERT_EQ(plan.size(), 1u);
-    EXPECT_THAT(plan[0],
-                HasSubstr(std::string("USING INDEX ") + expected_index[i]));
+    std::string plan;
+    for (const std::string& step :
+         QueryColumn(db, "EXPLAIN QUERY PLAN " + statements[i], 3)) {
+      plan += step + "; ";
+    }
+    EXPECT_THAT(plan, HasSubstr(expected_index[i]));
+    EXPECT_THAT(plan, ::testing::Not(::testing::ContainsRegex(
+                          "SCAN (visits|omnibar_inputs)($|;)")));
   }
 }
 
@@ -346,7 +360,7 @@ void InsertTimedVisits(sqlite3* db, int count) {
 // malformed text.
 TEST_F(HistoryManagerTest, IndexedSearchAgreesWithThePlainSearch) {
   sqlite3* db = PennyloomStorageManager::GetInstance()->GetHistoryDb();
-  ASSERT_TRUE(PennyloomStorageManager::GetInstance()->HasVisitsSearchIndex());
+  ASSERT_TRUE(PennyloomStorageManager::GetInstance()->HasSearchIndex("visits"));
   InsertTimedVisits(db, 5000);
 
   const char* const queries[] = {
@@ -364,6 +378,45 @@ TEST_F(HistoryManagerTest, IndexedSearchAgreesWithThePlainSearch) {
   }
 }
 
+TEST_F(HistoryManagerTest, IndexedInputSearchAgreesWithThePlainSearch) {
+  sqlite3* db = PennyloomStorageManager::GetInstance()->GetHistoryDb();
+  ASSERT_TRUE(
+      PennyloomStorageManager::GetInstance()->HasSearchIndex("omnibar_inputs"));
+  ASSERT_EQ(sqlite3_exec(db, "BEGIN;", nullptr, nullptr, nullptr), SQLITE_OK);
+  for (int i = 0; i < 3000; ++i) {
+    ScopedSqliteStatement insert;
+    ASSERT_TRUE(insert.Prepare(
+        db,
+        "INSERT INTO omnibar_inputs (input_text, input_type, url, input_time) "
+        "VALUES (?, 'search', '', ?);"));
+    insert.BindText(1, (i < 2 ? std::string("Heirloom ") : std::string()) +
+                           "query " + std::to_string(i));
+    insert.BindInt64(2, 1000 + i);
+    ASSERT_TRUE(insert.StepDoneOrLog("insert"));
+  }
+  ASSERT_EQ(sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr), SQLITE_OK);
+
+  for (const char* query : {"heirloom", "query 29", "y 1", "qzxvj", "1"}) {
+    SCOPED_TRACE(query);
+    std::vector<std::string> expected;
+    ScopedSqliteStatement plain;
+    ASSERT_TRUE(plain.Prepare(
+        db,
+        "SELECT input_text FROM omnibar_inputs WHERE input_text LIKE ? "
+        "ESCAPE '\\' ORDER BY input_time DESC LIMIT 5;"));
+    plain.BindText(1, MakeLikeContainsPattern(query));
+    while (plain.StepRow()) {
+      expected.push_back(plain.ColumnText(0));
+    }
+    std::vector<std::string> actual;
+    for (const OmnibarInput& input :
+         history()->GetRecentOmnibarInputs(query, 5)) {
+      actual.push_back(input.input_text);
+    }
+    EXPECT_THAT(actual, ElementsAreArray(expected));
+  }
+}
+
 TEST_F(HistoryManagerTest, DatabaseFromBeforeTheIndexIsIndexedWhenOpened) {
   AddVisitsInOrder({{"https://old.example/", "heirloom chair"},
                     {"https://new.example/", "new chair"}});
@@ -377,7 +430,7 @@ TEST_F(HistoryManagerTest, DatabaseFromBeforeTheIndexIsIndexedWhenOpened) {
             SQLITE_OK);
   OpenDefaultDatabase();
 
-  EXPECT_TRUE(PennyloomStorageManager::GetInstance()->HasVisitsSearchIndex());
+  EXPECT_TRUE(PennyloomStorageManager::GetInstance()->HasSearchIndex("visits"));
   EXPECT_THAT(VisitUrls(history()->SearchVisits("heirloom", 5)),
               ElementsAre("https://old.example/"));
 }

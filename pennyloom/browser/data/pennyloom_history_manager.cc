@@ -32,14 +32,15 @@ constexpr char kSearchVisits[] =
     "identifier_product FROM visits "
     "WHERE url LIKE ? ESCAPE '\\' OR title LIKE ? ESCAPE '\\' "
     "ORDER BY visit_time DESC LIMIT ?;";
-// The same search over the newest visits only. When they hold enough matches,
-// those are the answer and the rest of the table is never read.
-constexpr int kRecentVisitsSearched = 2000;
+// The same search over the newest visits only (by the time index, stopping
+// at the limit). When they hold enough matches, those are the answer and the
+// rest of the table is never read.
 constexpr char kSearchRecentVisits[] =
     "SELECT id, url, title, visit_time, is_product_page, miner_id, "
-    "identifier_product FROM "
-    "(SELECT * FROM visits ORDER BY visit_time DESC LIMIT 2000) "
-    "WHERE url LIKE ?1 ESCAPE '\\' OR title LIKE ?2 ESCAPE '\\' "
+    "identifier_product FROM visits WHERE visit_time >= IFNULL("
+    "(SELECT visit_time FROM visits ORDER BY visit_time DESC "
+    "LIMIT 1 OFFSET 499), -9223372036854775807) "
+    "AND (url LIKE ?1 ESCAPE '\\' OR title LIKE ?2 ESCAPE '\\') "
     "ORDER BY visit_time DESC LIMIT ?3;";
 // The same search with the trigram index as a pre-filter: only rows that hold
 // every trigram of the query are tested with LIKE, which alone decides.
@@ -76,7 +77,17 @@ constexpr char kSelectRecentOmnibarInputs[] =
     "ORDER BY input_time DESC LIMIT ?;";
 constexpr char kSearchOmnibarInputs[] =
     "SELECT id, input_text, input_type, url, input_time FROM omnibar_inputs "
-    "WHERE input_text LIKE ? ESCAPE '\\' ORDER BY input_time DESC LIMIT ?;";
+    "WHERE input_text LIKE ?1 ESCAPE '\\' ORDER BY input_time DESC LIMIT ?3;";
+constexpr char kSearchRecentOmnibarInputs[] =
+    "SELECT id, input_text, input_type, url, input_time FROM omnibar_inputs "
+    "WHERE input_time >= IFNULL((SELECT input_time FROM omnibar_inputs "
+    "ORDER BY input_time DESC LIMIT 1 OFFSET 499), -9223372036854775807) "
+    "AND input_text LIKE ?1 ESCAPE '\\' ORDER BY input_time DESC LIMIT ?3;";
+constexpr char kSearchIndexedOmnibarInputs[] =
+    "SELECT id, input_text, input_type, url, input_time FROM omnibar_inputs "
+    "WHERE id IN (SELECT rowid FROM omnibar_inputs_fts "
+    "WHERE omnibar_inputs_fts MATCH ?4) "
+    "AND input_text LIKE ?1 ESCAPE '\\' ORDER BY input_time DESC LIMIT ?3;";
 
 sqlite3* HistoryDb() {
   return PennyloomStorageManager::GetInstance()->GetHistoryDb();
@@ -133,22 +144,6 @@ std::string MakeTrigramPhrase(const std::string& query) {
   return phrase;
 }
 
-std::vector<HistoryVisit> RunVisitSearch(const char* sql,
-                                         const std::string& query,
-                                         int limit,
-                                         bool with_phrase) {
-  ScopedSqliteStatement statement;
-  if (!PrepareOnHistoryDb(statement, sql,
-                          "PENNYLOOM-HISTORY: Failed to prepare statement")) {
-    return {};
-  }
-  BindUrlOrTitleSearch(statement, query, limit);
-  if (with_phrase) {
-    statement.BindText(4, MakeTrigramPhrase(query));
-  }
-  return ReadAllRows<HistoryVisit>(statement, ReadVisit);
-}
-
 OmnibarInput ReadOmnibarInput(const ScopedSqliteStatement& statement) {
   OmnibarInput input;
   input.id = statement.ColumnInt64(0);
@@ -158,6 +153,63 @@ OmnibarInput ReadOmnibarInput(const ScopedSqliteStatement& statement) {
   input.input_time = statement.ColumnInt64(4);
   return input;
 }
+
+// The three forms of one text search, newest first: the plain scan, the scan
+// of the newest rows only, and the scan of the rows the trigram index names.
+// Each binds ?1 and ?2 to the LIKE pattern, ?3 to the limit and (the indexed
+// form) ?4 to the trigram phrase.
+struct TextSearch {
+  const char* table;
+  const char* plain;
+  const char* recent;
+  const char* indexed;
+};
+
+template <typename Row, typename ReadRow>
+std::vector<Row> RunTextSearch(const char* sql,
+                               const std::string& query,
+                               int limit,
+                               ReadRow read_row) {
+  ScopedSqliteStatement statement;
+  if (!PrepareOnHistoryDb(statement, sql,
+                          "PENNYLOOM-HISTORY: Failed to prepare statement")) {
+    return {};
+  }
+  BindUrlOrTitleSearch(statement, query, limit);
+  if (sqlite3_bind_parameter_count(statement.get()) >= 4) {
+    statement.BindText(4, MakeTrigramPhrase(query));
+  }
+  return ReadAllRows<Row>(statement, read_row);
+}
+
+// The omnibar searches on every keystroke; a scan of a large table for text
+// that only old rows (or none) hold would stall it. The newest rows answer
+// common text; the trigram index finds rare text. Both give exactly the rows
+// and order of the plain search.
+template <typename Row, typename ReadRow>
+std::vector<Row> SearchNewestFirst(const TextSearch& search,
+                                   const std::string& query,
+                                   int limit,
+                                   ReadRow read_row) {
+  const bool indexed =
+      PennyloomStorageManager::GetInstance()->HasSearchIndex(search.table) &&
+      CanUseTrigramIndex(query);
+  if (!indexed || limit <= 0) {
+    return RunTextSearch<Row>(search.plain, query, limit, read_row);
+  }
+  std::vector<Row> recent =
+      RunTextSearch<Row>(search.recent, query, limit, read_row);
+  if (static_cast<int>(recent.size()) >= limit) {
+    return recent;
+  }
+  return RunTextSearch<Row>(search.indexed, query, limit, read_row);
+}
+
+constexpr TextSearch kVisitSearch{"visits", kSearchVisits, kSearchRecentVisits,
+                                  kSearchIndexedVisits};
+constexpr TextSearch kOmnibarInputSearch{"omnibar_inputs", kSearchOmnibarInputs,
+                                         kSearchRecentOmnibarInputs,
+                                         kSearchIndexedOmnibarInputs};
 
 }  // namespace
 
@@ -220,22 +272,7 @@ std::vector<HistoryVisit> PennyloomHistoryManager::GetRecentVisits(int limit) {
 std::vector<HistoryVisit> PennyloomHistoryManager::SearchVisits(
     const std::string& query,
     int limit) {
-  // The omnibar searches on every keystroke; a scan of a large history for
-  // text that only old rows (or none) hold would stall it. The newest rows
-  // answer common text; the trigram index finds rare text. Both give exactly
-  // the rows and order of the plain search.
-  const bool indexed =
-      PennyloomStorageManager::GetInstance()->HasVisitsSearchIndex() &&
-      CanUseTrigramIndex(query);
-  if (!indexed || limit <= 0) {
-    return RunVisitSearch(kSearchVisits, query, limit, false);
-  }
-  std::vector<HistoryVisit> recent =
-      RunVisitSearch(kSearchRecentVisits, query, limit, false);
-  if (static_cast<int>(recent.size()) >= limit) {
-    return recent;
-  }
-  return RunVisitSearch(kSearchIndexedVisits, query, limit, true);
+  return SearchNewestFirst<HistoryVisit>(kVisitSearch, query, limit, ReadVisit);
 }
 
 bool PennyloomHistoryManager::UpdateVisitProductPage(
@@ -365,24 +402,17 @@ bool PennyloomHistoryManager::AddOmnibarInput(const std::string& input_text,
 std::vector<OmnibarInput> PennyloomHistoryManager::GetRecentOmnibarInputs(
     const std::string& text,
     int limit) {
-  sqlite3* db = HistoryDb();
-  if (!db) {
-    return {};
-  }
-  ScopedSqliteStatement statement;
   if (text.empty()) {
-    if (!statement.Prepare(db, kSelectRecentOmnibarInputs)) {
+    ScopedSqliteStatement statement;
+    if (!PrepareOnHistoryDb(statement, kSelectRecentOmnibarInputs,
+                            "PENNYLOOM-HISTORY: Failed to prepare statement")) {
       return {};
     }
     statement.BindInt(1, limit);
-  } else {
-    if (!statement.Prepare(db, kSearchOmnibarInputs)) {
-      return {};
-    }
-    statement.BindText(1, MakeLikeContainsPattern(text));
-    statement.BindInt(2, limit);
+    return ReadAllRows<OmnibarInput>(statement, ReadOmnibarInput);
   }
-  return ReadAllRows<OmnibarInput>(statement, ReadOmnibarInput);
+  return SearchNewestFirst<OmnibarInput>(kOmnibarInputSearch, text, limit,
+                                         ReadOmnibarInput);
 }
 
 }  // namespace client

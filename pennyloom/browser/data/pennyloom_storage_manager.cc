@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "include/base/cef_logging.h"
 
@@ -68,39 +69,77 @@ constexpr char kCreateOmnibarUniqueIndex[] =
     "CREATE UNIQUE INDEX IF NOT EXISTS idx_omnibar_inputs_unique "
     "ON omnibar_inputs(input_text, input_type);";
 
-// A trigram index over the visits' url and title, kept in step with the table
-// by triggers. Searches use it to find the few rows that can contain a text
-// without reading every visit; LIKE still decides which rows match.
-constexpr char kCreateVisitsSearchIndex[] =
-    "CREATE VIRTUAL TABLE visits_fts USING fts5(url, title, "
-    "content='visits', content_rowid='id', tokenize='trigram');";
-constexpr char kRebuildVisitsSearchIndex[] =
-    "INSERT INTO visits_fts(visits_fts) VALUES('rebuild');";
-#define PENNYLOOM_VISITS_FTS_DELETE_TRIGGER                                \
-  "CREATE TRIGGER IF NOT EXISTS visits_fts_delete AFTER DELETE ON visits " \
-  "BEGIN INSERT INTO visits_fts(visits_fts, rowid, url, title) "           \
-  "VALUES ('delete', old.id, old.url, old.title); END;"
-constexpr char kCreateVisitsSearchTriggers[] =
-    "CREATE TRIGGER IF NOT EXISTS visits_fts_insert AFTER INSERT ON visits "
-    "BEGIN INSERT INTO visits_fts(rowid, url, title) "
-    "VALUES (new.id, new.url, new.title); "
-    "END;" PENNYLOOM_VISITS_FTS_DELETE_TRIGGER
-    "CREATE TRIGGER IF NOT EXISTS visits_fts_update "
-    "AFTER UPDATE OF url, title ON visits "
-    "BEGIN INSERT INTO visits_fts(visits_fts, rowid, url, title) "
-    "VALUES ('delete', old.id, old.url, old.title); "
-    "INSERT INTO visits_fts(rowid, url, title) "
-    "VALUES (new.id, new.url, new.title); END;";
+// Trigram indexes over the text columns that the omnibar searches on every
+// keystroke, kept in step with their tables by triggers. Searches use them to
+// find the few rows that can contain a text without reading every row; LIKE
+// still decides which rows match. Names are fixed here, never from input.
+struct SearchIndex {
+  const char* table;
+  const char* index;
+  std::vector<const char*> columns;
+};
+
+const SearchIndex& VisitsIndex() {
+  static const SearchIndex index{"visits", "visits_fts", {"url", "title"}};
+  return index;
+}
+
+const std::vector<SearchIndex>& SearchIndexes() {
+  static const std::vector<SearchIndex> indexes{
+      VisitsIndex(), {"omnibar_inputs", "omnibar_inputs_fts", {"input_text"}}};
+  return indexes;
+}
+
+// "url, title" with each column behind |prefix| ("new." or "old.").
+std::string ColumnList(const SearchIndex& index, const char* prefix) {
+  std::string list;
+  for (const char* column : index.columns) {
+    list += (list.empty() ? "" : ", ") + std::string(prefix) + column;
+  }
+  return list;
+}
+
+std::string CreateIndexSql(const SearchIndex& index) {
+  return std::string("CREATE VIRTUAL TABLE ") + index.index + " USING fts5(" +
+         ColumnList(index, "") + ", content='" + index.table +
+         "', content_rowid='id', tokenize='trigram');";
+}
+
+std::string DeleteTriggerSql(const SearchIndex& index) {
+  return std::string("CREATE TRIGGER IF NOT EXISTS ") + index.index +
+         "_delete AFTER DELETE ON " + index.table + " BEGIN INSERT INTO " +
+         index.index + "(" + index.index + ", rowid, " + ColumnList(index, "") +
+         ") VALUES ('delete', old.id, " + ColumnList(index, "old.") + "); END;";
+}
+
+std::string TriggersSql(const SearchIndex& index) {
+  const std::string insert_new = std::string("INSERT INTO ") + index.index +
+                                 "(rowid, " + ColumnList(index, "") +
+                                 ") VALUES (new.id, " +
+                                 ColumnList(index, "new.") + ");";
+  const std::string delete_old =
+      std::string("INSERT INTO ") + index.index + "(" + index.index +
+      ", rowid, " + ColumnList(index, "") + ") VALUES ('delete', old.id, " +
+      ColumnList(index, "old.") + ");";
+  return std::string("CREATE TRIGGER IF NOT EXISTS ") + index.index +
+         "_insert AFTER INSERT ON " + index.table + " BEGIN " + insert_new +
+         " END;" + DeleteTriggerSql(index) + "CREATE TRIGGER IF NOT EXISTS " +
+         index.index + "_update AFTER UPDATE OF " + ColumnList(index, "") +
+         " ON " + index.table + " BEGIN " + delete_old + " " + insert_new +
+         " END;";
+}
 
 constexpr char kClearVisits[] = "DELETE FROM visits;";
+
 // Emptying the index in one step spares the delete trigger's call per visit.
-constexpr char kClearVisitsAndSearchIndex[] =
-    "SAVEPOINT clear_visits;"
-    "DROP TRIGGER IF EXISTS visits_fts_delete;"
-    "DELETE FROM visits;"
-    "INSERT INTO visits_fts(visits_fts) "
-    "VALUES('delete-all');" PENNYLOOM_VISITS_FTS_DELETE_TRIGGER
-    "RELEASE clear_visits;";
+std::string ClearVisitsAndIndexSql() {
+  const SearchIndex& index = VisitsIndex();
+  return std::string("SAVEPOINT clear_visits; DROP TRIGGER IF EXISTS ") +
+         index.index + "_delete; " + kClearVisits + " INSERT INTO " +
+         index.index + "(" + index.index + ") VALUES('delete-all'); " +
+         DeleteTriggerSql(index) + " RELEASE clear_visits;";
+}
+
 constexpr char kUndoClearVisits[] =
     "ROLLBACK TO clear_visits; RELEASE clear_visits;";
 
@@ -207,7 +246,7 @@ void PennyloomStorageManager::Close() {
     sqlite3_close(history_db_);
     history_db_ = nullptr;
   }
-  visits_search_index_ = false;
+  search_indexes_.clear();
   profile_name_.clear();
 }
 
@@ -254,35 +293,46 @@ bool PennyloomStorageManager::InitializeHistoryDb() {
   }
   Execute(db, kCreateOmnibarTimeIndex);
   Execute(db, kCreateOmnibarUniqueIndex);
-  visits_search_index_ = InitializeVisitsSearchIndex(db);
+  for (const SearchIndex& index : SearchIndexes()) {
+    if (InitializeSearchIndex(db, index.table, index.index,
+                              CreateIndexSql(index), TriggersSql(index))) {
+      search_indexes_.insert(index.table);
+    }
+  }
   return true;
 }
 
-bool PennyloomStorageManager::InitializeVisitsSearchIndex(sqlite3* db) {
-  if (!TableExists(db, "visits_fts")) {
+bool PennyloomStorageManager::InitializeSearchIndex(
+    sqlite3* db,
+    const std::string& table,
+    const std::string& index,
+    const std::string& create_sql,
+    const std::string& triggers_sql) {
+  if (!TableExists(db, index)) {
     // A database from before the index, or a fresh one: index what is there.
     // Without FTS5 in this SQLite the searches simply scan.
-    if (!Execute(db, kCreateVisitsSearchIndex)) {
-      LOG(WARNING) << "PENNYLOOM-STORAGE: No search index for visits; "
-                      "history searches scan the table";
+    if (!Execute(db, create_sql)) {
+      LOG(WARNING) << "PENNYLOOM-STORAGE: No search index for " << table
+                   << "; searches scan the table";
       return false;
     }
-    if (!Execute(db, kRebuildVisitsSearchIndex)) {
-      Execute(db, "DROP TABLE IF EXISTS visits_fts;");
+    if (!Execute(db, "INSERT INTO " + index + "(" + index +
+                         ") VALUES('rebuild');")) {
+      Execute(db, "DROP TABLE IF EXISTS " + index + ";");
       return false;
     }
   }
-  return Execute(db, kCreateVisitsSearchTriggers);
+  return Execute(db, triggers_sql);
 }
 
 bool PennyloomStorageManager::ClearVisits() {
   if (!history_db_) {
     return false;
   }
-  if (!visits_search_index_) {
+  if (!HasSearchIndex("visits")) {
     return Execute(history_db_, kClearVisits);
   }
-  if (Execute(history_db_, kClearVisitsAndSearchIndex)) {
+  if (Execute(history_db_, ClearVisitsAndIndexSql())) {
     return true;
   }
   // Leave the visits, the index and its triggers as they were.

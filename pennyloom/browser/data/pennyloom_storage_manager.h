@@ -2,6 +2,7 @@
 #define PENNYLOOM_BROWSER_PENNYLOOM_STORAGE_MANAGER_H_
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -44,9 +45,11 @@ class PennyloomStorageManager {
   // Creates and migrates the schema on the stored connection.
   bool InitializeHistoryDb();
 
-  // Whether the open database keeps the trigram search index of visits
-  // ("visits_fts"), which history searches use as a pre-filter.
-  bool HasVisitsSearchIndex() const { return visits_search_index_; }
+  // Whether the open database keeps a trigram search index for |table|
+  // ("visits" or "omnibar_inputs"), which text searches use as a pre-filter.
+  bool HasSearchIndex(const std::string& table) const {
+    return search_indexes_.count(table) != 0;
+  }
 
   // Deletes every visit, and their search index entries. False (and nothing
   // deleted) when no database is open or SQLite refuses.
@@ -61,14 +64,18 @@ class PennyloomStorageManager {
   PennyloomStorageManager() = default;
   ~PennyloomStorageManager() = default;
 
-  // Creates the visits' search index and its triggers, indexing existing
-  // rows the first time. False when this SQLite has no FTS5 trigram support.
-  bool InitializeVisitsSearchIndex(sqlite3* db);
+  // Creates a search index and its triggers, indexing existing rows the
+  // first time. False when this SQLite has no FTS5 trigram support.
+  bool InitializeSearchIndex(sqlite3* db,
+                             const std::string& table,
+                             const std::string& index,
+                             const std::string& create_sql,
+                             const std::string& triggers_sql);
   bool TableExists(sqlite3* db, const std::string& table);
 
   std::string profile_name_;
   sqlite3* history_db_ = nullptr;
-  bool visits_search_index_ = false;
+  std::set<std::string> search_indexes_;
 };
 
 // Finalises a prepared statement when it goes out of scope, so every path
