@@ -12,6 +12,8 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "gtest/gtest.h"
 #include "support/browser_process.h"
@@ -95,12 +97,43 @@ class BrowserWindowEndToEndTest : public testing::Test {
     return "DISPLAY=" + display_.name() + " HOME=" + home_.string() + " ";
   }
 
-  void StartBrowser() {
+  void StartBrowser(const std::vector<std::string>& extra_args = {}) {
     log_path_ = home_ / "browser.log";
+    std::vector<std::string> args = {"--url=file://" + page_path_.string(),
+                                     "--disable-gpu"};
+    args.insert(args.end(), extra_args.begin(), extra_args.end());
     browser_pid_ = test_support::LaunchBrowser(
-        PENNYLOOM_BINARY_PATH, display_.name(), home_,
-        {"--url=file://" + page_path_.string(), "--disable-gpu"}, log_path_);
+        PENNYLOOM_BINARY_PATH, display_.name(), home_, args, log_path_);
     ASSERT_GT(browser_pid_, 0);
+  }
+
+  // Width and height of |window_id|.
+  std::pair<int, int> WindowSize(const std::string& window_id) {
+    const std::string geometry =
+        RunCommand(Env() + "xdotool getwindowgeometry --shell " + window_id);
+    int width = 0;
+    int height = 0;
+    std::istringstream lines(geometry);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.starts_with("WIDTH=")) {
+        width = std::atoi(line.c_str() + 6);
+      } else if (line.starts_with("HEIGHT=")) {
+        height = std::atoi(line.c_str() + 7);
+      }
+    }
+    return {width, height};
+  }
+
+  // Ends the browser with SIGTERM and expects a clean exit.
+  void ExpectCleanQuitOnTerminate() {
+    kill(browser_pid_, SIGTERM);
+    int exit_status = -1;
+    ASSERT_TRUE(
+        WaitForExit(browser_pid_, std::chrono::seconds(60), &exit_status))
+        << "the browser did not quit\n"
+        << BrowserLog();
+    browser_pid_ = -1;
+    EXPECT_EQ(0, exit_status) << BrowserLog();
   }
 
   std::string BrowserLog() const { return test_support::ReadFile(log_path_); }
@@ -160,18 +193,7 @@ TEST_F(BrowserWindowEndToEndTest, ShowsThePageAndQuitsWhenItsWindowCloses) {
       << BrowserLog();
 
   // The page fills most of the window: more than a quarter of its pixels.
-  const std::string geometry =
-      RunCommand(Env() + "xdotool getwindowgeometry --shell " + window_id);
-  int width = 0;
-  int height = 0;
-  std::istringstream lines(geometry);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.starts_with("WIDTH=")) {
-      width = std::atoi(line.c_str() + 6);
-    } else if (line.starts_with("HEIGHT=")) {
-      height = std::atoi(line.c_str() + 7);
-    }
-  }
+  const auto [width, height] = WindowSize(window_id);
   ASSERT_GT(width, 0);
   ASSERT_GT(height, 0);
   const long page_pixels = WaitForPagePixels(window_id);
@@ -180,13 +202,7 @@ TEST_F(BrowserWindowEndToEndTest, ShowsThePageAndQuitsWhenItsWindowCloses) {
       << BrowserLog();
 
   // Closing the only window quits the browser cleanly.
-  kill(browser_pid_, SIGTERM);
-  int exit_status = -1;
-  ASSERT_TRUE(WaitForExit(browser_pid_, std::chrono::seconds(60), &exit_status))
-      << "the browser did not quit\n"
-      << BrowserLog();
-  browser_pid_ = -1;
-  EXPECT_EQ(0, exit_status) << BrowserLog();
+  ExpectCleanQuitOnTerminate();
 }
 
 TEST_F(BrowserWindowEndToEndTest, BrowsesWithTheLocationBarAndShortcuts) {
@@ -218,6 +234,31 @@ TEST_F(BrowserWindowEndToEndTest, BrowsesWithTheLocationBarAndShortcuts) {
       << BrowserLog();
   browser_pid_ = -1;
   EXPECT_EQ(0, exit_status) << BrowserLog();
+}
+
+TEST_F(BrowserWindowEndToEndTest, NativeWindowHasAToolbarAndBrowses) {
+  StartBrowser({"--use-native"});
+  const std::string window_id = WaitForPageWindow();
+  ASSERT_FALSE(window_id.empty()) << BrowserLog();
+  const auto [width, height] = WindowSize(window_id);
+  EXPECT_GT(WaitForPagePixels(window_id),
+            static_cast<long>(width) * (height - 32) / 2)
+      << "the native window does not show the page\n"
+      << BrowserLog();
+
+  // The toolbar's address field (right of the four buttons) loads what is
+  // typed into it.
+  Xdotool("mousemove --window " + window_id + " 500 15 click --repeat 3 1");
+  Xdotool("type --delay 5 'file://" + second_page_path_.string() + "'");
+  Xdotool("key Return");
+  EXPECT_FALSE(WaitForWindowTitled(kSecondPageTitle).empty())
+      << "the typed address did not load\n"
+      << BrowserLog();
+  // Back, the toolbar's first button, returns to the first page.
+  Xdotool("mousemove --window " + window_id + " 40 15 click 1");
+  EXPECT_FALSE(WaitForWindowTitled(kPageTitle).empty()) << BrowserLog();
+
+  ExpectCleanQuitOnTerminate();
 }
 
 }  // namespace

@@ -192,7 +192,10 @@ class HostImpl : public CefBrowserHost {
       b->view()->setFocus(Qt::OtherFocusReason);
     });
   }
-  cef_window_handle_t GetWindowHandle() override { return nullptr; }
+  cef_window_handle_t GetWindowHandle() override {
+    CefRefPtr<BrowserImpl> b = Live();
+    return b ? static_cast<QWidget*>(b->view()) : nullptr;
+  }
   cef_window_handle_t GetOpenerWindowHandle() override { return nullptr; }
   int GetOpenerIdentifier() override {
     CefRefPtr<BrowserImpl> b = Live();

@@ -7,7 +7,7 @@
 #include "include/cef_app.h"
 #include "include/cef_browser.h"
 #include "include/cef_command_line.h"
-#include "pennyloom/browser/window/osr_renderer_settings.h"
+#include "pennyloom/browser/osr/osr_renderer_settings.h"
 
 namespace client {
 

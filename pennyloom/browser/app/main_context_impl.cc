@@ -56,6 +56,14 @@ MainContextImpl::MainContextImpl(CefRefPtr<CefCommandLine> command_line,
         std::atoi(command_line_->GetSwitchValue(switches::kOffScreenFrameRate)
                       .ToString()
                       .c_str());
+    // Only a rate the engine can honour is taken; others mean the default.
+    if (windowless_frame_rate_ < 1 || windowless_frame_rate_ > 60) {
+      LOG(WARNING) << "Ignoring off-screen frame rate \""
+                   << command_line_->GetSwitchValue(
+                          switches::kOffScreenFrameRate)
+                   << "\" (allowed: 1 to 60)";
+      windowless_frame_rate_ = 0;
+    }
   }
 
   const bool transparent_painting =
@@ -207,11 +215,11 @@ void MainContextImpl::PopulateBrowserSettings(CefBrowserSettings* settings) {
 void MainContextImpl::PopulateOsrSettings(OsrRendererSettings* settings) {
   settings->show_update_rect =
       command_line_->HasSwitch(switches::kShowUpdateRect);
-  settings->real_screen_bounds =
+  settings->report_screen_bounds =
       !command_line_->HasSwitch(switches::kFakeScreenBounds);
   settings->shared_texture_enabled = shared_texture_enabled_;
   settings->external_begin_frame_enabled = external_begin_frame_enabled_;
-  settings->begin_frame_rate = windowless_frame_rate_;
+  settings->frame_rate = windowless_frame_rate_;
 
   if (browser_background_color_ != 0) {
     settings->background_color = browser_background_color_;

@@ -1,6 +1,6 @@
 #include "pennyloom/browser/window/root_window.h"
 
-#include "pennyloom/browser/window/root_window_mac.h"
+#include "pennyloom/browser/native/root_window_mac.h"
 #include "pennyloom/browser/window/root_window_views.h"
 
 namespace client {

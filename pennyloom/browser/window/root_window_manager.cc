@@ -125,6 +125,10 @@ scoped_refptr<RootWindow> RootWindowManager::CreateRootWindowAsPopup(
 
   MainContext::Get()->PopulateBrowserSettings(&settings);
 
+  if (!temp_window_ && !use_views) {
+    temp_window_ = std::make_unique<TempWindowMac>();
+  }
+
   scoped_refptr<RootWindow> root_window =
       RootWindow::Create(use_views, use_alloy_style);
   if (!root_window) {
@@ -411,6 +415,7 @@ void RootWindowManager::MaybeCleanup() {
 void RootWindowManager::CleanupOnUIThread() {
   CHECK(CefCurrentlyOn(TID_UI));
   image_cache_ = nullptr;
+  temp_window_.reset();
   MainMessageLoop::Get()->Quit();
 }
 

@@ -7,6 +7,7 @@
 
 #include "include/cef_command_line.h"
 #include "include/cef_request_context_handler.h"
+#include "pennyloom/browser/native/temp_window_mac.h"
 #include "pennyloom/browser/window/image_cache.h"
 #include "pennyloom/browser/window/root_window.h"
 
@@ -105,6 +106,10 @@ class RootWindowManager : public RootWindow::Delegate {
   CefRefPtr<CefRequestContext> shared_request_context_;
 
   scoped_refptr<ImageCache> image_cache_;
+
+  // Parent of native popups until their own window exists; made with the
+  // first one.
+  std::unique_ptr<TempWindowMac> temp_window_;
 };
 
 }  // namespace client

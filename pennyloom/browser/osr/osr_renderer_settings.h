@@ -12,7 +12,7 @@ struct OsrRendererSettings {
   // Outline the area updated by each paint.
   bool show_update_rect = false;
   // Report the real screen bounds to the page.
-  bool real_screen_bounds = true;
+  bool report_screen_bounds = true;
   // Colour drawn behind the page; 0 means none.
   cef_color_t background_color = 0;
   // Draw through shared textures.
@@ -20,7 +20,7 @@ struct OsrRendererSettings {
   // Drive frames from outside.
   bool external_begin_frame_enabled = false;
   // Frames per second when frames are driven from outside.
-  int begin_frame_rate = 0;
+  int frame_rate = 0;
 };
 
 }  // namespace client
