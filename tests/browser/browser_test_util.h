@@ -45,6 +45,8 @@ class FakeRootWindow : public client::RootWindow {
     initialized_ = true;
     window_created_ = true;
     url = config->url;
+    with_controls = config->with_controls;
+    request_context = config->request_context;
   }
   void InitAsPopup(client::RootWindow::Delegate* delegate,
                    bool with_controls,
@@ -85,6 +87,8 @@ class FakeRootWindow : public client::RootWindow {
   void MarkWindowCreated() { window_created_ = true; }
 
   std::string url;
+  bool with_controls = false;
+  CefRefPtr<CefRequestContext> request_context;
   CefRefPtr<CefBrowser> browser;
   std::vector<bool> close_requests;
   std::vector<float> scale_factors;

@@ -161,7 +161,7 @@ TEST_F(HistoryManagerTest, DeleteAndClearRemoveOnlyVisits) {
 
   const int64_t newest_id = history()->GetRecentVisits(1)[0].id;
   EXPECT_TRUE(history()->DeleteVisit(newest_id));
-  EXPECT_TRUE(history()->DeleteVisit(newest_id));  // Gone already: still true.
+  EXPECT_FALSE(history()->DeleteVisit(newest_id));  // Gone already.
   EXPECT_THAT(VisitUrls(history()->GetRecentVisits(10)),
               ElementsAre("https://a.example/"));
 

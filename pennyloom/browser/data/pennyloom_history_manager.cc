@@ -321,7 +321,8 @@ bool PennyloomHistoryManager::DeleteVisit(int64_t id) {
     return false;
   }
   statement.BindInt64(1, id);
-  return sqlite3_step(statement.get()) == SQLITE_DONE;
+  return sqlite3_step(statement.get()) == SQLITE_DONE &&
+         sqlite3_changes(HistoryDb()) > 0;
 }
 
 bool PennyloomHistoryManager::ClearAllHistory() {

@@ -55,6 +55,7 @@ class PennyloomHistoryManager {
                               const std::string& miner_id);
   bool UpdateVisitIdentifierProduct(const std::string& url,
                                     const std::string& identifier_product);
+  // True when a visit with that id was deleted.
   bool DeleteVisit(int64_t id);
   bool ClearAllHistory();
 

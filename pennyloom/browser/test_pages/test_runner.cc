@@ -12,6 +12,7 @@
 #include "include/wrapper/cef_helpers.h"
 #include "pennyloom/browser/app/main_context.h"
 #include "pennyloom/browser/app/pennyloom_colossix_scheme_handler.h"
+#include "pennyloom/browser/bridge/pennyloom_http_handler.h"
 #include "pennyloom/browser/client/base_client_handler.h"
 #include "pennyloom/browser/test_pages/scheme_test.h"
 #include "pennyloom/browser/window/root_window_manager.h"
@@ -459,8 +460,8 @@ class StringResourceProvider : public CefResourceManager::Provider {
 
 void CreateMessageHandlers(MessageHandlerSet& handlers) {
   handlers.insert(new PromptHandler());
-  // The test pages' handlers and the page bridge's handler join here as
-  // those parts are built.
+  // The test pages' handlers join here as those pages are built.
+  pennyloom_http::CreateMessageHandlers(handlers);
 }
 
 void RegisterSchemeHandlers() {

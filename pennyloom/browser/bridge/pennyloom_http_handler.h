@@ -1,0 +1,69 @@
+#ifndef PENNYLOOM_BROWSER_BRIDGE_PENNYLOOM_HTTP_HANDLER_H_
+#define PENNYLOOM_BROWSER_BRIDGE_PENNYLOOM_HTTP_HANDLER_H_
+
+#include <cstdint>
+#include <string>
+
+#include "include/cef_values.h"
+#include "include/wrapper/cef_message_router.h"
+#include "pennyloom/browser/bridge/bridge_sender_rule.h"
+#include "pennyloom/browser/test_pages/test_runner.h"
+
+namespace client {
+
+class ViewsWindow;
+
+namespace pennyloom_http {
+
+// The page bridge: takes the JSON requests that the product's pages and the
+// browser's injected scripts send with window.cefQuery, checks the sender
+// and runs the named action. One instance per client handler's router.
+class Handler : public CefMessageRouterBrowserSide::Handler {
+ public:
+  // Last expedition progress forwarded to the window and when the throttle
+  // last let one through (monotonic milliseconds). Per handler, so every
+  // sidebar is throttled on its own.
+  struct ExpeditionThrottle {
+    int32_t last_progress = -1;
+    int64_t last_forward_ms = 0;
+  };
+
+  Handler();
+  ~Handler() override;
+
+  Handler(const Handler&) = delete;
+  Handler& operator=(const Handler&) = delete;
+
+  // CefMessageRouterBrowserSide::Handler:
+  bool OnQuery(CefRefPtr<CefBrowser> browser,
+               CefRefPtr<CefFrame> frame,
+               int64_t query_id,
+               const CefString& request,
+               bool persistent,
+               CefRefPtr<Callback> callback) override;
+
+  ExpeditionThrottle& expedition_throttle() { return expedition_throttle_; }
+
+ private:
+  ExpeditionThrottle expedition_throttle_;
+  WebActionRateLimiter web_action_limiter_;
+};
+
+// Adds one new Handler to |handlers|; the caller owns it from then on.
+void CreateMessageHandlers(test_runner::MessageHandlerSet& handlers);
+
+// The request dictionary, or null when |text| is not a JSON object. Trailing
+// commas are allowed.
+CefRefPtr<CefDictionaryValue> ParseJSON(const std::string& text);
+
+// |dictionary| as compact JSON text.
+std::string ToJSON(CefRefPtr<CefDictionaryValue> dictionary);
+
+// The ViewsWindow of the active root window; null when there is none or it
+// is not a Views window. UI thread.
+CefRefPtr<ViewsWindow> GetActiveViewsWindow();
+
+}  // namespace pennyloom_http
+}  // namespace client
+
+#endif  // PENNYLOOM_BROWSER_BRIDGE_PENNYLOOM_HTTP_HANDLER_H_

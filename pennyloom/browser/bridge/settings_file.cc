@@ -1,0 +1,119 @@
+#include "pennyloom/browser/bridge/settings_file.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "include/base/cef_logging.h"
+#include "pennyloom/browser/bridge/bridge_action.h"
+#include "pennyloom/browser/bridge/bridge_action_families.h"
+#include "pennyloom/browser/bridge/bridge_action_names.h"
+#include "pennyloom/browser/bridge/pennyloom_http_handler.h"
+#include "pennyloom/browser/data/atomic_file.h"
+#include "pennyloom/browser/data/pennyloom_profile_manager.h"
+#include "pennyloom/browser/data/pennyloom_storage_manager.h"
+
+namespace client::pennyloom_http {
+
+namespace {
+
+constexpr char kSettingsFileName[] = "settings.json";
+constexpr char kEmptySettings[] = "{}";
+
+std::string GetSettingsFolder() {
+  const std::string app_support = PennyloomStorageManager::GetAppSupportDir();
+  if (app_support.empty()) {
+    return std::string();
+  }
+  return app_support + "/" + PennyloomProfileManager::GetDefaultProfileName();
+}
+
+bool ReadWholeFile(const std::string& path, std::string* contents) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    return false;
+  }
+  std::ostringstream buffer;
+  buffer << file.rdbuf();
+  *contents = buffer.str();
+  return true;
+}
+
+// Stores the request's "value" under |key| by its JSON type; anything but a
+// string, integer, double or boolean (or no value) stores the empty string.
+void StoreValue(CefRefPtr<CefDictionaryValue> settings,
+                const std::string& key,
+                CefRefPtr<CefDictionaryValue> args) {
+  switch (args->GetType("value")) {
+    case VTYPE_STRING:
+      settings->SetString(key, args->GetString("value"));
+      break;
+    case VTYPE_INT:
+      settings->SetInt(key, args->GetInt("value"));
+      break;
+    case VTYPE_DOUBLE:
+      settings->SetDouble(key, args->GetDouble("value"));
+      break;
+    case VTYPE_BOOL:
+      settings->SetBool(key, args->GetBool("value"));
+      break;
+    default:
+      settings->SetString(key, std::string());
+      break;
+  }
+}
+
+void HandleSettingsSet(const ActionRequest& request) {
+  const std::string key = GetStringMember(request, "key");
+  if (key.empty()) {
+    AnswerRefused(request, "Missing key");
+    return;
+  }
+  CefRefPtr<CefDictionaryValue> settings = ParseJSON(ReadSettingsFile());
+  if (!settings) {
+    settings = CefDictionaryValue::Create();
+  }
+  StoreValue(settings, key, request.args);
+  AnswerOutcome(request, WriteSettingsFile(ToJSON(settings)),
+                "Failed to save settings");
+}
+
+void HandleSettingsGet(const ActionRequest& request) {
+  AnswerText(request, ReadSettingsFile());
+}
+
+}  // namespace
+
+std::string GetSettingsFilePath() {
+  const std::string folder = GetSettingsFolder();
+  return folder.empty() ? std::string() : folder + "/" + kSettingsFileName;
+}
+
+std::string ReadSettingsFile() {
+  std::string text;
+  if (!ReadWholeFile(GetSettingsFilePath(), &text) || text.empty() ||
+      !ParseJSON(text)) {
+    return kEmptySettings;
+  }
+  return text;
+}
+
+bool WriteSettingsFile(const std::string& text) {
+  const std::string path = GetSettingsFilePath();
+  const bool written =
+      !path.empty() &&
+      PennyloomStorageManager::GetInstance()->EnsureProfileDirExists(
+          GetSettingsFolder()) &&
+      WriteFileAtomically(path, text);
+  if (!written) {
+    LOG(ERROR) << "PENNYLOOM: Failed to open settings.json for writing: "
+               << path;
+  }
+  return written;
+}
+
+void RegisterSettingsFileActions(ActionTable& table) {
+  table.Add(kActionSettingsSet, HandleSettingsSet);
+  table.Add(kActionSettingsGet, HandleSettingsGet);
+}
+
+}  // namespace client::pennyloom_http
