@@ -38,7 +38,9 @@ INSTANTIATE_TEST_SUITE_P(
         TestUrlCase{"https://tests/binding", "/binding", true},
         TestUrlCase{"https://tests/binding.html?x=1", "/binding", true},
         TestUrlCase{"https://tests/binding/sub", "/binding", true},
-        TestUrlCase{"client://tests/binding", "/binding", true},
+        // Exactly the in-process origin: not the test scheme, not a port.
+        TestUrlCase{"client://tests/binding", "/binding", false},
+        TestUrlCase{"https://tests:8443/binding", "/binding", false},
         // Paths match on a segment boundary only.
         TestUrlCase{"https://tests/bindings", "/binding", false},
         // Other schemes and hosts are not where the product serves them.

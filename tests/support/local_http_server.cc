@@ -4,6 +4,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <algorithm>
+
 namespace test_support {
 
 LocalHttpServer::LocalHttpServer() : server_(std::make_unique<QTcpServer>()) {
@@ -56,6 +58,8 @@ LocalHttpServer::LocalHttpServer() : server_(std::make_unique<QTcpServer>()) {
             buffer->erase(0, head_end + 4 + length);
             std::string path = request.path.substr(0, request.path.find('?'));
             requests_.push_back(request);
+            if (std::find(held_.begin(), held_.end(), path) != held_.end())
+              return;
             auto page = pages_.find(path);
             std::string status = "200 OK", body, type = "text/html";
             if (page == pages_.end()) {

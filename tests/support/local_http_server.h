@@ -31,6 +31,9 @@ class LocalHttpServer {
            const std::string& body,
            const std::string& mime_type = "text/html");
 
+  // Requests for |path| get no answer until the connection is dropped.
+  void Hold(const std::string& path) { held_.push_back(path); }
+
   int port() const;
   std::string Url(const std::string& path) const;
   const std::vector<Request>& requests() const { return requests_; }
@@ -43,6 +46,7 @@ class LocalHttpServer {
   std::unique_ptr<QTcpServer> server_;
   std::map<std::string, Page> pages_;
   std::vector<Request> requests_;
+  std::vector<std::string> held_;
 };
 
 }  // namespace test_support

@@ -77,4 +77,12 @@ QWebEngineView* PeripheryViewForBrowser(int browser_id) {
   return it == Entries().end() ? nullptr : it->second.view.data();
 }
 
+std::map<int, QWebEnginePage*> PeripheryAllPages() {
+  std::lock_guard<std::mutex> guard(Lock());
+  std::map<int, QWebEnginePage*> pages;
+  for (const auto& [id, entry] : Entries())
+    pages[id] = entry.page.data();
+  return pages;
+}
+
 }  // namespace cefqt

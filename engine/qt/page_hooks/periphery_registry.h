@@ -9,6 +9,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <map>
+
 #include "include/cef_browser.h"
 
 namespace cefqt {
@@ -24,6 +26,8 @@ void PeripheryUnregisterBrowser(int browser_id);
 CefRefPtr<CefBrowser> PeripheryBrowserForPage(const QWebEnginePage* page);
 QWebEnginePage* PeripheryPageForBrowser(int browser_id);
 QWebEngineView* PeripheryViewForBrowser(int browser_id);
+// Every registered browser's id with its page (null once the page is gone).
+std::map<int, QWebEnginePage*> PeripheryAllPages();
 
 }  // namespace cefqt
 

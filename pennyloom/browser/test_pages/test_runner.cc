@@ -14,7 +14,12 @@
 #include "pennyloom/browser/app/pennyloom_colossix_scheme_handler.h"
 #include "pennyloom/browser/bridge/pennyloom_http_handler.h"
 #include "pennyloom/browser/client/base_client_handler.h"
+#include "pennyloom/browser/test_pages/binary_transfer_test.h"
+#include "pennyloom/browser/test_pages/binding_test.h"
+#include "pennyloom/browser/test_pages/hang_test.h"
 #include "pennyloom/browser/test_pages/scheme_test.h"
+#include "pennyloom/browser/test_pages/task_manager_test.h"
+#include "pennyloom/browser/test_pages/urlrequest_test.h"
 #include "pennyloom/browser/window/root_window_manager.h"
 #include "shared/browser/main_message_loop.h"
 #include "shared/common/string_util.h"
@@ -345,18 +350,6 @@ class PromptHandler : public CefMessageRouterBrowserSide::Handler {
   }
 };
 
-// True when |path| is |prefix| or continues it after a segment boundary.
-bool PathMatches(const std::string& path, const std::string& prefix) {
-  if (path.compare(0, prefix.size(), prefix) != 0) {
-    return false;
-  }
-  if (path.size() == prefix.size() || prefix.empty() || prefix.back() == '/') {
-    return true;
-  }
-  const char next = path[prefix.size()];
-  return next == '/' || next == '.';
-}
-
 // periphery: helpers
 // Pages the string-page provider may serve from memory.
 const char* const kStringPages[] = {kTestGetSourcePage, kTestGetTextPage};
@@ -460,7 +453,11 @@ class StringResourceProvider : public CefResourceManager::Provider {
 
 void CreateMessageHandlers(MessageHandlerSet& handlers) {
   handlers.insert(new PromptHandler());
-  // The test pages' handlers join here as those pages are built.
+  binary_transfer_test::CreateMessageHandlers(handlers);
+  binding_test::CreateMessageHandlers(handlers);
+  hang_test::CreateMessageHandlers(handlers);
+  task_manager_test::CreateMessageHandlers(handlers);
+  urlrequest_test::CreateMessageHandlers(handlers);
   pennyloom_http::CreateMessageHandlers(handlers);
 }
 
@@ -792,20 +789,57 @@ std::string GetTestURL(const std::string& path) {
   return kTestOrigin + path;
 }
 
+bool PathMatches(const std::string& path, const std::string& prefix) {
+  if (path.compare(0, prefix.size(), prefix) != 0) {
+    return false;
+  }
+  if (path.size() == prefix.size() || prefix.empty() || prefix.back() == '/') {
+    return true;
+  }
+  const char next = path[prefix.size()];
+  return next == '/' || next == '.';
+}
+
 bool IsTestURL(const std::string& url, const std::string& path) {
   CefURLParts parts;
   if (!CefParseURL(url, parts)) {
     return false;
   }
-  const std::string scheme = CefString(&parts.scheme).ToString();
-  const std::string host = CefString(&parts.host).ToString();
-  // Only where the product serves its own test pages.
-  const bool test_origin =
-      (scheme == "https" || scheme == "client") && host == kTestHost;
-  if (!test_origin) {
+  // Only the origin the product serves itself: no other scheme or port.
+  if (CefString(&parts.scheme).ToString() != "https" ||
+      CefString(&parts.host).ToString() != kTestHost ||
+      !CefString(&parts.port).empty()) {
     return false;
   }
   return PathMatches(CefString(&parts.path).ToString(), path);
+}
+
+CefRefPtr<CefDictionaryValue> ParseJSONRequest(
+    const CefString& request,
+    CefRefPtr<CefMessageRouterBrowserSide::Callback> callback) {
+  CefRefPtr<CefValue> value = CefParseJSON(request, JSON_PARSER_RFC);
+  if (!value || value->GetType() != VTYPE_DICTIONARY) {
+    callback->Failure(1, "Incorrect message format");
+    return nullptr;
+  }
+  return value->GetDictionary();
+}
+
+bool RequireKey(CefRefPtr<CefDictionaryValue> dict,
+                const std::string& key,
+                cef_value_type_t type,
+                CefRefPtr<CefMessageRouterBrowserSide::Callback> callback) {
+  if (dict->HasKey(key) && dict->GetType(key) == type) {
+    return true;
+  }
+  callback->Failure(1, "Missing or incorrectly formatted message key: " + key);
+  return false;
+}
+
+std::string WriteJSON(CefRefPtr<CefDictionaryValue> dict) {
+  CefRefPtr<CefValue> value = CefValue::Create();
+  value->SetDictionary(dict);
+  return CefWriteJSON(value, JSON_WRITER_DEFAULT).ToString();
 }
 
 }  // namespace client::test_runner

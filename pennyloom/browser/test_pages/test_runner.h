@@ -9,6 +9,7 @@
 #include "include/cef_request.h"
 #include "include/cef_response_filter.h"
 #include "include/cef_stream.h"
+#include "include/cef_values.h"
 #include "include/wrapper/cef_message_router.h"
 #include "include/wrapper/cef_resource_manager.h"
 
@@ -88,10 +89,29 @@ std::string GetErrorString(cef_termination_status_t status);
 std::string GetTestURL(const std::string& path);
 
 // Whether |url| is one of the product's test pages with |path|: a page of
-// the test origin ("https://tests/") or of the "client" test scheme
-// ("client://tests/") whose path is |path| or continues it after a segment
-// boundary ("/" or the "." of an extension).
+// exactly the test origin "https://tests" (served only in-process) whose
+// path is |path| or continues it after a segment boundary ("/" or the "."
+// of an extension).
 bool IsTestURL(const std::string& url, const std::string& path);
+
+// Whether |path| is |prefix| or continues it after a segment boundary.
+bool PathMatches(const std::string& path, const std::string& prefix);
+
+// The JSON object of a test page's request; otherwise answers
+// Failure(1, "Incorrect message format") and returns null.
+CefRefPtr<CefDictionaryValue> ParseJSONRequest(
+    const CefString& request,
+    CefRefPtr<CefMessageRouterBrowserSide::Callback> callback);
+
+// Whether |dict| has |key| of |type|; otherwise answers
+// Failure(1, "Missing or incorrectly formatted message key: " + key).
+bool RequireKey(CefRefPtr<CefDictionaryValue> dict,
+                const std::string& key,
+                cef_value_type_t type,
+                CefRefPtr<CefMessageRouterBrowserSide::Callback> callback);
+
+// Compact JSON of |dict|.
+std::string WriteJSON(CefRefPtr<CefDictionaryValue> dict);
 
 }  // namespace client::test_runner
 

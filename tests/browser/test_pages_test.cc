@@ -1,0 +1,169 @@
+// The built-in test pages' handlers on their real pages: good requests,
+// malformed ones, and the sender test (only the page itself, on exactly the
+// in-process test origin, is answered).
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "browser_test_util.h"
+#include "include/cef_task_manager.h"
+#include "support/local_http_server.h"
+#include "test_page_client.h"
+
+namespace {
+
+using browser_test::TestPageClient;
+
+const char kNotHandled[] = "fail:-1:The query has been canceled";
+
+struct QueryCase {
+  const char* request_js;
+  std::string expected;
+};
+
+class TestPagesTest : public testing::Test {
+ protected:
+  void SetUp() override { client_ = new TestPageClient(); }
+  void TearDown() override { client_->Close(); }
+
+  void ExpectAnswers(const std::string& page,
+                     const std::vector<QueryCase>& cases) {
+    ASSERT_TRUE(client_->Load(page)) << page;
+    for (const QueryCase& c : cases) {
+      EXPECT_EQ(c.expected, client_->Query(c.request_js))
+          << page << " " << c.request_js;
+    }
+  }
+
+  CefRefPtr<TestPageClient> client_;
+};
+
+TEST_F(TestPagesTest, BindingAndBinaryTransferAnswerOnTheirPages) {
+  ASSERT_TRUE(client_->Open("https://tests/binding"));
+  ExpectAnswers("https://tests/binding",
+                {
+                    {"'BindingTest:xyz'", "ok:zyx"},
+                    {"'BindingTest:'", "ok:"},
+                    {"'BindingTest'", "ok:"},
+                    {"'bindingtest:xyz'", kNotHandled},
+                    {"' BindingTest:xyz'", kNotHandled},
+                });
+  ExpectAnswers("https://tests/binary_transfer",
+                {
+                    {"'some text'", "ok:some text"},
+                    // The binding handler's sender test fails here.
+                    {"'BindingTest:abc'", "ok:BindingTest:abc"},
+                });
+  // Another page of the origin gets neither.
+  ExpectAnswers("https://tests/other_tests",
+                {{"'BindingTest:xyz'", kNotHandled}});
+}
+
+TEST_F(TestPagesTest, HangPageReadsAndSetsItsClientsAction) {
+  ASSERT_TRUE(client_->Open("https://tests/hang"));
+  ExpectAnswers(
+      "https://tests/hang",
+      {
+          {"'HangTest:getcommand'", "ok:default"},
+          {"'HangTest:setwait'", "ok:"},
+          {"'HangTest:getcommand'", "ok:wait"},
+          {"'HangTest:setterminate'", "ok:"},
+          {"'HangTest:getcommand'", "ok:terminate"},
+          {"'HangTest:SETWAIT'", "fail:1:Unrecognized command: SETWAIT"},
+          {"'HangTest'", "fail:1:Missing command"},
+          {"'Other:getcommand'", kNotHandled},
+      });
+  // A second client handler keeps its own action.
+  CefRefPtr<TestPageClient> other = new TestPageClient();
+  ASSERT_TRUE(other->Open("https://tests/hang"));
+  EXPECT_EQ("ok:default", other->Query("'HangTest:getcommand'"));
+  other->Close();
+}
+
+TEST_F(TestPagesTest, UrlRequestPageFetchesThroughTheBrowser) {
+  test_support::LocalHttpServer server;
+  server.Put("/page", "served body");
+  ASSERT_TRUE(client_->Open("https://tests/urlrequest"));
+  ExpectAnswers("https://tests/urlrequest",
+                {
+                    {("'URLRequestTest:" + server.Url("/page") + "'").c_str(),
+                     "ok:served body"},
+                    {"'URLRequestTest:http://no-such-host.invalid/'",
+                     "fail:-105:ERR_NAME_NOT_RESOLVED"},
+                    {"'URLRequestTest'", "ok:"},
+                    {"'urlrequesttest:x'", kNotHandled},
+                });
+}
+
+TEST_F(TestPagesTest, UrlRequestToTheTestOriginAndDisplacement) {
+  test_support::LocalHttpServer server;
+  server.Put("/page", "second");
+  server.Hold("/never");
+  ASSERT_TRUE(client_->Open("https://tests/urlrequest"));
+  const std::string page =
+      client_->Query("'URLRequestTest:https://tests/binding'");
+  EXPECT_NE(std::string::npos, page.find("Binding Test")) << page;
+  // A second request displaces the first, which is answered aborted.
+  const std::string result = client_->RunAndWaitForTitle(
+      "var first = sendQuery('URLRequestTest:" + server.Url("/never") +
+          "').then("
+          "function(r) { return 'ok'; }, function(e) { return e.code + ':' +"
+          " e.message; });"
+          "var second = sendQuery('URLRequestTest:" +
+          server.Url("/page") +
+          "');"
+          "Promise.all([first, second]).then(function(r) {"
+          " document.title = 'both|' + r.join(','); });",
+      "both|");
+  EXPECT_EQ("-3:ERR_ABORTED,second", result);
+}
+
+TEST_F(TestPagesTest, TaskManagerListsRealProcessesAndMarksThisBrowser) {
+  ASSERT_TRUE(client_->Open("https://tests/task_manager"));
+  const std::string tasks = client_->Query("'get_tasks'");
+  ASSERT_EQ(0u, tasks.rfind("ok:[", 0)) << tasks;
+  EXPECT_NE(std::string::npos, tasks.find("\"type\":\"Browser\""));
+  EXPECT_NE(std::string::npos, tasks.find("\"type\":\"Renderer\""));
+  EXPECT_NE(std::string::npos, tasks.find("\"is_this_browser\":true"));
+  EXPECT_EQ("fail:1:Invalid task id", client_->Query("'get_tasks '"));
+  // The browser process and processes outside this browser are not ended.
+  EXPECT_EQ("ok:", client_->Query("String(" + std::to_string(getpid()) + ")"));
+  EXPECT_EQ("ok:", client_->Query("'1'"));
+  EXPECT_FALSE(CefTaskManager::GetTaskManager()->KillTask(getpid()));
+  EXPECT_FALSE(CefTaskManager::GetTaskManager()->KillTask(1));
+}
+
+TEST_F(TestPagesTest, TaskKillEndsOnlyThatRenderer) {
+  ASSERT_TRUE(client_->Open("https://tests/task_manager"));
+  CefRefPtr<TestPageClient> victim = new TestPageClient();
+  ASSERT_TRUE(victim->Open("https://tests/binding"));
+  CefRefPtr<CefTaskManager> manager = CefTaskManager::GetTaskManager();
+  const int64_t own =
+      manager->GetTaskIdForBrowserId(client_->browser()->GetIdentifier());
+  const int64_t other =
+      manager->GetTaskIdForBrowserId(victim->browser()->GetIdentifier());
+  ASSERT_GT(other, 0);
+  if (other != own) {
+    EXPECT_EQ("ok:", client_->Query("'" + std::to_string(other) + "'"));
+    EXPECT_TRUE(browser_test::RunUntil([&] { return kill(other, 0) != 0; }));
+    // The page that asked still answers.
+    EXPECT_EQ(0u, client_->Query("'get_tasks'").rfind("ok:[", 0));
+  }
+  victim->Close();
+}
+
+TEST_F(TestPagesTest, PagesOfOtherOriginsAreNotAnswered) {
+  test_support::LocalHttpServer server;
+  server.Put("/binding", "<html><body>look-alike</body></html>");
+  server.Put("/hang", "<html><body>look-alike</body></html>");
+  ASSERT_TRUE(client_->Open(server.Url("/binding")));
+  EXPECT_EQ(kNotHandled, client_->Query("'BindingTest:xyz'"));
+  const std::string localhost =
+      "http://localhost:" + std::to_string(server.port()) + "/hang";
+  ASSERT_TRUE(client_->Load(localhost));
+  EXPECT_EQ(kNotHandled, client_->Query("'HangTest:getcommand'"));
+}
+
+}  // namespace
