@@ -1,5 +1,11 @@
 #include "shared/browser/file_util.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 
@@ -11,6 +17,11 @@ namespace client::file_util {
 namespace {
 
 constexpr size_t kChunkSize = 1 << 16;
+// Temporary files of WriteFileAtomically: "<name>.tmp-" and six characters.
+constexpr char kTemporarySuffix[] = ".tmp-";
+constexpr size_t kTemporaryUniqueLength = 6;
+constexpr char kDamagedSuffix[] = ".bad";
+constexpr int kMaxDamagedCopies = 100;
 
 // Blocking file access would stall the UI or the network; callers run on a
 // file thread.
@@ -25,6 +36,36 @@ bool AllowFileIO() {
 struct FileCloser {
   void operator()(FILE* file) const { std::fclose(file); }
 };
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos)
+    return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool WriteAll(int fd, const std::string& data) {
+  size_t written = 0;
+  while (written < data.size()) {
+    const ssize_t result =
+        write(fd, data.data() + written, data.size() - written);
+    if (result < 0 && errno == EINTR)
+      continue;
+    if (result <= 0)
+      return false;
+    written += static_cast<size_t>(result);
+  }
+  return true;
+}
+
+// Makes a rename durable: the folder's entry reaches the disk too.
+void SyncFolder(const std::string& folder) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    fsync(fd);
+    close(fd);
+  }
+}
 
 }  // namespace
 
@@ -64,6 +105,87 @@ std::string GetFileExtension(const std::string& path) {
   size_t sep = path.find_last_of(".");
   if (sep != std::string::npos) {
     return path.substr(sep + 1);
+  }
+  return std::string();
+}
+
+bool CreatePrivateDirectory(const std::string& path) {
+  if (path.empty())
+    return false;
+  struct stat info;
+  if (stat(path.c_str(), &info) == 0) {
+    if (!S_ISDIR(info.st_mode))
+      return false;
+    if (info.st_mode & (S_IRWXG | S_IRWXO))
+      chmod(path.c_str(), info.st_mode & S_IRWXU);
+    return true;
+  }
+  const size_t slash = path.rfind('/');
+  if (slash != std::string::npos && slash != 0 &&
+      !CreatePrivateDirectory(path.substr(0, slash))) {
+    return false;
+  }
+  return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+ReadResult ReadWholeFile(const std::string& path, std::string* contents) {
+  contents->clear();
+  std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  if (!file)
+    return errno == ENOENT ? ReadResult::kMissing : ReadResult::kUnreadable;
+  auto buffer = std::make_unique<char[]>(kChunkSize);
+  size_t count;
+  while ((count = std::fread(buffer.get(), 1, kChunkSize, file.get())) > 0)
+    contents->append(buffer.get(), count);
+  return std::ferror(file.get()) ? ReadResult::kUnreadable : ReadResult::kOk;
+}
+
+bool WriteFileAtomically(const std::string& path, const std::string& contents) {
+  std::string temp_path =
+      path + kTemporarySuffix + std::string(kTemporaryUniqueLength, 'X');
+  const int fd = mkostemp(temp_path.data(), O_CLOEXEC);
+  if (fd < 0)
+    return false;
+  bool ok = fchmod(fd, 0600) == 0 && WriteAll(fd, contents) && fsync(fd) == 0;
+  ok = close(fd) == 0 && ok;
+  ok = ok && rename(temp_path.c_str(), path.c_str()) == 0;
+  if (!ok) {
+    unlink(temp_path.c_str());
+    return false;
+  }
+  SyncFolder(FolderOf(path));
+  return true;
+}
+
+void RemoveStaleTemporaryFiles(const std::string& path) {
+  const std::string folder = FolderOf(path);
+  const size_t slash = path.rfind('/');
+  const std::string prefix =
+      (slash == std::string::npos ? path : path.substr(slash + 1)) +
+      kTemporarySuffix;
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
+  if (!dir)
+    return;
+  while (const dirent* entry = readdir(dir.get())) {
+    const std::string name = entry->d_name;
+    if (name.size() == prefix.size() + kTemporaryUniqueLength &&
+        name.compare(0, prefix.size(), prefix) == 0) {
+      unlink((folder + "/" + name).c_str());
+    }
+  }
+}
+
+std::string MoveDamagedFileAside(const std::string& path) {
+  for (int copy = 0; copy < kMaxDamagedCopies; ++copy) {
+    const std::string aside =
+        path + kDamagedSuffix + (copy ? "." + std::to_string(copy) : "");
+    struct stat info;
+    if (lstat(aside.c_str(), &info) == 0)
+      continue;  // An earlier copy: kept.
+    if (errno != ENOENT || rename(path.c_str(), aside.c_str()) != 0)
+      return std::string();
+    SyncFolder(FolderOf(path));
+    return aside;
   }
   return std::string();
 }

@@ -17,6 +17,31 @@ bool ReadFileToString(const std::string& path,
 // The text after the last "." of |path|, or empty when it has none.
 std::string GetFileExtension(const std::string& path);
 
+// Small private data files (settings, lists, databases) that must survive a
+// crash or damage. These may run on any thread: the services read and write
+// their few kilobytes where they live.
+
+// Creates the folder |path| and its missing parents, each new one 0700, and
+// takes group and other access away from |path| itself.
+bool CreatePrivateDirectory(const std::string& path);
+
+enum class ReadResult { kOk, kMissing, kUnreadable };
+ReadResult ReadWholeFile(const std::string& path, std::string* contents);
+
+// Writes |contents| to a temporary file (0600) in |path|'s folder, flushes it
+// to disk and renames it over |path|, so a crash leaves the old file or the
+// new one, never a part. Nothing is left behind on failure.
+bool WriteFileAtomically(const std::string& path, const std::string& contents);
+
+// Removes temporary files that WriteFileAtomically left for |path| when the
+// process died mid-write. Call before the first write.
+void RemoveStaleTemporaryFiles(const std::string& path);
+
+// Moves a file that can't be read to the first free name of "<path>.bad",
+// "<path>.bad.1", "<path>.bad.2", ... so earlier ones are kept. Returns the
+// new name, or empty when it could not be moved.
+std::string MoveDamagedFileAside(const std::string& path);
+
 }  // namespace client::file_util
 
 #endif  // SHARED_BROWSER_FILE_UTIL_H_

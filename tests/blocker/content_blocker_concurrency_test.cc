@@ -25,7 +25,7 @@ constexpr char kRules[] = R"({
     "social": {"blocked_domains": ["social.example"],
                "cosmetic_per_domain": {"news.example": [".share"]}}
   },
-  "whitelisted_url_prefixes": ["keep=1"]
+  "whitelisted_url_prefixes": ["pixel.example/p/keep"]
 })";
 
 TEST_F(BlockerTest, DecisionsStayConsistentWhileSwitchesChange) {
@@ -34,7 +34,7 @@ TEST_F(BlockerTest, DecisionsStayConsistentWhileSwitchesChange) {
 
   const std::vector<std::pair<std::string, std::string>> requests = {
       {"https://a.ads.example/x.js", "https://news.example/"},
-      {"https://pixel.example/p?keep=1", "https://news.example/"},
+      {"https://pixel.example/p/keep?x=1", "https://news.example/"},
       {"https://social.example/w.js", "https://shop.example/"},
       {"https://cdn.shop.example/app.js", "https://shop.example/"},
       {"https://b.pixel.example/t.gif", "https://shop.example/"},

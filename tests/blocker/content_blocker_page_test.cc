@@ -33,14 +33,14 @@ constexpr char kPageRules[] = R"({
       }
     }
   },
-  "whitelisted_url_prefixes": ["allow-token=1"]
+  "whitelisted_url_prefixes": ["ads.tracker.example/t2.js"]
 })";
 
 constexpr char kShopPage[] = R"(<!doctype html><html><head>
 <script>window.ran = [];</script>
 <script src="blockertest://ads.tracker.example/t.js"></script>
 <script src="blockertest://cdn.shop.example/app.js"></script>
-<script src="blockertest://ads.tracker.example/t2.js?allow-token=1"></script>
+<script src="blockertest://ads.tracker.example/t2.js?from=shop"></script>
 </head><body>
 <div class="ad-banner" id="banner">advert</div>
 <div class="promo-box" id="promo">promotion</div>

@@ -28,7 +28,7 @@ constexpr char kDecisionRules[] = R"({
       "blocked_domains": ["social.example"]
     }
   },
-  "whitelisted_url_prefixes": ["allow-token=1"],
+  "whitelisted_url_prefixes": ["ads.tracker.example/px/allowed"],
   "tracker_info": {
     "ads.tracker.example": {"owner": "Tracker Inc.", "purpose": "Ads",
                             "category": "ads"}
@@ -89,9 +89,22 @@ INSTANTIATE_TEST_SUITE_P(
         DecisionCase{
             "SiteSwitchedOffWithWwwPage", "https://ads.tracker.example/a.js",
             "https://WWW.News.example/", false, nullptr, "news.example"},
-        DecisionCase{"WhitelistEntryInsideQuery",
-                     "https://ads.tracker.example/px?x=2&allow-token=1", kPage,
+        DecisionCase{"WhitelistEntryAtHostAndPath",
+                     "https://ads.tracker.example/px/allowed?x=2", kPage,
                      false},
+        DecisionCase{"WhitelistEntryOnSubdomain",
+                     "https://a.ads.tracker.example/px/allowed", kPage, false},
+        DecisionCase{
+            "WhitelistEntryInsideQueryAllowsNothing",
+            "https://ads.tracker.example/collect?u=ads.tracker.example/"
+            "px/allowed",
+            kPage, true},
+        DecisionCase{"WhitelistEntryInsideFragmentAllowsNothing",
+                     "https://ads.tracker.example/t#ads.tracker.example/px/"
+                     "allowed",
+                     kPage, true},
+        DecisionCase{"WhitelistHostMustEndAtALabel",
+                     "https://evilads.tracker.example/px/allowed", kPage, true},
         DecisionCase{"SafelistedDomainListed", "https://googleapis.com/x",
                      kPage, false},
         DecisionCase{"SafelistedSubdomainListed",
@@ -239,7 +252,7 @@ TEST_F(BlockerTest, RulesMembersOfUnexpectedTypesAreSkipped) {
       },
       "plain": {"blocked_domains": "plain.example", "cosmetic_generic": {}}
     },
-    "whitelisted_url_prefixes": ["keep-me", 5, null, "and-me"],
+    "whitelisted_url_prefixes": ["odd.example/keep-me", 5, null, "odd.example/and-me"],
     "tracker_info": {
       "t.example": {"owner": "Owner", "purpose": 9},
       "bad.example": "not an object"
@@ -273,7 +286,7 @@ TEST_F(BlockerTest, RulesMembersOfUnexpectedTypesAreSkipped) {
   blocker->SetCategoryEnabled("odd", true);
   EXPECT_TRUE(blocker->ShouldBlockRequest("https://odd.example/", kPage));
   EXPECT_FALSE(
-      blocker->ShouldBlockRequest("https://odd.example/?keep-me", kPage));
+      blocker->ShouldBlockRequest("https://odd.example/keep-me?x", kPage));
   EXPECT_FALSE(
       blocker->ShouldBlockRequest("https://odd.example/and-me", kPage));
 

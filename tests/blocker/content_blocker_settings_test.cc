@@ -3,6 +3,7 @@
 // The settings file, the switches it keeps, and the element reports.
 
 #include <string>
+#include <vector>
 
 #include "content_blocker_test_util.h"
 
@@ -94,7 +95,11 @@ TEST_F(BlockerTest, DamagedSettingsFileLeavesTheDefaults) {
       {"trailing comma", R"({"enabled": false,})", true, true, true, true},
       {"array root", R"([false])", true, true, true, true},
       {"empty", "", true, true, true, true},
-      {"string switch reads as off", R"({"enabled": "true"})", false, true,
+      {"string switch keeps the default", R"({"enabled": "true"})", true, true,
+       true, true},
+      {"number switch keeps the default", R"({"enabled": 0})", true, true, true,
+       true},
+      {"null switch keeps the default", R"({"enabled": null})", true, true,
        true, true},
       {"members of other types skipped",
        R"({"categories": {"ads": "off", "social": false},
@@ -115,6 +120,41 @@ TEST_F(BlockerTest, DamagedSettingsFileLeavesTheDefaults) {
     EXPECT_EQ(c.news_enabled, blocker->IsSiteEnabled("news.example"));
     EXPECT_FALSE(blocker->IsCategoryEnabled("extra"));
   }
+}
+
+TEST_F(BlockerTest, DamagedSettingsFilesAreKeptAsideNumbered) {
+  WriteFile(settings_path(), "first damage");
+  CreateBlocker(kRules);
+  WriteFile(settings_path(), "second damage");
+  BlockerPtr blocker = CreateBlocker(kRules);
+  ASSERT_TRUE(blocker->IsInitialized());
+  EXPECT_FALSE(std::filesystem::exists(settings_path()));
+
+  const std::string path = settings_path().string();
+  EXPECT_EQ("first damage", ReadFile(path + ".bad"));
+  EXPECT_EQ("second damage", ReadFile(path + ".bad.1"));
+  // The next save starts a fresh file.
+  blocker->SetEnabled(false);
+  EXPECT_FALSE(ParseJSON(ReadFile(settings_path()))
+                   ->GetDictionary()
+                   ->GetBool("enabled"));
+}
+
+TEST_F(BlockerTest, SettingsArePrivateAndInterruptedSavesLeaveNothing) {
+  const std::filesystem::path dir = settings_path().parent_path();
+  std::filesystem::create_directories(dir);
+  WriteFile(dir / "blocker-settings.json.tmp-Zz9yX8", "{\"enabled\": fa");
+  BlockerPtr blocker = CreateBlocker(kRules);
+  ASSERT_TRUE(blocker->IsInitialized());
+  blocker->SetEnabled(false);
+
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    names.push_back(entry.path().filename().string());
+  EXPECT_EQ(std::vector<std::string>{"blocker-settings.json"}, names);
+  EXPECT_EQ(
+      std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+      std::filesystem::status(settings_path()).permissions());
 }
 
 // The file is replaced through a temporary file; when that cannot be done

@@ -236,6 +236,57 @@ TEST_F(ProfileManagerTest, UnreadableFileIsMovedAside) {
   EXPECT_THAT(NamesOnDisk(), ElementsAre("Default"));
 }
 
+TEST_F(ProfileManagerTest, EachDamagedFileIsKeptUnderItsOwnNumber) {
+  const std::string damaged[] = {"first damage", "second damage",
+                                 "third damage"};
+  for (const std::string& contents : damaged) {
+    WriteFile(ProfilesFile(), contents);
+    StartManager();
+  }
+  EXPECT_EQ(ReadFile(AppSupportDir() / "profiles.json.bad"), damaged[0]);
+  EXPECT_EQ(ReadFile(AppSupportDir() / "profiles.json.bad.1"), damaged[1]);
+  EXPECT_EQ(ReadFile(AppSupportDir() / "profiles.json.bad.2"), damaged[2]);
+}
+
+TEST_F(ProfileManagerTest, StartRemovesTemporaryFilesOfAnInterruptedSave) {
+  WriteFile(AppSupportDir() / "profiles.json.tmp-a1B2c3", "{\"profiles\": [");
+  WriteFile(AppSupportDir() / "profiles.json.tmp-keep", "not ours");
+  WriteFile(AppSupportDir() / "profiles.json.backup", "the user's");
+
+  StartManager();
+
+  EXPECT_EQ(AppSupportEntries(),
+            (std::set<std::string>{"profiles.json", "profiles.json.tmp-keep",
+                                   "profiles.json.backup"}));
+}
+
+TEST_F(ProfileManagerTest, ListAndFoldersArePrivate) {
+  ASSERT_TRUE(StartManager()->CreateProfile("Work"));
+  EXPECT_EQ(fs::status(ProfilesFile()).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(AppSupportDir()).permissions(), fs::perms::owner_all);
+  EXPECT_EQ(fs::status(AppSupportDir() / "Work").permissions(),
+            fs::perms::owner_all);
+}
+
+TEST_F(ProfileManagerTest, TimesOutOfRangeReadAsZero) {
+  WriteFile(ProfilesFile(), R"({"profiles": [
+    {"name": "Default", "is_default": true, "created_time": 1e300},
+    {"name": "Low", "created_time": -1e300},
+    {"name": "Edge", "created_time": 9223372036854775808.0},
+    {"name": "Fine", "created_time": 1.5e12}
+  ]})");
+
+  const std::vector<ProfileInfo> profiles =
+      StartManager()->GetAvailableProfiles();
+
+  ASSERT_THAT(Names(profiles), ElementsAre("Default", "Low", "Edge", "Fine"));
+  EXPECT_EQ(profiles[0].created_time, 0);
+  EXPECT_EQ(profiles[1].created_time, 0);
+  EXPECT_EQ(profiles[2].created_time, 0);
+  EXPECT_EQ(profiles[3].created_time, 1500000000000);
+}
+
 TEST_F(ProfileManagerTest, SavesReplaceTheFileWhole) {
   PennyloomProfileManager* manager = StartManager();
   ASSERT_TRUE(manager->CreateProfile("Work"));

@@ -57,8 +57,10 @@ TEST_F(StorageManagerTest, FirstOpenCreatesFoldersAndSchema) {
   EXPECT_EQ(Storage()->GetProfileDataDir(),
             (AppSupportDir() / "Default").string());
   EXPECT_TRUE(fs::is_regular_file(HistoryDbPath()));
-  EXPECT_EQ(FolderMode(AppSupportDir()), 0755);
-  EXPECT_EQ(FolderMode(AppSupportDir() / "Default"), 0755);
+  // History is private: folders 0700, the database 0600.
+  EXPECT_EQ(FolderMode(AppSupportDir()), 0700);
+  EXPECT_EQ(FolderMode(AppSupportDir() / "Default"), 0700);
+  EXPECT_EQ(FolderMode(HistoryDbPath()), 0600);
 
   sqlite3* db = Storage()->GetHistoryDb();
   ASSERT_NE(db, nullptr);
@@ -127,6 +129,23 @@ TEST_F(StorageManagerTest, ColumnTestIsCaseSensitive) {
   EXPECT_TRUE(Storage()->ColumnExists(db, "visits", "IS_PRODUCT_PAGE"));
   EXPECT_TRUE(Storage()->ColumnExists(db, "visits", "miner_id"));
   EXPECT_FALSE(Storage()->ColumnExists(db, "no_such_table", "id"));
+}
+
+TEST_F(StorageManagerTest, FileThatIsNoDatabaseIsMovedAsideForANewOne) {
+  fs::create_directories(AppSupportDir() / "Default");
+  WriteFile(HistoryDbPath(), std::string(4096, 'x'));
+  WriteFile(HistoryDbPath().string() + "-wal", "old log");
+  StderrCapture capture;
+
+  ASSERT_TRUE(Storage()->InitializeForProfile("Default"));
+
+  EXPECT_THAT(capture.Finish(), HasSubstr("History.db is damaged"));
+  EXPECT_EQ(ReadFile(HistoryDbPath().string() + ".bad"),
+            std::string(4096, 'x'));
+  EXPECT_EQ(ReadFile(HistoryDbPath().string() + "-wal.bad"), "old log");
+  auto* history = PennyloomHistoryManager::GetInstance();
+  EXPECT_TRUE(history->AddVisit("https://new.example/", "New"));
+  EXPECT_EQ(history->GetRecentVisits(10).size(), 1u);
 }
 
 TEST_F(StorageManagerTest, RefusesToOpen) {

@@ -24,6 +24,7 @@
 #include "include/base/cef_logging.h"
 #include "include/cef_parser.h"
 #include "include/cef_values.h"
+#include "shared/browser/file_util.h"
 
 namespace client {
 
@@ -58,22 +59,11 @@ constexpr char kHideDeclarationEnd[] =
     "height:0!important;overflow:hidden!important}";
 
 std::string GetAppSupportDir() {
+  // An empty HOME counts as unset: nothing is stored then.
   const char* home = getenv("HOME");
-  if (!home)
+  if (!home || !*home)
     return std::string();
   return std::string(home) + "/Library/Application Support/Pennyloom";
-}
-
-bool EnsureDirExists(const std::string& path) {
-  struct stat info;
-  if (stat(path.c_str(), &info) == 0)
-    return S_ISDIR(info.st_mode);
-  const size_t slash = path.rfind('/');
-  if (slash != std::string::npos && slash != 0) {
-    if (!EnsureDirExists(path.substr(0, slash)))
-      return false;
-  }
-  return mkdir(path.c_str(), 0755) == 0;
 }
 
 int64_t GetCurrentTimeMs() {
@@ -82,41 +72,81 @@ int64_t GetCurrentTimeMs() {
       .count();
 }
 
-bool ReadWholeFile(const std::string& path, std::string* contents) {
-  std::ifstream file(path, std::ios::in | std::ios::binary);
-  if (!file.is_open())
+// A whitelist entry, "[scheme://]host[/path...]": it matches a URL whose
+// host is |host| or one of its subdomains and whose text after the host
+// starts with |rest|.
+struct WhitelistEntry {
+  std::string scheme;  // Empty: any scheme.
+  std::string host;
+  std::string rest;
+};
+
+// The parts of a URL a whitelist entry is matched against.
+struct UrlParts {
+  std::string_view scheme;
+  std::string_view host;  // Without user information and port.
+  std::string_view rest;  // From the path on: path, query, fragment.
+};
+
+bool ParseUrlParts(std::string_view url, UrlParts* parts) {
+  const size_t scheme_end = url.find("://");
+  if (scheme_end == std::string_view::npos)
     return false;
-  std::ostringstream buffer;
-  buffer << file.rdbuf();
-  *contents = buffer.str();
+  parts->scheme = url.substr(0, scheme_end);
+  const size_t authority_start = scheme_end + 3;
+  size_t authority_end = url.find_first_of("/?#", authority_start);
+  if (authority_end == std::string_view::npos)
+    authority_end = url.size();
+  std::string_view authority =
+      url.substr(authority_start, authority_end - authority_start);
+  const size_t at = authority.rfind('@');
+  if (at != std::string_view::npos)
+    authority.remove_prefix(at + 1);
+  const size_t colon = authority.find(':');
+  parts->host = authority.substr(0, colon);
+  parts->rest = url.substr(authority_end);
   return true;
 }
 
-// Writes |contents| to a temporary file beside |path|, flushes it to disk and
-// renames it over |path|, so that a crash or a full disk never leaves a
-// truncated settings file behind.
-bool WriteFileAtomically(const std::string& path, const std::string& contents) {
-  std::string temp_path = path + ".XXXXXX";
-  const int fd = mkstemp(temp_path.data());
-  if (fd < 0)
-    return false;
-  bool ok = true;
-  size_t written = 0;
-  while (ok && written < contents.size()) {
-    const ssize_t n =
-        write(fd, contents.data() + written, contents.size() - written);
-    if (n < 0 && errno == EINTR)
-      continue;
-    ok = n > 0;
-    if (ok)
-      written += static_cast<size_t>(n);
+char ToLowerASCII(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool EqualsIgnoringASCIICase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return ToLowerASCII(x) == ToLowerASCII(y);
+         });
+}
+
+WhitelistEntry ParseWhitelistEntry(const std::string& text) {
+  WhitelistEntry entry;
+  std::string_view rest = text;
+  const size_t scheme_end = rest.find("://");
+  if (scheme_end != std::string_view::npos) {
+    entry.scheme = std::string(rest.substr(0, scheme_end));
+    rest.remove_prefix(scheme_end + 3);
   }
-  ok = ok && fsync(fd) == 0;
-  ok = (close(fd) == 0) && ok;
-  ok = ok && rename(temp_path.c_str(), path.c_str()) == 0;
-  if (!ok)
-    unlink(temp_path.c_str());
-  return ok;
+  const size_t host_end = std::min(rest.find_first_of("/?#"), rest.size());
+  entry.host = std::string(rest.substr(0, host_end));
+  entry.rest = std::string(rest.substr(host_end));
+  return entry;
+}
+
+bool WhitelistEntryMatches(const WhitelistEntry& entry, const UrlParts& url) {
+  if (!entry.scheme.empty() &&
+      !EqualsIgnoringASCIICase(entry.scheme, url.scheme))
+    return false;
+  if (url.host.size() < entry.host.size())
+    return false;
+  const std::string_view tail =
+      url.host.substr(url.host.size() - entry.host.size());
+  if (!EqualsIgnoringASCIICase(tail, entry.host))
+    return false;
+  if (url.host.size() > entry.host.size() &&
+      url.host[url.host.size() - entry.host.size() - 1] != '.')
+    return false;
+  return url.rest.substr(0, entry.rest.size()) == entry.rest;
 }
 
 // Host extraction and hashing run for every request, so they read eight
@@ -635,11 +665,7 @@ struct PennyloomContentBlocker::RulesIndex {
   size_t filter_mask = 0;  // bit count - 1
   // Distinct sets of categories listing one domain.
   std::vector<std::vector<uint32_t>> category_sets;
-  // One searcher per non-empty whitelist entry (over the entry's own text):
-  // it skips ahead by up to the entry's length instead of trying every
-  // position of the URL.
-  std::vector<std::boyer_moore_horspool_searcher<const char*>>
-      whitelist_searchers;
+  std::vector<WhitelistEntry> whitelist;
   bool whitelist_has_empty_entry = false;
 };
 
@@ -660,7 +686,7 @@ void PennyloomContentBlocker::Initialize(const std::string& resource_dir) {
 
   const std::string path = resource_dir + kRulesFileName;
   std::string json;
-  if (!ReadWholeFile(path, &json)) {
+  if (file_util::ReadWholeFile(path, &json) != file_util::ReadResult::kOk) {
     LOG(ERROR) << "PENNYLOOM-CONTENT-BLOCKER: Failed to open " << path;
     return;
   }
@@ -772,8 +798,7 @@ void PennyloomContentBlocker::BuildRulesIndex() {
     if (entry.empty())
       index->whitelist_has_empty_entry = true;
     else
-      index->whitelist_searchers.emplace_back(entry.data(),
-                                              entry.data() + entry.size());
+      index->whitelist.push_back(ParseWhitelistEntry(entry));
   }
   rules_index_ = std::move(index);
 }
@@ -843,17 +868,20 @@ void PennyloomContentBlocker::ExtractDomainInto(std::string_view url,
 }
 
 bool PennyloomContentBlocker::IsWhitelisted(const std::string& url) const {
-  // Entries match anywhere in the URL; an empty entry matches every URL.
+  // Entries match where the URL's host and path begin, never inside the
+  // query or fragment; an empty entry matches every URL.
   if (!rules_index_)
     return false;
   if (rules_index_->whitelist_has_empty_entry)
     return true;
-  const char* const end = url.data() + url.size();
-  for (const auto& searcher : rules_index_->whitelist_searchers) {
-    if (searcher(url.data(), end).first != end)
-      return true;
-  }
-  return false;
+  UrlParts parts;
+  if (!ParseUrlParts(url, &parts))
+    return false;
+  return std::any_of(rules_index_->whitelist.begin(),
+                     rules_index_->whitelist.end(),
+                     [&parts](const WhitelistEntry& entry) {
+                       return WhitelistEntryMatches(entry, parts);
+                     });
 }
 
 bool PennyloomContentBlocker::IsCategoryOnForDecision(
@@ -1291,25 +1319,40 @@ void PennyloomContentBlocker::ClearPendingReports() {
 }
 
 std::string PennyloomContentBlocker::GetSettingsPath() {
-  const std::string dir = GetAppSupportDir() + "/Default";
-  EnsureDirExists(dir);
+  const std::string app_support_dir = GetAppSupportDir();
+  if (app_support_dir.empty())
+    return std::string();
+  const std::string dir = app_support_dir + "/Default";
+  file_util::CreatePrivateDirectory(dir);
   return dir + kSettingsFileName;
 }
 
 void PennyloomContentBlocker::LoadSettings() {
   const std::string path = GetSettingsPath();
+  if (path.empty())
+    return;
+  file_util::RemoveStaleTemporaryFiles(path);
   std::string json;
-  if (!ReadWholeFile(path, &json))
+  const file_util::ReadResult read = file_util::ReadWholeFile(path, &json);
+  if (read == file_util::ReadResult::kMissing)
     return;
-  CefRefPtr<CefValue> root = CefParseJSON(json, JSON_PARSER_RFC);
-  if (!root || root->GetType() != VTYPE_DICTIONARY)
+  CefRefPtr<CefValue> root = read == file_util::ReadResult::kOk
+                                 ? CefParseJSON(json, JSON_PARSER_RFC)
+                                 : nullptr;
+  if (!root || root->GetType() != VTYPE_DICTIONARY) {
+    // Kept for the user: the next save would overwrite it otherwise.
+    const std::string aside = file_util::MoveDamagedFileAside(path);
+    LOG(WARNING) << "PENNYLOOM-CONTENT-BLOCKER: " << path << " is damaged; "
+                 << (aside.empty() ? "could not move it aside"
+                                   : "moved it to " + aside)
+                 << "; using the default settings";
     return;
+  }
   CefRefPtr<CefDictionaryValue> settings = root->GetDictionary();
 
-  if (settings->HasKey("enabled")) {
-    enabled_.store(settings->GetType("enabled") == VTYPE_BOOL &&
-                   settings->GetBool("enabled"));
-  }
+  // A member of the wrong type keeps its default.
+  if (settings->GetType("enabled") == VTYPE_BOOL)
+    enabled_.store(settings->GetBool("enabled"));
   if (settings->GetType("categories") == VTYPE_DICTIONARY) {
     std::lock_guard<std::mutex> lock(category_mutex_);
     MergeBoolMembers(settings->GetDictionary("categories"), &category_enabled_);
@@ -1350,7 +1393,12 @@ bool PennyloomContentBlocker::SaveSettings() {
       CefWriteJSON(value, JSON_WRITER_PRETTY_PRINT).ToString();
 
   const std::string path = GetSettingsPath();
-  if (json.empty() || !WriteFileAtomically(path, json)) {
+  if (path.empty()) {
+    LOG(ERROR) << "PENNYLOOM-CONTENT-BLOCKER: HOME is not set; settings are "
+                  "not stored";
+    return false;
+  }
+  if (json.empty() || !file_util::WriteFileAtomically(path, json)) {
     LOG(ERROR) << "PENNYLOOM-CONTENT-BLOCKER: Failed to save settings to "
                << path;
     return false;

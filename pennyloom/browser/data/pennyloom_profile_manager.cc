@@ -13,88 +13,24 @@
 #include "include/cef_parser.h"
 #include "include/cef_values.h"
 #include "pennyloom/browser/data/pennyloom_storage_manager.h"
+#include "shared/browser/file_util.h"
 
 namespace client {
 
 namespace {
 
+using file_util::ReadResult;
+using file_util::ReadWholeFile;
+
 PennyloomProfileManager* g_profile_manager = nullptr;
 
 constexpr char kDefaultProfileName[] = "Default";
 constexpr char kProfilesFileName[] = "/profiles.json";
-constexpr char kDamagedFileSuffix[] = ".bad";
 constexpr char kCacheFolderName[] = "/cache";
 
 bool IsValidProfileFolderName(const std::string& name) {
   return !name.empty() && name != ".." && name.find('/') == std::string::npos &&
          name.find('\0') == std::string::npos;
-}
-
-enum class ReadResult { kOk, kMissing, kUnreadable };
-
-ReadResult ReadWholeFile(const std::string& path, std::string* contents) {
-  FILE* file = fopen(path.c_str(), "rb");
-  if (!file) {
-    return errno == ENOENT ? ReadResult::kMissing : ReadResult::kUnreadable;
-  }
-  char buffer[4096];
-  size_t count;
-  while ((count = fread(buffer, 1, sizeof(buffer), file)) > 0) {
-    contents->append(buffer, count);
-  }
-  const bool failed = ferror(file) != 0;
-  fclose(file);
-  return failed ? ReadResult::kUnreadable : ReadResult::kOk;
-}
-
-bool WriteAll(int fd, const std::string& data) {
-  size_t written = 0;
-  while (written < data.size()) {
-    const ssize_t result =
-        write(fd, data.data() + written, data.size() - written);
-    if (result < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return false;
-    }
-    written += static_cast<size_t>(result);
-  }
-  return true;
-}
-
-void SyncDirectory(const std::string& dir) {
-  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-  if (fd >= 0) {
-    fsync(fd);
-    close(fd);
-  }
-}
-
-// Writes |data| to a temporary file beside |path|, flushes it to disk and
-// renames it over |path|, so a crash never leaves a half-written file.
-// On failure nothing is left behind; |open_failed| tells whether the
-// temporary file could not even be created.
-bool WriteFileAtomically(const std::string& dir,
-                         const std::string& path,
-                         const std::string& data,
-                         bool* open_failed) {
-  std::string temp_path = path + ".XXXXXX";
-  const int fd = mkstemp(temp_path.data());
-  if (fd < 0) {
-    *open_failed = true;
-    return false;
-  }
-  *open_failed = false;
-  const bool written =
-      fchmod(fd, 0644) == 0 && WriteAll(fd, data) && fsync(fd) == 0;
-  const bool closed = close(fd) == 0;
-  if (!written || !closed || rename(temp_path.c_str(), path.c_str()) != 0) {
-    unlink(temp_path.c_str());
-    return false;
-  }
-  SyncDirectory(dir);
-  return true;
 }
 
 // Members of another JSON type than expected read as empty, false or 0.
@@ -113,7 +49,7 @@ int64_t ReadTime(const CefRefPtr<CefDictionaryValue>& dict, const char* key) {
     case VTYPE_INT:
       return dict->GetInt(key);
     case VTYPE_DOUBLE:
-      return static_cast<int64_t>(dict->GetDouble(key));
+      return TimeFromJSONNumber(dict->GetDouble(key));
     default:
       return 0;
   }
@@ -230,7 +166,7 @@ bool PennyloomProfileManager::CreateProfile(const std::string& name) {
                << name;
     return false;
   }
-  if (mkdir(path.c_str(), 0755) != 0) {
+  if (mkdir(path.c_str(), 0700) != 0) {
     LOG(ERROR) << "PENNYLOOM-PROFILES: Failed to create profile directory: "
                << path;
     return false;
@@ -359,6 +295,7 @@ void PennyloomProfileManager::LoadProfiles() {
   }
 
   const std::string path = GetProfilesFilePath();
+  file_util::RemoveStaleTemporaryFiles(path);
   std::string contents;
   switch (ReadWholeFile(path, &contents)) {
     case ReadResult::kMissing:
@@ -400,8 +337,8 @@ void PennyloomProfileManager::LoadProfiles() {
 }
 
 void PennyloomProfileManager::MoveDamagedFileAside(const std::string& path) {
-  const std::string aside_path = path + kDamagedFileSuffix;
-  if (rename(path.c_str(), aside_path.c_str()) != 0) {
+  const std::string aside_path = file_util::MoveDamagedFileAside(path);
+  if (aside_path.empty()) {
     LOG(ERROR) << "PENNYLOOM-PROFILES: Failed to move damaged profiles.json "
                   "aside: "
                << strerror(errno);
@@ -426,15 +363,9 @@ bool PennyloomProfileManager::SaveProfiles() {
   const std::string json =
       CefWriteJSON(ProfilesToValue(profiles_), JSON_WRITER_PRETTY_PRINT)
           .ToString();
-  bool open_failed = false;
-  if (!WriteFileAtomically(GetAppSupportDir(), GetProfilesFilePath(), json,
-                           &open_failed)) {
-    if (open_failed) {
-      LOG(ERROR) << "PENNYLOOM-PROFILES: Failed to open profiles.json for "
-                    "writing";
-    } else {
-      LOG(ERROR) << "PENNYLOOM-PROFILES: Failed to write profiles.json";
-    }
+  if (!file_util::WriteFileAtomically(GetProfilesFilePath(), json)) {
+    LOG(ERROR) << "PENNYLOOM-PROFILES: Failed to write profiles.json: "
+               << strerror(errno);
     return false;
   }
   LOG(INFO) << "PENNYLOOM-PROFILES: Saved " << profiles_.size() << " profiles";

@@ -1,14 +1,18 @@
 #include "pennyloom/browser/data/pennyloom_storage_manager.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 #include "include/base/cef_logging.h"
+#include "shared/browser/file_util.h"
 
 namespace client {
 
@@ -143,15 +147,6 @@ std::string ClearVisitsAndIndexSql() {
 constexpr char kUndoClearVisits[] =
     "ROLLBACK TO clear_visits; RELEASE clear_visits;";
 
-bool PathExists(const std::string& path, bool* is_directory) {
-  struct stat info;
-  if (stat(path.c_str(), &info) != 0) {
-    return false;
-  }
-  *is_directory = S_ISDIR(info.st_mode);
-  return true;
-}
-
 }  // namespace
 
 // static
@@ -208,17 +203,37 @@ bool PennyloomStorageManager::InitializeForProfile(
   fflush(stderr);
 
   const std::string db_path = profile_dir + kHistoryDbName;
-  if (sqlite3_open(db_path.c_str(), &history_db_) != SQLITE_OK) {
-    LOG(ERROR) << "PENNYLOOM-STORAGE: Failed to open History.db: "
-               << sqlite3_errmsg(history_db_);
-    return false;
-  }
-
-  Execute(history_db_, "PRAGMA journal_mode=WAL;");
-
-  if (!InitializeHistoryDb()) {
-    LOG(ERROR) << "PENNYLOOM-STORAGE: Failed to initialize History.db schema";
-    return false;
+  if (!OpenHistoryDb(db_path)) {
+    if (!history_db_) {
+      return false;
+    }
+    const int error = sqlite3_errcode(history_db_);
+    if (error != SQLITE_NOTADB && error != SQLITE_CORRUPT) {
+      // What could be set up stays usable.
+      LOG(ERROR) << "PENNYLOOM-STORAGE: Failed to initialize History.db "
+                    "schema";
+      return false;
+    }
+    // A damaged database would stay unusable: keep it aside, start afresh.
+    // Its log goes first, before closing would delete it, and must not be
+    // replayed into the new database.
+    file_util::MoveDamagedFileAside(db_path + "-wal");
+    CloseHistoryDb();
+    const std::string aside = file_util::MoveDamagedFileAside(db_path);
+    LOG(WARNING) << "PENNYLOOM-STORAGE: History.db is damaged ("
+                 << sqlite3_errstr(error) << "); "
+                 << (aside.empty() ? "could not move it aside"
+                                   : "moved it to " + aside)
+                 << "; starting a new one";
+    if (aside.empty()) {
+      return false;
+    }
+    unlink((db_path + "-shm").c_str());
+    if (!OpenHistoryDb(db_path)) {
+      CloseHistoryDb();
+      LOG(ERROR) << "PENNYLOOM-STORAGE: Failed to start a new History.db";
+      return false;
+    }
   }
 
   fprintf(stderr, "PENNYLOOM-STORAGE: Storage initialized successfully\n");
@@ -226,27 +241,38 @@ bool PennyloomStorageManager::InitializeForProfile(
   return true;
 }
 
-bool PennyloomStorageManager::EnsureProfileDirExists(const std::string& path) {
-  bool is_directory = false;
-  if (PathExists(path, &is_directory)) {
-    return is_directory;
+bool PennyloomStorageManager::OpenHistoryDb(const std::string& db_path) {
+  // History is private: the file (and the journal files SQLite creates with
+  // the same mode) is the user's alone.
+  const int fd = open(db_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    fchmod(fd, 0600);
+    close(fd);
   }
-
-  const size_t last_slash = path.rfind('/');
-  if (last_slash != std::string::npos && last_slash != 0 &&
-      !EnsureProfileDirExists(path.substr(0, last_slash))) {
+  if (sqlite3_open(db_path.c_str(), &history_db_) != SQLITE_OK) {
+    LOG(ERROR) << "PENNYLOOM-STORAGE: Failed to open History.db: "
+               << sqlite3_errmsg(history_db_);
+    CloseHistoryDb();
     return false;
   }
-
-  return mkdir(path.c_str(), 0755) == 0;
+  Execute(history_db_, "PRAGMA journal_mode=WAL;");
+  return InitializeHistoryDb();
 }
 
-void PennyloomStorageManager::Close() {
+void PennyloomStorageManager::CloseHistoryDb() {
   if (history_db_) {
     sqlite3_close(history_db_);
     history_db_ = nullptr;
   }
   search_indexes_.clear();
+}
+
+bool PennyloomStorageManager::EnsureProfileDirExists(const std::string& path) {
+  return file_util::CreatePrivateDirectory(path);
+}
+
+void PennyloomStorageManager::Close() {
+  CloseHistoryDb();
   profile_name_.clear();
 }
 
@@ -465,6 +491,15 @@ void BindUrlOrTitleSearch(ScopedSqliteStatement& statement,
   statement.BindText(1, pattern);
   statement.BindText(2, pattern);
   statement.BindInt(3, limit);
+}
+
+int64_t TimeFromJSONNumber(double value) {
+  // 2^63 is exact as a double; int64_t holds [-2^63, 2^63).
+  constexpr double kLimit = 9223372036854775808.0;
+  if (!std::isfinite(value) || value >= kLimit || value < -kLimit) {
+    return 0;
+  }
+  return static_cast<int64_t>(value);
 }
 
 int64_t GetCurrentTimeMs() {

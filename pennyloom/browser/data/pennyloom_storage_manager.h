@@ -33,7 +33,8 @@ class PennyloomStorageManager {
   // The folder of the stored profile; empty without profile name or HOME.
   std::string GetProfileDataDir() const;
 
-  // Makes sure |path| exists as a directory, creating missing parents.
+  // Makes sure |path| exists as a private directory (0700), creating
+  // missing parents.
   bool EnsureProfileDirExists(const std::string& path);
 
   // Closes the connection, if any, and forgets the profile name.
@@ -62,6 +63,12 @@ class PennyloomStorageManager {
 
  private:
   PennyloomStorageManager() = default;
+
+  // Opens |db_path| (0600) and prepares its schema. False on any failure;
+  // the connection stays open, with its error code, when only the schema
+  // failed.
+  bool OpenHistoryDb(const std::string& db_path);
+  void CloseHistoryDb();
   ~PennyloomStorageManager() = default;
 
   // Creates a search index and its triggers, indexing existing rows the
@@ -152,6 +159,9 @@ bool PrepareOnHistoryDb(ScopedSqliteStatement& statement,
 
 // Milliseconds since the Unix epoch, from the system clock.
 int64_t GetCurrentTimeMs();
+
+// A time stored as a JSON number; 0 when it is not finite or out of range.
+int64_t TimeFromJSONNumber(double value);
 
 }  // namespace client
 

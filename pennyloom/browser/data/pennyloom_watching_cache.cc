@@ -1,10 +1,9 @@
 #include "pennyloom/browser/data/pennyloom_watching_cache.h"
 
-#include <chrono>
-
 #include "include/base/cef_logging.h"
 #include "include/cef_parser.h"
 #include "include/cef_values.h"
+#include "pennyloom/browser/data/pennyloom_storage_manager.h"
 
 namespace client {
 
@@ -13,12 +12,6 @@ namespace {
 PennyloomWatchingCache* g_watching_cache = nullptr;
 
 constexpr char kDefaultCurrency[] = "USD";
-
-int64_t GetCurrentTimeMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
 
 // Members of another JSON type than expected read as empty, false or 0.
 std::string ReadString(const CefRefPtr<CefDictionaryValue>& dict,
@@ -75,7 +68,7 @@ std::vector<WatchedProductItem> ReadProducts(
                                          ? ReadString(item, "currency")
                                          : std::string(kDefaultCurrency);
                   product.time_updated =
-                      static_cast<int64_t>(ReadNumber(item, "time_updated"));
+                      TimeFromJSONNumber(ReadNumber(item, "time_updated"));
                   products.push_back(std::move(product));
                 });
   return products;
@@ -94,7 +87,7 @@ std::vector<WatchedSearchItem> ReadSearches(
                   search.name = ReadString(item, "name");
                   search.include = ReadString(item, "include");
                   search.time_updated =
-                      static_cast<int64_t>(ReadNumber(item, "time_updated"));
+                      TimeFromJSONNumber(ReadNumber(item, "time_updated"));
                   searches.push_back(std::move(search));
                 });
   return searches;
