@@ -27,6 +27,22 @@ void TestPageClient::OnBeforeClose(CefRefPtr<CefBrowser> browser) {
   closed_ = true;
 }
 
+void TestPageClient::OnRenderProcessTerminated(CefRefPtr<CefBrowser> browser,
+                                               TerminationStatus status,
+                                               int error_code,
+                                               const CefString& error_string) {
+  ++terminations_;
+  DefaultClientHandler::OnRenderProcessTerminated(browser, status, error_code,
+                                                  error_string);
+}
+
+bool TestPageClient::OnRenderProcessUnresponsive(
+    CefRefPtr<CefBrowser> browser,
+    CefRefPtr<CefUnresponsiveProcessCallback> callback) {
+  ++unresponsive_reports_;
+  return DefaultClientHandler::OnRenderProcessUnresponsive(browser, callback);
+}
+
 bool TestPageClient::Open(const std::string& url) {
   CefWindowInfo window_info;
   CefBrowserSettings settings;

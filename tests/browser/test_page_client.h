@@ -20,6 +20,13 @@ class TestPageClient : public client::DefaultClientHandler,
   void OnTitleChange(CefRefPtr<CefBrowser> browser,
                      const CefString& title) override;
   void OnBeforeClose(CefRefPtr<CefBrowser> browser) override;
+  void OnRenderProcessTerminated(CefRefPtr<CefBrowser> browser,
+                                 TerminationStatus status,
+                                 int error_code,
+                                 const CefString& error_string) override;
+  bool OnRenderProcessUnresponsive(
+      CefRefPtr<CefBrowser> browser,
+      CefRefPtr<CefUnresponsiveProcessCallback> callback) override;
   const void* GetTypeKey() const override { return &kTypeKey; }
 
   // Opens |url| in a browser of this client and waits until the page's
@@ -37,6 +44,8 @@ class TestPageClient : public client::DefaultClientHandler,
 
   CefRefPtr<CefBrowser> browser() { return browser_; }
   std::string last_title() const { return last_title_; }
+  int terminations() const { return terminations_; }
+  int unresponsive_reports() const { return unresponsive_reports_; }
 
  private:
   static constexpr int kTypeKey = 0;
@@ -44,6 +53,8 @@ class TestPageClient : public client::DefaultClientHandler,
   std::string last_title_;
   bool closed_ = false;
   int next_query_ = 0;
+  int terminations_ = 0;
+  int unresponsive_reports_ = 0;
   IMPLEMENT_REFCOUNTING(TestPageClient);
 };
 

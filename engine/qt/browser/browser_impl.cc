@@ -25,6 +25,7 @@
 #include "browser/request_impl.h"
 #include "browser/request_interceptor.h"
 #include "browser/thread_util.h"
+#include "hang_monitor/hang_monitor.h"
 #include "include/base/cef_logging.h"
 #include "include/cef_life_span_handler.h"
 #include "include/wrapper/cef_helpers.h"
@@ -410,7 +411,11 @@ class HostImpl : public CefBrowserHost {
   void ExecuteChromeCommand(
       int command_id,
       cef_window_open_disposition_t disposition) override {}
-  bool IsRenderProcessUnresponsive() override { return false; }
+  bool IsRenderProcessUnresponsive() override {
+    CEF_REQUIRE_UI_THREAD();
+    CefRefPtr<BrowserImpl> b = Live();
+    return b && cefqt::IsRenderProcessUnresponsive(b->GetIdentifier());
+  }
   cef_runtime_style_t GetRuntimeStyle() override {
     CefRefPtr<BrowserImpl> b = Live();
     return b ? b->runtime_style() : CEF_RUNTIME_STYLE_CHROME;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "downloads/downloads.h"
+#include "hang_monitor/hang_monitor.h"
 #include "include/cef_client.h"
 #include "include/wrapper/cef_closure_task.h"
 #include "include/wrapper/cef_helpers.h"
@@ -357,6 +358,7 @@ void PeripheryAttachPage(CefRefPtr<CefBrowser> browser,
   if (!browser || !page)
     return;
   PeripheryRegisterBrowser(browser, page, view);
+  StartHangMonitor(browser, page);
   WatchProfileDownloads(page->profile());
   const int id = browser->GetIdentifier();
   std::vector<QMetaObject::Connection>& connections = Connections()[id];
@@ -422,6 +424,7 @@ void PeripheryDetachPage(int browser_id) {
       QObject::disconnect(connection);
     Connections().erase(it);
   }
+  StopHangMonitor(browser_id);
   ForgetSSLStatus(browser_id);
   ForgetOfflineState(browser_id);
   PeripheryUnregisterBrowser(browser_id);

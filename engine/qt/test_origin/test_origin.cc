@@ -31,6 +31,8 @@ namespace {
 
 // Largest body the test origin serves; its pages are small.
 constexpr size_t kMaxResponseBytes = 256 * 1024 * 1024;
+// A filter that neither reads nor writes within this many calls is broken.
+constexpr int kMaxFilterRounds = 100000;
 constexpr int kReadChunk = 64 * 1024;
 
 // Requests that carry no valid tag did not come through the browser's request
@@ -252,6 +254,10 @@ class TestOriginJob : public CefBaseRefCounted {
       return;
     }
     FillResponseHead();
+    filter_ = resource_handler_owner_->GetResourceResponseFilter(
+        browser_, frame_, request_, response_);
+    if (filter_ && !filter_->InitFilter())
+      filter_ = nullptr;
     Read();
   }
 
@@ -343,11 +349,48 @@ class TestOriginJob : public CefBaseRefCounted {
       Cancelled();
       return false;
     }
+    if (filter_)
+      return RunFilter(buffer_.data(), static_cast<size_t>(bytes));
     http_.body.append(buffer_.data(), static_cast<size_t>(bytes));
     return true;
   }
 
+  // Passes one chunk of the body through the client's response filter, in
+  // output pieces of the read chunk's size. With no input, drains what the
+  // filter still holds for its output.
+  bool RunFilter(char* data, size_t size) {
+    std::vector<char> out(kReadChunk);
+    size_t offset = 0;
+    for (int round = 0; round < kMaxFilterRounds; ++round) {
+      size_t read = 0;
+      size_t written = 0;
+      const size_t in_size = size - offset;
+      const cef_response_filter_status_t status =
+          filter_->Filter(in_size ? data + offset : nullptr, in_size, read,
+                          out.data(), out.size(), written);
+      if (status == RESPONSE_FILTER_ERROR || read > in_size ||
+          written > out.size()) {
+        LOG(ERROR) << "Response filter failed: "
+                   << request_->GetURL().ToString();
+        Cancelled();
+        return false;
+      }
+      http_.body.append(out.data(), written);
+      offset += read;
+      // Done with this chunk once the input is used up and the filter did
+      // not fill the whole output (nothing more is waiting).
+      if (offset == size && written < out.size())
+        return true;
+    }
+    LOG(ERROR) << "Response filter does not make progress: "
+               << request_->GetURL().ToString();
+    Cancelled();
+    return false;
+  }
+
   void Complete() {
+    if (filter_ && !RunFilter(nullptr, 0))
+      return;
     NotifyComplete(UR_SUCCESS);
     Finish(std::move(http_));
   }
@@ -386,6 +429,7 @@ class TestOriginJob : public CefBaseRefCounted {
   HttpResponder responder_;
   CefRefPtr<CefResourceRequestHandler> resource_handler_owner_;
   CefRefPtr<CefResourceHandler> handler_;
+  CefRefPtr<CefResponseFilter> filter_;
   CefRefPtr<CefResponse> response_;
   HttpResponseData http_;
   std::vector<char> buffer_;

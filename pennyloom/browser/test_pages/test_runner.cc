@@ -17,6 +17,7 @@
 #include "pennyloom/browser/test_pages/binary_transfer_test.h"
 #include "pennyloom/browser/test_pages/binding_test.h"
 #include "pennyloom/browser/test_pages/hang_test.h"
+#include "pennyloom/browser/test_pages/response_filter_test.h"
 #include "pennyloom/browser/test_pages/scheme_test.h"
 #include "pennyloom/browser/test_pages/task_manager_test.h"
 #include "pennyloom/browser/test_pages/urlrequest_test.h"
@@ -688,8 +689,8 @@ CefRefPtr<CefResponseFilter> GetResourceResponseFilter(
     CefRefPtr<CefFrame> frame,
     CefRefPtr<CefRequest> request,
     CefRefPtr<CefResponse> response) {
-  // The response-filter test pages join here when they are built.
-  return nullptr;
+  return response_filter_test::GetResourceResponseFilter(browser, frame,
+                                                         request, response);
 }
 
 void Alert(CefRefPtr<CefBrowser> browser, const std::string& message) {

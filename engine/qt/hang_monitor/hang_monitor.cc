@@ -1,0 +1,220 @@
+#include "hang_monitor/hang_monitor.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+
+#include <signal.h>
+
+#include <map>
+#include <memory>
+
+#include "include/base/cef_logging.h"
+#include "include/cef_client.h"
+#include "include/cef_request_handler.h"
+#include "include/cef_unresponsive_process_callback.h"
+#include "include/wrapper/cef_closure_task.h"
+#include "include/wrapper/cef_helpers.h"
+
+namespace cefqt {
+
+namespace {
+
+int g_deadline_ms = 15000;
+
+class Monitor;
+std::map<int, std::unique_ptr<Monitor>>& Monitors() {
+  static auto* monitors = new std::map<int, std::unique_ptr<Monitor>>();
+  return *monitors;
+}
+
+// Answers one unresponsiveness report; only its first call counts.
+class UnresponsiveCallback : public CefUnresponsiveProcessCallback {
+ public:
+  UnresponsiveCallback(int browser_id, int generation)
+      : browser_id_(browser_id), generation_(generation) {}
+  void Wait() override;
+  void Terminate() override;
+
+ private:
+  bool TakeOnce() {
+    if (used_)
+      return false;
+    used_ = true;
+    return true;
+  }
+  const int browser_id_;
+  const int generation_;
+  bool used_ = false;
+  IMPLEMENT_REFCOUNTING(UnresponsiveCallback);
+};
+
+class Monitor {
+ public:
+  Monitor(CefRefPtr<CefBrowser> browser, QWebEnginePage* page)
+      : browser_(browser), page_(page) {
+    timer_.setInterval(std::max(50, g_deadline_ms / 4));
+    QObject::connect(&timer_, &QTimer::timeout, [this]() { Tick(); });
+    // A new document drops the outstanding ping: its answer may never come.
+    QObject::connect(page, &QWebEnginePage::loadStarted, &timer_,
+                     [this]() { ForgetPing(); });
+    QObject::connect(page, &QWebEnginePage::renderProcessTerminated, &timer_,
+                     [this]() {
+                       ForgetPing();
+                       unresponsive_ = false;
+                     });
+    timer_.start();
+  }
+
+  bool unresponsive() const { return unresponsive_; }
+
+  // The client asked to keep waiting: a new deadline starts.
+  void KeepWaiting(int generation) {
+    if (generation != generation_ || !unresponsive_)
+      return;
+    waiting_since_.restart();
+    reported_ = false;
+  }
+
+  void TerminateRenderer(int generation) {
+    if (generation != generation_ || !page_)
+      return;
+    const qint64 pid = page_->renderProcessPid();
+    if (pid > 0) {
+      LOG(WARNING) << "Ending the unresponsive renderer " << pid;
+      kill(static_cast<pid_t>(pid), SIGKILL);
+    }
+  }
+
+ private:
+  void Tick() {
+    if (!page_)
+      return;
+    if (!ping_outstanding_) {
+      SendPing();
+      return;
+    }
+    if (reported_ || waiting_since_.elapsed() < g_deadline_ms)
+      return;
+    // Reported again after each further deadline the client waits out.
+    reported_ = true;
+    unresponsive_ = true;
+    ReportUnresponsive();
+  }
+
+  void SendPing() {
+    ping_outstanding_ = true;
+    reported_ = false;
+    waiting_since_.start();
+    const int generation = ++generation_;
+    const int browser_id = browser_->GetIdentifier();
+    page_->runJavaScript(QStringLiteral("0"),
+                         QWebEngineScript::ApplicationWorld,
+                         [browser_id, generation](const QVariant&) {
+                           auto it = Monitors().find(browser_id);
+                           if (it != Monitors().end())
+                             it->second->Answered(generation);
+                         });
+  }
+
+  void Answered(int generation) {
+    if (generation != generation_)
+      return;
+    ping_outstanding_ = false;
+    if (unresponsive_) {
+      unresponsive_ = false;
+      CefRefPtr<CefRequestHandler> handler = RequestHandler();
+      if (handler)
+        handler->OnRenderProcessResponsive(browser_);
+    }
+  }
+
+  void ForgetPing() {
+    ++generation_;
+    ping_outstanding_ = false;
+  }
+
+  void ReportUnresponsive() {
+    CefRefPtr<UnresponsiveCallback> callback =
+        new UnresponsiveCallback(browser_->GetIdentifier(), generation_);
+    CefRefPtr<CefRequestHandler> handler = RequestHandler();
+    if (!handler || !handler->OnRenderProcessUnresponsive(browser_, callback)) {
+      // Default handling: keep waiting for the page.
+      LOG(WARNING) << "The renderer of browser " << browser_->GetIdentifier()
+                   << " is not responding";
+    }
+  }
+
+  CefRefPtr<CefRequestHandler> RequestHandler() {
+    CefRefPtr<CefClient> client = browser_->GetHost()->GetClient();
+    return client ? client->GetRequestHandler() : nullptr;
+  }
+
+  friend class UnresponsiveCallback;
+  CefRefPtr<CefBrowser> browser_;
+  QPointer<QWebEnginePage> page_;
+  QTimer timer_;
+  QElapsedTimer waiting_since_;
+  int generation_ = 0;
+  bool ping_outstanding_ = false;
+  bool reported_ = false;
+  bool unresponsive_ = false;
+};
+
+// The monitor of |browser_id| on the UI thread, if it still exists.
+void WithMonitor(int browser_id, std::function<void(Monitor*)> action) {
+  auto run = [browser_id, action]() {
+    auto it = Monitors().find(browser_id);
+    if (it != Monitors().end())
+      action(it->second.get());
+  };
+  if (CefCurrentlyOn(TID_UI)) {
+    run();
+    return;
+  }
+  CefPostTask(TID_UI, base::BindOnce([](std::function<void()> r) { r(); },
+                                     std::function<void()>(run)));
+}
+
+void UnresponsiveCallback::Wait() {
+  if (!TakeOnce())
+    return;
+  const int generation = generation_;
+  WithMonitor(browser_id_,
+              [generation](Monitor* m) { m->KeepWaiting(generation); });
+}
+
+void UnresponsiveCallback::Terminate() {
+  if (!TakeOnce())
+    return;
+  const int generation = generation_;
+  WithMonitor(browser_id_,
+              [generation](Monitor* m) { m->TerminateRenderer(generation); });
+}
+
+}  // namespace
+
+void StartHangMonitor(CefRefPtr<CefBrowser> browser, QWebEnginePage* page) {
+  CEF_REQUIRE_UI_THREAD();
+  Monitors()[browser->GetIdentifier()] =
+      std::make_unique<Monitor>(browser, page);
+}
+
+void StopHangMonitor(int browser_id) {
+  CEF_REQUIRE_UI_THREAD();
+  Monitors().erase(browser_id);
+}
+
+bool IsRenderProcessUnresponsive(int browser_id) {
+  CEF_REQUIRE_UI_THREAD();
+  auto it = Monitors().find(browser_id);
+  return it != Monitors().end() && it->second->unresponsive();
+}
+
+void SetHangDeadlineForTesting(int milliseconds) {
+  g_deadline_ms = milliseconds;
+}
+
+}  // namespace cefqt

@@ -1,0 +1,25 @@
+// Hang detection: Qt WebEngine reports no unresponsive renderer, so each
+// page is pinged with a tiny script; an answer missing past the deadline
+// makes the renderer unresponsive (CefRequestHandler::
+// OnRenderProcessUnresponsive with a wait/terminate callback), a late answer
+// responsive again.
+#ifndef CEFQT_HANG_MONITOR_HANG_MONITOR_H_
+#define CEFQT_HANG_MONITOR_HANG_MONITOR_H_
+
+#include "include/cef_browser.h"
+
+class QWebEnginePage;
+
+namespace cefqt {
+
+// UI thread; once per browser, while its page lives.
+void StartHangMonitor(CefRefPtr<CefBrowser> browser, QWebEnginePage* page);
+void StopHangMonitor(int browser_id);
+bool IsRenderProcessUnresponsive(int browser_id);
+
+// How long a ping may go unanswered (default 15 s); tests shorten it.
+void SetHangDeadlineForTesting(int milliseconds);
+
+}  // namespace cefqt
+
+#endif  // CEFQT_HANG_MONITOR_HANG_MONITOR_H_
