@@ -1,34 +1,25 @@
 #include "pennyloom/browser/client/client_handler.h"
 
 #include <string>
+#include <vector>
 
 #include "include/base/cef_logging.h"
 #include "include/cef_command_line.h"
+#include "include/cef_navigation_entry.h"
+#include "include/cef_ssl_status.h"
 #include "include/wrapper/cef_closure_task.h"
 #include "include/wrapper/cef_helpers.h"
 #include "pennyloom/browser/app/main_context.h"
+#include "pennyloom/browser/client/auth_settings.h"
+#include "pennyloom/browser/client/chrome_command_filter.h"
+#include "pennyloom/browser/client/ssl_information_page.h"
+#include "pennyloom/browser/client/timing_test_messages.h"
 #include "pennyloom/browser/commands/command_menu.h"
 #include "pennyloom/browser/test_pages/test_runner.h"
+#include "pennyloom/browser/window/root_window.h"
 #include "pennyloom/browser/window/root_window_manager.h"
 #include "shared/browser/main_message_loop.h"
 #include "shared/common/client_switches.h"
-// periphery: includes
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <set>
-#include <span>
-#include <sstream>
-#include <vector>
-
-#include "include/cef_id_mappers.h"
-#include "include/cef_navigation_entry.h"
-#include "include/cef_parser.h"
-#include "include/cef_request_context.h"
-#include "include/cef_ssl_status.h"
-#include "include/cef_x509_certificate.h"
-#include "pennyloom/browser/window/root_window.h"
-#include "shared/common/binary_value_utils.h"
 #include "shared/common/string_util.h"
 
 namespace client {
@@ -37,320 +28,6 @@ namespace {
 
 // Favicon size asked of the engine.
 constexpr int kFaviconSize = 16;
-
-// periphery: helpers
-constexpr cef_color_t kThemeColors[] = {0, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF};
-
-std::set<int> ResolveCommandIds(std::span<const char* const> names) {
-  std::set<int> ids;
-  for (const char* name : names) {
-    ids.insert(cef_id_for_command_id_name(name));
-  }
-  return ids;
-}
-
-bool IsAllowedAppMenuCommandId(int command_id) {
-  // Resolved on first use and kept for the life of the process.
-  static const std::set<int> ids =
-      ResolveCommandIds(commands::AllowedAppMenuCommandNames());
-  return ids.count(command_id) > 0;
-}
-
-bool IsAllowedContextMenuCommandId(int command_id) {
-  // The custom ranges come as (first, last) pairs, both ends included.
-  static const std::vector<int> range_bounds = [] {
-    std::vector<int> bounds;
-    for (const char* name : commands::AllowedContextMenuRangeNames()) {
-      bounds.push_back(cef_id_for_command_id_name(name));
-    }
-    return bounds;
-  }();
-  for (size_t i = 0; i + 1 < range_bounds.size(); i += 2) {
-    if (command_id >= range_bounds[i] && command_id <= range_bounds[i + 1]) {
-      return true;
-    }
-  }
-  static const std::set<int> ids =
-      ResolveCommandIds(commands::AllowedContextMenuCommandNames());
-  return ids.count(command_id) > 0;
-}
-
-bool IsAllowedPageActionIcon(cef_chrome_page_action_icon_type_t icon_type) {
-  return icon_type == CEF_CPAIT_FIND || icon_type == CEF_CPAIT_ZOOM;
-}
-
-// Leaves only allowed commands, without leading, trailing or doubled
-// separators and without submenus that end up empty.
-void FilterContextMenuModel(CefRefPtr<CefMenuModel> model) {
-  for (int i = static_cast<int>(model->GetCount()) - 1; i >= 0; --i) {
-    const size_t index = static_cast<size_t>(i);
-    if (index >= model->GetCount()) {
-      continue;
-    }
-    const cef_menu_item_type_t type = model->GetTypeAt(index);
-    if (type == MENUITEMTYPE_SUBMENU) {
-      CefRefPtr<CefMenuModel> submenu = model->GetSubMenuAt(index);
-      if (submenu) {
-        FilterContextMenuModel(submenu);
-      }
-      if (!submenu || submenu->GetCount() == 0) {
-        model->RemoveAt(index);
-      }
-    } else if (type == MENUITEMTYPE_SEPARATOR) {
-      const size_t count = model->GetCount();
-      if (index == 0 || index == count - 1 ||
-          (index + 1 < count &&
-           model->GetTypeAt(index + 1) == MENUITEMTYPE_SEPARATOR)) {
-        model->RemoveAt(index);
-      }
-    } else if (!IsAllowedContextMenuCommandId(model->GetCommandIdAt(index))) {
-      model->RemoveAt(index);
-    }
-  }
-}
-
-// A console message's own line breaks would split its record for the next
-// reader: they are written escaped, with the backslash escaped first.
-std::string EscapeForConsoleRecord(const std::string& text) {
-  std::string escaped;
-  escaped.reserve(text.size());
-  for (const char c : text) {
-    switch (c) {
-      case '\\':
-        escaped += "\\\\";
-        break;
-      case '\n':
-        escaped += "\\n";
-        break;
-      case '\r':
-        escaped += "\\r";
-        break;
-      default:
-        escaped += c;
-    }
-  }
-  return escaped;
-}
-
-const char* ConsoleLevelName(cef_log_severity_t level) {
-  switch (level) {
-    case LOGSEVERITY_DEBUG:
-      return "Debug";
-    case LOGSEVERITY_INFO:
-      return "Info";
-    case LOGSEVERITY_WARNING:
-      return "Warn";
-    case LOGSEVERITY_ERROR:
-      return "Error";
-    default:
-      CHECK(false);
-      return "";
-  }
-}
-
-// The credentials for authentication challenges and the one test host they
-// apply to. They come from the environment, never from switches (which any
-// user can read from the process list), have no built-in value and are
-// never logged.
-struct AuthSettings {
-  std::string user;
-  std::string password;
-  bool has_password = false;
-  std::string test_host;
-};
-
-const AuthSettings& GetAuthSettings() {
-  static const AuthSettings settings = [] {
-    AuthSettings s;
-    if (const char* user = std::getenv("PENNYLOOM_AUTH_USER")) {
-      s.user = user;
-    }
-    if (const char* password = std::getenv("PENNYLOOM_AUTH_PASSWORD")) {
-      s.password = password;
-      s.has_password = true;
-    }
-    if (const char* host = std::getenv("PENNYLOOM_AUTH_TEST_HOST")) {
-      s.test_host = host;
-    }
-    return s;
-  }();
-  return settings;
-}
-
-// Text for the SSL information page. Values that come from a certificate are
-// escaped for HTML: a certificate's names are chosen by whoever made it.
-std::string EscapeHtml(const std::string& text) {
-  std::string escaped;
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        escaped += "&amp;";
-        break;
-      case '<':
-        escaped += "&lt;";
-        break;
-      case '>':
-        escaped += "&gt;";
-        break;
-      case '"':
-        escaped += "&quot;";
-        break;
-      default:
-        escaped += c;
-    }
-  }
-  return escaped;
-}
-
-std::string GetTimeString(const CefTime& value) {
-  if (value.GetTimeT() == 0) {
-    return "Unspecified";
-  }
-  static const char* kMonths[] = {
-      "January", "February", "March",     "April",   "May",      "June",
-      "July",    "August",   "September", "October", "November", "December"};
-  if (value.month < 1 || value.month > 12) {
-    return "Invalid";
-  }
-  char time[16];
-  std::snprintf(time, sizeof(time), "%02d:%02d:%02d", value.hour, value.minute,
-                value.second);
-  std::stringstream ss;
-  ss << kMonths[value.month - 1] << " " << value.day_of_month << ", "
-     << value.year << " " << time;
-  return ss.str();
-}
-
-std::string GetTimeString(const CefBaseTime& value) {
-  CefTime time;
-  if (!cef_time_from_basetime(value, &time)) {
-    return "Invalid";
-  }
-  return GetTimeString(time);
-}
-
-std::string GetBinaryString(CefRefPtr<CefBinaryValue> value) {
-  if (!value) {
-    return "&nbsp;";
-  }
-  const size_t size = value->GetSize();
-  std::string data(size, '\0');
-  value->GetData(data.data(), size, 0);
-  return CefBase64Encode(data.data(), size).ToString();
-}
-
-std::string GetCertStatusString(cef_cert_status_t status) {
-  static const std::pair<int, const char*> kFlags[] = {
-      {CERT_STATUS_COMMON_NAME_INVALID, "CERT_STATUS_COMMON_NAME_INVALID"},
-      {CERT_STATUS_DATE_INVALID, "CERT_STATUS_DATE_INVALID"},
-      {CERT_STATUS_AUTHORITY_INVALID, "CERT_STATUS_AUTHORITY_INVALID"},
-      {CERT_STATUS_NO_REVOCATION_MECHANISM,
-       "CERT_STATUS_NO_REVOCATION_MECHANISM"},
-      {CERT_STATUS_UNABLE_TO_CHECK_REVOCATION,
-       "CERT_STATUS_UNABLE_TO_CHECK_REVOCATION"},
-      {CERT_STATUS_REVOKED, "CERT_STATUS_REVOKED"},
-      {CERT_STATUS_INVALID, "CERT_STATUS_INVALID"},
-      {CERT_STATUS_WEAK_SIGNATURE_ALGORITHM,
-       "CERT_STATUS_WEAK_SIGNATURE_ALGORITHM"},
-      {CERT_STATUS_NON_UNIQUE_NAME, "CERT_STATUS_NON_UNIQUE_NAME"},
-      {CERT_STATUS_WEAK_KEY, "CERT_STATUS_WEAK_KEY"},
-      {CERT_STATUS_PINNED_KEY_MISSING, "CERT_STATUS_PINNED_KEY_MISSING"},
-      {CERT_STATUS_NAME_CONSTRAINT_VIOLATION,
-       "CERT_STATUS_NAME_CONSTRAINT_VIOLATION"},
-      {CERT_STATUS_VALIDITY_TOO_LONG, "CERT_STATUS_VALIDITY_TOO_LONG"},
-      {CERT_STATUS_IS_EV, "CERT_STATUS_IS_EV"},
-      {CERT_STATUS_REV_CHECKING_ENABLED, "CERT_STATUS_REV_CHECKING_ENABLED"},
-      {CERT_STATUS_SHA1_SIGNATURE_PRESENT,
-       "CERT_STATUS_SHA1_SIGNATURE_PRESENT"},
-      {CERT_STATUS_CT_COMPLIANCE_FAILED, "CERT_STATUS_CT_COMPLIANCE_FAILED"},
-  };
-  std::string result;
-  for (const auto& [flag, name] : kFlags) {
-    if (status & flag) {
-      result += std::string(name) + "<br/>";
-    }
-  }
-  return result.empty() ? "&nbsp;" : result;
-}
-
-std::string GetSSLVersionString(cef_ssl_version_t version) {
-  switch (version) {
-    case SSL_CONNECTION_VERSION_UNKNOWN:
-      return "SSL_CONNECTION_VERSION_UNKNOWN";
-    case SSL_CONNECTION_VERSION_SSL2:
-      return "SSL_CONNECTION_VERSION_SSL2";
-    case SSL_CONNECTION_VERSION_SSL3:
-      return "SSL_CONNECTION_VERSION_SSL3";
-    case SSL_CONNECTION_VERSION_TLS1:
-      return "SSL_CONNECTION_VERSION_TLS1";
-    case SSL_CONNECTION_VERSION_TLS1_1:
-      return "SSL_CONNECTION_VERSION_TLS1_1";
-    case SSL_CONNECTION_VERSION_TLS1_2:
-      return "SSL_CONNECTION_VERSION_TLS1_2";
-    case SSL_CONNECTION_VERSION_TLS1_3:
-      return "SSL_CONNECTION_VERSION_TLS1_3";
-    case SSL_CONNECTION_VERSION_QUIC:
-      return "SSL_CONNECTION_VERSION_QUIC";
-  }
-  return std::string();
-}
-
-std::string GetContentStatusString(cef_ssl_content_status_t status) {
-  if (status == SSL_CONTENT_NORMAL_CONTENT) {
-    return "SSL_CONTENT_NORMAL_CONTENT";
-  }
-  std::string result;
-  if (status & SSL_CONTENT_DISPLAYED_INSECURE_CONTENT) {
-    result += "SSL_CONTENT_DISPLAYED_INSECURE_CONTENT<br/>";
-  }
-  if (status & SSL_CONTENT_RAN_INSECURE_CONTENT) {
-    result += "SSL_CONTENT_RAN_INSECURE_CONTENT<br/>";
-  }
-  return result.empty() ? "&nbsp;" : result;
-}
-
-std::string PrincipalName(CefRefPtr<CefX509CertPrincipal> principal) {
-  if (!principal) {
-    return "&nbsp;";
-  }
-  return EscapeHtml(principal->GetDisplayName().ToString());
-}
-
-std::string GetCertificateInformation(CefRefPtr<CefX509Certificate> cert,
-                                      cef_cert_status_t cert_status) {
-  std::stringstream ss;
-  ss << "<h3>X.509 Certificate Information:</h3>"
-        "<table border=1><tr><th>Field</th><th>Value</th></tr>";
-  if (cert_status != CERT_STATUS_NONE) {
-    ss << "<tr><td>Status</td><td>" << GetCertStatusString(cert_status)
-       << "</td></tr>";
-  }
-  ss << "<tr><td>Subject</td><td>" << PrincipalName(cert->GetSubject())
-     << "</td></tr><tr><td>Issuer</td><td>" << PrincipalName(cert->GetIssuer())
-     << "</td></tr><tr><td>Serial #*</td><td>"
-     << GetBinaryString(cert->GetSerialNumber()) << "</td></tr>"
-     << "<tr><td>Valid Start</td><td>" << GetTimeString(cert->GetValidStart())
-     << "</td></tr><tr><td>Valid Expiry</td><td>"
-     << GetTimeString(cert->GetValidExpiry()) << "</td></tr>";
-
-  CefX509Certificate::IssuerChainBinaryList der_chain_list;
-  CefX509Certificate::IssuerChainBinaryList pem_chain_list;
-  cert->GetDEREncodedIssuerChain(der_chain_list);
-  cert->GetPEMEncodedIssuerChain(pem_chain_list);
-  CHECK_EQ(der_chain_list.size(), pem_chain_list.size());
-  der_chain_list.insert(der_chain_list.begin(), cert->GetDEREncoded());
-  pem_chain_list.insert(pem_chain_list.begin(), cert->GetPEMEncoded());
-  for (size_t i = 0U; i < der_chain_list.size(); ++i) {
-    ss << "<tr><td>DER Encoded*</td>"
-          "<td style=\"max-width:800px;overflow:scroll;\">"
-       << GetBinaryString(der_chain_list[i])
-       << "</td></tr><tr><td>PEM Encoded*</td>"
-          "<td style=\"max-width:800px;overflow:scroll;\">"
-       << GetBinaryString(pem_chain_list[i]) << "</td></tr>";
-  }
-  ss << "</table> * Displayed value is base64 encoded.";
-  return ss.str();
-}
 
 }  // namespace
 
@@ -388,8 +65,8 @@ ClientHandler::ClientHandler(Delegate* delegate,
       with_controls_(with_controls),
       startup_url_(startup_url),
       delegate_(delegate),
-      console_log_file_(MainContext::Get()->GetConsoleLogPath()) {
-  CHECK(!console_log_file_.empty());
+      console_log_(MainContext::Get()->GetConsoleLogPath()) {
+  CHECK(!console_log_.path().empty());
 
   // The root window keeps the application alive, not this browser.
   set_track_as_other_browser(false);
@@ -453,20 +130,7 @@ bool ClientHandler::OnConsoleMessage(CefRefPtr<CefBrowser> browser,
                                      const CefString& source,
                                      int line) {
   CHECK(CefCurrentlyOn(TID_UI));
-  const char* level_name = ConsoleLevelName(level);
-  FILE* file = std::fopen(console_log_file_.c_str(), "a");
-  if (!file) {
-    return false;
-  }
-  std::stringstream ss;
-  ss << "Level: " << level_name << "\n"
-     << "Message: " << EscapeForConsoleRecord(message.ToString()) << "\n"
-     << "Source: " << EscapeForConsoleRecord(source.ToString()) << "\n"
-     << "Line: " << line << "\n"
-     << "-----------------------\n";
-  const std::string record = ss.str();
-  std::fputs(record.c_str(), file);
-  std::fclose(file);
+  console_log_.Append(level, message.ToString(), source.ToString(), line);
   return false;
 }
 
@@ -693,17 +357,12 @@ bool ClientHandler::GetAuthCredentials(CefRefPtr<CefBrowser> browser,
                                        const CefString& scheme,
                                        CefRefPtr<CefAuthCallback> callback) {
   CHECK(CefCurrentlyOn(TID_IO));
-  const AuthSettings& settings = GetAuthSettings();
-  if (settings.user.empty() || !settings.has_password) {
+  const AuthSettings& settings = AuthSettings::FromEnvironment();
+  if (!settings.Answers(isProxy, host.ToString())) {
     return false;
   }
-  const bool test_host =
-      !settings.test_host.empty() && host.ToString() == settings.test_host;
-  if (isProxy || test_host) {
-    callback->Continue(settings.user, settings.password);
-    return true;
-  }
-  return false;
+  callback->Continue(settings.user, settings.password);
+  return true;
 }
 
 bool ClientHandler::OnCertificateError(CefRefPtr<CefBrowser> browser,
@@ -812,49 +471,7 @@ bool ClientHandler::OnProcessMessageReceived(
     return true;
   }
 
-  if (message_name == bv_utils::kTestSendProcessMessage) {
-    CHECK(message->IsValid());
-    CefRefPtr<CefListValue> input_args = message->GetArgumentList();
-    CHECK(input_args && input_args->GetSize() == 1U);
-    CefRefPtr<CefBinaryValue> binary = input_args->GetBinary(0);
-    CHECK(binary && binary->GetSize() >= sizeof(bv_utils::RendererMessage));
-    const bv_utils::RendererMessage renderer_msg =
-        bv_utils::GetRendererMsgFromBinary(binary);
-    const bv_utils::BrowserMessage browser_msg = {
-        renderer_msg.test_count, finish_time - renderer_msg.start_time,
-        bv_utils::Now()};
-    std::vector<uint8_t> data(
-        std::max(binary->GetSize(), sizeof(bv_utils::BrowserMessage)), 0);
-    std::memcpy(data.data(), &browser_msg, sizeof(browser_msg));
-
-    CefRefPtr<CefProcessMessage> response =
-        CefProcessMessage::Create(message_name);
-    response->GetArgumentList()->SetBinary(
-        0, bv_utils::CreateCefBinaryValue(data));
-    frame->SendProcessMessage(PID_RENDERER, response);
-    return true;
-  }
-
-  if (message_name == bv_utils::kTestSendSMRProcessMessage) {
-    CHECK(message->IsValid());
-    CefRefPtr<CefSharedMemoryRegion> region = message->GetSharedMemoryRegion();
-    CHECK(region && region->Size() >= sizeof(bv_utils::RendererMessage));
-    bv_utils::RendererMessage renderer_msg;
-    std::memcpy(&renderer_msg, region->Memory(), sizeof(renderer_msg));
-    const bv_utils::BrowserMessage browser_msg = {
-        renderer_msg.test_count, finish_time - renderer_msg.start_time,
-        bv_utils::Now()};
-    const size_t size =
-        std::max(region->Size(), sizeof(bv_utils::BrowserMessage));
-    CefRefPtr<CefSharedProcessMessageBuilder> builder =
-        CefSharedProcessMessageBuilder::Create(message_name, size);
-    std::memset(builder->Memory(), 0, size);
-    std::memcpy(builder->Memory(), &browser_msg, sizeof(browser_msg));
-    frame->SendProcessMessage(PID_RENDERER, builder->Build());
-    return true;
-  }
-
-  return false;
+  return AnswerTimingTestMessage(frame, message, finish_time);
 }
 
 // ---------------------------------------------------------------------------
@@ -1066,114 +683,12 @@ void ClientHandler::SetOfflineState(CefRefPtr<CefBrowser> browser,
 
 void ClientHandler::BuildTestMenu(CefRefPtr<CefBrowser> browser,
                                   CefRefPtr<CefMenuModel> model) {
-  if (model->GetCount() > 0) {
-    model->AddSeparator();
-  }
-
-  // Test context menu features.
-  CefRefPtr<CefMenuModel> submenu =
-      commands::AddCommandSubMenu(model, commands::kContextMenuTestSubmenu);
-  commands::AddCommandCheckItem(submenu, commands::kContextMenuTestCheckItem);
-  commands::AddCommandRadioItem(submenu, commands::kContextMenuTestRadioItem1,
-                                0);
-  commands::AddCommandRadioItem(submenu, commands::kContextMenuTestRadioItem2,
-                                0);
-  commands::AddCommandRadioItem(submenu, commands::kContextMenuTestRadioItem3,
-                                0);
-  if (test_menu_state_.check_item) {
-    submenu->SetChecked(commands::kContextMenuTestCheckItem, true);
-  }
-  submenu->SetChecked(
-      commands::kContextMenuTestRadioItem1 + test_menu_state_.radio_item, true);
-
-  // Theme selection.
-  CefRefPtr<CefMenuModel> theme_menu =
-      commands::AddCommandSubMenu(model, commands::kThemeSubmenu);
-  commands::AddCommandRadioItem(theme_menu, commands::kThemeModeSystem, 1);
-  commands::AddCommandRadioItem(theme_menu, commands::kThemeModeLight, 1);
-  commands::AddCommandRadioItem(theme_menu, commands::kThemeModeDark, 1);
-  theme_menu->AddSeparator();
-  commands::AddCommandRadioItem(theme_menu, commands::kThemeColorDefault, 2);
-  commands::AddCommandRadioItem(theme_menu, commands::kThemeColorRed, 2);
-  commands::AddCommandRadioItem(theme_menu, commands::kThemeColorGreen, 2);
-  commands::AddCommandRadioItem(theme_menu, commands::kThemeColorBlue, 2);
-  if (!use_alloy_style_) {
-    theme_menu->AddSeparator();
-    commands::AddCommandItem(theme_menu, commands::kThemeColorCustom);
-  }
-
-  // The scheme the request context shows now.
-  CefRefPtr<CefRequestContext> request_context =
-      browser->GetHost()->GetRequestContext();
-  const cef_color_variant_t mode = request_context->GetChromeColorSchemeMode();
-  int mode_id;
-  switch (mode) {
-    case CEF_COLOR_VARIANT_SYSTEM:
-      mode_id = commands::kThemeModeSystem;
-      break;
-    case CEF_COLOR_VARIANT_LIGHT:
-      mode_id = commands::kThemeModeLight;
-      break;
-    case CEF_COLOR_VARIANT_DARK:
-      mode_id = commands::kThemeModeDark;
-      break;
-    default:
-      CHECK(false);
-      return;
-  }
-  theme_menu->SetChecked(mode_id, true);
-  test_menu_state_.chrome_theme_mode = mode_id - commands::kThemeModeSystem;
-
-  const cef_color_t color = request_context->GetChromeColorSchemeColor();
-  for (size_t i = 0; i < std::size(kThemeColors); ++i) {
-    if (color == kThemeColors[i]) {
-      const int color_id = commands::kThemeColorDefault + static_cast<int>(i);
-      theme_menu->SetChecked(color_id, true);
-      test_menu_state_.chrome_theme_color = static_cast<int>(i);
-      break;
-    }
-  }
+  test_menu_items_.Build(browser, model, use_alloy_style_);
 }
 
 bool ClientHandler::ExecuteTestMenu(CefRefPtr<CefBrowser> browser,
                                     int command_id) {
-  if (command_id == commands::kContextMenuTestCheckItem) {
-    // Toggle the check item.
-    test_menu_state_.check_item = !test_menu_state_.check_item;
-    return true;
-  }
-  if (command_id >= commands::kContextMenuTestRadioItem1 &&
-      command_id <= commands::kContextMenuTestRadioItem3) {
-    // Store the selected radio item.
-    test_menu_state_.radio_item =
-        command_id - commands::kContextMenuTestRadioItem1;
-    return true;
-  }
-  if (command_id == commands::kThemeColorCustom) {
-    browser->GetMainFrame()->LoadURL("chrome://settings/manageProfile");
-    return true;
-  }
-  if (command_id >= commands::kThemeModeSystem &&
-      command_id <= commands::kThemeColorBlue) {
-    int mode = test_menu_state_.chrome_theme_mode;
-    int color = test_menu_state_.chrome_theme_color;
-    if (command_id <= commands::kThemeModeDark) {
-      mode = command_id - commands::kThemeModeSystem;
-      test_menu_state_.chrome_theme_mode = mode;
-    } else {
-      color = command_id - commands::kThemeColorDefault;
-      test_menu_state_.chrome_theme_color = color;
-    }
-    const cef_color_variant_t variant =
-        mode < 0 ? CEF_COLOR_VARIANT_TONAL_SPOT
-                 : static_cast<cef_color_variant_t>(mode);
-    const cef_color_t user_color = color < 0 ? 0 : kThemeColors[color];
-    browser->GetHost()->GetRequestContext()->SetChromeColorScheme(variant,
-                                                                  user_color);
-    return true;
-  }
-  // Allow default handling to proceed.
-  return false;
+  return test_menu_items_.Execute(browser, command_id);
 }
 
 bool ClientHandler::HasSSLInformation(CefRefPtr<CefBrowser> browser) {
@@ -1184,7 +699,6 @@ bool ClientHandler::HasSSLInformation(CefRefPtr<CefBrowser> browser) {
 }
 
 void ClientHandler::ShowSSLInformation(CefRefPtr<CefBrowser> browser) {
-  std::stringstream ss;
   CefRefPtr<CefNavigationEntry> nav =
       browser->GetHost()->GetVisibleNavigationEntry();
   if (!nav) {
@@ -1194,39 +708,13 @@ void ClientHandler::ShowSSLInformation(CefRefPtr<CefBrowser> browser) {
   if (!ssl_status) {
     return;
   }
-
-  ss << "<html><head><title>SSL Information</title></head>"
-        "<body bgcolor=\"white\">"
-        "<h3>SSL Connection</h3>"
-        "<table border=1><tr><th>Field</th><th>Value</th></tr>";
-
-  CefURLParts urlparts;
-  if (CefParseURL(nav->GetURL(), urlparts)) {
-    const std::string port = urlparts.port.ToString();
-    ss << "<tr><td>Server</td><td>" << EscapeHtml(urlparts.host.ToString());
-    if (!port.empty()) {
-      ss << ":" << EscapeHtml(port);
-    }
-    ss << "</td></tr>";
-  }
-
-  ss << "<tr><td>SSL Version</td><td>"
-     << GetSSLVersionString(ssl_status->GetSSLVersion()) << "</td></tr>";
-  ss << "<tr><td>Content Status</td><td>"
-     << GetContentStatusString(ssl_status->GetContentStatus()) << "</td></tr>";
-  ss << "</table>";
-
-  CefRefPtr<CefX509Certificate> cert = ssl_status->GetX509Certificate();
-  if (cert.get()) {
-    ss << GetCertificateInformation(cert, ssl_status->GetCertStatus());
-  }
-
-  ss << "</body></html>";
+  const std::string html =
+      SslInformationPageHtml(SslInformationOf(nav->GetURL(), ssl_status));
 
   auto config = std::make_unique<RootWindowConfig>();
   config->with_controls = false;
   config->with_osr = is_osr_;
-  config->url = test_runner::GetDataURI(ss.str(), "text/html");
+  config->url = test_runner::GetDataURI(html, "text/html");
   MainContext::Get()->GetRootWindowManager()->CreateRootWindow(
       std::move(config));
 }

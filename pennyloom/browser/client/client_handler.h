@@ -1,5 +1,5 @@
-#ifndef PENNYLOOM_BROWSER_CLIENT_HANDLER_H_
-#define PENNYLOOM_BROWSER_CLIENT_HANDLER_H_
+#ifndef PENNYLOOM_BROWSER_CLIENT_CLIENT_HANDLER_H_
+#define PENNYLOOM_BROWSER_CLIENT_CLIENT_HANDLER_H_
 
 #include <set>
 #include <string>
@@ -15,6 +15,8 @@
 #include "include/cef_menu_model.h"
 #include "include/cef_permission_handler.h"
 #include "pennyloom/browser/client/base_client_handler.h"
+#include "pennyloom/browser/client/console_log.h"
+#include "pennyloom/browser/client/context_menu_test_items.h"
 
 namespace client {
 
@@ -66,14 +68,6 @@ class ClientHandler : public BaseClientHandler,
 
    protected:
     virtual ~Delegate() = default;
-  };
-
-  // State of the context menu's test items.
-  struct TestMenuState {
-    bool check_item = true;
-    int radio_item = 0;
-    int chrome_theme_mode = -1;
-    int chrome_theme_color = -1;
   };
 
   ClientHandler(Delegate* delegate,
@@ -332,10 +326,10 @@ class ClientHandler : public BaseClientHandler,
 
   Delegate* delegate_;
 
-  TestMenuState test_menu_state_;
+  ContextMenuTestItems test_menu_items_;
 
   // The file to which console messages are appended.
-  std::string console_log_file_;
+  const ConsoleLog console_log_;
 
   ClientHandler(const ClientHandler&) = delete;
   ClientHandler& operator=(const ClientHandler&) = delete;
@@ -343,4 +337,4 @@ class ClientHandler : public BaseClientHandler,
 
 }  // namespace client
 
-#endif  // PENNYLOOM_BROWSER_CLIENT_HANDLER_H_
+#endif  // PENNYLOOM_BROWSER_CLIENT_CLIENT_HANDLER_H_
