@@ -11,6 +11,7 @@
 #include "bridge_test_util.h"
 #include "include/cef_parser.h"
 #include "pennyloom/browser/blocker/pennyloom_content_blocker.h"
+#include "pennyloom/browser/bridge/bridge_action.h"
 #include "pennyloom/browser/bridge/bridge_sender_rule.h"
 #include "pennyloom/browser/bridge/pennyloom_http_handler.h"
 #include "support/engine_loop.h"
@@ -265,5 +266,38 @@ TEST(WebActionRateLimiterTest, BurstThenOnePerRefillIntervalPerBrowser) {
   EXPECT_TRUE(limiter.TryAcquire(1, later));
   EXPECT_FALSE(limiter.TryAcquire(1, later));
 }
+
+}  // namespace
+
+namespace {
+
+struct NavigationCase {
+  const char* url;
+  bool allowed;
+};
+
+class BridgeNavigationURLTest : public testing::TestWithParam<NavigationCase> {
+};
+
+TEST_P(BridgeNavigationURLTest, OnlyWebProductAndBlankPages) {
+  EXPECT_EQ(GetParam().allowed,
+            client::pennyloom_http::IsAllowedNavigationURL(GetParam().url))
+      << GetParam().url;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table,
+    BridgeNavigationURLTest,
+    testing::Values(NavigationCase{"https://shop.example/p/1", true},
+                    NavigationCase{"HTTP://shop.example/", true},
+                    NavigationCase{"pennyloom://app/history", true},
+                    NavigationCase{"about:blank", true},
+                    NavigationCase{"about:settings", false},
+                    NavigationCase{"javascript:alert(1)", false},
+                    NavigationCase{" javascript:alert(1)", false},
+                    NavigationCase{"data:text/html,<b>x</b>", false},
+                    NavigationCase{"file:///etc/passwd", false},
+                    NavigationCase{"pennyloom-colossix://app/", false},
+                    NavigationCase{"", false}));
 
 }  // namespace

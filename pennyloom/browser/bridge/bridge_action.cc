@@ -5,6 +5,7 @@
 
 #include "include/base/cef_logging.h"
 #include "pennyloom/browser/bridge/pennyloom_http_handler.h"
+#include "shared/common/string_util.h"
 
 namespace client::pennyloom_http {
 
@@ -76,6 +77,12 @@ void SetRowId(CefRefPtr<CefDictionaryValue> dictionary,
   } else {
     dictionary->SetDouble(key, static_cast<double>(id));
   }
+}
+
+bool IsAllowedNavigationURL(const std::string& url) {
+  const std::string lower = AsciiStrToLower(url);
+  return lower.starts_with("http://") || lower.starts_with("https://") ||
+         lower.starts_with("pennyloom://") || lower == "about:blank";
 }
 
 void AnswerText(const ActionRequest& request, const std::string& text) {

@@ -65,6 +65,11 @@ void SetRowId(CefRefPtr<CefDictionaryValue> dictionary,
               const char* key,
               int64_t id);
 
+// Pages may have the browser load only web pages, the product's own pages
+// and the blank page: never script, data or local file URLs.
+bool IsAllowedNavigationURL(const std::string& url);
+inline constexpr char kURLNotAllowed[] = "URL not allowed";
+
 // Answers.
 void AnswerText(const ActionRequest& request, const std::string& text);
 void AnswerJSON(const ActionRequest& request,
