@@ -1,16 +1,13 @@
 #include "pennyloom/browser/bridge/settings_file.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "include/base/cef_logging.h"
 #include "pennyloom/browser/bridge/bridge_action.h"
 #include "pennyloom/browser/bridge/bridge_action_families.h"
 #include "pennyloom/browser/bridge/bridge_action_names.h"
 #include "pennyloom/browser/bridge/pennyloom_http_handler.h"
-#include "pennyloom/browser/data/atomic_file.h"
 #include "pennyloom/browser/data/pennyloom_profile_manager.h"
 #include "pennyloom/browser/data/pennyloom_storage_manager.h"
+#include "shared/browser/file_util.h"
 
 namespace client::pennyloom_http {
 
@@ -27,15 +24,14 @@ std::string GetSettingsFolder() {
   return app_support + "/" + PennyloomProfileManager::GetDefaultProfileName();
 }
 
-bool ReadWholeFile(const std::string& path, std::string* contents) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    return false;
+// Temporary files of a write that a crash interrupted go before the first
+// write to |path| in this run.
+void RemoveStaleTemporaryFilesOnce(const std::string& path) {
+  static std::string* cleaned_path = new std::string();
+  if (*cleaned_path != path) {
+    file_util::RemoveStaleTemporaryFiles(path);
+    *cleaned_path = path;
   }
-  std::ostringstream buffer;
-  buffer << file.rdbuf();
-  *contents = buffer.str();
-  return true;
 }
 
 // Stores the request's "value" under |key| by its JSON type; anything but a
@@ -90,8 +86,9 @@ std::string GetSettingsFilePath() {
 
 std::string ReadSettingsFile() {
   std::string text;
-  if (!ReadWholeFile(GetSettingsFilePath(), &text) || text.empty() ||
-      !ParseJSON(text)) {
+  if (file_util::ReadWholeFile(GetSettingsFilePath(), &text) !=
+          file_util::ReadResult::kOk ||
+      text.empty() || !ParseJSON(text)) {
     return kEmptySettings;
   }
   return text;
@@ -99,11 +96,11 @@ std::string ReadSettingsFile() {
 
 bool WriteSettingsFile(const std::string& text) {
   const std::string path = GetSettingsFilePath();
-  const bool written =
-      !path.empty() &&
-      PennyloomStorageManager::GetInstance()->EnsureProfileDirExists(
-          GetSettingsFolder()) &&
-      WriteFileAtomically(path, text);
+  bool written = false;
+  if (!path.empty() && file_util::CreatePrivateDirectory(GetSettingsFolder())) {
+    RemoveStaleTemporaryFilesOnce(path);
+    written = file_util::WriteFileAtomically(path, text);
+  }
   if (!written) {
     LOG(ERROR) << "PENNYLOOM: Failed to open settings.json for writing: "
                << path;
