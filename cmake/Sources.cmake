@@ -15,3 +15,19 @@ function(pennyloom_library name)
   endif()
   add_library(${name} STATIC ${ARG_SOURCES})
 endfunction()
+
+# Embeds the text file |input| in |target| as the character array |name|,
+# readable through the generated header |header| (an include path such as
+# "pennyloom/browser/blocker/element_picker_js.h"). Rebuilt when it changes.
+function(pennyloom_embed_text target input name header)
+  set(output ${PROJECT_BINARY_DIR}/generated/${header})
+  add_custom_command(
+    OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${input} -DOUTPUT=${output}
+            -DNAME=${name} -P ${PROJECT_SOURCE_DIR}/cmake/EmbedText.cmake
+    DEPENDS ${input} ${PROJECT_SOURCE_DIR}/cmake/EmbedText.cmake
+    COMMENT "Embedding ${header}")
+  target_sources(${target} PRIVATE ${output})
+  target_include_directories(${target} PRIVATE
+                             ${PROJECT_BINARY_DIR}/generated)
+endfunction()

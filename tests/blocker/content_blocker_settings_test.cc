@@ -281,3 +281,31 @@ TEST_F(BlockerTest, ReportQueueAndTextsAreBounded) {
 
 }  // namespace
 }  // namespace client
+
+namespace client {
+namespace {
+
+// An empty HOME counts as unset: switches hold in memory only and nothing is
+// made at the filesystem root.
+TEST_F(BlockerTest, WithoutHomeNothingIsStoredAnywhere) {
+  for (const bool unset : {true, false}) {
+    SCOPED_TRACE(unset ? "HOME unset" : "HOME empty");
+    if (unset) {
+      unsetenv("HOME");
+    } else {
+      setenv("HOME", "", 1);
+    }
+    const bool root_had_default = std::filesystem::exists("/Default");
+    const bool root_had_library = std::filesystem::exists("/Library");
+    BlockerPtr blocker = CreateBlocker(kRules);
+    // The switch takes effect; that it could not be kept is reported.
+    EXPECT_FALSE(blocker->SetSiteEnabled("news.example", false));
+    EXPECT_FALSE(blocker->IsSiteEnabled("news.example"));
+    EXPECT_EQ(root_had_default, std::filesystem::exists("/Default"));
+    EXPECT_EQ(root_had_library, std::filesystem::exists("/Library"));
+    EXPECT_FALSE(std::filesystem::exists(settings_path()));
+  }
+}
+
+}  // namespace
+}  // namespace client

@@ -5,6 +5,7 @@
 #include "pennyloom/browser/bridge/bridge_action_families.h"
 #include "pennyloom/browser/bridge/bridge_action_names.h"
 #include "pennyloom/browser/bridge/pennyloom_http_handler.h"
+#include "pennyloom/browser/data/app_paths.h"
 #include "pennyloom/browser/data/pennyloom_profile_manager.h"
 #include "pennyloom/browser/data/pennyloom_storage_manager.h"
 #include "shared/browser/file_util.h"
@@ -17,11 +18,8 @@ constexpr char kSettingsFileName[] = "settings.json";
 constexpr char kEmptySettings[] = "{}";
 
 std::string GetSettingsFolder() {
-  const std::string app_support = PennyloomStorageManager::GetAppSupportDir();
-  if (app_support.empty()) {
-    return std::string();
-  }
-  return app_support + "/" + PennyloomProfileManager::GetDefaultProfileName();
+  return app_paths::GetProfileDir(
+      PennyloomProfileManager::GetDefaultProfileName());
 }
 
 // Temporary files of a write that a crash interrupted go before the first

@@ -1,5 +1,7 @@
 #include "pennyloom/browser/data/pennyloom_profile_manager.h"
 
+#include "pennyloom/browser/data/app_paths.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -262,7 +264,7 @@ CefRefPtr<CefRequestContext> PennyloomProfileManager::GetGuestRequestContext() {
 
 // static
 std::string PennyloomProfileManager::GetAppSupportDir() {
-  return PennyloomStorageManager::GetAppSupportDir();
+  return app_paths::GetAppSupportDir();
 }
 
 bool PennyloomProfileManager::EnsureAppSupportDirExists() {
@@ -277,11 +279,10 @@ bool PennyloomProfileManager::EnsureAppSupportDirExists() {
 
 std::string PennyloomProfileManager::GetProfilePath(
     const std::string& name) const {
-  const std::string dir = GetAppSupportDir();
-  if (dir.empty() || !IsValidProfileFolderName(name)) {
+  if (!IsValidProfileFolderName(name)) {
     return std::string();
   }
-  return dir + "/" + name;
+  return app_paths::GetProfileDir(name);
 }
 
 std::string PennyloomProfileManager::GetProfilesFilePath() const {

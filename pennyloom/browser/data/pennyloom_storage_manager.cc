@@ -1,5 +1,7 @@
 #include "pennyloom/browser/data/pennyloom_storage_manager.h"
 
+#include "pennyloom/browser/data/app_paths.h"
+
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -20,7 +22,6 @@ namespace {
 
 PennyloomStorageManager* g_storage_manager = nullptr;
 
-constexpr char kAppSupportSuffix[] = "/Library/Application Support/Pennyloom";
 constexpr char kHistoryDbName[] = "/History.db";
 
 constexpr char kCreateVisits[] =
@@ -159,20 +160,11 @@ PennyloomStorageManager* PennyloomStorageManager::GetInstance() {
 
 // static
 std::string PennyloomStorageManager::GetAppSupportDir() {
-  // An empty HOME counts as unset: it would put the folder at the root.
-  const char* home = std::getenv("HOME");
-  if (!home || !*home) {
-    return std::string();
-  }
-  return std::string(home) + kAppSupportSuffix;
+  return app_paths::GetAppSupportDir();
 }
 
 std::string PennyloomStorageManager::GetProfileDataDir() const {
-  const std::string app_support_dir = GetAppSupportDir();
-  if (profile_name_.empty() || app_support_dir.empty()) {
-    return std::string();
-  }
-  return app_support_dir + "/" + profile_name_;
+  return app_paths::GetProfileDir(profile_name_);
 }
 
 bool PennyloomStorageManager::InitializeForProfile(

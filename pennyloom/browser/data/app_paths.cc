@@ -1,0 +1,29 @@
+#include "pennyloom/browser/data/app_paths.h"
+
+#include <cstdlib>
+
+namespace client::app_paths {
+
+namespace {
+
+constexpr char kAppSupportSuffix[] = "/Library/Application Support/Pennyloom";
+
+}  // namespace
+
+std::string GetAppSupportDir() {
+  const char* home = std::getenv("HOME");
+  if (!home || !*home) {
+    return std::string();
+  }
+  return std::string(home) + kAppSupportSuffix;
+}
+
+std::string GetProfileDir(const std::string& name) {
+  const std::string app_support_dir = GetAppSupportDir();
+  if (app_support_dir.empty() || name.empty()) {
+    return std::string();
+  }
+  return app_support_dir + "/" + name;
+}
+
+}  // namespace client::app_paths
