@@ -7,7 +7,6 @@
 #include "pennyloom/browser/bridge/pennyloom_http_handler.h"
 #include "pennyloom/browser/data/app_paths.h"
 #include "pennyloom/browser/data/pennyloom_profile_manager.h"
-#include "pennyloom/browser/data/pennyloom_storage_manager.h"
 #include "shared/browser/file_util.h"
 
 namespace client::pennyloom_http {
