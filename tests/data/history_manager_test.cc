@@ -333,7 +333,7 @@ std::vector<std::string> PlainSearchUrls(sqlite3* db,
 
 // Visits with distinct times, oldest first, written straight into the table
 // so that thousands take no time; the triggers index them as AddVisit's do.
-void InsertTimedVisits(sqlite3* db, int count) {
+void InsertTimedVisits(sqlite3* db, int count, int64_t first_time) {
   const char* const titles[] = {
       "Red Shoes",      "Café crème",  "50% off today",  "say \"hello\"",
       "vintage camera", "blue jacket", "Ünïcode Straße", "plain page"};
@@ -349,20 +349,15 @@ void InsertTimedVisits(sqlite3* db, int count) {
     insert.BindText(1, "https://site" + std::to_string(i % 97) +
                            ".example/item/" + std::to_string(i));
     insert.BindText(2, title);
-    insert.BindInt64(3, 1000000 + i);
+    insert.BindInt64(3, first_time + i);
     ASSERT_TRUE(insert.StepDoneOrLog("insert"));
   }
   ASSERT_EQ(sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr), SQLITE_OK);
 }
 
-// The search index only narrows the rows that LIKE tests: answers stay those
-// of the plain search for common, rare, short, absent, quoted, non-ASCII and
-// malformed text.
-TEST_F(HistoryManagerTest, IndexedSearchAgreesWithThePlainSearch) {
-  sqlite3* db = PennyloomStorageManager::GetInstance()->GetHistoryDb();
-  ASSERT_TRUE(PennyloomStorageManager::GetInstance()->HasSearchIndex("visits"));
-  InsertTimedVisits(db, 5000);
-
+// Checks every kind of query against the plain search.
+void ExpectSearchesAgreeWithThePlainSearch(PennyloomHistoryManager* history,
+                                           sqlite3* db) {
   const char* const queries[] = {
       "shoes",       "SHOES", "heirloom",  "HeIrLoOm", "site12.example",
       "item/4",      "50%",   "\"hello\"", "café",     "CAFÉ",
@@ -372,10 +367,33 @@ TEST_F(HistoryManagerTest, IndexedSearchAgreesWithThePlainSearch) {
     for (int limit : {1, 5, 50}) {
       SCOPED_TRACE(std::string("query \"") + query + "\" limit " +
                    std::to_string(limit));
-      EXPECT_THAT(VisitUrls(history()->SearchVisits(query, limit)),
-                  ElementsAreArray(PlainSearchUrls(db, query, limit)));
+      std::vector<std::string> urls;
+      for (const HistoryVisit& visit : history->SearchVisits(query, limit)) {
+        urls.push_back(visit.url);
+      }
+      EXPECT_THAT(urls, ElementsAreArray(PlainSearchUrls(db, query, limit)));
     }
   }
+}
+
+// The search index only narrows the rows that LIKE tests: answers stay those
+// of the plain search for common, rare, short, absent, quoted, non-ASCII and
+// malformed text, whether visit times follow the order of storing or not.
+TEST_F(HistoryManagerTest, IndexedSearchAgreesWithThePlainSearch) {
+  auto* storage = PennyloomStorageManager::GetInstance();
+  sqlite3* db = storage->GetHistoryDb();
+  ASSERT_TRUE(storage->HasSearchIndex("visits"));
+  InsertTimedVisits(db, 5000, 1000000);
+  EXPECT_TRUE(storage->VisitsInTimeOrder());
+  ExpectSearchesAgreeWithThePlainSearch(history(), db);
+
+  // A clock set back: later rows are older than earlier ones.
+  InsertTimedVisits(db, 3000, 500000);
+  EXPECT_FALSE(storage->VisitsInTimeOrder());
+  ExpectSearchesAgreeWithThePlainSearch(history(), db);
+
+  ASSERT_TRUE(history()->ClearAllHistory());
+  EXPECT_TRUE(storage->VisitsInTimeOrder());
 }
 
 TEST_F(HistoryManagerTest, IndexedInputSearchAgreesWithThePlainSearch) {
@@ -431,6 +449,7 @@ TEST_F(HistoryManagerTest, DatabaseFromBeforeTheIndexIsIndexedWhenOpened) {
   OpenDefaultDatabase();
 
   EXPECT_TRUE(PennyloomStorageManager::GetInstance()->HasSearchIndex("visits"));
+  EXPECT_TRUE(PennyloomStorageManager::GetInstance()->VisitsInTimeOrder());
   EXPECT_THAT(VisitUrls(history()->SearchVisits("heirloom", 5)),
               ElementsAre("https://old.example/"));
 }

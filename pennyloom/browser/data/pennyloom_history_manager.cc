@@ -50,6 +50,14 @@ constexpr char kSearchIndexedVisits[] =
     "(SELECT rowid FROM visits_fts WHERE visits_fts MATCH ?4) "
     "AND (url LIKE ?1 ESCAPE '\\' OR title LIKE ?2 ESCAPE '\\') "
     "ORDER BY visit_time DESC LIMIT ?3;";
+// With visit times in id order, the index can be read newest id first and the
+// read stops at the limit, however many rows hold the query's trigrams.
+constexpr char kSearchIndexedVisitsInIdOrder[] =
+    "SELECT v.id, v.url, v.title, v.visit_time, v.is_product_page, "
+    "v.miner_id, v.identifier_product FROM visits_fts JOIN visits v "
+    "ON v.id = visits_fts.rowid WHERE visits_fts MATCH ?4 "
+    "AND (v.url LIKE ?1 ESCAPE '\\' OR v.title LIKE ?2 ESCAPE '\\') "
+    "ORDER BY visits_fts.rowid DESC LIMIT ?3;";
 constexpr char kUpdateProductPage[] =
     "UPDATE visits SET is_product_page=?, miner_id=? WHERE id = "
     "(SELECT id FROM visits WHERE url=? ORDER BY visit_time DESC LIMIT 1);";

@@ -145,6 +145,24 @@ std::string ClearVisitsAndIndexSql() {
          DeleteTriggerSql(index) + " RELEASE clear_visits;";
 }
 
+// Whether some visit is older than a visit stored before it (a clock set
+// back). While none is, newest-first by time is newest-first by id, and the
+// search index can be read in id order and stop at the limit.
+constexpr char kCreateVisitsOrderState[] =
+    "CREATE TABLE IF NOT EXISTS visits_order_state ("
+    "id INTEGER PRIMARY KEY CHECK (id = 1), out_of_order INTEGER NOT NULL);"
+    "INSERT OR IGNORE INTO visits_order_state (id, out_of_order) "
+    "SELECT 1, EXISTS (SELECT 1 FROM (SELECT visit_time, max(visit_time) OVER "
+    "(ORDER BY id ROWS BETWEEN UNBOUNDED PRECEDING AND 1 PRECEDING) AS before "
+    "FROM visits) WHERE visit_time < before);"
+    "CREATE TRIGGER IF NOT EXISTS visits_order_insert AFTER INSERT ON visits "
+    "WHEN new.visit_time < (SELECT max(visit_time) FROM visits) "
+    "BEGIN UPDATE visits_order_state SET out_of_order = 1; END;";
+constexpr char kSelectVisitsOutOfOrder[] =
+    "SELECT out_of_order FROM visits_order_state WHERE id = 1;";
+constexpr char kResetVisitsOrder[] =
+    "UPDATE visits_order_state SET out_of_order = 0;";
+
 constexpr char kUndoClearVisits[] =
     "ROLLBACK TO clear_visits; RELEASE clear_visits;";
 
@@ -317,6 +335,9 @@ bool PennyloomStorageManager::InitializeHistoryDb() {
       search_indexes_.insert(index.table);
     }
   }
+  if (!Execute(db, kCreateVisitsOrderState)) {
+    search_indexes_.erase("visits");
+  }
   return true;
 }
 
@@ -351,11 +372,22 @@ bool PennyloomStorageManager::ClearVisits() {
     return Execute(history_db_, kClearVisits);
   }
   if (Execute(history_db_, ClearVisitsAndIndexSql())) {
+    Execute(history_db_, kResetVisitsOrder);
     return true;
   }
   // Leave the visits, the index and its triggers as they were.
   Execute(history_db_, kUndoClearVisits);
   return false;
+}
+
+bool PennyloomStorageManager::VisitsInTimeOrder() const {
+  ScopedSqliteStatement statement;
+  if (!history_db_ ||
+      !statement.Prepare(history_db_, kSelectVisitsOutOfOrder) ||
+      !statement.StepRow()) {
+    return false;
+  }
+  return statement.ColumnInt64(0) == 0;
 }
 
 bool PennyloomStorageManager::TableExists(sqlite3* db,

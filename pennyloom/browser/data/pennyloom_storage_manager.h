@@ -52,6 +52,10 @@ class PennyloomStorageManager {
     return search_indexes_.count(table) != 0;
   }
 
+  // Whether every visit's time is at least that of each visit stored before
+  // it, so that the newest visits are those with the highest ids.
+  bool VisitsInTimeOrder() const;
+
   // Deletes every visit, and their search index entries. False (and nothing
   // deleted) when no database is open or SQLite refuses.
   bool ClearVisits();

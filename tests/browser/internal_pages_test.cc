@@ -1,0 +1,217 @@
+// The internal pages as a user drives them: the real pages of the bundle,
+// served through the "pennyloom" scheme, list, search and change the local
+// data through the real page bridge, and the change is in the database or
+// file afterwards.
+
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "bridge_test_util.h"
+#include "include/cef_parser.h"
+#include "pennyloom/browser/app/pennyloom_colossix_scheme_handler.h"
+#include "pennyloom/browser/blocker/pennyloom_content_blocker.h"
+#include "pennyloom/browser/data/pennyloom_bookmarks_manager.h"
+#include "pennyloom/browser/data/pennyloom_history_manager.h"
+#include "pennyloom/browser/data/pennyloom_profile_manager.h"
+#include "pennyloom/browser/data/pennyloom_storage_manager.h"
+#include "support/engine_loop.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using client::PennyloomBookmarksManager;
+using client::PennyloomContentBlocker;
+using client::PennyloomHistoryManager;
+using client::PennyloomProfileManager;
+using client::PennyloomStorageManager;
+
+class InternalPagesTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    client::pennyloom_colossix::RegisterSchemeHandlers();
+    PennyloomContentBlocker::GetInstance()->Initialize(PENNYLOOM_RESOURCES_DIR);
+  }
+
+  void SetUp() override {
+    const char* home = std::getenv("HOME");
+    saved_home_ = home ? home : "";
+    std::string pattern =
+        (fs::temp_directory_path() / "internal-pages-XXXXXX").string();
+    ASSERT_TRUE(mkdtemp(pattern.data()));
+    home_ = pattern;
+    setenv("HOME", home_.c_str(), 1);
+    PennyloomProfileManager::ResetForTesting();
+    ASSERT_TRUE(PennyloomStorageManager::GetInstance()->InitializeForProfile(
+        "Default"));
+  }
+
+  void TearDown() override {
+    if (page_) {
+      page_->CloseAndWait();
+      page_ = nullptr;
+    }
+    PennyloomStorageManager::GetInstance()->Close();
+    PennyloomProfileManager::ResetForTesting();
+    setenv("HOME", saved_home_.c_str(), 1);
+    fs::remove_all(home_);
+  }
+
+  void Open(const std::string& url) {
+    page_ = new bridge_test::BridgeClient();
+    ASSERT_TRUE(page_->OpenAndWaitForLoadEnd(url));
+  }
+
+  // Runs |action| in the page (with confirm() and prompt() answered by
+  // |answer|), then waits until |condition| holds in the page and answers
+  // the text of |value|, both JavaScript expressions.
+  std::string ActAndWait(const std::string& action,
+                         const std::string& condition,
+                         const std::string& value,
+                         const std::string& answer = "") {
+    const size_t before = page_->reports().size();
+    page_->RunScript(
+        "window.confirm = () => true;"
+        "window.prompt = () => " +
+        bridge_test::JsString(answer) + ";{" + action +
+        "};(function poll(){ if (" + condition +
+        ") { window.cefQuery({request: 'report:' + (" + value +
+        ")}); } else { setTimeout(poll, 30); } })();");
+    EXPECT_TRUE(test_support::RunLoopUntil([&] {
+      return page_->reports().size() > before;
+    })) << "waiting for "
+        << condition;
+    return page_->reports().size() > before ? page_->reports().back() : "";
+  }
+
+  std::string WaitFor(const std::string& condition, const std::string& value) {
+    return ActAndWait("", condition, value);
+  }
+
+  // The texts of the list's titles, joined by "|".
+  static std::string Titles() {
+    return "[...document.querySelectorAll('ul.list li .title')]"
+           ".map(e => e.textContent).join('|')";
+  }
+  static std::string TitlesAre(const std::string& joined) {
+    return Titles() + " === " + bridge_test::JsString(joined);
+  }
+
+  void AddVisit(const std::string& url, const std::string& title) {
+    // Distinct times keep the newest-first order certain.
+    const int64_t before = client::GetCurrentTimeMs();
+    while (client::GetCurrentTimeMs() == before) {
+    }
+    ASSERT_TRUE(PennyloomHistoryManager::GetInstance()->AddVisit(url, title));
+  }
+
+  CefRefPtr<bridge_test::BridgeClient> page_;
+  fs::path home_;
+  std::string saved_home_;
+};
+
+TEST_F(InternalPagesTest, HistoryListsSearchesDeletesAndClears) {
+  AddVisit("https://shop.example/lamp", "Brass lamp");
+  AddVisit("https://shop.example/shoes", "Red shoes");
+  AddVisit("https://news.example/", "News");
+  Open("pennyloom://app/history");
+  EXPECT_EQ("History",
+            WaitFor(TitlesAre("News|Red shoes|Brass lamp"), "document.title"));
+
+  // Searching narrows the list as the user types.
+  ActAndWait(
+      "const box = document.querySelector('input[type=search]');"
+      "box.value = 'SHOE'; box.dispatchEvent(new Event('input'))",
+      TitlesAre("Red shoes"), "1");
+
+  // Deleting the one row shown removes that visit only.
+  ActAndWait("document.querySelector('ul.list li button.danger').click()",
+             Titles() + " === 'No visits match.' || " + Titles() + " === ''",
+             "1");
+  std::vector<std::string> left;
+  for (const auto& visit :
+       PennyloomHistoryManager::GetInstance()->GetRecentVisits(10)) {
+    left.push_back(visit.title);
+  }
+  EXPECT_EQ(left, (std::vector<std::string>{"News", "Brass lamp"}));
+
+  // Clearing asks first, then empties the history.
+  ActAndWait(
+      "const box = document.querySelector('input[type=search]');"
+      "box.value = ''; box.dispatchEvent(new Event('input'));"
+      "setTimeout(() => [...document.querySelectorAll('.bar button')]"
+      ".find(b => b.textContent.startsWith('Clear')).click(), 300)",
+      "document.querySelector('ul.list li').textContent === 'No history "
+      "yet.'",
+      "1");
+  EXPECT_TRUE(
+      PennyloomHistoryManager::GetInstance()->GetRecentVisits(10).empty());
+}
+
+TEST_F(InternalPagesTest, BookmarksAddRenameAndDelete) {
+  Open("pennyloom://app/bookmarks");
+  WaitFor("document.querySelector('ul.list li') !== null", "1");
+
+  ActAndWait(
+      "document.querySelector('input[type=url]').value = "
+      "'https://shop.example/kettle';"
+      "document.querySelector('input[aria-label=Name]').value = "
+      "'Steel kettle';"
+      "document.querySelector('form .primary').click()",
+      TitlesAre("Steel kettle"), "1");
+  auto* bookmarks = PennyloomBookmarksManager::GetInstance();
+  ASSERT_EQ(bookmarks->GetRecentBookmarks(10).size(), 1u);
+
+  ActAndWait(
+      "[...document.querySelectorAll('ul.list li button')]"
+      ".find(b => b.textContent === 'Rename').click()",
+      TitlesAre("Copper kettle"), "1", "Copper kettle");
+  EXPECT_EQ(bookmarks->GetRecentBookmarks(10)[0].title, "Copper kettle");
+
+  ActAndWait("document.querySelector('ul.list li button.danger').click()",
+             TitlesAre(""), "1");
+  EXPECT_TRUE(bookmarks->GetRecentBookmarks(10).empty());
+}
+
+TEST_F(InternalPagesTest, ProfilesCreateAndShowRefusals) {
+  Open("pennyloom://app/profiles");
+  WaitFor("document.querySelectorAll('ul.list li').length >= 1", "1");
+
+  const std::string create =
+      "document.querySelector('input[type=text]').value = 'Work';"
+      "document.querySelector('form .primary').click()";
+  ActAndWait(create, Titles() + ".split('|').includes('Work')", "1");
+  EXPECT_TRUE(PennyloomProfileManager::GetInstance()->ProfileExists("Work"));
+
+  // The same name again is refused, and the page says why.
+  const std::string error =
+      ActAndWait(create, "document.querySelector('p.error').textContent !== ''",
+                 "document.querySelector('p.error').textContent");
+  EXPECT_FALSE(error.empty());
+}
+
+TEST_F(InternalPagesTest, BlockingSwitchesACategory) {
+  Open("pennyloom://app/blocking");
+  WaitFor(
+      "document.querySelectorAll('ul.list li input[type=checkbox]').length > "
+      "0",
+      "1");
+  ActAndWait(
+      "document.querySelector('ul.list li input[type=checkbox]').click()",
+      "!document.querySelector('ul.list li input[type=checkbox]').checked",
+      "1");
+  CefRefPtr<CefValue> categories =
+      CefParseJSON(PennyloomContentBlocker::GetInstance()->GetCategoriesJSON(),
+                   JSON_PARSER_RFC);
+  ASSERT_TRUE(categories && categories->GetType() == VTYPE_LIST);
+  EXPECT_FALSE(categories->GetList()->GetDictionary(0)->GetBool("enabled"));
+  PennyloomContentBlocker::GetInstance()->SetCategoryEnabled(
+      categories->GetList()->GetDictionary(0)->GetString("id"), true);
+}
+
+}  // namespace
