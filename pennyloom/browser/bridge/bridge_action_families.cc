@@ -13,6 +13,7 @@ ActionTable BuildActionTable() {
   RegisterHistoryActions(table);
   RegisterProfileActions(table);
   RegisterContentBlockerActions(table);
+  RegisterOmnibarSuggestionActions(table);
   return table;
 }
 

@@ -12,6 +12,7 @@ void RegisterSettingsFileActions(ActionTable& table);
 void RegisterHistoryActions(ActionTable& table);
 void RegisterProfileActions(ActionTable& table);
 void RegisterContentBlockerActions(ActionTable& table);
+void RegisterOmnibarSuggestionActions(ActionTable& table);
 
 // The table of every action built so far; made on first use. UI thread.
 const ActionTable& GetActionTable();

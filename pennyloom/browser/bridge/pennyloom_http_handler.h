@@ -44,6 +44,15 @@ class Handler : public CefMessageRouterBrowserSide::Handler {
 
   ExpeditionThrottle& expedition_throttle() { return expedition_throttle_; }
 
+  // The omnibar's text rules (omnibar_suggestions.cc). Whether typed text is
+  // taken as an address rather than a search:
+  static bool IsUrl(const std::string& text);
+  // |text| as a full URL: unchanged with an http(s) scheme, else "https://"
+  // in front.
+  static std::string NormalizeUrl(const std::string& text);
+  // ASCII A-Z lowered; every other byte unchanged.
+  static std::string ToLower(const std::string& text);
+
  private:
   ExpeditionThrottle expedition_throttle_;
   WebActionRateLimiter web_action_limiter_;

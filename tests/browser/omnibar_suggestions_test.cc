@@ -1,0 +1,227 @@
+// The HTML omnibar's suggestions: the text rules, and the list built from a
+// real history database in a temporary HOME.
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "bridge_test_util.h"
+#include "include/cef_parser.h"
+#include "pennyloom/browser/bridge/omnibar_suggestions.h"
+#include "pennyloom/browser/bridge/pennyloom_http_handler.h"
+#include "pennyloom/browser/data/pennyloom_bookmarks_manager.h"
+#include "pennyloom/browser/data/pennyloom_history_manager.h"
+#include "pennyloom/browser/data/pennyloom_storage_manager.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using client::PennyloomBookmarksManager;
+using client::PennyloomHistoryManager;
+using client::PennyloomStorageManager;
+using client::pennyloom_http::BuildOmnibarSuggestions;
+using client::pennyloom_http::Handler;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+
+TEST(OmnibarTextRulesTest, IsUrlAndNormalizeUrl) {
+  struct Case {
+    const char* text;
+    bool is_url;
+    const char* normalized;
+  };
+  const Case cases[] = {
+      {"shop.com", true, "https://shop.com"},
+      {"www.anything goes here", true, "https://www.anything goes here"},
+      {"http://x", true, "http://x"},
+      {"https://shop.example/a b", true, "https://shop.example/a b"},
+      {"example.example.com", false, "https://example.example.com"},
+      {"shop.co.uk", true, "https://shop.co.uk"},
+      {"localhost:8080", false, "https://localhost:8080"},
+      {"127.0.0.1", true, "https://127.0.0.1"},
+      {"shop.com/path/x", true, "https://shop.com/path/x"},
+      {"red shoes.com", false, "https://red shoes.com"},
+      {".com", false, "https://.com"},
+      {"shop.", false, "https://shop."},
+      {"a.b", false, "https://a.b"},
+      {"a.abcdefg", false, "https://a.abcdefg"},
+      {"shoes", false, "https://shoes"},
+      {"HTTP://shop.com", true, "https://HTTP://shop.com"},
+      {"", false, "https://"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(Handler::IsUrl(c.text), c.is_url);
+    EXPECT_EQ(Handler::NormalizeUrl(c.text), c.normalized);
+  }
+  EXPECT_EQ(Handler::ToLower("SIDEBAR Ünï"), "sidebar Ünï");
+}
+
+class OmnibarSuggestionsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    const char* home = std::getenv("HOME");
+    saved_home_ = home ? home : "";
+    std::string pattern =
+        (fs::temp_directory_path() / "omnibar-XXXXXX").string();
+    ASSERT_TRUE(mkdtemp(pattern.data()));
+    home_ = pattern;
+    setenv("HOME", home_.c_str(), 1);
+    ASSERT_TRUE(PennyloomStorageManager::GetInstance()->InitializeForProfile(
+        "Default"));
+  }
+  void TearDown() override {
+    PennyloomStorageManager::GetInstance()->Close();
+    setenv("HOME", saved_home_.c_str(), 1);
+    fs::remove_all(home_);
+  }
+
+  static void Later() {
+    const int64_t before = client::GetCurrentTimeMs();
+    while (client::GetCurrentTimeMs() == before) {
+    }
+  }
+  void Visit(const std::string& url, const std::string& title) {
+    Later();
+    ASSERT_TRUE(PennyloomHistoryManager::GetInstance()->AddVisit(url, title));
+  }
+  void Input(const std::string& text,
+             const std::string& type,
+             const std::string& url) {
+    Later();
+    ASSERT_TRUE(PennyloomHistoryManager::GetInstance()->AddOmnibarInput(
+        text, type, url));
+  }
+  void Bookmark(const std::string& url, const std::string& title) {
+    Later();
+    ASSERT_TRUE(
+        PennyloomBookmarksManager::GetInstance()->AddBookmark(url, title));
+  }
+
+  // Each suggestion as "type|text|secondaryText|icon|url-or-actionId|score|
+  // flag".
+  static std::vector<std::string> Describe(const std::string& query) {
+    std::vector<std::string> rows;
+    CefRefPtr<CefListValue> list = BuildOmnibarSuggestions(query);
+    for (size_t i = 0; i < list->GetSize(); ++i) {
+      CefRefPtr<CefDictionaryValue> s = list->GetDictionary(i);
+      std::string flag;
+      for (const char* name :
+           {"isCurrentInput", "isRecentInput", "isBookmark", "isHistory"}) {
+        if (s->HasKey(name)) {
+          flag += name;
+        }
+      }
+      rows.push_back(s->GetString("type").ToString() + "|" +
+                     s->GetString("text").ToString() + "|" +
+                     s->GetString("secondaryText").ToString() + "|" +
+                     s->GetString("iconName").ToString() + "|" +
+                     (s->HasKey("url") ? s->GetString("url").ToString()
+                                       : s->GetString("actionId").ToString()) +
+                     "|" + std::to_string(s->GetInt("relevanceScore")) + "|" +
+                     flag);
+    }
+    return rows;
+  }
+
+  fs::path home_;
+  std::string saved_home_;
+};
+
+TEST_F(OmnibarSuggestionsTest, EmptyQueryOnAnEmptyDatabase) {
+  EXPECT_TRUE(Describe("").empty());
+}
+
+TEST_F(OmnibarSuggestionsTest, SourcesInOrderWithTheirScoresAndFlags) {
+  Visit("https://shop.example/lamp", "Brass lamp");
+  Visit("https://shop.example/kettle", "");
+  Bookmark("https://shop.example/desk", "Oak desk");
+  Input("shop search", "search", "");
+  Input("shop.example", "navigation", "https://shop.example/");
+
+  EXPECT_THAT(
+      Describe("shop"),
+      ElementsAre(
+          "productSearch|shop|Search Pennyloom|search||1000|isCurrentInput",
+          "navigation|shop.example|https://shop.example/|clock|"
+          "https://shop.example/|300|isRecentInput",
+          "recentSearch|shop search|Recent search|clock||300|isRecentInput",
+          "navigation|Oak desk|https://shop.example/desk|star|"
+          "https://shop.example/desk|200|isBookmark",
+          "navigation|https://shop.example/kettle|https://shop.example/"
+          "kettle|clock|https://shop.example/kettle|150|isHistory",
+          "navigation|Brass lamp|https://shop.example/lamp|clock|"
+          "https://shop.example/lamp|150|isHistory"));
+}
+
+TEST_F(OmnibarSuggestionsTest, DeduplicationRules) {
+  // A bookmark whose url is the exact query is not offered; one whose url is
+  // only the normalised query is.
+  Bookmark("shop.com", "Exact text");
+  Bookmark("https://shop.com", "Normalised");
+  // A visit of a bookmarked address is never offered as history, but two
+  // visits of another address both are.
+  Visit("https://shop.com", "Visit of bookmark");
+  Visit("https://shop.com/a", "A");
+  Visit("https://shop.com/a", "A again");
+  // A remembered input equal to the query follows the typed text.
+  Input("shop.com", "navigation", "https://shop.com/");
+
+  EXPECT_THAT(
+      Describe("shop.com"),
+      ElementsAre("navigation|shop.com|Go to site|globe|https://shop.com|"
+                  "1000|isCurrentInput",
+                  "navigation|shop.com|https://shop.com/|clock|"
+                  "https://shop.com/|300|isRecentInput",
+                  "navigation|Normalised|https://shop.com|star|"
+                  "https://shop.com|200|isBookmark",
+                  "navigation|A again|https://shop.com/a|clock|"
+                  "https://shop.com/a|150|isHistory",
+                  "navigation|A|https://shop.com/a|clock|https://shop.com/a|"
+                  "150|isHistory"));
+}
+
+TEST_F(OmnibarSuggestionsTest, CommandsByWords) {
+  struct Case {
+    const char* query;
+    std::vector<std::string> commands;
+  };
+  const Case cases[] = {
+      {"Sign up", {"sign-in"}},
+      {"design", {"sign-in"}},
+      {"side panel", {"toggle-sidebar"}},
+      {"SIDEBAR LOGIN", {"toggle-sidebar", "sign-in"}},
+      {"shoes", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query);
+    std::vector<std::string> commands;
+    CefRefPtr<CefListValue> list = BuildOmnibarSuggestions(c.query);
+    for (size_t i = 0; i < list->GetSize(); ++i) {
+      CefRefPtr<CefDictionaryValue> suggestion = list->GetDictionary(i);
+      if (suggestion->GetString("type") == "action") {
+        EXPECT_EQ(suggestion->GetInt("relevanceScore"), 70);
+        commands.push_back(suggestion->GetString("actionId"));
+      }
+    }
+    EXPECT_THAT(commands, ElementsAreArray(c.commands));
+  }
+}
+
+TEST_F(OmnibarSuggestionsTest, TheActionNeedsItsQuery) {
+  bridge_test::BridgeAsker asker;
+  const bridge_test::Answer missing =
+      asker.Ask(R"({"action":"omnibarGetSuggestions"})");
+  EXPECT_TRUE(missing.taken);
+  EXPECT_FALSE(missing.success);
+  EXPECT_EQ(missing.text, "Missing required parameter: query");
+  const bridge_test::Answer empty =
+      asker.Ask(R"({"action":"omnibarGetSuggestions","query":""})");
+  EXPECT_EQ(empty.text, R"({"success":true,"suggestions":[]})");
+}
+
+}  // namespace
