@@ -1,0 +1,296 @@
+// Copyright (c) 2026 The Pennyloom Authors. All rights reserved.
+
+#include "timed/bench_process.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+namespace bench {
+namespace {
+
+// Parent pid of every process, from /proc/<pid>/stat.
+std::multimap<pid_t, pid_t> ChildrenByParent() {
+  std::multimap<pid_t, pid_t> children;
+  DIR* proc = opendir("/proc");
+  if (!proc)
+    return children;
+  while (dirent* entry = readdir(proc)) {
+    const pid_t pid = static_cast<pid_t>(atoi(entry->d_name));
+    if (pid <= 0)
+      continue;
+    std::ifstream stat("/proc/" + std::string(entry->d_name) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+      continue;
+    // The command name is in parentheses and may hold spaces.
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos)
+      continue;
+    std::istringstream rest(line.substr(close + 2));
+    char state;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    children.emplace(parent, pid);
+  }
+  closedir(proc);
+  return children;
+}
+
+int64_t PssKb(pid_t pid) {
+  std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+  std::string line;
+  while (std::getline(rollup, line)) {
+    if (line.rfind("Pss:", 0) == 0)
+      return std::atoll(line.c_str() + 4);
+  }
+  return 0;
+}
+
+}  // namespace
+
+double EpochMs() {
+  return std::chrono::duration<double, std::milli>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+ChildProgram::~ChildProgram() {
+  Kill();
+}
+
+bool ChildProgram::Start(const std::vector<std::string>& argv,
+                         const std::filesystem::path& working_dir,
+                         const std::vector<std::string>& environment) {
+  int out_pipe[2], in_pipe[2];
+  if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(in_pipe, O_CLOEXEC) != 0)
+    return false;
+  std::vector<char*> args;
+  for (const std::string& arg : argv)
+    args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  const bool verbose = getenv("PENNYLOOM_BENCH_VERBOSE") != nullptr;
+  start_epoch_ms_ = EpochMs();
+  pid_ = fork();
+  if (pid_ < 0)
+    return false;
+  if (pid_ == 0) {
+    dup2(in_pipe[0], STDIN_FILENO);
+    dup2(out_pipe[1], STDOUT_FILENO);
+    if (!verbose) {
+      const int null_fd = open("/dev/null", O_WRONLY);
+      dup2(null_fd, STDERR_FILENO);
+    }
+    if (chdir(working_dir.c_str()) != 0)
+      _exit(127);
+    for (const std::string& entry : environment)
+      putenv(const_cast<char*>(entry.c_str()));
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  close(out_pipe[1]);
+  close(in_pipe[0]);
+  stdout_fd_ = out_pipe[0];
+  stdin_fd_ = in_pipe[1];
+  return true;
+}
+
+std::optional<std::string> ChildProgram::ReadLine(
+    std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  while (true) {
+    const size_t newline = buffer_.find('\n');
+    if (newline != std::string::npos) {
+      std::string line = buffer_.substr(0, newline);
+      buffer_.erase(0, newline + 1);
+      return line;
+    }
+    if (stdout_fd_ < 0)
+      return std::nullopt;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - Clock::now());
+    if (left.count() <= 0)
+      return std::nullopt;
+    pollfd poll_fd = {stdout_fd_, POLLIN, 0};
+    if (poll(&poll_fd, 1, static_cast<int>(left.count())) <= 0)
+      continue;
+    char chunk[4096];
+    const ssize_t n = read(stdout_fd_, chunk, sizeof(chunk));
+    if (n <= 0) {
+      close(stdout_fd_);
+      stdout_fd_ = -1;
+      continue;
+    }
+    buffer_.append(chunk, static_cast<size_t>(n));
+  }
+}
+
+std::optional<std::string> ChildProgram::WaitForLine(
+    const std::string& prefix,
+    std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  while (Clock::now() < deadline) {
+    std::optional<std::string> line =
+        ReadLine(std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - Clock::now()));
+    if (!line)
+      return std::nullopt;
+    if (line->rfind(prefix, 0) == 0)
+      return line->substr(prefix.size());
+  }
+  return std::nullopt;
+}
+
+void ChildProgram::WriteLine(const std::string& line) {
+  if (stdin_fd_ < 0)
+    return;
+  const std::string text = line + "\n";
+  if (write(stdin_fd_, text.data(), text.size()) < 0) {
+    close(stdin_fd_);
+    stdin_fd_ = -1;
+  }
+}
+
+bool ChildProgram::WaitForExit(std::chrono::milliseconds timeout) {
+  if (pid_ <= 0)
+    return true;
+  const auto deadline = Clock::now() + timeout;
+  while (Clock::now() < deadline) {
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      exit_epoch_ms_ = EpochMs();
+      pid_ = -1;
+      return true;
+    }
+    // Keep the pipe drained so that a talkative program never blocks.
+    ReadLine(std::chrono::milliseconds(2));
+  }
+  Kill();
+  return false;
+}
+
+void ChildProgram::Kill() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+  if (stdout_fd_ >= 0)
+    close(stdout_fd_);
+  if (stdin_fd_ >= 0)
+    close(stdin_fd_);
+  stdout_fd_ = stdin_fd_ = -1;
+}
+
+int64_t TreePssKb(pid_t pid) {
+  const std::multimap<pid_t, pid_t> children = ChildrenByParent();
+  int64_t total = 0;
+  std::vector<pid_t> pending = {pid};
+  while (!pending.empty()) {
+    const pid_t current = pending.back();
+    pending.pop_back();
+    total += PssKb(current);
+    auto [first, last] = children.equal_range(current);
+    for (auto it = first; it != last; ++it)
+      pending.push_back(it->second);
+  }
+  return total;
+}
+
+struct PeakPssSampler::State {
+  std::atomic<bool> running{true};
+  std::atomic<int64_t> peak_kb{0};
+  std::thread thread;
+};
+
+PeakPssSampler::PeakPssSampler(pid_t pid, std::chrono::milliseconds interval)
+    : state_(new State()) {
+  state_->thread = std::thread([state = state_, pid, interval] {
+    while (state->running.load()) {
+      const int64_t kb = TreePssKb(pid);
+      if (kb > state->peak_kb.load())
+        state->peak_kb.store(kb);
+      std::this_thread::sleep_for(interval);
+    }
+  });
+}
+
+PeakPssSampler::~PeakPssSampler() {
+  state_->running = false;
+  state_->thread.join();
+  delete state_;
+}
+
+int64_t PeakPssSampler::peak_kb() const {
+  return state_->peak_kb.load();
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty())
+    return 0;
+  std::sort(values.begin(), values.end());
+  const size_t middle = values.size() / 2;
+  return values.size() % 2 ? values[middle]
+                           : (values[middle - 1] + values[middle]) / 2;
+}
+
+ScratchDir::ScratchDir(const std::string& name) {
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / (name + "-XXXXXX")).string();
+  if (mkdtemp(pattern.data()))
+    path_ = pattern;
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ignored;
+  if (!path_.empty())
+    std::filesystem::remove_all(path_, ignored);
+}
+
+void WriteTextFile(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string ReadTextFile(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+std::filesystem::path ExecutableDir() {
+  return std::filesystem::read_symlink("/proc/self/exe").parent_path();
+}
+
+int IntSwitch(int argc, char** argv, const std::string& name, int fallback) {
+  const std::string prefix = "--" + name + "=";
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], prefix.c_str(), prefix.size()) == 0)
+      return std::atoi(argv[i] + prefix.size());
+  }
+  return fallback;
+}
+
+bool HasSwitch(int argc, char** argv, const std::string& name) {
+  const std::string wanted = "--" + name;
+  for (int i = 1; i < argc; ++i) {
+    if (wanted == argv[i])
+      return true;
+  }
+  return false;
+}
+
+}  // namespace bench

@@ -1,0 +1,110 @@
+// Copyright (c) 2026 The Pennyloom Authors. All rights reserved.
+
+// What the timed benchmarks share: starting a program and reading its output
+// line by line, the proportional memory (PSS) of a process and its
+// descendants, medians, and the page files the programs load.
+#ifndef BENCH_TIMED_BENCH_PROCESS_H_
+#define BENCH_TIMED_BENCH_PROCESS_H_
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+using Clock = std::chrono::steady_clock;
+
+// Milliseconds since the Unix epoch, as pages read it with Date.now().
+double EpochMs();
+
+// A started program; its stdout is read through a pipe, its stderr goes to
+// /dev/null unless PENNYLOOM_BENCH_VERBOSE is set.
+class ChildProgram {
+ public:
+  ChildProgram() = default;
+  ChildProgram(const ChildProgram&) = delete;
+  ChildProgram& operator=(const ChildProgram&) = delete;
+  ~ChildProgram();
+
+  // Starts |argv| in |working_dir| with the extra |environment| entries
+  // ("NAME=value"). Records the epoch time just before the fork.
+  bool Start(const std::vector<std::string>& argv,
+             const std::filesystem::path& working_dir,
+             const std::vector<std::string>& environment = {});
+
+  // The next line of stdout, or nothing when the output ended or |timeout|
+  // passed.
+  std::optional<std::string> ReadLine(std::chrono::milliseconds timeout);
+  // Reads lines until one starts with |prefix|; returns the rest of it.
+  std::optional<std::string> WaitForLine(const std::string& prefix,
+                                         std::chrono::milliseconds timeout);
+  // Writes |line| and a line feed to the program's stdin.
+  void WriteLine(const std::string& line);
+
+  // Waits for the exit; false (and the program killed) after |timeout|.
+  bool WaitForExit(std::chrono::milliseconds timeout);
+  void Kill();
+
+  pid_t pid() const { return pid_; }
+  double start_epoch_ms() const { return start_epoch_ms_; }
+  // Epoch time at which the exit was seen (valid after WaitForExit).
+  double exit_epoch_ms() const { return exit_epoch_ms_; }
+
+ private:
+  pid_t pid_ = -1;
+  int stdout_fd_ = -1;
+  int stdin_fd_ = -1;
+  std::string buffer_;
+  double start_epoch_ms_ = 0;
+  double exit_epoch_ms_ = 0;
+};
+
+// Sum of the PSS (kB) of |pid| and all its descendants; 0 when it is gone.
+int64_t TreePssKb(pid_t pid);
+
+// Samples TreePssKb(pid) every |interval| on a thread of its own until
+// destroyed; peak_kb() is the highest sum seen.
+class PeakPssSampler {
+ public:
+  PeakPssSampler(pid_t pid, std::chrono::milliseconds interval);
+  ~PeakPssSampler();
+  int64_t peak_kb() const;
+
+ private:
+  struct State;
+  State* state_;
+};
+
+double Median(std::vector<double> values);
+
+// A scratch folder, removed when this object goes.
+class ScratchDir {
+ public:
+  explicit ScratchDir(const std::string& name);
+  ~ScratchDir();
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+void WriteTextFile(const std::filesystem::path& path, const std::string& text);
+std::string ReadTextFile(const std::filesystem::path& path);
+
+// The folder of this executable (the benchmarks and the yardstick program
+// are built side by side).
+std::filesystem::path ExecutableDir();
+
+// Reads "--name=value" from the command line; |fallback| when absent.
+int IntSwitch(int argc, char** argv, const std::string& name, int fallback);
+bool HasSwitch(int argc, char** argv, const std::string& name);
+
+}  // namespace bench
+
+#endif  // BENCH_TIMED_BENCH_PROCESS_H_
