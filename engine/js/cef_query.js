@@ -1,21 +1,32 @@
 // Page half of the message router, run in the page's own world of every
-// frame before the page's scripts. Queries travel by postMessage to the top
-// frame, where the engine's relay (in a world of its own) takes the sender
-// from the event itself, keeps the query from the top frame's page scripts
-// and hands it to the browser. Answers must carry the token this document
-// chose, which no other document sees.
+// frame before the page's scripts. Queries of a sub-frame travel by
+// postMessage to the top frame, where the engine's relay (in a world of its
+// own) takes the sender from the event itself, keeps the query from the top
+// frame's page scripts and hands it to the browser. The top frame's own
+// queries and answers are DOM events on its window, which reach the other
+// world at once: whoever can fire events there speaks for the top frame
+// anyway. Answers must carry the token this document chose, which no other
+// document sees.
 (function() {
   'use strict';
   if (Object.prototype.hasOwnProperty.call(window, 'cefQuery'))
     return;
   var QUERY_KEY = '__cefqt_query__';
   var RESPONSE_KEY = '__cefqt_response__';
+  var QUERY_EVENT = '__cefqt_query_event__';
+  var RESPONSE_EVENT = '__cefqt_response_event__';
   var context = Math.random().toString(36).slice(2) + '.' +
       Date.now().toString(36);
   var nextId = 0;
   var pending = new Map();
   var topWindow = window.top;
+  var isTop = topWindow === window;
   var post = window.postMessage;
+  // Taken before page scripts run, so that they can't stand in for them.
+  var dispatch = EventTarget.prototype.dispatchEvent;
+  var NativeCustomEvent = CustomEvent;
+  var stringify = JSON.stringify;
+  var parse = JSON.parse;
   var token = (function() {
     var bytes = new Uint8Array(16);
     crypto.getRandomValues(bytes);
@@ -27,6 +38,11 @@
   function send(body) {
     body.context = context;
     body.token = token;
+    if (isTop) {
+      dispatch.call(window, new NativeCustomEvent(QUERY_EVENT,
+                                                  {detail: stringify(body)}));
+      return;
+    }
     var envelope = {};
     envelope[QUERY_KEY] = body;
     post.call(topWindow, envelope, '*');
@@ -55,15 +71,7 @@
     send({type: 'cancel', id: id});
   }
 
-  window.addEventListener('message', function(event) {
-    // Answers come only from the relay in the top frame.
-    if (event.source !== topWindow)
-      return;
-    var data = event.data;
-    if (!data || typeof data !== 'object' || !data[RESPONSE_KEY])
-      return;
-    var answer = data[RESPONSE_KEY];
-    event.stopImmediatePropagation();
+  function receive(answer) {
     if (!answer || answer.context !== context || answer.token !== token)
       return;
     var entry = pending.get(answer.id);
@@ -81,13 +89,37 @@
     } catch (e) {
       setTimeout(function() { throw e; });
     }
-  }, true);
+  }
+
+  if (isTop) {
+    window.addEventListener(RESPONSE_EVENT, function(event) {
+      event.stopImmediatePropagation();
+      var answer;
+      try {
+        answer = parse(event.detail);
+      } catch (e) {
+        return;
+      }
+      receive(answer);
+    }, true);
+  } else {
+    window.addEventListener('message', function(event) {
+      // Answers come only from the relay in the top frame.
+      if (event.source !== topWindow)
+        return;
+      var data = event.data;
+      if (!data || typeof data !== 'object' || !data[RESPONSE_KEY])
+        return;
+      event.stopImmediatePropagation();
+      receive(data[RESPONSE_KEY]);
+    }, true);
+  }
 
   window.addEventListener('pagehide', function() {
     if (pending.size)
       send({type: 'cancel', id: -1});
     pending.clear();
-    if (topWindow !== window)
+    if (!isTop)
       send({type: 'gone'});
   });
 

@@ -1,7 +1,10 @@
 // Relay of the message router, run in an isolated world of the top frame,
-// out of reach of page scripts. It accepts only trusted message events, takes
-// the sender (this frame or a descendant frame, with its origin) from the
-// event, and passes queries to the browser over the web channel.
+// out of reach of page scripts. Sub-frames reach it by message events, of
+// which it accepts only trusted ones and takes the sender (a descendant
+// frame, with its origin) from the event; the top frame's own queries and
+// answers are DOM events on this window, which only the top frame's scripts
+// (or scripts it lets in) can fire. Queries go to the browser over the web
+// channel; answers the browser has at once come back as the call's value.
 //
 // Every frame's document is known by the key this relay gives it; the key
 // names this top-level document too, so no later document reuses it. Queries
@@ -12,6 +15,8 @@
   'use strict';
   var QUERY_KEY = '__cefqt_query__';
   var RESPONSE_KEY = '__cefqt_response__';
+  var QUERY_EVENT = '__cefqt_query_event__';
+  var RESPONSE_EVENT = '__cefqt_response_event__';
   var bridge = null;
   var waiting = [];
   var documents = [];  // {key, win, origin, context, token}
@@ -115,11 +120,17 @@
       var entry = documents[i];
       if (entry.key !== key || entry.context !== context)
         continue;
+      var answer = {context: context, id: id, token: entry.token,
+                    success: success, response: response,
+                    errorCode: errorCode, errorMessage: errorMessage,
+                    done: done};
+      if (key === 'main') {
+        window.dispatchEvent(new CustomEvent(RESPONSE_EVENT,
+                                             {detail: JSON.stringify(answer)}));
+        return;
+      }
       var envelope = {};
-      envelope[RESPONSE_KEY] = {context: context, id: id, token: entry.token,
-                                success: success, response: response,
-                                errorCode: errorCode,
-                                errorMessage: errorMessage, done: done};
+      envelope[RESPONSE_KEY] = answer;
       try {
         entry.win.postMessage(envelope,
                               entry.origin === 'null' || key === 'main'
@@ -156,19 +167,46 @@
       return;
     if (source !== window && !(source && isDescendant(source, window, 0)))
       return;  // Openers, popups and strangers have no say here.
-    var key = documentFor(source, origin, body.context, body.token).key;
+    forward(documentFor(source, origin, body.context, body.token).key, origin,
+            body);
+  }, true);
+
+  // The top frame's own queries.
+  window.addEventListener(QUERY_EVENT, function(event) {
+    event.stopImmediatePropagation();
+    var body;
+    try {
+      body = JSON.parse(event.detail);
+    } catch (e) {
+      return;
+    }
+    if (!body || typeof body !== 'object' ||
+        typeof body.context !== 'string' || typeof body.token !== 'string' ||
+        typeof body.id !== 'number')
+      return;
+    forward(documentFor(window, '', body.context, body.token).key, '', body);
+  }, true);
+
+  function forward(key, origin, body) {
     if (body.type === 'query' && typeof body.request === 'string') {
       var persistent = !!body.persistent;
       withBridge(function() {
         bridge.query(key, origin, body.context, body.id, body.request,
-                     persistent);
+                     persistent, function(answers) {
+          // '[[success, response, errorCode, errorMessage, done], ...]'
+          if (!answers)
+            return;
+          JSON.parse(answers).forEach(function(a) {
+            deliver(key, body.context, body.id, a[0], a[1], a[2], a[3], a[4]);
+          });
+        });
       });
     } else if (body.type === 'cancel') {
       withBridge(function() {
         bridge.cancel(key, origin, body.context, body.id);
       });
     }
-  }, true);
+  }
 
   function connect() {
     if (typeof qt === 'undefined' || !qt.webChannelTransport) {

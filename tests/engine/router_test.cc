@@ -171,6 +171,38 @@ TEST_F(RouterTest, PersistentQueryIsAnsweredSeveralTimesUntilCanceled) {
   EXPECT_EQ(0, client_->router()->GetPendingCount(nullptr, nullptr));
 }
 
+TEST_F(RouterTest, AnswersGivenAtOnceAndLaterArriveInOrder) {
+  RecordingHandler* handler = AddHandler(new RecordingHandler("watch"));
+  Pages()->Put("router/order.html",
+               "<script>var got = []; window.cefQuery({request: 'watch', "
+               "persistent: true, onSuccess: function(r) { got.push(r);"
+               "  document.title = got.join(','); }});</script>");
+  ASSERT_TRUE(OpenBrowser(client_, "enginetest://router/order.html"));
+  ASSERT_TRUE(WaitForTitle("tick,tick,tick"));
+  handler->kept->Success("later");
+  EXPECT_TRUE(WaitForTitle("tick,tick,tick,later"));
+}
+
+TEST_F(RouterTest, MainFramePageScriptsNeitherSeeNorForgeItsTraffic) {
+  AddHandler(new RecordingHandler("ping"));
+  // Page listeners come after the engine's and see no query; an answer the
+  // page makes up (without the document's secret token) is ignored.
+  Pages()->Put(
+      "router/snoop.html",
+      "<script>var seen = 0;"
+      "['__cefqt_query_event__', '__cefqt_response_event__'].forEach("
+      "  function(type) { addEventListener(type, function() { seen++; },"
+      "                                    true); });"
+      "window.cefQuery({request: 'ping', onSuccess: function(r) {"
+      "  document.title = r + ' seen ' + seen; }});"
+      "dispatchEvent(new CustomEvent('__cefqt_response_event__', {detail:"
+      "  JSON.stringify({id: 1, success: true, response: 'forged',"
+      "                  done: true})}));"
+      "</script>");
+  ASSERT_TRUE(OpenBrowser(client_, "enginetest://router/snoop.html"));
+  EXPECT_TRUE(WaitForTitle("re:ping seen 0"));
+}
+
 TEST_F(RouterTest, PendingQueryIsCanceledWhenThePageNavigates) {
   RecordingHandler* handler =
       AddHandler(new RecordingHandler("hold", /*answer=*/false));

@@ -1,6 +1,7 @@
 #include "browser/page_bridge.h"
 
 #include <QFile>
+#include <QJsonDocument>
 #include <QWebChannel>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -63,19 +64,34 @@ void PageBridge::SendResponse(const QString& frame_key,
                               int error_code,
                               const QString& error_message,
                               bool done) {
+  QueryInProgress* current = query_in_progress_;
+  if (current && current->id == id && current->frame_key == frame_key &&
+      current->context == context) {
+    current->answers.append(
+        QJsonArray{success, response_text, error_code, error_message, done});
+    return;
+  }
   emit response(frame_key, context, id, success, response_text, error_code,
                 error_message, done);
 }
 
-void PageBridge::query(const QString& frame_key,
-                       const QString& origin,
-                       const QString& context,
-                       int id,
-                       const QString& request,
-                       bool persistent) {
-  if (delegate_)
-    delegate_->OnBridgeQuery(frame_key, origin, context, id, request,
-                             persistent);
+QString PageBridge::query(const QString& frame_key,
+                          const QString& origin,
+                          const QString& context,
+                          int id,
+                          const QString& request,
+                          bool persistent) {
+  if (!delegate_)
+    return QString();
+  QueryInProgress query{frame_key, context, id, QJsonArray()};
+  QueryInProgress* outer = query_in_progress_;
+  query_in_progress_ = &query;
+  delegate_->OnBridgeQuery(frame_key, origin, context, id, request, persistent);
+  query_in_progress_ = outer;
+  if (query.answers.isEmpty())
+    return QString();
+  return QString::fromUtf8(
+      QJsonDocument(query.answers).toJson(QJsonDocument::Compact));
 }
 
 void PageBridge::cancel(const QString& frame_key,

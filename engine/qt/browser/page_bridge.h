@@ -4,6 +4,7 @@
 #ifndef CEFQT_BROWSER_PAGE_BRIDGE_H_
 #define CEFQT_BROWSER_PAGE_BRIDGE_H_
 
+#include <QJsonArray>
 #include <QObject>
 #include <QString>
 
@@ -57,12 +58,17 @@ class PageBridge : public QObject {
                     bool done);
 
  public slots:
-  void query(const QString& frame_key,
-             const QString& origin,
-             const QString& context,
-             int id,
-             const QString& request,
-             bool persistent);
+  // The answers given while the handlers take the query come back as the
+  // call's value, the JSON text of [[success, response, error code, error
+  // message, done], ...], in the one message that ends the call (a text is
+  // the cheapest value for the channel to carry); later answers follow as
+  // response signals.
+  QString query(const QString& frame_key,
+                const QString& origin,
+                const QString& context,
+                int id,
+                const QString& request,
+                bool persistent);
   void cancel(const QString& frame_key,
               const QString& origin,
               const QString& context,
@@ -82,8 +88,17 @@ class PageBridge : public QObject {
                 bool done);
 
  private:
+  // The query being taken by the handlers, whose answers query() returns.
+  struct QueryInProgress {
+    const QString& frame_key;
+    const QString& context;
+    int id;
+    QJsonArray answers;
+  };
+
   Delegate* delegate_;
   QWebChannel* channel_;
+  QueryInProgress* query_in_progress_ = nullptr;
 };
 
 }  // namespace cefqt
