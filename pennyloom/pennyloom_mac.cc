@@ -113,13 +113,11 @@ class ClientAppDelegate : public platform::ApplicationDelegate,
     if (!root_window || !root_window->IsViewsHosted()) {
       return;
     }
-#if PENNYLOOM_WINDOW_WITH_TABS_UI
     auto* views_root_window =
         static_cast<client::RootWindowViews*>(root_window.get());
     if (auto views_window = views_root_window->GetViewsWindow()) {
       views_window->ToggleSidebar();
     }
-#endif
   }
 
   // Adds the product's menus to the menu bar; none yet.

@@ -35,6 +35,10 @@ class BrowserViewHost {
                               bool is_devtools) = 0;
   // The page entered or left HTML fullscreen.
   virtual void OnPageFullscreenRequested(bool fullscreen) {}
+  // The hosted browser exists, before the client's OnAfterCreated: as in
+  // CEF, the view answers GetBrowser() from there on.
+  virtual void OnHostedBrowserCreated(CefRefPtr<CefBrowser> browser,
+                                      QWebEngineView* view) {}
 };
 
 struct HostedBrowser {

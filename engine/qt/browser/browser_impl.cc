@@ -1273,6 +1273,8 @@ HostedBrowser CreateHostedBrowser(CefRefPtr<CefClient> client,
   CefRefPtr<BrowserImpl> browser = BrowserImpl::Create(params);
   browser->set_view_host(host);
   QWebEngineView* view = browser->CreateView(parent);
+  if (host)
+    host->OnHostedBrowserCreated(browser.get(), view);
   browser->NotifyCreated();
   if (!url.empty())
     browser->GetMainFrame()->LoadURL(url);

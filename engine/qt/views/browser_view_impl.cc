@@ -147,6 +147,11 @@ void BrowserViewImpl::AdoptBrowser(CefRefPtr<CefBrowser> browser,
     container->SetWebView(web_view);
 }
 
+void BrowserViewImpl::OnHostedBrowserCreated(CefRefPtr<CefBrowser> browser,
+                                             QWebEngineView* view) {
+  AdoptBrowser(browser, view);
+}
+
 void BrowserViewImpl::AddedToWindow() {
   if (browser_requested_ || !widget_)
     return;

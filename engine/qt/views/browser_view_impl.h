@@ -59,6 +59,8 @@ class BrowserViewImpl final : public ViewImpl<CefBrowserView>,
                       const CefBrowserSettings& settings,
                       bool is_devtools) override;
   void OnPageFullscreenRequested(bool fullscreen) override;
+  void OnHostedBrowserCreated(CefRefPtr<CefBrowser> browser,
+                              QWebEngineView* view) override;
 
  private:
   void InitContainer();

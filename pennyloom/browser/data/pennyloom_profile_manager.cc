@@ -262,6 +262,11 @@ CefRefPtr<CefRequestContext> PennyloomProfileManager::GetGuestRequestContext() {
   return guest_context_;
 }
 
+bool PennyloomProfileManager::IsGuestRequestContext(
+    CefRefPtr<CefRequestContext> context) const {
+  return context && guest_context_ && guest_context_->IsSame(context);
+}
+
 // static
 std::string PennyloomProfileManager::GetAppSupportDir() {
   return app_paths::GetAppSupportDir();

@@ -47,6 +47,8 @@ class PennyloomProfileManager {
       const std::string& name);
   // The one in-memory context that every private window shares.
   CefRefPtr<CefRequestContext> GetGuestRequestContext();
+  // Whether |context| is that in-memory context (never creates it).
+  bool IsGuestRequestContext(CefRefPtr<CefRequestContext> context) const;
 
   static std::string GetAppSupportDir();
   bool EnsureAppSupportDirExists();

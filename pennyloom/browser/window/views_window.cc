@@ -21,19 +21,17 @@
 #include "shared/browser/resource_util.h"
 #include "shared/common/client_switches.h"
 
-#if PENNYLOOM_WINDOW_WITH_TABS_UI
 #include "pennyloom/browser/app/pennyloom_colossix_scheme_handler.h"
 #include "pennyloom/browser/sidebar/pennyloom_sidebar_client_handler.h"
 #include "pennyloom/browser/tabs/pennyloom_tab_strip_client_handler.h"
-#endif
 
 namespace client {
 
 namespace {
 
 // Parts of a normal window that a switch turns off.
-[[maybe_unused]] const char kDisableTabs[] = "disable-tabs";
-[[maybe_unused]] const char kDisableSidebar[] = "disable-sidebar";
+const char kDisableTabs[] = "disable-tabs";
+const char kDisableSidebar[] = "disable-sidebar";
 
 const char kStartPageUrl[] = "pennyloom://app/startpage";
 const char kInternalScheme[] = "pennyloom://";
@@ -102,7 +100,7 @@ void AddFileMenuItems(CefRefPtr<CefMenuModel> file_menu) {
   commands::AddCommandItem(file_menu, commands::kExit);
 }
 
-[[maybe_unused]] bool IsInternalAddress(const std::string& url) {
+bool IsInternalAddress(const std::string& url) {
   return url.starts_with(kInternalScheme) ||
          url.starts_with("pennyloom-colossix://search/") ||
          url.starts_with("pennyloom-colossix://app/startpage");
@@ -209,8 +207,8 @@ CefRefPtr<ViewsWindow> ViewsWindow::Create(
 
   // Every browser the window creates later uses the window's context.
   views_window->request_context_ = request_context;
+  views_window->start_url_ = url;
 
-#if PENNYLOOM_WINDOW_WITH_TABS_UI
   const bool is_normal_type = type == WindowType::NORMAL;
   if (is_normal_type && !command_line->HasSwitch(kDisableSidebar)) {
     views_window->with_sidebar_ = true;
@@ -223,7 +221,6 @@ CefRefPtr<ViewsWindow> ViewsWindow::Create(
     views_window->default_titlebar_height_ = kTitleBarHeight;
     views_window->override_titlebar_height_ = kTitleBarHeight;
   }
-#endif
 
   views_window->client_ = client;
 
@@ -304,14 +301,6 @@ bool ViewsWindow::SupportsWindowRestore() const {
   return SupportsWindowRestore(type_);
 }
 
-size_t ViewsWindow::sidebars_count() const {
-#if PENNYLOOM_WINDOW_WITH_TABS_UI
-  return sidebars_.size();
-#else
-  return 0;
-#endif
-}
-
 bool ViewsWindow::HasChromeToolbar() const {
   // There is no Chrome UI in this engine: GetChromeToolbar() gives nothing
   // and the native toolbar stands in for it.
@@ -324,21 +313,12 @@ void ViewsWindow::Close(bool force) {
   // An application close is never turned into hiding.
   hide_on_close_ = false;
 
-#if PENNYLOOM_WINDOW_WITH_TABS_UI
   for (auto& [tab_index, sidebar] : sidebars_) {
     if (sidebar) {
       if (CefRefPtr<CefBrowser> browser = sidebar->GetBrowser()) {
         browser->GetHost()->CloseBrowser(true);
       }
     }
-  }
-  if (omnibar_html_) {
-    omnibar_html_->Destroy();
-    omnibar_html_ = nullptr;
-  }
-  if (omnibar_dropdown_html_) {
-    omnibar_dropdown_html_->Destroy();
-    omnibar_dropdown_html_ = nullptr;
   }
   if (tab_strip_html_) {
     tab_strip_html_->Destroy();
@@ -347,7 +327,6 @@ void ViewsWindow::Close(bool force) {
   if (with_tabs_ && tab_manager_) {
     tab_manager_->CloseAllTabs();
   }
-#endif
 
   if (browser_view_) {
     if (CefRefPtr<CefBrowser> browser = browser_view_->GetBrowser()) {
@@ -365,29 +344,17 @@ void ViewsWindow::SetAddress(const std::string& url) {
     return;
   }
 
-#if PENNYLOOM_WINDOW_WITH_TABS_UI
-  if (omnibar_html_) {
-    omnibar_html_->SetAddress(url);
-  } else if (omnibar_) {
-    omnibar_->SetAddress(url);
-  } else
-#endif
-      if (location_bar_) {
+  if (location_bar_) {
     if (CefRefPtr<CefTextfield> textfield = location_bar_->AsTextfield()) {
       textfield->SetText(url);
     }
   }
 
-#if PENNYLOOM_WINDOW_WITH_TABS_UI
   if (with_sidebar_ && sidebar_container_ && sidebar_container_delegate_) {
     auto* container_delegate = static_cast<SidebarContainerDelegate*>(
         sidebar_container_delegate_.get());
     CefRefPtr<PennyloomSidebar> active_sidebar = GetActiveSidebar();
     if (IsInternalAddress(url)) {
-      if (omnibar_html_) {
-        omnibar_html_->SetProductPage(false);
-        omnibar_html_->SetExpeditionState(0, 0, 0);
-      }
       sidebar_visible_ = false;
       if (tab_manager_) {
         sidebar_visible_by_tab_[tab_manager_->GetActiveTabIndex()] = false;
@@ -439,7 +406,6 @@ void ViewsWindow::SetAddress(const std::string& url) {
   Trace("PENNYLOOM-DBG: SetAddress SENDING url-changed to sidebar for %s\n",
         url.c_str());
   sidebar->SendURLChangedMessage(url);
-#endif
 }
 
 void ViewsWindow::SetTitle(const std::string& title) {
@@ -473,13 +439,6 @@ void ViewsWindow::SetLoadingState(bool is_loading,
   can_go_back_ = can_go_back;
   can_go_forward_ = can_go_forward;
 
-#if PENNYLOOM_WINDOW_WITH_TABS_UI
-  if (omnibar_html_) {
-    omnibar_html_->SetLoading(is_loading);
-    omnibar_html_->SetNavigationState(can_go_back, can_go_forward);
-  }
-#endif
-
   if (window_ && with_controls_ && !HasChromeToolbar() && toolbar_) {
     UpdateToolbarButtonState();
   }
@@ -497,11 +456,9 @@ void ViewsWindow::UpdateToolbarButtonState() {
 
 void ViewsWindow::SyncTabStripState() {
   CEF_REQUIRE_UI_THREAD();
-#if PENNYLOOM_WINDOW_WITH_TABS_UI
   if (tab_strip_html_) {
     tab_strip_html_->SyncTabState();
   }
-#endif
 }
 
 void ViewsWindow::SetDraggableRegions(
@@ -526,13 +483,11 @@ void ViewsWindow::SetDraggableRegions(
     }
   }
 
-#if PENNYLOOM_WINDOW_WITH_TABS_UI
   if (sidebar_visible_) {
     if (CefRefPtr<PennyloomSidebar> sidebar = GetActiveSidebar()) {
       sidebar->UpdateDraggableRegions(window_regions);
     }
   }
-#endif
 
   Trace(
       "PENNYLOOM-DBG: SetDraggableRegions - %zu window regions applied "
@@ -555,11 +510,7 @@ void ViewsWindow::UpdateDraggableRegions() {
 
 void ViewsWindow::FocusOmnibar() {
   CEF_REQUIRE_UI_THREAD();
-#if PENNYLOOM_WINDOW_WITH_TABS_UI
-  if (omnibar_html_) {
-    omnibar_html_->Focus();
-  }
-#endif
+  FocusAddress(/*with_dropdown=*/true);
 }
 
 void ViewsWindow::SetAuthState(bool signed_in) {
@@ -572,7 +523,6 @@ void ViewsWindow::SetAuthState(bool signed_in) {
 bool ViewsWindow::IsOnInternalPage() {
   CEF_REQUIRE_UI_THREAD();
   std::string url;
-#if PENNYLOOM_WINDOW_WITH_TABS_UI
   if (with_tabs_ && tab_manager_) {
     const int index = tab_manager_->GetActiveTabIndex();
     if (index >= 0) {
@@ -580,9 +530,7 @@ bool ViewsWindow::IsOnInternalPage() {
         url = state->url;
       }
     }
-  } else
-#endif
-      if (browser_view_) {
+  } else if (browser_view_) {
     if (CefRefPtr<CefBrowser> browser = browser_view_->GetBrowser()) {
       if (CefRefPtr<CefFrame> frame = browser->GetMainFrame()) {
         url = frame->GetURL();
@@ -620,11 +568,9 @@ void ViewsWindow::TestSendMouseClick(int x, int y, bool right_button) {
 }
 
 CefRefPtr<CefBrowser> ViewsWindow::GetActiveBrowser() {
-#if PENNYLOOM_WINDOW_WITH_TABS_UI
   if (with_tabs_ && tab_manager_) {
     return tab_manager_->GetActiveBrowser();
   }
-#endif
   return browser_view_ ? browser_view_->GetBrowser() : nullptr;
 }
 
@@ -802,14 +748,12 @@ void ViewsWindow::RequestBrowserFocus() {
   if (window_ && window_->IsMinimized()) {
     return;
   }
-#if PENNYLOOM_WINDOW_WITH_TABS_UI
   if (with_tabs_ && tab_manager_) {
     if (CefRefPtr<CefBrowserView> view = tab_manager_->GetActiveBrowserView()) {
       view->RequestFocus();
       return;
     }
   }
-#endif
   if (browser_view_) {
     browser_view_->RequestFocus();
   }
@@ -988,10 +932,19 @@ void ViewsWindow::ExecuteCommand(CefRefPtr<CefMenuModel> menu_model,
 }
 
 void ViewsWindow::ExecuteTabCommand(int command_id) {
-#if PENNYLOOM_WINDOW_WITH_TABS_UI
-  const int index = context_menu_tab_index_;
+  const int menu_index = context_menu_tab_index_;
+  const int menu_browser_id = context_menu_browser_id_;
   context_menu_tab_index_ = -1;
-  if (!tab_manager_ || index < 0) {
+  context_menu_browser_id_ = -1;
+  if (!tab_manager_ || menu_index < 0) {
+    return;
+  }
+  // The command acts on the tab the menu was opened for, wherever it is now;
+  // nothing when it has gone.
+  const int index = menu_browser_id != -1
+                        ? tab_manager_->FindTabIndexByBrowserId(menu_browser_id)
+                        : menu_index;
+  if (!tab_manager_->GetTabState(index)) {
     return;
   }
 
@@ -1066,7 +1019,7 @@ void ViewsWindow::ExecuteTabCommand(int command_id) {
     default:
       break;
   }
-#endif
+  SyncTabStripState();
 }
 
 bool ViewsWindow::OnKeyEvent(CefRefPtr<CefTextfield> textfield,
@@ -1120,17 +1073,14 @@ void ViewsWindow::OnWindowCreated(CefRefPtr<CefWindow> window) {
     content_blocker->Initialize(resource_dir);
   }
 
-#if PENNYLOOM_WINDOW_WITH_TABS_UI
   if (with_sidebar_) {
     pennyloom_colossix::RegisterSchemeHandlerFactory(request_context_);
     Trace(
         "PENNYLOOM-DBG: Sidebar system initialized (per-tab sidebars created "
         "on tab creation)\n");
   }
-#endif
 
   Trace("PENNYLOOM-DBG: with_tabs_=%d\n", with_tabs_);
-#if PENNYLOOM_WINDOW_WITH_TABS_UI
   if (with_tabs_) {
     Trace("PENNYLOOM-DBG: Creating tab manager\n");
     tab_manager_ = new PennyloomTabManager(this);
@@ -1143,19 +1093,6 @@ void ViewsWindow::OnWindowCreated(CefRefPtr<CefWindow> window) {
                                 CefBrowserSettings(), request_context_);
     Trace("PENNYLOOM-DBG: HTML tab strip initialized\n");
   }
-  if (with_sidebar_) {
-    Trace("PENNYLOOM-DBG: Creating HTML omnibar\n");
-    omnibar_html_ = new PennyloomOmnibarHtml(this);
-    omnibar_html_->Initialize(new SidebarClientHandler(), CefBrowserSettings(),
-                              request_context_);
-    Trace("PENNYLOOM-DBG: HTML omnibar initialized\n");
-    omnibar_dropdown_html_ = new PennyloomOmnibarDropdownHtml(this);
-    omnibar_dropdown_html_->Initialize(new SidebarClientHandler(),
-                                       CefBrowserSettings(), request_context_);
-    Trace("PENNYLOOM-DBG: HTML omnibar dropdown initialized\n");
-  }
-#endif
-
   Trace("PENNYLOOM-DBG: with_controls_=%d\n", with_controls_);
   if (with_controls_) {
     Trace("PENNYLOOM-DBG: Calling AddBrowserView\n");
@@ -1185,7 +1122,6 @@ void ViewsWindow::AddBrowserView() {
   CefBoxLayoutSettings row_settings;
   row_settings.horizontal = true;
 
-#if PENNYLOOM_WINDOW_WITH_TABS_UI
   // Each chrome page sits in a row panel of its own.
   auto add_row = [&](CefRefPtr<CefBrowserView> view) {
     CefRefPtr<CefPanel> row = CefPanel::CreatePanel(nullptr);
@@ -1200,18 +1136,6 @@ void ViewsWindow::AddBrowserView() {
     add_row(tab_strip_html_->GetBrowserView());
     Trace("PENNYLOOM-DBG: AddBrowserView HTML tab strip added to window\n");
   }
-  if (with_sidebar_ && omnibar_html_ && omnibar_html_->GetBrowserView()) {
-    Trace("PENNYLOOM-DBG: AddBrowserView adding HTML omnibar\n");
-    add_row(omnibar_html_->GetBrowserView());
-    Trace("PENNYLOOM-DBG: AddBrowserView HTML omnibar added to window\n");
-    if (omnibar_dropdown_html_ && omnibar_dropdown_html_->GetBrowserView()) {
-      add_row(omnibar_dropdown_html_->GetBrowserView())->SetVisible(false);
-      Trace(
-          "PENNYLOOM-DBG: AddBrowserView HTML omnibar dropdown added to "
-          "window\n");
-    }
-  }
-#endif
 
   content_panel_ = CefPanel::CreatePanel(this);
   CefRefPtr<CefBoxLayout> content_layout =
@@ -1219,7 +1143,6 @@ void ViewsWindow::AddBrowserView() {
 
   Trace("PENNYLOOM-DBG: AddBrowserView with_tabs_=%d tab_manager_=%s\n",
         with_tabs_, with_tabs_ ? "valid" : "null");
-#if PENNYLOOM_WINDOW_WITH_TABS_UI
   auto add_sidebar_container = [&](const char* suffix) {
     Trace("PENNYLOOM-DBG: AddBrowserView creating sidebar container panel%s\n",
           suffix);
@@ -1245,6 +1168,8 @@ void ViewsWindow::AddBrowserView() {
         browser_container->SetToBoxLayout(column_settings);
     browser_container->AddChildView(browser_view_);
     container_layout->SetFlexForView(browser_view_, 0);
+    // The tabs show the pages; the own browser keeps no room of its own.
+    browser_view_->SetVisible(false);
     Trace("PENNYLOOM-DBG: AddBrowserView browser_view_ added for toolbar\n");
     tabs_container_ = CefPanel::CreatePanel(nullptr);
     tabs_container_->SetToBoxLayout(column_settings);
@@ -1266,11 +1191,14 @@ void ViewsWindow::AddBrowserView() {
     Trace("PENNYLOOM-DBG: AddBrowserView tab_manager_ initialized\n");
 
     Trace("PENNYLOOM-DBG: AddBrowserView Getting initial URL\n");
+    // The first tab shows what the window was opened on (its own browser
+    // does not exist yet here).
     std::string first_url;
     if (CefRefPtr<CefBrowser> browser = browser_view_->GetBrowser()) {
       first_url = browser->GetMainFrame()->GetURL();
-    } else {
-      first_url = initial_url_;
+    }
+    if (first_url.empty()) {
+      first_url = with_overlay_browser_ ? initial_url_ : start_url_;
     }
     if (first_url.empty()) {
       first_url = kStartPageUrl;
@@ -1280,16 +1208,12 @@ void ViewsWindow::AddBrowserView() {
     tab_manager_->CreateTab(first_url, -1);
     Trace("PENNYLOOM-DBG: AddBrowserView CreateTab returned\n");
     Trace("PENNYLOOM-DBG: AddBrowserView tab manager setup done\n");
-  } else
-#endif
-  {
+  } else {
     content_panel_->AddChildView(browser_view_);
     content_layout->SetFlexForView(browser_view_, 1);
-#if PENNYLOOM_WINDOW_WITH_TABS_UI
     if (with_sidebar_) {
       add_sidebar_container(" (non-tab)");
     }
-#endif
   }
 
   Trace("PENNYLOOM-DBG: AddBrowserView adding content panel to window\n");
@@ -1316,10 +1240,8 @@ void ViewsWindow::AddControls() {
     }
   }
 
-  bool has_html_omnibar = false;
-#if PENNYLOOM_WINDOW_WITH_TABS_UI
-  has_html_omnibar = with_sidebar_ && omnibar_html_;
-#endif
+  // The HTML omnibar replaces the native toolbar once the window has one.
+  const bool has_html_omnibar = false;
 
   std::vector<CefRefPtr<CefLabelButton>> browse_buttons;
   if (!toolbar_ && !has_html_omnibar) {
@@ -1359,10 +1281,8 @@ void ViewsWindow::AddControls() {
       window_->AddChildView(toolbar_);
     } else {
       bool has_tab_strip = false;
-#if PENNYLOOM_WINDOW_WITH_TABS_UI
       has_tab_strip =
           with_tabs_ && tab_strip_html_ && tab_strip_html_->GetBrowserView();
-#endif
       window_->AddChildViewAt(toolbar_, has_tab_strip ? 1 : 0);
     }
   }
@@ -1415,15 +1335,6 @@ CefRefPtr<CefMenuButton> ViewsWindow::CreateMenuButton() {
 CefRefPtr<CefView> ViewsWindow::CreateLocationBar() {
   CHECK(!location_bar_);
 
-#if PENNYLOOM_WINDOW_WITH_TABS_UI
-  if (with_sidebar_) {
-    Trace("PENNYLOOM-DBG: CreateLocationBar creating custom omnibar\n");
-    omnibar_ = new PennyloomOmnibar(this);
-    location_bar_ = omnibar_->Create();
-    return location_bar_;
-  }
-#endif
-
   if (chrome_toolbar_type_ == CEF_CTT_LOCATION) {
     location_bar_ = browser_view_->GetChromeToolbar();
     if (location_bar_) {
@@ -1473,7 +1384,6 @@ bool ViewsWindow::OnAccelerator(CefRefPtr<CefWindow> window, int command_id) {
     return true;
   }
 
-#if PENNYLOOM_WINDOW_WITH_TABS_UI
   if (with_tabs_ && tab_manager_ &&
       (command_id == ID_NEXT_TAB || command_id == ID_PREV_TAB)) {
     const int count = tab_manager_->GetTabCount();
@@ -1484,7 +1394,6 @@ bool ViewsWindow::OnAccelerator(CefRefPtr<CefWindow> window, int command_id) {
     }
     return true;
   }
-#endif
 
   return false;
 }
@@ -1530,11 +1439,9 @@ bool ViewsWindow::HandleCommandKey(int command_id) {
       if (!with_sidebar_) {
         return false;
       }
-#if PENNYLOOM_WINDOW_WITH_TABS_UI
       if (!IsOnInternalPage()) {
         ToggleSidebar();
       }
-#endif
       return true;
     case commands::kReloadIgnoringCache:
       if (CefRefPtr<CefBrowser> browser = GetActiveBrowser()) {
@@ -1542,12 +1449,10 @@ bool ViewsWindow::HandleCommandKey(int command_id) {
       }
       return true;
     case commands::kReopenClosedTab:
-#if PENNYLOOM_WINDOW_WITH_TABS_UI
       if (with_tabs_ && tab_manager_) {
         tab_manager_->ReopenClosedTab();
         return true;
       }
-#endif
       return false;
     case commands::kNewPrivateWindow:
       if (CefRefPtr<CefRequestContext> guest_context =
@@ -1563,7 +1468,6 @@ bool ViewsWindow::HandleCommandKey(int command_id) {
       window_->Close();
       return true;
     case commands::kNewTab:
-#if PENNYLOOM_WINDOW_WITH_TABS_UI
       if (with_tabs_ && tab_manager_) {
         const int index = tab_manager_->CreateTab(kStartPageUrl, -1);
         if (index >= 0) {
@@ -1572,14 +1476,12 @@ bool ViewsWindow::HandleCommandKey(int command_id) {
         }
         return true;
       }
-#endif
       OpenNewWindow(nullptr);
       return true;
     case commands::kNewWindow:
       OpenNewWindow(nullptr);
       return true;
     case commands::kCloseTab:
-#if PENNYLOOM_WINDOW_WITH_TABS_UI
       if (with_tabs_ && tab_manager_) {
         const int index = tab_manager_->GetActiveTabIndex();
         if (index >= 0) {
@@ -1587,7 +1489,6 @@ bool ViewsWindow::HandleCommandKey(int command_id) {
         }
         return true;
       }
-#endif
       if (window_) {
         window_->Close();
       }
@@ -1621,7 +1522,6 @@ bool ViewsWindow::HandleCommandKey(int command_id) {
       if (!with_sidebar_) {
         return false;
       }
-#if PENNYLOOM_WINDOW_WITH_TABS_UI
       {
         CefRefPtr<PennyloomSidebar> sidebar = GetActiveSidebar();
         if (sidebar && sidebar->IsValid()) {
@@ -1631,13 +1531,11 @@ bool ViewsWindow::HandleCommandKey(int command_id) {
           }
         }
       }
-#endif
       return true;
     default:
       break;
   }
 
-#if PENNYLOOM_WINDOW_WITH_TABS_UI
   if (with_tabs_ && tab_manager_) {
     if (command_id >= commands::kSelectTab1 &&
         command_id <= commands::kSelectTab8) {
@@ -1655,7 +1553,6 @@ bool ViewsWindow::HandleCommandKey(int command_id) {
       return true;
     }
   }
-#endif
   return false;
 }
 
@@ -1663,7 +1560,6 @@ void ViewsWindow::WatchThisPage() {
   if (IsOnInternalPage()) {
     return;
   }
-#if PENNYLOOM_WINDOW_WITH_TABS_UI
   CefRefPtr<PennyloomSidebar> sidebar = GetActiveSidebar();
   CefRefPtr<CefBrowser> browser = GetActiveBrowser();
   if (!sidebar || !browser || !browser->GetMainFrame()) {
@@ -1683,7 +1579,6 @@ void ViewsWindow::WatchThisPage() {
   }
   sidebar->SendNavigateMessage(url, "");
   LOG(INFO) << "PENNYLOOM: Cmd+D - Watch This Page: " << url;
-#endif
 }
 
 void ViewsWindow::OpenNewWindow(CefRefPtr<CefRequestContext> request_context) {
@@ -1698,16 +1593,6 @@ void ViewsWindow::OpenNewWindow(CefRefPtr<CefRequestContext> request_context) {
 }
 
 void ViewsWindow::FocusAddress(bool with_dropdown) {
-#if PENNYLOOM_WINDOW_WITH_TABS_UI
-  if (omnibar_html_) {
-    if (with_dropdown) {
-      omnibar_html_->Focus();
-    } else {
-      omnibar_html_->FocusWithoutDropdown();
-    }
-    return;
-  }
-#endif
   if (location_bar_) {
     location_bar_->RequestFocus();
     // The address is focused to be replaced: select it, so that typing
@@ -1762,21 +1647,12 @@ void ViewsWindow::OnWindowDestroyed(CefRefPtr<CefWindow> window) {
 
   delegate_->OnViewsWindowDestroyed(this);
 
-#if PENNYLOOM_WINDOW_WITH_TABS_UI
   if (tab_manager_) {
     tab_manager_->RemoveObserver(this);
     tab_manager_->CloseAllTabs();
     tab_manager_ = nullptr;
   }
   tabs_container_ = nullptr;
-  if (omnibar_html_) {
-    omnibar_html_->Destroy();
-    omnibar_html_ = nullptr;
-  }
-  if (omnibar_dropdown_html_) {
-    omnibar_dropdown_html_->Destroy();
-    omnibar_dropdown_html_ = nullptr;
-  }
   for (auto& [tab_index, sidebar] : sidebars_) {
     if (sidebar) {
       sidebar->Destroy();
@@ -1787,9 +1663,6 @@ void ViewsWindow::OnWindowDestroyed(CefRefPtr<CefWindow> window) {
   last_sidebar_url_by_tab_.clear();
   sidebar_container_ = nullptr;
   active_sidebar_tab_index_ = -1;
-#else
-  tabs_container_ = nullptr;
-#endif
 
   browser_view_ = nullptr;
   menu_button_model_ = nullptr;
@@ -1990,7 +1863,6 @@ void ViewsWindow::OnWindowChanged(CefRefPtr<CefView> view, bool added) {
   toolbar_ = nullptr;
   location_bar_ = nullptr;
   native_toolbar_ = false;
-#if PENNYLOOM_WINDOW_WITH_TABS_UI
   for (auto& [tab_index, sidebar] : sidebars_) {
     if (sidebar) {
       sidebar->Destroy();
@@ -1998,7 +1870,6 @@ void ViewsWindow::OnWindowChanged(CefRefPtr<CefView> view, bool added) {
   }
   sidebars_.clear();
   sidebar_container_ = nullptr;
-#endif
 }
 
 void ViewsWindow::OnLayoutChanged(CefRefPtr<CefView> view,
@@ -2009,6 +1880,438 @@ void ViewsWindow::OnLayoutChanged(CefRefPtr<CefView> view,
 
 void ViewsWindow::OnThemeChanged(CefRefPtr<CefView> view) {
   views_style::OnThemeChanged(view);
+}
+
+// ---- Tabs: observer, sidebars and the tab context menu ----
+
+namespace {
+
+const char kSidebarUrl[] = "pennyloom://app/?view=cef-sidebar-product";
+
+// Moves every key of |map| as |new_key| says; keys it maps to -1 are dropped.
+template <typename Value, typename KeyMap>
+void Rekey(std::map<int, Value>& map, const KeyMap& new_key) {
+  std::map<int, Value> rekeyed;
+  for (auto& [key, value] : map) {
+    const int key_after = new_key(key);
+    if (key_after >= 0) {
+      rekeyed[key_after] = std::move(value);
+    }
+  }
+  map = std::move(rekeyed);
+}
+
+int KeyAfterMove(int key, int from, int to) {
+  if (key == from) {
+    return to;
+  }
+  if (from < to && key > from && key <= to) {
+    return key - 1;
+  }
+  if (to < from && key >= to && key < from) {
+    return key + 1;
+  }
+  return key;
+}
+
+}  // namespace
+
+SidebarContainerDelegate* ViewsWindow::sidebar_container_delegate() const {
+  return static_cast<SidebarContainerDelegate*>(
+      sidebar_container_delegate_.get());
+}
+
+void ViewsWindow::OnTabCreated(int index, const TabState& state) {
+  CEF_REQUIRE_UI_THREAD();
+  LOG(INFO) << "ViewsWindow: Tab created at index " << index
+            << " with title: " << state.title;
+  if (with_sidebar_) {
+    auto insert = [index](int key) { return key >= index ? key + 1 : key; };
+    Rekey(sidebars_, insert);
+    Rekey(sidebar_visible_by_tab_, insert);
+    Rekey(expedition_state_by_tab_, insert);
+    Rekey(last_sidebar_url_by_tab_, insert);
+    if (active_sidebar_tab_index_ >= index) {
+      ++active_sidebar_tab_index_;
+    }
+    for (auto& [key, sidebar] : sidebars_) {
+      sidebar->SetTabIndex(key);
+    }
+    sidebar_visible_by_tab_[index] = false;
+    CreateSidebarForTab(index);
+    if (tab_manager_ && tab_manager_->GetActiveTabIndex() == index) {
+      ActivateSidebarForTab(index);
+    }
+  }
+  SyncTabStripState();
+}
+
+void ViewsWindow::OnTabClosed(int index) {
+  CEF_REQUIRE_UI_THREAD();
+  LOG(INFO) << "ViewsWindow: Tab closed at index " << index;
+  if (with_sidebar_) {
+    DestroySidebarForTab(index);
+    auto remove = [index](int key) {
+      return key == index ? -1 : (key > index ? key - 1 : key);
+    };
+    Rekey(sidebars_, remove);
+    for (auto& [key, sidebar] : sidebars_) {
+      sidebar->SetTabIndex(key);
+    }
+    Rekey(expedition_state_by_tab_, remove);
+    Rekey(last_sidebar_url_by_tab_, remove);
+    Rekey(sidebar_visible_by_tab_, remove);
+    if (index < active_sidebar_tab_index_) {
+      --active_sidebar_tab_index_;
+    }
+  }
+  SyncTabStripState();
+  if (tab_manager_ && tab_manager_->GetTabCount() == 0) {
+    Close(false);
+  }
+}
+
+void ViewsWindow::OnTabActivated(int index) {
+  CEF_REQUIRE_UI_THREAD();
+  LOG(INFO) << "ViewsWindow: Tab activated at index " << index;
+  const TabState* state =
+      tab_manager_ ? tab_manager_->GetTabState(index) : nullptr;
+  if (with_sidebar_ && !sidebar_toggle_in_progress_) {
+    auto remembered = sidebar_visible_by_tab_.find(index);
+    bool visible =
+        remembered != sidebar_visible_by_tab_.end() && remembered->second;
+    if (state && IsInternalAddress(state->url)) {
+      visible = false;
+    }
+    sidebar_visible_ = visible;
+    ActivateSidebarForTab(index);
+    RemoveExpeditionOverlay();
+  }
+  if (state) {
+    // Copies: the calls below may change the tab list.
+    const std::string title = state->title;
+    const CefRefPtr<CefImage> favicon = state->favicon;
+    const std::string url = state->url;
+    const bool is_loading = state->is_loading;
+    const bool can_go_back = state->can_go_back;
+    const bool can_go_forward = state->can_go_forward;
+    SetTitle(title);
+    if (favicon) {
+      SetFavicon(favicon);
+    }
+    SetAddress(url);
+    SetLoadingState(is_loading, can_go_back, can_go_forward);
+  }
+  SyncTabStripState();
+}
+
+void ViewsWindow::OnTabUpdated(int index, const TabState& state) {
+  CEF_REQUIRE_UI_THREAD();
+  if (tab_manager_ && tab_manager_->GetActiveTabIndex() == index) {
+    const std::string title = state.title;
+    const CefRefPtr<CefImage> favicon = state.favicon;
+    const bool is_loading = state.is_loading;
+    const bool can_go_back = state.can_go_back;
+    const bool can_go_forward = state.can_go_forward;
+    SetTitle(title);
+    if (favicon) {
+      SetFavicon(favicon);
+    }
+    SetLoadingState(is_loading, can_go_back, can_go_forward);
+  }
+  SyncTabStripState();
+}
+
+void ViewsWindow::OnTabMoved(int from_index, int to_index) {
+  CEF_REQUIRE_UI_THREAD();
+  LOG(INFO) << "ViewsWindow: Tab moved from " << from_index << " to "
+            << to_index;
+  if (with_sidebar_) {
+    auto move = [from_index, to_index](int key) {
+      return KeyAfterMove(key, from_index, to_index);
+    };
+    Rekey(sidebars_, move);
+    for (auto& [key, sidebar] : sidebars_) {
+      sidebar->SetTabIndex(key);
+    }
+    Rekey(expedition_state_by_tab_, move);
+    Rekey(last_sidebar_url_by_tab_, move);
+    Rekey(sidebar_visible_by_tab_, move);
+    if (active_sidebar_tab_index_ >= 0) {
+      active_sidebar_tab_index_ =
+          KeyAfterMove(active_sidebar_tab_index_, from_index, to_index);
+    }
+  }
+  SyncTabStripState();
+}
+
+void ViewsWindow::ShowTabContextMenu(int tab_index, int x, int y) {
+  CEF_REQUIRE_UI_THREAD();
+  if (!tab_manager_ || !window_) {
+    return;
+  }
+  context_menu_tab_index_ = tab_index;
+  const TabState* state = tab_manager_->GetTabState(tab_index);
+  if (!state) {
+    context_menu_browser_id_ = -1;
+    return;
+  }
+  context_menu_browser_id_ = state->browser_id;
+
+  tab_context_menu_model_ = CefMenuModel::CreateMenuModel(this);
+  CefRefPtr<CefMenuModel> menu = tab_context_menu_model_;
+  menu->AddItem(ID_TAB_NEW_TO_RIGHT, "New Tab to the Right");
+  menu->AddSeparator();
+  menu->AddItem(ID_TAB_RELOAD, "Reload");
+  menu->AddItem(ID_TAB_DUPLICATE, "Duplicate");
+  if (state->is_pinned) {
+    menu->AddItem(ID_TAB_UNPIN, "Unpin");
+  } else {
+    menu->AddItem(ID_TAB_PIN, "Pin");
+  }
+  if (state->is_muted) {
+    menu->AddItem(ID_TAB_UNMUTE, "Unmute Site");
+  } else {
+    menu->AddItem(ID_TAB_MUTE, "Mute Site");
+  }
+  menu->AddSeparator();
+  menu->AddItem(ID_TAB_MOVE_TO_NEW_WINDOW, "Move Tab to New Window");
+  menu->AddSeparator();
+  menu->AddItem(ID_TAB_CLOSE, "Close");
+  menu->AddItem(ID_TAB_CLOSE_OTHERS, "Close Other Tabs");
+  menu->AddItem(ID_TAB_CLOSE_TO_RIGHT, "Close Tabs to the Right");
+  views_style::ApplyTo(menu);
+
+  window_->ShowMenu(menu, CefPoint(x, y), CEF_MENU_ANCHOR_TOPLEFT);
+  LOG(INFO) << "ViewsWindow: Showing tab context menu for tab " << tab_index
+            << " at (" << x << ", " << y << ")";
+}
+
+void ViewsWindow::CreateSidebarForTab(int tab_index) {
+  CEF_REQUIRE_UI_THREAD();
+  if (sidebars_.count(tab_index)) {
+    return;
+  }
+  CefRefPtr<PennyloomSidebar> sidebar = new PennyloomSidebar(this, tab_index);
+  sidebar->Initialize(new SidebarClientHandler(), kSidebarUrl,
+                      CefBrowserSettings(), request_context_);
+  auto remembered = sidebar_visible_by_tab_.find(tab_index);
+  const bool visible =
+      remembered != sidebar_visible_by_tab_.end() && remembered->second;
+  sidebar->SetLayoutHidden(!visible);
+  sidebars_[tab_index] = sidebar;
+  Trace("PENNYLOOM-DBG: Created sidebar for tab %d (total: %zu)\n", tab_index,
+        sidebars_.size());
+}
+
+void ViewsWindow::ActivateSidebarForTab(int tab_index) {
+  CEF_REQUIRE_UI_THREAD();
+  if (!sidebar_container_ || tab_index == active_sidebar_tab_index_) {
+    return;
+  }
+  if (CefRefPtr<PennyloomSidebar> previous = GetActiveSidebar()) {
+    CefRefPtr<CefBrowserView> view = previous->GetBrowserView();
+    if (view && view->IsAttached()) {
+      sidebar_container_->RemoveChildView(view);
+    }
+  }
+  CefRefPtr<PennyloomSidebar> sidebar = GetSidebarForTab(tab_index);
+  if (sidebar && sidebar->GetBrowserView()) {
+    CefRefPtr<CefBrowserView> view = sidebar->GetBrowserView();
+    sidebar_container_->AddChildView(view);
+    if (CefRefPtr<CefLayout> layout = sidebar_container_->GetLayout()) {
+      if (CefRefPtr<CefBoxLayout> box = layout->AsBoxLayout()) {
+        box->SetFlexForView(view, 1);
+      }
+    }
+  }
+  active_sidebar_tab_index_ = tab_index;
+  if (sidebar) {
+    sidebar->SetLayoutHidden(!sidebar_visible_);
+    if (sidebar_visible_) {
+      if (CefRefPtr<CefBrowser> browser = sidebar->GetBrowser()) {
+        browser->GetHost()->WasResized();
+      }
+    }
+  }
+  sidebar_container_delegate()->SetSidebarVisible(sidebar_visible_);
+  RelayoutSidebarContainer();
+  Trace("PENNYLOOM-DBG: Activated sidebar for tab %d (visible=%d)\n", tab_index,
+        sidebar_visible_);
+}
+
+void ViewsWindow::DestroySidebarForTab(int tab_index) {
+  CEF_REQUIRE_UI_THREAD();
+  auto it = sidebars_.find(tab_index);
+  if (it == sidebars_.end()) {
+    return;
+  }
+  CefRefPtr<PennyloomSidebar> sidebar = it->second;
+  if (tab_index == active_sidebar_tab_index_ && sidebar_container_) {
+    CefRefPtr<CefBrowserView> view = sidebar->GetBrowserView();
+    if (view && view->IsAttached()) {
+      sidebar_container_->RemoveChildView(view);
+    }
+    active_sidebar_tab_index_ = -1;
+  }
+  sidebar->Destroy();
+  sidebars_.erase(tab_index);
+  expedition_state_by_tab_.erase(tab_index);
+  last_sidebar_url_by_tab_.erase(tab_index);
+  Trace("PENNYLOOM-DBG: Destroyed sidebar for tab %d (remaining: %zu)\n",
+        tab_index, sidebars_.size());
+}
+
+void ViewsWindow::ApplySidebarVisibility(CefRefPtr<PennyloomSidebar> sidebar,
+                                         bool visible) {
+  sidebar_container_delegate()->SetSidebarVisible(visible);
+  if (sidebar) {
+    sidebar->SetLayoutHidden(!visible);
+    if (CefRefPtr<CefBrowser> browser = sidebar->GetBrowser()) {
+      browser->GetHost()->WasResized();
+    }
+  }
+  RelayoutSidebarContainer();
+}
+
+void ViewsWindow::RelayoutSidebarContainer() {
+  if (sidebar_container_ && sidebar_container_->IsAttached()) {
+    if (CefRefPtr<CefView> parent = sidebar_container_->GetParentView()) {
+      parent->InvalidateLayout();
+    }
+  }
+  UpdateDraggableRegions();
+}
+
+void ViewsWindow::ToggleSidebar() {
+  CEF_REQUIRE_UI_THREAD();
+  if (sidebar_toggle_in_progress_) {
+    return;
+  }
+  const bool on_internal = IsOnInternalPage();
+  Trace(
+      "PENNYLOOM-DBG: ToggleSidebar called - container=%p delegate=%p "
+      "on_internal=%d\n",
+      static_cast<void*>(sidebar_container_.get()),
+      static_cast<void*>(sidebar_container_delegate_.get()), on_internal);
+  if (!sidebar_container_ || !sidebar_container_delegate_ || on_internal) {
+    return;
+  }
+  sidebar_toggle_in_progress_ = true;
+  sidebar_visible_ = !sidebar_visible_;
+  if (tab_manager_) {
+    sidebar_visible_by_tab_[tab_manager_->GetActiveTabIndex()] =
+        sidebar_visible_;
+  }
+  ApplySidebarVisibility(GetActiveSidebar(), sidebar_visible_);
+  sidebar_toggle_in_progress_ = false;
+  Trace("PENNYLOOM-DBG: ToggleSidebar done - visible=%d\n", sidebar_visible_);
+}
+
+void ViewsWindow::ShowSidebarForWatching() {
+  CEF_REQUIRE_UI_THREAD();
+  CefRefPtr<PennyloomSidebar> sidebar = GetActiveSidebar();
+  if (sidebar_toggle_in_progress_ || IsOnInternalPage() || !sidebar) {
+    return;
+  }
+  if (!sidebar_visible_ && sidebar_container_ && sidebar_container_delegate_) {
+    sidebar_visible_ = true;
+    if (tab_manager_) {
+      sidebar_visible_by_tab_[tab_manager_->GetActiveTabIndex()] = true;
+    }
+    ApplySidebarVisibility(sidebar, true);
+  }
+  if (sidebar->GetBrowser()) {
+    sidebar->ExecuteJavaScript(
+        "window.postMessage({id:'navigate-to-watching'},'*');");
+    LOG(INFO) << "PENNYLOOM: Sent navigate-to-watching message to sidebar";
+  }
+}
+
+void ViewsWindow::OnSidebarReady(int tab_index) {
+  CEF_REQUIRE_UI_THREAD();
+  std::string& last_url = last_sidebar_url_by_tab_[tab_index];
+  if (!last_url.empty()) {
+    Trace(
+        "PENNYLOOM: OnSidebarReady - tab %d already has URL '%s', skipping "
+        "re-send\n",
+        tab_index, last_url.c_str());
+    return;
+  }
+  const TabState* state =
+      tab_manager_ ? tab_manager_->GetTabState(tab_index) : nullptr;
+  CefRefPtr<CefBrowser> browser = state && state->browser_view
+                                      ? state->browser_view->GetBrowser()
+                                      : nullptr;
+  CefRefPtr<CefFrame> frame = browser ? browser->GetMainFrame() : nullptr;
+  if (!frame) {
+    return;
+  }
+  const std::string url = frame->GetURL();
+  if (url.empty() || url.starts_with("pennyloom://") ||
+      url.starts_with("pennyloom-colossix://") || url == "about:blank") {
+    Trace(
+        "PENNYLOOM: OnSidebarReady - tab %d URL is internal/empty, "
+        "skipping\n",
+        tab_index);
+    return;
+  }
+  if (CefRefPtr<PennyloomSidebar> sidebar = GetSidebarForTab(tab_index)) {
+    Trace("PENNYLOOM: OnSidebarReady - tab %d re-sending url-changed for: %s\n",
+          tab_index, url.c_str());
+    sidebar->SendURLChangedMessage(url);
+    last_sidebar_url_by_tab_[tab_index] =
+        url.substr(0, url.find_first_of("?#"));
+  }
+}
+
+CefRefPtr<PennyloomSidebar> ViewsWindow::GetActiveSidebar() {
+  return active_sidebar_tab_index_ >= 0
+             ? GetSidebarForTab(active_sidebar_tab_index_)
+             : nullptr;
+}
+
+CefRefPtr<PennyloomSidebar> ViewsWindow::GetSidebarForTab(int tab_index) {
+  auto it = sidebars_.find(tab_index);
+  return it != sidebars_.end() ? it->second : nullptr;
+}
+
+int ViewsWindow::FindTabIndexBySidebarBrowserId(int browser_id) {
+  for (const auto& [key, sidebar] : sidebars_) {
+    CefRefPtr<CefBrowser> browser = sidebar->GetBrowser();
+    if (browser && browser->GetIdentifier() == browser_id) {
+      return key;
+    }
+  }
+  return -1;
+}
+
+bool ViewsWindow::IsExpeditionOverlayInjected() {
+  if (!tab_manager_) {
+    return false;
+  }
+  auto it = expedition_state_by_tab_.find(tab_manager_->GetActiveTabIndex());
+  return it != expedition_state_by_tab_.end() && it->second.overlay_injected;
+}
+
+void ViewsWindow::RemoveExpeditionOverlay() {
+  CEF_REQUIRE_UI_THREAD();
+  if (!IsExpeditionOverlayInjected()) {
+    return;
+  }
+  CefRefPtr<CefBrowser> browser = GetActiveBrowser();
+  if (CefRefPtr<CefFrame> frame = browser ? browser->GetMainFrame() : nullptr) {
+    frame->ExecuteJavaScript(
+        "(function(){var e=document.getElementById("
+        "'pennyloom-expedition-iframe');if(e){e.remove();"
+        "console.log('[Pennyloom] Expedition overlay removed');}})();",
+        frame->GetURL(), 0);
+    Trace("PENNYLOOM: RemoveExpeditionOverlay\n");
+  }
+  if (tab_manager_ && tab_manager_->GetActiveTabIndex() >= 0) {
+    expedition_state_by_tab_[tab_manager_->GetActiveTabIndex()]
+        .overlay_injected = false;
+  }
 }
 
 }  // namespace client

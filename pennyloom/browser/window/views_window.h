@@ -28,20 +28,9 @@
 #include "pennyloom/browser/window/image_cache.h"
 #include "pennyloom/browser/window/root_window.h"
 
-// The tab manager, the chrome pages (tab strip, omnibar, dropdown) and the
-// per-tab sidebars join the window when their classes are part of the build.
-// Until then every window runs without tabs and without the sidebar.
-#if __has_include("pennyloom/browser/tabs/pennyloom_tab_manager.h")
-#define PENNYLOOM_WINDOW_WITH_TABS_UI 1
-#include "pennyloom/browser/omnibar/pennyloom_omnibar.h"
-#include "pennyloom/browser/omnibar/pennyloom_omnibar_dropdown_html.h"
-#include "pennyloom/browser/omnibar/pennyloom_omnibar_html.h"
 #include "pennyloom/browser/sidebar/pennyloom_sidebar.h"
 #include "pennyloom/browser/tabs/pennyloom_tab_manager.h"
 #include "pennyloom/browser/tabs/pennyloom_tab_strip_html.h"
-#else
-#define PENNYLOOM_WINDOW_WITH_TABS_UI 0
-#endif
 
 namespace client {
 
@@ -53,7 +42,6 @@ inline constexpr float kTitleBarHeight = 35.0f;
 // empty or unreadable one gives null.
 CefRefPtr<CefImage> FitImageToFaviconSize(CefRefPtr<CefImage> image);
 
-#if PENNYLOOM_WINDOW_WITH_TABS_UI
 // Sizes the panel that shows the active tab's sidebar.
 class SidebarContainerDelegate : public CefPanelDelegate {
  public:
@@ -73,7 +61,6 @@ class SidebarContainerDelegate : public CefPanelDelegate {
 
   IMPLEMENT_REFCOUNTING(SidebarContainerDelegate);
 };
-#endif
 
 // The product's browser window: a top-level CefWindow holding the window's
 // own browser view under a native toolbar (or, with tabs, the tab strip, the
@@ -82,15 +69,8 @@ class ViewsWindow : public CefBrowserViewDelegate,
                     public CefMenuButtonDelegate,
                     public CefMenuModelDelegate,
                     public CefTextfieldDelegate,
-                    public CefWindowDelegate
-#if PENNYLOOM_WINDOW_WITH_TABS_UI
-    ,
-                    public PennyloomTabManager::Observer,
-                    public PennyloomOmnibar::Delegate,
-                    public PennyloomOmnibarHtml::Delegate,
-                    public PennyloomOmnibarDropdownHtml::Delegate
-#endif
-{
+                    public CefWindowDelegate,
+                    public PennyloomTabManager::Observer {
  public:
   // The window's owner, implemented by RootWindowViews. Called on the UI
   // thread.
@@ -184,35 +164,16 @@ class ViewsWindow : public CefBrowserViewDelegate,
   bool SupportsWindowRestore() const;
 
   // Parts of the window that other code reaches.
-  CefRefPtr<CefWindow> GetWindow() const {
-    return window_;
-  }
-  bool IsTabsEnabled() const {
-    return with_tabs_;
-  }
-  size_t GetSidebarCount() const {
-    return sidebars_count();
-  }
-  std::string GetLastTitle() const {
-    return last_title_;
-  }
-  bool IsSignedIn() const {
-    return is_signed_in_;
-  }
-  bool IsSidebarPanelVisible() const {
-    return sidebar_visible_;
-  }
-#if PENNYLOOM_WINDOW_WITH_TABS_UI
-  CefRefPtr<PennyloomTabManager> GetTabManager() const {
-    return tab_manager_;
-  }
-  CefRefPtr<PennyloomOmnibarHtml> GetOmnibarHtml() const {
-    return omnibar_html_;
-  }
+  CefRefPtr<CefWindow> GetWindow() const { return window_; }
+  bool IsTabsEnabled() const { return with_tabs_; }
+  size_t GetSidebarCount() const { return sidebars_.size(); }
+  std::string GetLastTitle() const { return last_title_; }
+  bool IsSignedIn() const { return is_signed_in_; }
+  bool IsSidebarPanelVisible() const { return sidebar_visible_; }
+  CefRefPtr<PennyloomTabManager> GetTabManager() const { return tab_manager_; }
   CefRefPtr<PennyloomTabStripHtml> GetTabStrip() const {
     return tab_strip_html_;
   }
-#endif
 
   // Closes the window: the chrome pages, sidebars and tabs with force, then
   // the own browser with |force|.
@@ -229,6 +190,8 @@ class ViewsWindow : public CefBrowserViewDelegate,
                            CefRefPtr<CefBrowserView> source_view = nullptr);
   void UpdateDraggableRegions();
   void FocusOmnibar();
+  // Focuses the address field, with its suggestions when |with_dropdown|.
+  void FocusAddress(bool with_dropdown);
   void SetAuthState(bool signed_in);
   bool IsOnInternalPage();
   void TestSendKeyPress(int key_code, uint32_t modifiers);
@@ -340,22 +303,33 @@ class ViewsWindow : public CefBrowserViewDelegate,
                        const CefRect& new_bounds) override;
   void OnThemeChanged(CefRefPtr<CefView> view) override;
 
-#if PENNYLOOM_WINDOW_WITH_TABS_UI
-  // Sidebars, tab observer, page scripts and omnibar delegates come with the
-  // tabs; they are defined beside their classes.
+  // PennyloomTabManager::Observer methods:
+  void OnTabCreated(int index, const TabState& state) override;
+  void OnTabClosed(int index) override;
+  void OnTabActivated(int index) override;
+  void OnTabUpdated(int index, const TabState& state) override;
+  void OnTabMoved(int from_index, int to_index) override;
+
+  // The tab context menu of the tab strip page, at the screen point (x, y).
+  void ShowTabContextMenu(int tab_index, int x, int y);
+
+  // Per-tab sidebars.
   void ToggleSidebar();
+  void ShowSidebarForWatching();
+  void OnSidebarReady(int tab_index);
   CefRefPtr<PennyloomSidebar> GetActiveSidebar();
   CefRefPtr<PennyloomSidebar> GetSidebarForTab(int tab_index);
+  int FindTabIndexBySidebarBrowserId(int browser_id);
+
+  // Per-tab page state of the expedition overlay.
+  bool IsExpeditionOverlayInjected();
   void RemoveExpeditionOverlay();
-#endif
 
  private:
   ViewsWindow(WindowType type,
               Delegate* delegate,
               CefRefPtr<CefBrowserView> browser_view,
               CefRefPtr<CefCommandLine> command_line);
-
-  size_t sidebars_count() const;
 
   // True when the toolbar is the engine's own Chrome toolbar rather than the
   // native one built here.
@@ -382,8 +356,16 @@ class ViewsWindow : public CefBrowserViewDelegate,
   bool HandleCommandKey(int command_id);
   void WatchThisPage();
   void OpenNewWindow(CefRefPtr<CefRequestContext> request_context);
-  void FocusAddress(bool with_dropdown);
   void ExecuteTabCommand(int command_id);
+
+  void CreateSidebarForTab(int tab_index);
+  void ActivateSidebarForTab(int tab_index);
+  void DestroySidebarForTab(int tab_index);
+  // Shows or collapses |sidebar| with the container, then lays out again.
+  void ApplySidebarVisibility(CefRefPtr<PennyloomSidebar> sidebar,
+                              bool visible);
+  void RelayoutSidebarContainer();
+  SidebarContainerDelegate* sidebar_container_delegate() const;
 
   // Forces the window to lay out again (native window helper).
   void NudgeWindow();
@@ -425,14 +407,12 @@ class ViewsWindow : public CefBrowserViewDelegate,
   bool with_sidebar_ = false;
   bool with_overlay_browser_ = false;
   std::string initial_url_;
+  // The address the window was created on; its first tab opens it.
+  std::string start_url_;
   CefBrowserSettings browser_settings_;
   CefRefPtr<CefRequestContext> request_context_;
   CefRefPtr<CefClient> client_;
 
-#if PENNYLOOM_WINDOW_WITH_TABS_UI
-  CefRefPtr<PennyloomOmnibar> omnibar_;
-  CefRefPtr<PennyloomOmnibarHtml> omnibar_html_;
-  CefRefPtr<PennyloomOmnibarDropdownHtml> omnibar_dropdown_html_;
   CefRefPtr<PennyloomTabStripHtml> tab_strip_html_;
   CefRefPtr<PennyloomTabManager> tab_manager_;
   std::map<int, CefRefPtr<PennyloomSidebar>> sidebars_;
@@ -443,9 +423,11 @@ class ViewsWindow : public CefBrowserViewDelegate,
   std::map<int, bool> sidebar_visible_by_tab_;
   std::map<int, ExpeditionStateCache> expedition_state_by_tab_;
   std::map<int, std::string> last_sidebar_url_by_tab_;
+  // The tab the open tab context menu belongs to, and its browser, by which
+  // a command finds the tab again after the tab list has changed.
   int context_menu_tab_index_ = -1;
+  int context_menu_browser_id_ = -1;
   CefRefPtr<CefMenuModel> tab_context_menu_model_;
-#endif
   bool sidebar_visible_ = false;
 
   std::optional<float> default_titlebar_height_;

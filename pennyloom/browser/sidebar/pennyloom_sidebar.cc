@@ -1,0 +1,241 @@
+#include "pennyloom/browser/sidebar/pennyloom_sidebar.h"
+
+#include "include/base/cef_logging.h"
+#include "include/views/cef_window.h"
+#include "include/wrapper/cef_helpers.h"
+#include "pennyloom/browser/window/views_window.h"
+
+namespace client {
+
+namespace {
+
+constexpr int kSidebarWidth = 375;
+
+// Escapes text for a quoted string of the script (either quote).
+std::string EscapeForJS(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\'':
+        out += "\\'";
+        break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+PennyloomSidebar::PennyloomSidebar(ViewsWindow* owner_window, int tab_index)
+    : owner_window_(owner_window), tab_index_(tab_index) {}
+
+void PennyloomSidebar::Initialize(
+    CefRefPtr<CefClient> client,
+    const std::string& url,
+    const CefBrowserSettings& settings,
+    CefRefPtr<CefRequestContext> request_context) {
+  CEF_REQUIRE_UI_THREAD();
+  CHECK(!browser_view_);
+  LOG(INFO) << "PennyloomSidebar: Initializing with URL: " << url;
+  browser_view_ = CefBrowserView::CreateBrowserView(
+      client, url, settings, nullptr, request_context, this);
+  CHECK(browser_view_);
+  LOG(INFO) << "PennyloomSidebar: Initialized successfully";
+}
+
+void PennyloomSidebar::Destroy() {
+  CEF_REQUIRE_UI_THREAD();
+  if (browser_view_) {
+    if (CefRefPtr<CefBrowser> browser = browser_view_->GetBrowser()) {
+      browser->GetHost()->CloseBrowser(true);
+    }
+    if (browser_view_->IsAttached()) {
+      if (CefRefPtr<CefView> parent = browser_view_->GetParentView()) {
+        if (CefRefPtr<CefPanel> panel = parent->AsPanel()) {
+          panel->RemoveChildView(browser_view_);
+        }
+      }
+    }
+    browser_view_ = nullptr;
+  }
+  LOG(INFO) << "PennyloomSidebar: Destroyed";
+}
+
+bool PennyloomSidebar::IsValid() const {
+  return browser_view_ && browser_view_->IsValid();
+}
+
+CefRefPtr<CefBrowser> PennyloomSidebar::GetBrowser() const {
+  return browser_view_ ? browser_view_->GetBrowser() : nullptr;
+}
+
+void PennyloomSidebar::Show() {
+  CEF_REQUIRE_UI_THREAD();
+  if (!browser_view_) {
+    return;
+  }
+  visible_ = true;
+  browser_view_->SetVisible(true);
+  if (CefRefPtr<CefView> parent = browser_view_->GetParentView()) {
+    parent->InvalidateLayout();
+  }
+  owner_window_->UpdateDraggableRegions();
+  LOG(INFO) << "PennyloomSidebar: Shown";
+}
+
+void PennyloomSidebar::UpdateDraggableRegions(
+    std::vector<CefDraggableRegion>& regions) {
+  if (!browser_view_ || !browser_view_->IsVisible()) {
+    return;
+  }
+  CefRect bounds = browser_view_->GetBoundsInScreen();
+  if (CefRefPtr<CefWindow> window = browser_view_->GetWindow()) {
+    const CefRect window_bounds = window->GetBoundsInScreen();
+    bounds.x -= window_bounds.x;
+    bounds.y -= window_bounds.y;
+  }
+  regions.emplace_back(bounds, /*draggable=*/false);
+}
+
+void PennyloomSidebar::ExecuteJavaScript(const std::string& code) {
+  CefRefPtr<CefBrowser> browser = GetBrowser();
+  CefRefPtr<CefFrame> frame = browser ? browser->GetMainFrame() : nullptr;
+  if (frame) {
+    frame->ExecuteJavaScript(code, frame->GetURL(), 0);
+  }
+}
+
+void PennyloomSidebar::SendNavigateMessage(const std::string& url,
+                                           const std::string& unused) {
+  CEF_REQUIRE_UI_THREAD();
+  ExecuteJavaScript(
+      "window.postMessage({\n"
+      "  id: 'navigate',\n"
+      "  destination: 'product',\n"
+      "  transition: 'push',\n"
+      "  url: '" +
+      EscapeForJS(url) +
+      "',\n"
+      "  medium: 'browse'\n"
+      "}, '*');\n");
+  LOG(INFO) << "PennyloomSidebar: Navigate message sent for URL: " << url;
+}
+
+void PennyloomSidebar::SendURLChangedMessage(const std::string& url) {
+  CEF_REQUIRE_UI_THREAD();
+  if (!browser_view_) {
+    return;
+  }
+  ExecuteJavaScript(
+      "window.postMessage({\n"
+      "  id: 'url-changed',\n"
+      "  url: '" +
+      EscapeForJS(url) +
+      "'\n"
+      "}, '*');\n");
+}
+
+void PennyloomSidebar::SendShowProductByIdentifierMessage(
+    const std::string& identifier,
+    const std::string& url,
+    const std::string& title,
+    const std::string& image_url) {
+  CEF_REQUIRE_UI_THREAD();
+  ExecuteJavaScript(
+      "window.postMessage({\n"
+      "  id: 'show-product-by-identifier',\n"
+      "  identifier: '" +
+      EscapeForJS(identifier) +
+      "',\n"
+      "  url: '" +
+      EscapeForJS(url) +
+      "',\n"
+      "  title: '" +
+      EscapeForJS(title) +
+      "',\n"
+      "  imageUrl: '" +
+      EscapeForJS(image_url) +
+      "'\n"
+      "}, '*');\n");
+}
+
+void PennyloomSidebar::SendSettingsMessage(const std::string& settings_json) {
+  CEF_REQUIRE_UI_THREAD();
+  ExecuteJavaScript(
+      "window.postMessage({\n"
+      "  id: 'settings-loaded',\n"
+      "  settings: " +
+      settings_json +
+      "\n"
+      "}, '*');\n");
+  LOG(INFO) << "PennyloomSidebar: Settings message sent";
+}
+
+void PennyloomSidebar::SendShowSignInMessage() {
+  CEF_REQUIRE_UI_THREAD();
+  ExecuteJavaScript(
+      "if (window.nativeMessageReceive) {\n"
+      "  window.nativeMessageReceive(JSON.stringify({\n"
+      "    id: 'show-sign-in'\n"
+      "  }));\n"
+      "}\n");
+  LOG(INFO) << "PennyloomSidebar: Show sign-in message sent";
+}
+
+CefSize PennyloomSidebar::GetPreferredSize(CefRefPtr<CefView> view) {
+  return layout_hidden_ ? CefSize(1, 1) : CefSize(kSidebarWidth, 600);
+}
+
+CefSize PennyloomSidebar::GetMinimumSize(CefRefPtr<CefView> view) {
+  return layout_hidden_ ? CefSize(1, 1) : CefSize(kSidebarWidth, 200);
+}
+
+void PennyloomSidebar::OnBrowserDestroyed(
+    CefRefPtr<CefBrowserView> browser_view,
+    CefRefPtr<CefBrowser> browser) {
+  CEF_REQUIRE_UI_THREAD();
+  owner_window_->UpdateDraggableRegions();
+  LOG(INFO) << "PennyloomSidebar: Browser destroyed";
+}
+
+CefRefPtr<CefBrowserViewDelegate>
+PennyloomSidebar::GetDelegateForPopupBrowserView(
+    CefRefPtr<CefBrowserView> browser_view,
+    const CefBrowserSettings& settings,
+    CefRefPtr<CefClient> client,
+    bool is_devtools) {
+  return owner_window_->GetDelegateForPopupBrowserView(browser_view, settings,
+                                                       client, is_devtools);
+}
+
+bool PennyloomSidebar::OnPopupBrowserViewCreated(
+    CefRefPtr<CefBrowserView> browser_view,
+    CefRefPtr<CefBrowserView> popup_browser_view,
+    bool is_devtools) {
+  return owner_window_->OnPopupBrowserViewCreated(
+      browser_view, popup_browser_view, is_devtools);
+}
+
+cef_runtime_style_t PennyloomSidebar::GetBrowserRuntimeStyle() {
+  return CEF_RUNTIME_STYLE_ALLOY;
+}
+
+}  // namespace client

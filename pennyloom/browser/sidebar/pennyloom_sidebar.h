@@ -1,0 +1,85 @@
+#ifndef PENNYLOOM_BROWSER_SIDEBAR_PENNYLOOM_SIDEBAR_H_
+#define PENNYLOOM_BROWSER_SIDEBAR_PENNYLOOM_SIDEBAR_H_
+
+#include <string>
+#include <vector>
+
+#include "include/cef_client.h"
+#include "include/cef_request_context.h"
+#include "include/views/cef_browser_view.h"
+#include "include/views/cef_browser_view_delegate.h"
+
+namespace client {
+
+class ViewsWindow;
+
+// One tab's sidebar: a 375-pixel browser view hosting the web application.
+// The browser talks to the application only by posting messages into this
+// page's main frame. UI thread only.
+class PennyloomSidebar : public CefBrowserViewDelegate {
+ public:
+  PennyloomSidebar(ViewsWindow* owner_window, int tab_index);
+
+  void Initialize(CefRefPtr<CefClient> client,
+                  const std::string& url,
+                  const CefBrowserSettings& settings,
+                  CefRefPtr<CefRequestContext> request_context);
+  void Destroy();
+
+  bool IsValid() const;
+  bool IsVisible() const { return visible_ && IsValid(); }
+  bool GetVisibleFlag() const { return visible_; }
+  CefRefPtr<CefBrowserView> GetBrowserView() const { return browser_view_; }
+  CefRefPtr<CefBrowser> GetBrowser() const;
+  ViewsWindow* GetOwnerWindow() const { return owner_window_; }
+  int GetTabIndex() const { return tab_index_; }
+  void SetTabIndex(int tab_index) { tab_index_ = tab_index; }
+
+  void Show();
+  // Collapses the sidebar to 1 x 1 at the container's next layout.
+  void SetLayoutHidden(bool hidden) { layout_hidden_ = hidden; }
+  bool IsLayoutHidden() const { return layout_hidden_; }
+  // Appends the shown sidebar's bounds, in window coordinates, as a region
+  // that does not drag the window.
+  void UpdateDraggableRegions(std::vector<CefDraggableRegion>& regions);
+  void ExecuteJavaScript(const std::string& code);
+
+  // Messages to the web application.
+  void SendNavigateMessage(const std::string& url,
+                           const std::string& unused = std::string());
+  void SendURLChangedMessage(const std::string& url);
+  void SendShowProductByIdentifierMessage(const std::string& identifier,
+                                          const std::string& url,
+                                          const std::string& title,
+                                          const std::string& image_url);
+  void SendSettingsMessage(const std::string& settings_json);
+  void SendShowSignInMessage();
+
+  // CefBrowserViewDelegate:
+  CefSize GetPreferredSize(CefRefPtr<CefView> view) override;
+  CefSize GetMinimumSize(CefRefPtr<CefView> view) override;
+  void OnBrowserDestroyed(CefRefPtr<CefBrowserView> browser_view,
+                          CefRefPtr<CefBrowser> browser) override;
+  CefRefPtr<CefBrowserViewDelegate> GetDelegateForPopupBrowserView(
+      CefRefPtr<CefBrowserView> browser_view,
+      const CefBrowserSettings& settings,
+      CefRefPtr<CefClient> client,
+      bool is_devtools) override;
+  bool OnPopupBrowserViewCreated(CefRefPtr<CefBrowserView> browser_view,
+                                 CefRefPtr<CefBrowserView> popup_browser_view,
+                                 bool is_devtools) override;
+  cef_runtime_style_t GetBrowserRuntimeStyle() override;
+
+ private:
+  ViewsWindow* const owner_window_;
+  int tab_index_;
+  CefRefPtr<CefBrowserView> browser_view_;
+  bool visible_ = true;
+  bool layout_hidden_ = false;
+
+  IMPLEMENT_REFCOUNTING(PennyloomSidebar);
+};
+
+}  // namespace client
+
+#endif  // PENNYLOOM_BROWSER_SIDEBAR_PENNYLOOM_SIDEBAR_H_

@@ -1,0 +1,42 @@
+#include "pennyloom/browser/sidebar/pennyloom_sidebar_client_handler.h"
+
+#include <cstdio>
+
+#include "include/wrapper/cef_helpers.h"
+
+namespace client {
+
+namespace {
+
+const char* LevelName(cef_log_severity_t level) {
+  switch (level) {
+    case LOGSEVERITY_VERBOSE:
+      return "DEBUG";
+    case LOGSEVERITY_INFO:
+      return "INFO";
+    case LOGSEVERITY_WARNING:
+      return "WARN";
+    case LOGSEVERITY_ERROR:
+      return "ERROR";
+    default:
+      return "Unknown";
+  }
+}
+
+}  // namespace
+
+SidebarClientHandler::SidebarClientHandler()
+    : DefaultClientHandler(/*use_alloy_style=*/true) {}
+
+bool SidebarClientHandler::OnConsoleMessage(CefRefPtr<CefBrowser> browser,
+                                            cef_log_severity_t level,
+                                            const CefString& message,
+                                            const CefString& source,
+                                            int line) {
+  CEF_REQUIRE_UI_THREAD();
+  fprintf(stderr, "PENNYLOOM-JS [%s]: %s (source: %s:%d)\n", LevelName(level),
+          message.ToString().c_str(), source.ToString().c_str(), line);
+  return false;
+}
+
+}  // namespace client

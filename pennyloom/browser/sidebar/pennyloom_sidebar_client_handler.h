@@ -1,0 +1,38 @@
+#ifndef PENNYLOOM_BROWSER_SIDEBAR_PENNYLOOM_SIDEBAR_CLIENT_HANDLER_H_
+#define PENNYLOOM_BROWSER_SIDEBAR_PENNYLOOM_SIDEBAR_CLIENT_HANDLER_H_
+
+#include "include/cef_display_handler.h"
+#include "pennyloom/browser/client/default_client_handler.h"
+
+namespace client {
+
+// The client of each product page that is neither a tab nor the tab strip
+// (sidebars, omnibar, dropdown, modals): one new instance per browser, in the
+// Alloy style, writing the page's console messages to standard error.
+class SidebarClientHandler : public DefaultClientHandler,
+                             public CefDisplayHandler {
+ public:
+  SidebarClientHandler();
+
+  // CefClient:
+  CefRefPtr<CefDisplayHandler> GetDisplayHandler() override { return this; }
+
+  // CefDisplayHandler:
+  bool OnConsoleMessage(CefRefPtr<CefBrowser> browser,
+                        cef_log_severity_t level,
+                        const CefString& message,
+                        const CefString& source,
+                        int line) override;
+
+  const void* GetTypeKey() const override { return &kTypeKey; }
+
+ private:
+  static constexpr int kTypeKey = 0;
+
+  IMPLEMENT_REFCOUNTING(SidebarClientHandler);
+  DISALLOW_COPY_AND_ASSIGN(SidebarClientHandler);
+};
+
+}  // namespace client
+
+#endif  // PENNYLOOM_BROWSER_SIDEBAR_PENNYLOOM_SIDEBAR_CLIENT_HANDLER_H_

@@ -1,0 +1,334 @@
+#include "pennyloom/browser/tabs/pennyloom_tab_client_handler.h"
+
+#include <cstdio>
+
+#include "include/base/cef_callback.h"
+#include "include/base/cef_logging.h"
+#include "include/cef_task.h"
+#include "include/wrapper/cef_closure_task.h"
+#include "include/wrapper/cef_helpers.h"
+#include "pennyloom/browser/blocker/pennyloom_content_blocker.h"
+#include "pennyloom/browser/tabs/pennyloom_tab_manager.h"
+
+namespace client {
+
+namespace {
+
+const char kStartPageUrl[] = "pennyloom://app/startpage";
+
+// Windows virtual key codes and CEF's modifier bits.
+constexpr int kKeyTab = 9;
+constexpr int kKey1 = 49;
+constexpr int kKey8 = 56;
+constexpr int kKey9 = 57;
+constexpr int kKeyS = 83;
+constexpr int kKeyT = 84;
+constexpr int kKeyW = 87;
+constexpr int kKeyOpenBracket = 219;
+constexpr int kKeyCloseBracket = 221;
+
+bool IsProductUrl(const std::string& url) {
+  return url.starts_with("pennyloom://") ||
+         url.starts_with("pennyloom-colossix://");
+}
+
+const char* ConsoleLevelLabel(cef_log_severity_t level) {
+  if (level == LOGSEVERITY_WARNING) {
+    return "WARN";
+  }
+  return level > LOGSEVERITY_WARNING ? "ERROR" : "INFO";
+}
+
+}  // namespace
+
+PennyloomTabClientHandler::PennyloomTabClientHandler(
+    PennyloomTabManager* tab_manager,
+    bool use_alloy_style)
+    : DefaultClientHandler(use_alloy_style), tab_manager_(tab_manager) {
+  CHECK(tab_manager_);
+  // Tabs close with their window; they never keep the application alive.
+  set_track_as_other_browser(false);
+}
+
+// static
+bool PennyloomTabClientHandler::IsAllowedTargetUrl(const std::string& url) {
+  return url.empty() || url == "about:blank" || url.starts_with("http://") ||
+         url.starts_with("https://") || url.starts_with("pennyloom://");
+}
+
+void PennyloomTabClientHandler::OnAfterCreated(CefRefPtr<CefBrowser> browser) {
+  CEF_REQUIRE_UI_THREAD();
+  BaseClientHandler::OnAfterCreated(browser);
+  tab_manager_->OnAfterCreated(browser);
+}
+
+void PennyloomTabClientHandler::OnBeforeClose(CefRefPtr<CefBrowser> browser) {
+  CEF_REQUIRE_UI_THREAD();
+  tab_manager_->OnBeforeClose(browser);
+  DefaultClientHandler::OnBeforeClose(browser);
+}
+
+bool PennyloomTabClientHandler::DoClose(CefRefPtr<CefBrowser> browser) {
+  CEF_REQUIRE_UI_THREAD();
+  return tab_manager_->DoClose(browser);
+}
+
+bool PennyloomTabClientHandler::OnBeforePopup(
+    CefRefPtr<CefBrowser> browser,
+    CefRefPtr<CefFrame> frame,
+    int popup_id,
+    const CefString& target_url,
+    const CefString& target_frame_name,
+    CefLifeSpanHandler::WindowOpenDisposition target_disposition,
+    bool user_gesture,
+    const CefPopupFeatures& popupFeatures,
+    CefWindowInfo& windowInfo,
+    CefRefPtr<CefClient>& client,
+    CefBrowserSettings& settings,
+    CefRefPtr<CefDictionaryValue>& extra_info,
+    bool* no_javascript_access) {
+  CEF_REQUIRE_UI_THREAD();
+  if (UseEngineDefaultPopup(target_disposition, client)) {
+    return false;
+  }
+  const std::string url = target_url;
+  fprintf(stderr,
+          "PENNYLOOM-DBG: OnBeforePopup intercepted → new tab for url=%s "
+          "disposition=%d\n",
+          url.c_str(), target_disposition);
+  if (!IsAllowedTargetUrl(url)) {
+    LOG(WARNING) << "PennyloomTabClientHandler: Refused a popup on " << url;
+    return true;
+  }
+  // The engine's own new page becomes the tab, so that window.opener, the
+  // POST body and the window name survive; the manager places it when its
+  // view arrives.
+  client = this;
+  windowInfo.runtime_style = CEF_RUNTIME_STYLE_ALLOY;
+  tab_manager_->ExpectPopupTab(
+      url, target_disposition == CEF_WOD_NEW_BACKGROUND_TAB);
+  return false;
+}
+
+bool PennyloomTabClientHandler::OnOpenURLFromTab(
+    CefRefPtr<CefBrowser> browser,
+    CefRefPtr<CefFrame> frame,
+    const CefString& target_url,
+    CefRequestHandler::WindowOpenDisposition target_disposition,
+    bool user_gesture) {
+  CEF_REQUIRE_UI_THREAD();
+  if (target_disposition != CEF_WOD_NEW_FOREGROUND_TAB &&
+      target_disposition != CEF_WOD_NEW_BACKGROUND_TAB) {
+    return false;
+  }
+  const std::string url = target_url;
+  fprintf(stderr,
+          "PENNYLOOM-DBG: OnOpenURLFromTab intercepted → new tab for url=%s "
+          "disposition=%d\n",
+          url.c_str(), target_disposition);
+  if (!IsAllowedTargetUrl(url)) {
+    LOG(WARNING) << "PennyloomTabClientHandler: Refused a new tab on " << url;
+    return true;
+  }
+  const int index =
+      tab_manager_->CreateTab(url, tab_manager_->GetActiveTabIndex() + 1);
+  if (index >= 0 && target_disposition == CEF_WOD_NEW_FOREGROUND_TAB) {
+    tab_manager_->ActivateTab(index);
+  }
+  return true;
+}
+
+void PennyloomTabClientHandler::OnLoadingStateChange(
+    CefRefPtr<CefBrowser> browser,
+    bool isLoading,
+    bool canGoBack,
+    bool canGoForward) {
+  CEF_REQUIRE_UI_THREAD();
+  BaseClientHandler::OnLoadingStateChange(browser, isLoading, canGoBack,
+                                          canGoForward);
+  tab_manager_->OnLoadingStateChange(browser, isLoading, canGoBack,
+                                     canGoForward);
+  if (!isLoading) {
+    InjectCosmeticScript(browser);
+  }
+}
+
+void PennyloomTabClientHandler::InjectCosmeticScript(
+    CefRefPtr<CefBrowser> browser) {
+  CefRefPtr<CefFrame> frame = browser->GetMainFrame();
+  if (!frame) {
+    return;
+  }
+  const std::string url = frame->GetURL();
+  if (IsProductUrl(url) || url.starts_with("about:")) {
+    return;
+  }
+  PennyloomContentBlocker* blocker = PennyloomContentBlocker::GetInstance();
+  if (!blocker->IsInitialized() || !blocker->IsEnabled()) {
+    return;
+  }
+  const std::string script = blocker->GetCSSAndScriptForURL(url);
+  if (script.empty()) {
+    return;
+  }
+  CefPostTask(TID_UI, base::BindOnce(
+                          [](CefRefPtr<CefFrame> frame, std::string script,
+                             std::string url) {
+                            if (frame->IsValid()) {
+                              frame->ExecuteJavaScript(script, url, 0);
+                            }
+                          },
+                          frame, script, url));
+}
+
+cef_return_value_t PennyloomTabClientHandler::OnBeforeResourceLoad(
+    CefRefPtr<CefBrowser> browser,
+    CefRefPtr<CefFrame> frame,
+    CefRefPtr<CefRequest> request,
+    CefRefPtr<CefCallback> callback) {
+  CEF_REQUIRE_IO_THREAD();
+  const std::string request_url = request->GetURL();
+  if (!IsProductUrl(request_url)) {
+    PennyloomContentBlocker* blocker = PennyloomContentBlocker::GetInstance();
+    if (blocker->IsInitialized() && blocker->IsEnabled()) {
+      CefRefPtr<CefFrame> main_frame =
+          browser ? browser->GetMainFrame() : nullptr;
+      const std::string page_url =
+          main_frame ? main_frame->GetURL().ToString() : std::string();
+      if (blocker->ShouldBlockRequest(request_url, page_url)) {
+        fprintf(stderr, "PENNYLOOM-CONTENT-BLOCKER: Blocked %s on %s\n",
+                request_url.c_str(), page_url.c_str());
+        return RV_CANCEL;
+      }
+    }
+  }
+  return BaseClientHandler::OnBeforeResourceLoad(browser, frame, request,
+                                                 callback);
+}
+
+void PennyloomTabClientHandler::OnTitleChange(CefRefPtr<CefBrowser> browser,
+                                              const CefString& title) {
+  CEF_REQUIRE_UI_THREAD();
+  tab_manager_->OnTitleChange(browser, title);
+}
+
+void PennyloomTabClientHandler::OnFaviconURLChange(
+    CefRefPtr<CefBrowser> browser,
+    const std::vector<CefString>& icon_urls) {
+  CEF_REQUIRE_UI_THREAD();
+  tab_manager_->OnFaviconURLChange(browser, icon_urls);
+}
+
+void PennyloomTabClientHandler::OnAddressChange(CefRefPtr<CefBrowser> browser,
+                                                CefRefPtr<CefFrame> frame,
+                                                const CefString& url) {
+  CEF_REQUIRE_UI_THREAD();
+  tab_manager_->OnAddressChange(browser, frame, url);
+}
+
+void PennyloomTabClientHandler::OnLoadingProgressChange(
+    CefRefPtr<CefBrowser> browser,
+    double progress) {
+  CEF_REQUIRE_UI_THREAD();
+  tab_manager_->OnLoadingProgressChange(browser, progress);
+}
+
+bool PennyloomTabClientHandler::OnConsoleMessage(CefRefPtr<CefBrowser> browser,
+                                                 cef_log_severity_t level,
+                                                 const CefString& message,
+                                                 const CefString& source,
+                                                 int line) {
+  fprintf(stderr, "PENNYLOOM-JS-TAB [%s]: %s (source: %s:%d)\n",
+          ConsoleLevelLabel(level), message.ToString().c_str(),
+          source.ToString().c_str(), line);
+  return false;
+}
+
+bool PennyloomTabClientHandler::OnPreKeyEvent(CefRefPtr<CefBrowser> browser,
+                                              const CefKeyEvent& event,
+                                              CefEventHandle os_event,
+                                              bool* is_keyboard_shortcut) {
+  CEF_REQUIRE_UI_THREAD();
+  // No shortcut acts while the user types in a text field.
+  if (event.focus_on_editable_field || event.type != KEYEVENT_RAWKEYDOWN) {
+    return false;
+  }
+  const bool command = event.modifiers & EVENTFLAG_COMMAND_DOWN;
+  const bool shift = event.modifiers & EVENTFLAG_SHIFT_DOWN;
+  const bool control = event.modifiers & EVENTFLAG_CONTROL_DOWN;
+  if (!HandleTabShortcut(event.windows_key_code, command, shift, control)) {
+    return false;
+  }
+  if (is_keyboard_shortcut) {
+    *is_keyboard_shortcut = true;
+  }
+  return true;
+}
+
+bool PennyloomTabClientHandler::HandleTabShortcut(int key_code,
+                                                  bool command,
+                                                  bool shift,
+                                                  bool control) {
+  const int count = static_cast<int>(tab_manager_->GetTabCount());
+  const int active = tab_manager_->GetActiveTabIndex();
+  auto activate_step = [&](int step) {
+    if (count >= 2) {
+      tab_manager_->ActivateTab((active + step + count) % count);
+    }
+  };
+
+  if (command && !shift && key_code == kKeyT) {
+    fprintf(stderr, "PENNYLOOM-DBG: Intercepted Cmd+T - creating new tab\n");
+    const int index = tab_manager_->CreateTab(kStartPageUrl, -1);
+    if (index >= 0) {
+      tab_manager_->ActivateTab(index);
+      tab_manager_->FocusOmnibar(/*with_dropdown=*/false);
+    }
+    return true;
+  }
+  if (command && !shift && key_code == kKeyW) {
+    fprintf(stderr, "PENNYLOOM-DBG: Intercepted Cmd+W - closing tab\n");
+    if (active >= 0) {
+      tab_manager_->CloseTab(active);
+    }
+    return true;
+  }
+  if (command && shift && key_code == kKeyS) {
+    fprintf(stderr, "PENNYLOOM-DBG: Intercepted Cmd+Shift+S\n");
+    tab_manager_->ToggleSidebar();
+    return true;
+  }
+  // Ctrl plays Command here, so Ctrl+Tab arrives with either bit.
+  if ((control || command) && key_code == kKeyTab) {
+    fprintf(stderr, "PENNYLOOM-DBG: Intercepted Ctrl+%sTab\n",
+            shift ? "Shift+" : "");
+    activate_step(shift ? -1 : 1);
+    return true;
+  }
+  if (command && !shift && key_code >= kKey1 && key_code <= kKey8) {
+    const int index = key_code - kKey1;
+    fprintf(stderr, "PENNYLOOM-DBG: Intercepted Cmd+%d - switching to tab %d\n",
+            index + 1, index);
+    if (index < count) {
+      tab_manager_->ActivateTab(index);
+    }
+    return true;
+  }
+  if (command && !shift && key_code == kKey9) {
+    fprintf(stderr, "PENNYLOOM-DBG: Intercepted Cmd+9 - last tab\n");
+    if (count > 0) {
+      tab_manager_->ActivateTab(count - 1);
+    }
+    return true;
+  }
+  if (command && shift &&
+      (key_code == kKeyOpenBracket || key_code == kKeyCloseBracket)) {
+    fprintf(stderr, "PENNYLOOM-DBG: Intercepted Cmd+Shift+%c\n",
+            key_code == kKeyOpenBracket ? '[' : ']');
+    activate_step(key_code == kKeyOpenBracket ? -1 : 1);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace client

@@ -1,0 +1,121 @@
+#ifndef PENNYLOOM_BROWSER_TABS_PENNYLOOM_TAB_CLIENT_HANDLER_H_
+#define PENNYLOOM_BROWSER_TABS_PENNYLOOM_TAB_CLIENT_HANDLER_H_
+
+#include <string>
+#include <vector>
+
+#include "include/cef_context_menu_handler.h"
+#include "include/cef_display_handler.h"
+#include "include/cef_keyboard_handler.h"
+#include "pennyloom/browser/client/default_client_handler.h"
+
+namespace client {
+
+class PennyloomTabManager;
+
+// The client of every tab browser of one window. Hands the tab events to the
+// tab manager, cancels what the content blocker refuses, injects its
+// cosmetic script after each load, turns popups into tabs and carries the
+// tab shortcuts. Tab browsers never keep the application alive.
+class PennyloomTabClientHandler : public DefaultClientHandler,
+                                  public CefDisplayHandler,
+                                  public CefKeyboardHandler,
+                                  public CefContextMenuHandler {
+ public:
+  PennyloomTabClientHandler(PennyloomTabManager* tab_manager,
+                            bool use_alloy_style);
+
+  // Whether a tab or a popup may be opened on |url|: only http, https,
+  // pennyloom and about:blank (empty means about:blank).
+  static bool IsAllowedTargetUrl(const std::string& url);
+
+  // CefClient:
+  CefRefPtr<CefContextMenuHandler> GetContextMenuHandler() override {
+    return this;
+  }
+  CefRefPtr<CefDisplayHandler> GetDisplayHandler() override { return this; }
+  CefRefPtr<CefKeyboardHandler> GetKeyboardHandler() override { return this; }
+  CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() override { return this; }
+  CefRefPtr<CefLoadHandler> GetLoadHandler() override { return this; }
+
+  // CefLifeSpanHandler:
+  void OnAfterCreated(CefRefPtr<CefBrowser> browser) override;
+  void OnBeforeClose(CefRefPtr<CefBrowser> browser) override;
+  bool DoClose(CefRefPtr<CefBrowser> browser) override;
+  bool OnBeforePopup(
+      CefRefPtr<CefBrowser> browser,
+      CefRefPtr<CefFrame> frame,
+      int popup_id,
+      const CefString& target_url,
+      const CefString& target_frame_name,
+      CefLifeSpanHandler::WindowOpenDisposition target_disposition,
+      bool user_gesture,
+      const CefPopupFeatures& popupFeatures,
+      CefWindowInfo& windowInfo,
+      CefRefPtr<CefClient>& client,
+      CefBrowserSettings& settings,
+      CefRefPtr<CefDictionaryValue>& extra_info,
+      bool* no_javascript_access) override;
+
+  // CefLoadHandler:
+  void OnLoadingStateChange(CefRefPtr<CefBrowser> browser,
+                            bool isLoading,
+                            bool canGoBack,
+                            bool canGoForward) override;
+
+  // CefResourceRequestHandler:
+  cef_return_value_t OnBeforeResourceLoad(
+      CefRefPtr<CefBrowser> browser,
+      CefRefPtr<CefFrame> frame,
+      CefRefPtr<CefRequest> request,
+      CefRefPtr<CefCallback> callback) override;
+
+  // CefRequestHandler:
+  bool OnOpenURLFromTab(
+      CefRefPtr<CefBrowser> browser,
+      CefRefPtr<CefFrame> frame,
+      const CefString& target_url,
+      CefRequestHandler::WindowOpenDisposition target_disposition,
+      bool user_gesture) override;
+
+  // CefDisplayHandler:
+  void OnTitleChange(CefRefPtr<CefBrowser> browser,
+                     const CefString& title) override;
+  void OnFaviconURLChange(CefRefPtr<CefBrowser> browser,
+                          const std::vector<CefString>& icon_urls) override;
+  void OnAddressChange(CefRefPtr<CefBrowser> browser,
+                       CefRefPtr<CefFrame> frame,
+                       const CefString& url) override;
+  bool OnConsoleMessage(CefRefPtr<CefBrowser> browser,
+                        cef_log_severity_t level,
+                        const CefString& message,
+                        const CefString& source,
+                        int line) override;
+  void OnLoadingProgressChange(CefRefPtr<CefBrowser> browser,
+                               double progress) override;
+
+  // CefKeyboardHandler:
+  bool OnPreKeyEvent(CefRefPtr<CefBrowser> browser,
+                     const CefKeyEvent& event,
+                     CefEventHandle os_event,
+                     bool* is_keyboard_shortcut) override;
+
+  const void* GetTypeKey() const override { return &kTypeKey; }
+
+ private:
+  // The tab shortcut for |key_code| with the given modifiers; true when it
+  // is one (the key is consumed).
+  bool HandleTabShortcut(int key_code, bool command, bool shift, bool control);
+  void InjectCosmeticScript(CefRefPtr<CefBrowser> browser);
+
+  static constexpr int kTypeKey = 0;
+
+  PennyloomTabManager* const tab_manager_;
+
+  IMPLEMENT_REFCOUNTING(PennyloomTabClientHandler);
+  DISALLOW_COPY_AND_ASSIGN(PennyloomTabClientHandler);
+};
+
+}  // namespace client
+
+#endif  // PENNYLOOM_BROWSER_TABS_PENNYLOOM_TAB_CLIENT_HANDLER_H_

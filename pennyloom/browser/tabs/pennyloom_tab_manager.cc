@@ -1,0 +1,724 @@
+#include "pennyloom/browser/tabs/pennyloom_tab_manager.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <utility>
+
+#include "include/base/cef_callback.h"
+#include "include/base/cef_logging.h"
+#include "include/cef_task.h"
+#include "include/wrapper/cef_closure_task.h"
+#include "include/wrapper/cef_helpers.h"
+#include "pennyloom/browser/data/pennyloom_history_manager.h"
+#include "pennyloom/browser/data/pennyloom_profile_manager.h"
+#include "pennyloom/browser/data/pennyloom_storage_manager.h"
+#include "pennyloom/browser/tabs/pennyloom_tab_client_handler.h"
+#include "pennyloom/browser/window/views_window.h"
+
+namespace client {
+
+namespace {
+
+const char kStartPageUrl[] = "pennyloom://app/startpage";
+const char kNewTabTitle[] = "New Tab";
+
+constexpr size_t kMaxTitleBytes = 100;
+constexpr size_t kTruncatedTitleBytes = 97;
+constexpr double kTitleThrottleSeconds = 0.1;
+constexpr int kFaviconSize = 16;
+
+double MonotonicSeconds() {
+  const auto since_epoch = std::chrono::steady_clock::now().time_since_epoch();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch)
+             .count() /
+         1000.0;
+}
+
+// Cuts |title| to 97 bytes plus "..." when longer than 100 bytes, never in
+// the middle of a UTF-8 character.
+std::string TruncateTitle(std::string title) {
+  if (title.size() <= kMaxTitleBytes) {
+    return title;
+  }
+  size_t cut = kTruncatedTitleBytes;
+  while (cut > 0 && (static_cast<unsigned char>(title[cut]) & 0xC0) == 0x80) {
+    --cut;
+  }
+  title.resize(cut);
+  return title + "...";
+}
+
+void Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Trace(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  vfprintf(stderr, format, args);
+  va_end(args);
+}
+
+}  // namespace
+
+// Hands a downloaded favicon to the manager, which it keeps alive until
+// then; the tab is looked up again by browser id when the image arrives.
+class PennyloomTabManager::FaviconCallback : public CefDownloadImageCallback {
+ public:
+  FaviconCallback(CefRefPtr<PennyloomTabManager> manager, int browser_id)
+      : manager_(manager), browser_id_(browser_id) {}
+
+  void OnDownloadImageFinished(const CefString& image_url,
+                               int http_status_code,
+                               CefRefPtr<CefImage> image) override {
+    manager_->OnFaviconDownloaded(browser_id_, image);
+  }
+
+ private:
+  CefRefPtr<PennyloomTabManager> manager_;
+  const int browser_id_;
+
+  IMPLEMENT_REFCOUNTING(FaviconCallback);
+};
+
+PennyloomTabManager::PennyloomTabManager(ViewsWindow* views_window)
+    : views_window_(views_window) {
+  CHECK(views_window_);
+}
+
+void PennyloomTabManager::Initialize(
+    CefRefPtr<CefPanel> container,
+    CefRefPtr<CefClient> client,
+    CefRefPtr<CefRequestContext> request_context) {
+  CEF_REQUIRE_UI_THREAD();
+  if (!PennyloomStorageManager::GetInstance()->InitializeForProfile(
+          "Default")) {
+    LOG(ERROR) << "PennyloomTabManager: Failed to initialize storage";
+  }
+  browser_container_ = container;
+  client_ = new PennyloomTabClientHandler(this, /*use_alloy_style=*/true);
+  request_context_ = request_context;
+}
+
+int PennyloomTabManager::CreateTab(std::string url, int index) {
+  CEF_REQUIRE_UI_THREAD();
+  Trace("PENNYLOOM-DBG: CreateTab ENTER url=%s\n", url.c_str());
+  if (!browser_container_) {
+    Trace("PENNYLOOM-DBG: CreateTab ERROR - browser_container_ is null!\n");
+    return -1;
+  }
+
+  TabState state;
+  state.url = url;
+  state.title = kNewTabTitle;
+  state.favicon = CreateDefaultFavicon();
+  state.browser_view = CefBrowserView::CreateBrowserView(
+      client_, url, CefBrowserSettings(), nullptr, request_context_, this);
+  return InsertTab(std::move(state), index);
+}
+
+int PennyloomTabManager::InsertTab(TabState state, int index) {
+  const int count = static_cast<int>(tabs_.size());
+  if (index < 0 || index > count) {
+    index = count;
+  }
+  CefRefPtr<CefBrowserView> view = state.browser_view;
+  tabs_.insert(tabs_.begin() + index, std::move(state));
+  if (active_tab_index_ >= 0 && index <= active_tab_index_) {
+    ++active_tab_index_;
+  }
+  AttachView(view);
+  NotifyTabCreated(index);
+  if (tabs_.size() == 1) {
+    ActivateTab(0);
+  }
+  return index;
+}
+
+void PennyloomTabManager::AttachView(CefRefPtr<CefBrowserView> view) {
+  view->SetVisible(false);
+  browser_container_->AddChildView(view);
+  if (CefRefPtr<CefLayout> layout = browser_container_->GetLayout()) {
+    if (CefRefPtr<CefBoxLayout> box = layout->AsBoxLayout()) {
+      box->SetFlexForView(view, 1);
+    }
+  }
+}
+
+void PennyloomTabManager::ActivateTab(int index) {
+  CEF_REQUIRE_UI_THREAD();
+  if (!IsValidIndex(index)) {
+    Trace("PENNYLOOM-DBG: ActivateTab invalid index\n");
+    return;
+  }
+  if (index == active_tab_index_) {
+    Trace("PENNYLOOM-DBG: ActivateTab already active\n");
+    return;
+  }
+  Trace("PENNYLOOM-DBG: ActivateTab set active_tab_index_=%d (was %d)\n", index,
+        active_tab_index_);
+  active_tab_index_ = index;
+  UpdateBrowserViewVisibility();
+
+  // Copies: the window may change the tab list from its callbacks.
+  const TabState state = tabs_[index];
+  views_window_->SetAddress(state.url);
+  views_window_->SetLoadingState(state.is_loading, state.can_go_back,
+                                 state.can_go_forward);
+  views_window_->SetTitle(state.title);
+
+  NotifyTabActivated(index);
+
+  if (CefRefPtr<CefBrowserView> view = GetActiveBrowserView()) {
+    view->RequestFocus();
+  }
+}
+
+TabState* PennyloomTabManager::GetTabState(int index) {
+  return IsValidIndex(index) ? &tabs_[index] : nullptr;
+}
+
+int PennyloomTabManager::FindTabIndexByBrowserId(int browser_id) const {
+  for (size_t i = 0; i < tabs_.size(); ++i) {
+    if (tabs_[i].browser_id == browser_id) {
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
+}
+
+CefRefPtr<CefBrowserView> PennyloomTabManager::GetActiveBrowserView() {
+  return IsValidIndex(active_tab_index_) ? tabs_[active_tab_index_].browser_view
+                                         : nullptr;
+}
+
+CefRefPtr<CefBrowser> PennyloomTabManager::GetActiveBrowser() {
+  CefRefPtr<CefBrowserView> view = GetActiveBrowserView();
+  return view ? view->GetBrowser() : nullptr;
+}
+
+void PennyloomTabManager::AddObserver(Observer* observer) {
+  observers_.push_back(observer);
+}
+
+void PennyloomTabManager::RemoveObserver(Observer* observer) {
+  std::erase(observers_, observer);
+}
+
+// static
+CefRefPtr<CefImage> PennyloomTabManager::CreateDefaultFavicon() {
+  // A light grey disc of radius 7 with a darker ring, centred on (8, 8).
+  std::vector<uint8_t> pixels(kFaviconSize * kFaviconSize * 4, 0);
+  for (int y = 0; y < kFaviconSize; ++y) {
+    for (int x = 0; x < kFaviconSize; ++x) {
+      const int d = (x - 8) * (x - 8) + (y - 8) * (y - 8);
+      uint8_t* pixel = &pixels[(y * kFaviconSize + x) * 4];
+      if (d <= 64) {
+        const uint8_t grey = d <= 49 ? 180 : 120;
+        pixel[0] = pixel[1] = pixel[2] = grey;
+        pixel[3] = 255;
+      }
+    }
+  }
+  CefRefPtr<CefImage> image = CefImage::CreateImage();
+  image->AddBitmap(1.0f, kFaviconSize, kFaviconSize, CEF_COLOR_TYPE_RGBA_8888,
+                   CEF_ALPHA_TYPE_PREMULTIPLIED, pixels.data(), pixels.size());
+  return image;
+}
+
+void PennyloomTabManager::UpdateBrowserViewVisibility() {
+  for (size_t i = 0; i < tabs_.size(); ++i) {
+    CefRefPtr<CefBrowserView> view = tabs_[i].browser_view;
+    if (!view) {
+      continue;
+    }
+    const bool visible = static_cast<int>(i) == active_tab_index_;
+    if (view->IsVisible() != visible) {
+      view->SetVisible(visible);
+    }
+    if (visible && view->IsAttached()) {
+      // Setting the same bounds again lays the shown browser out anew.
+      const CefRect bounds = view->GetBounds();
+      if (bounds.width > 0 && bounds.height > 0) {
+        view->SetBounds(bounds);
+      }
+    }
+  }
+  if (browser_container_) {
+    browser_container_->InvalidateLayout();
+  }
+}
+
+bool PennyloomTabManager::IsOffTheRecord() const {
+  return PennyloomProfileManager::GetInstance()->IsGuestRequestContext(
+      request_context_);
+}
+
+// ---- Tab operations ----
+
+void PennyloomTabManager::CloseTab(int index) {
+  CEF_REQUIRE_UI_THREAD();
+  if (!IsValidIndex(index)) {
+    Trace("PENNYLOOM-DBG: CloseTab INVALID INDEX\n");
+    LOG(WARNING) << "PennyloomTabManager: Invalid tab index: " << index;
+    return;
+  }
+  if (tabs_.size() == 1) {
+    // The window keeps its last tab: it goes to the start page instead.
+    NavigateActiveTab(kStartPageUrl);
+    return;
+  }
+
+  const TabState& state = tabs_[index];
+  if (!state.url.empty() && state.url != "about:blank" &&
+      state.url != kStartPageUrl && !IsOffTheRecord()) {
+    PennyloomHistoryManager::GetInstance()->AddClosedTab(state.url,
+                                                         state.title);
+  }
+
+  const int browser_id = state.browser_id;
+  if (CefRefPtr<CefBrowserView> view = state.browser_view) {
+    CefRefPtr<CefBrowser> browser = view->GetBrowser();
+    if (view->IsAttached()) {
+      browser_container_->RemoveChildView(view);
+    }
+    if (browser) {
+      // Never closed inside the call: the engine may still be reporting.
+      CefPostTask(TID_UI, base::BindOnce(
+                              [](CefRefPtr<CefBrowser> browser) {
+                                browser->GetHost()->CloseBrowser(true);
+                              },
+                              browser));
+    }
+  }
+  if (browser_id != -1) {
+    browser_views_.erase(browser_id);
+    title_update_times_.erase(browser_id);
+  }
+
+  const bool was_active = index == active_tab_index_;
+  int next_active = active_tab_index_;
+  if (was_active) {
+    next_active = index < static_cast<int>(tabs_.size()) - 1
+                      ? index
+                      : std::max(0, index - 1);
+  } else if (index < active_tab_index_) {
+    --next_active;
+  }
+
+  tabs_.erase(tabs_.begin() + index);
+  NotifyTabClosed(index);
+
+  if (was_active) {
+    active_tab_index_ = -1;
+    ActivateTab(next_active);
+  } else {
+    active_tab_index_ = next_active;
+    UpdateBrowserViewVisibility();
+  }
+  LOG(INFO) << "PennyloomTabManager: Closed tab at index " << index;
+}
+
+int PennyloomTabManager::ReopenClosedTab() {
+  CEF_REQUIRE_UI_THREAD();
+  ClosedTabEntry entry;
+  if (!PennyloomHistoryManager::GetInstance()->PopClosedTab(&entry)) {
+    Trace("PENNYLOOM-DBG: ReopenClosedTab - no closed tabs in history\n");
+    return -1;
+  }
+  const int index = CreateTab(entry.url, -1);
+  if (index >= 0) {
+    ActivateTab(index);
+  }
+  return index;
+}
+
+int PennyloomTabManager::PinnedCount() const {
+  return static_cast<int>(
+      std::count_if(tabs_.begin(), tabs_.end(),
+                    [](const TabState& state) { return state.is_pinned; }));
+}
+
+void PennyloomTabManager::MoveTab(int from_index, int to_index) {
+  CEF_REQUIRE_UI_THREAD();
+  if (!IsValidIndex(from_index) || !IsValidIndex(to_index) ||
+      from_index == to_index) {
+    return;
+  }
+  const int pinned = PinnedCount();
+  if (tabs_[from_index].is_pinned && to_index >= pinned) {
+    LOG(INFO) << "MoveTab: Cannot move pinned tab " << from_index
+              << " past pinned boundary " << pinned;
+    return;
+  }
+  if (!tabs_[from_index].is_pinned && to_index < pinned) {
+    LOG(INFO) << "MoveTab: Cannot move unpinned tab " << from_index
+              << " before pinned boundary " << pinned;
+    return;
+  }
+
+  TabState moving = std::move(tabs_[from_index]);
+  tabs_.erase(tabs_.begin() + from_index);
+  tabs_.insert(tabs_.begin() + to_index, std::move(moving));
+
+  const int active = active_tab_index_;
+  if (active == from_index) {
+    active_tab_index_ = to_index;
+  } else if (from_index < active && to_index >= active) {
+    --active_tab_index_;
+  } else if (from_index > active && to_index <= active) {
+    ++active_tab_index_;
+  }
+  NotifyTabMoved(from_index, to_index);
+}
+
+void PennyloomTabManager::PinTab(int index, bool pinned) {
+  CEF_REQUIRE_UI_THREAD();
+  if (!IsValidIndex(index) || tabs_[index].is_pinned == pinned) {
+    return;
+  }
+  tabs_[index].is_pinned = pinned;
+  // The edge of the pinned group, counted without this tab.
+  const int target = PinnedCount() - (pinned ? 1 : 0);
+  if (index != target) {
+    MoveTab(index, target);
+  } else {
+    NotifyTabUpdated(index);
+  }
+}
+
+CefRefPtr<CefBrowser> PennyloomTabManager::BoundBrowser(int index) {
+  if (!IsValidIndex(index) || !browser_views_.count(tabs_[index].browser_id)) {
+    return nullptr;
+  }
+  CefRefPtr<CefBrowserView> view = tabs_[index].browser_view;
+  return view ? view->GetBrowser() : nullptr;
+}
+
+void PennyloomTabManager::MuteTab(int index, bool muted) {
+  CEF_REQUIRE_UI_THREAD();
+  CefRefPtr<CefBrowser> browser = BoundBrowser(index);
+  if (!browser) {
+    return;
+  }
+  browser->GetHost()->SetAudioMuted(muted);
+  tabs_[index].is_muted = muted;
+  NotifyTabUpdated(index);
+}
+
+void PennyloomTabManager::DuplicateTab(int index) {
+  CEF_REQUIRE_UI_THREAD();
+  if (IsValidIndex(index)) {
+    CreateTab(tabs_[index].url, index + 1);
+  }
+}
+
+void PennyloomTabManager::ReloadTab(int index) {
+  CEF_REQUIRE_UI_THREAD();
+  if (CefRefPtr<CefBrowser> browser = BoundBrowser(index)) {
+    browser->Reload();
+  }
+}
+
+void PennyloomTabManager::CloseOtherTabs(int index) {
+  CEF_REQUIRE_UI_THREAD();
+  // An index outside the list names no tab to keep: then nothing closes.
+  if (!IsValidIndex(index)) {
+    return;
+  }
+  for (int i = static_cast<int>(tabs_.size()) - 1; i >= 0; --i) {
+    if (i != index && IsValidIndex(i) && !tabs_[i].is_pinned) {
+      CloseTab(i);
+    }
+  }
+}
+
+void PennyloomTabManager::CloseTabsToRight(int index) {
+  CEF_REQUIRE_UI_THREAD();
+  for (int i = static_cast<int>(tabs_.size()) - 1; i > index; --i) {
+    if (IsValidIndex(i) && !tabs_[i].is_pinned) {
+      CloseTab(i);
+    }
+  }
+}
+
+void PennyloomTabManager::CloseAllTabs() {
+  CEF_REQUIRE_UI_THREAD();
+  for (int i = static_cast<int>(tabs_.size()) - 1; i >= 0; --i) {
+    if (CefRefPtr<CefBrowser> browser = BoundBrowser(i)) {
+      browser->GetHost()->CloseBrowser(true);
+    }
+  }
+  browser_views_.clear();
+  tabs_.clear();
+  active_tab_index_ = -1;
+}
+
+void PennyloomTabManager::NavigateActiveTab(const std::string& url) {
+  CEF_REQUIRE_UI_THREAD();
+  if (CefRefPtr<CefBrowser> browser = GetActiveBrowser()) {
+    browser->GetMainFrame()->LoadURL(url);
+  }
+}
+
+void PennyloomTabManager::ToggleSidebar() {
+  CEF_REQUIRE_UI_THREAD();
+  views_window_->ToggleSidebar();
+}
+
+void PennyloomTabManager::FocusOmnibar(bool with_dropdown) {
+  CEF_REQUIRE_UI_THREAD();
+  views_window_->FocusAddress(with_dropdown);
+}
+
+// ---- Popups ----
+
+void PennyloomTabManager::ExpectPopupTab(const std::string& url,
+                                         bool background) {
+  popup_expected_ = true;
+  popup_in_background_ = background;
+  popup_url_ = url;
+}
+
+CefRefPtr<CefBrowserViewDelegate>
+PennyloomTabManager::GetDelegateForPopupBrowserView(
+    CefRefPtr<CefBrowserView> browser_view,
+    const CefBrowserSettings& settings,
+    CefRefPtr<CefClient> client,
+    bool is_devtools) {
+  CEF_REQUIRE_UI_THREAD();
+  // A popup that becomes a tab gets the tabs' delegate.
+  return !is_devtools && popup_expected_ ? this : nullptr;
+}
+
+bool PennyloomTabManager::OnPopupBrowserViewCreated(
+    CefRefPtr<CefBrowserView> browser_view,
+    CefRefPtr<CefBrowserView> popup_browser_view,
+    bool is_devtools) {
+  CEF_REQUIRE_UI_THREAD();
+  if (is_devtools || !popup_expected_ || !browser_container_) {
+    return false;
+  }
+  popup_expected_ = false;
+  TabState state;
+  state.url = popup_url_;
+  state.title = kNewTabTitle;
+  state.favicon = CreateDefaultFavicon();
+  state.browser_view = popup_browser_view;
+  const int index = InsertTab(std::move(state), active_tab_index_ + 1);
+  if (!popup_in_background_) {
+    ActivateTab(index);
+  }
+  return true;
+}
+
+// ---- Tab browser events ----
+
+cef_runtime_style_t PennyloomTabManager::GetBrowserRuntimeStyle() {
+  return CEF_RUNTIME_STYLE_ALLOY;
+}
+
+void PennyloomTabManager::OnAfterCreated(CefRefPtr<CefBrowser> browser) {
+  CEF_REQUIRE_UI_THREAD();
+  const int id = browser->GetIdentifier();
+  for (size_t i = 0; i < tabs_.size(); ++i) {
+    TabState& state = tabs_[i];
+    CefRefPtr<CefBrowser> tab_browser =
+        state.browser_view ? state.browser_view->GetBrowser() : nullptr;
+    if (!tab_browser || tab_browser->GetIdentifier() != id) {
+      continue;
+    }
+    if (state.browser_id == -1) {
+      state.browser_id = id;
+      browser_views_[id] = state.browser_view;
+      UpdateBrowserViewVisibility();
+    } else {
+      Trace(
+          "PENNYLOOM-DBG: OnAfterCreated tab %zu already has browser_id=%d, "
+          "skipping\n",
+          i, state.browser_id);
+    }
+    return;
+  }
+}
+
+bool PennyloomTabManager::DoClose(CefRefPtr<CefBrowser> browser) {
+  CEF_REQUIRE_UI_THREAD();
+  return false;
+}
+
+void PennyloomTabManager::OnBeforeClose(CefRefPtr<CefBrowser> browser) {
+  CEF_REQUIRE_UI_THREAD();
+  browser_views_.erase(browser->GetIdentifier());
+  title_update_times_.erase(browser->GetIdentifier());
+}
+
+void PennyloomTabManager::OnAddressChange(CefRefPtr<CefBrowser> browser,
+                                          CefRefPtr<CefFrame> frame,
+                                          const CefString& url) {
+  CEF_REQUIRE_UI_THREAD();
+  if (!frame || !frame->IsMain()) {
+    return;
+  }
+  const int index = FindTabIndexByBrowserId(browser->GetIdentifier());
+  if (index < 0) {
+    return;
+  }
+  const std::string address = url;
+  tabs_[index].url = address;
+  const std::string title = tabs_[index].title;
+  NotifyTabUpdated(index);
+  if (!IsOffTheRecord()) {
+    PennyloomHistoryManager::GetInstance()->AddVisit(address, title);
+  }
+  if (index == active_tab_index_) {
+    views_window_->SetAddress(address);
+  }
+}
+
+void PennyloomTabManager::OnTitleChange(CefRefPtr<CefBrowser> browser,
+                                        const CefString& title) {
+  CEF_REQUIRE_UI_THREAD();
+  const int id = browser->GetIdentifier();
+  const int index = FindTabIndexByBrowserId(id);
+  if (index < 0) {
+    Trace(
+        "PENNYLOOM-DBG: TabManager::OnTitleChange tab NOT FOUND for "
+        "browser_id=%d\n",
+        id);
+    for (size_t i = 0; i < tabs_.size(); ++i) {
+      Trace("PENNYLOOM-DBG:   tab[%zu] browser_id=%d\n", i,
+            tabs_[i].browser_id);
+    }
+    return;
+  }
+  const double now = MonotonicSeconds();
+  auto last = title_update_times_.find(id);
+  if (last != title_update_times_.end() &&
+      now - last->second < kTitleThrottleSeconds) {
+    return;
+  }
+  title_update_times_[id] = now;
+
+  const std::string text = TruncateTitle(title.ToString());
+  tabs_[index].title = text;
+  NotifyTabUpdated(index);
+  if (index == active_tab_index_) {
+    views_window_->SetTitle(text);
+  }
+}
+
+void PennyloomTabManager::OnFaviconURLChange(
+    CefRefPtr<CefBrowser> browser,
+    const std::vector<CefString>& icon_urls) {
+  CEF_REQUIRE_UI_THREAD();
+  const int id = browser->GetIdentifier();
+  const int index = FindTabIndexByBrowserId(id);
+  if (index < 0) {
+    return;
+  }
+  if (icon_urls.empty()) {
+    tabs_[index].favicon = CreateDefaultFavicon();
+    NotifyTabUpdated(index);
+    return;
+  }
+  DownloadFavicon(id, icon_urls.front());
+}
+
+void PennyloomTabManager::DownloadFavicon(int browser_id,
+                                          const std::string& url) {
+  auto it = browser_views_.find(browser_id);
+  if (it == browser_views_.end()) {
+    return;
+  }
+  CefRefPtr<CefBrowser> browser = it->second->GetBrowser();
+  if (!browser) {
+    return;
+  }
+  browser->GetHost()->DownloadImage(url, /*is_favicon=*/true, kFaviconSize,
+                                    /*bypass_cache=*/false,
+                                    new FaviconCallback(this, browser_id));
+}
+
+void PennyloomTabManager::OnFaviconDownloaded(int browser_id,
+                                              CefRefPtr<CefImage> image) {
+  CEF_REQUIRE_UI_THREAD();
+  const int index = FindTabIndexByBrowserId(browser_id);
+  if (index < 0) {
+    return;
+  }
+  const bool delivered = image && image->GetWidth() > 0;
+  tabs_[index].favicon = delivered ? image : CreateDefaultFavicon();
+  NotifyTabUpdated(index);
+  if (index == active_tab_index_ && image) {
+    views_window_->SetFavicon(image);
+  }
+}
+
+void PennyloomTabManager::OnLoadingStateChange(CefRefPtr<CefBrowser> browser,
+                                               bool is_loading,
+                                               bool can_go_back,
+                                               bool can_go_forward) {
+  CEF_REQUIRE_UI_THREAD();
+  const int index = FindTabIndexByBrowserId(browser->GetIdentifier());
+  if (index < 0) {
+    return;
+  }
+  TabState& state = tabs_[index];
+  state.is_loading = is_loading;
+  state.can_go_back = can_go_back;
+  state.can_go_forward = can_go_forward;
+  NotifyTabUpdated(index);
+  if (index == active_tab_index_) {
+    views_window_->SetLoadingState(is_loading, can_go_back, can_go_forward);
+  }
+}
+
+void PennyloomTabManager::OnLoadingProgressChange(CefRefPtr<CefBrowser> browser,
+                                                  double progress) {
+  CEF_REQUIRE_UI_THREAD();
+  const int index = FindTabIndexByBrowserId(browser->GetIdentifier());
+  if (index < 0) {
+    return;
+  }
+  tabs_[index].loading_progress = progress;
+  NotifyTabUpdated(index);
+}
+
+// ---- Observers ----
+// Each loop walks a copy: an observer may add or remove observers.
+
+void PennyloomTabManager::NotifyTabCreated(int index) {
+  for (Observer* observer : std::vector<Observer*>(observers_)) {
+    if (IsValidIndex(index)) {
+      observer->OnTabCreated(index, tabs_[index]);
+    }
+  }
+}
+
+void PennyloomTabManager::NotifyTabClosed(int index) {
+  for (Observer* observer : std::vector<Observer*>(observers_)) {
+    observer->OnTabClosed(index);
+  }
+}
+
+void PennyloomTabManager::NotifyTabActivated(int index) {
+  for (Observer* observer : std::vector<Observer*>(observers_)) {
+    observer->OnTabActivated(index);
+  }
+}
+
+void PennyloomTabManager::NotifyTabUpdated(int index) {
+  for (Observer* observer : std::vector<Observer*>(observers_)) {
+    if (IsValidIndex(index)) {
+      observer->OnTabUpdated(index, tabs_[index]);
+    }
+  }
+}
+
+void PennyloomTabManager::NotifyTabMoved(int from_index, int to_index) {
+  for (Observer* observer : std::vector<Observer*>(observers_)) {
+    observer->OnTabMoved(from_index, to_index);
+  }
+}
+
+}  // namespace client

@@ -1,0 +1,182 @@
+#ifndef PENNYLOOM_BROWSER_TABS_PENNYLOOM_TAB_MANAGER_H_
+#define PENNYLOOM_BROWSER_TABS_PENNYLOOM_TAB_MANAGER_H_
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "include/cef_client.h"
+#include "include/cef_display_handler.h"
+#include "include/cef_image.h"
+#include "include/cef_life_span_handler.h"
+#include "include/cef_load_handler.h"
+#include "include/cef_request_context.h"
+#include "include/views/cef_browser_view.h"
+#include "include/views/cef_browser_view_delegate.h"
+#include "include/views/cef_panel.h"
+
+namespace client {
+
+class ViewsWindow;
+
+// The record of one tab.
+struct TabState {
+  int browser_id = -1;
+  CefRefPtr<CefBrowserView> browser_view;
+  std::string url;
+  std::string title;
+  CefRefPtr<CefImage> favicon;
+  bool is_pinned = false;
+  bool is_muted = false;
+  bool is_loading = false;
+  double loading_progress = 0.0;
+  bool can_go_back = false;
+  bool can_go_forward = false;
+};
+
+// The tab model of one window: the ordered tabs, the active one, one browser
+// view per tab in the window's tabs container (only the active one visible).
+// Also the view delegate and the display, load and life-span handler of
+// every tab browser (the tab client hands those events on). UI thread only.
+class PennyloomTabManager : public CefBrowserViewDelegate,
+                            public CefDisplayHandler,
+                            public CefLoadHandler,
+                            public CefLifeSpanHandler {
+ public:
+  // Told synchronously after each change of the tab list.
+  class Observer {
+   public:
+    virtual void OnTabCreated(int index, const TabState& state) = 0;
+    virtual void OnTabClosed(int index) = 0;
+    virtual void OnTabActivated(int index) = 0;
+    virtual void OnTabUpdated(int index, const TabState& state) = 0;
+    virtual void OnTabMoved(int from_index, int to_index) = 0;
+    virtual ~Observer() = default;
+  };
+
+  explicit PennyloomTabManager(ViewsWindow* views_window);
+
+  // Opens the profile's storage and keeps the container and request context
+  // for the tabs; |client| is not used (the manager makes its own).
+  void Initialize(CefRefPtr<CefPanel> container,
+                  CefRefPtr<CefClient> client,
+                  CefRefPtr<CefRequestContext> request_context);
+
+  // Inserts a tab on |url| at |index| (appended when out of range); the new
+  // index, or -1 without a container. |url| is taken by value: callers may
+  // pass a tab record's URL, which the insertion could move.
+  int CreateTab(std::string url, int index);
+  void ActivateTab(int index);
+
+  size_t GetTabCount() const { return tabs_.size(); }
+  int GetActiveTabIndex() const { return active_tab_index_; }
+  TabState* GetTabState(int index);
+  int FindTabIndexByBrowserId(int browser_id) const;
+  CefRefPtr<CefBrowserView> GetActiveBrowserView();
+  CefRefPtr<CefBrowser> GetActiveBrowser();
+
+  void AddObserver(Observer* observer);
+  void RemoveObserver(Observer* observer);
+
+  static CefRefPtr<CefImage> CreateDefaultFavicon();
+
+  // Tab operations.
+  void CloseTab(int index);
+  int ReopenClosedTab();
+  void MoveTab(int from_index, int to_index);
+  void PinTab(int index, bool pinned);
+  void MuteTab(int index, bool muted);
+  void DuplicateTab(int index);
+  void ReloadTab(int index);
+  void CloseOtherTabs(int index);
+  void CloseTabsToRight(int index);
+  void CloseAllTabs();
+  void NavigateActiveTab(const std::string& url);
+  void ToggleSidebar();
+  void FocusOmnibar(bool with_dropdown);
+
+  // Where the next popup of a tab lands: the engine's new page becomes a tab
+  // (opener, POST body and name kept) right of the active tab, in front
+  // unless |background|.
+  void ExpectPopupTab(const std::string& url, bool background);
+
+  // Whether the tabs' browsers belong to a private (in-memory) context, whose
+  // browsing is not recorded.
+  bool IsOffTheRecord() const;
+
+  // CefBrowserViewDelegate:
+  cef_runtime_style_t GetBrowserRuntimeStyle() override;
+  CefRefPtr<CefBrowserViewDelegate> GetDelegateForPopupBrowserView(
+      CefRefPtr<CefBrowserView> browser_view,
+      const CefBrowserSettings& settings,
+      CefRefPtr<CefClient> client,
+      bool is_devtools) override;
+  bool OnPopupBrowserViewCreated(CefRefPtr<CefBrowserView> browser_view,
+                                 CefRefPtr<CefBrowserView> popup_browser_view,
+                                 bool is_devtools) override;
+
+  // CefDisplayHandler:
+  void OnTitleChange(CefRefPtr<CefBrowser> browser,
+                     const CefString& title) override;
+  void OnFaviconURLChange(CefRefPtr<CefBrowser> browser,
+                          const std::vector<CefString>& icon_urls) override;
+  void OnAddressChange(CefRefPtr<CefBrowser> browser,
+                       CefRefPtr<CefFrame> frame,
+                       const CefString& url) override;
+  void OnLoadingProgressChange(CefRefPtr<CefBrowser> browser,
+                               double progress) override;
+
+  // CefLoadHandler:
+  void OnLoadingStateChange(CefRefPtr<CefBrowser> browser,
+                            bool is_loading,
+                            bool can_go_back,
+                            bool can_go_forward) override;
+
+  // CefLifeSpanHandler:
+  void OnAfterCreated(CefRefPtr<CefBrowser> browser) override;
+  bool DoClose(CefRefPtr<CefBrowser> browser) override;
+  void OnBeforeClose(CefRefPtr<CefBrowser> browser) override;
+
+  // A finished favicon download for the tab of |browser_id|.
+  void OnFaviconDownloaded(int browser_id, CefRefPtr<CefImage> image);
+
+ private:
+  class FaviconCallback;
+
+  bool IsValidIndex(int index) const {
+    return index >= 0 && index < static_cast<int>(tabs_.size());
+  }
+  int PinnedCount() const;
+  int InsertTab(TabState state, int index);
+  void AttachView(CefRefPtr<CefBrowserView> view);
+  CefRefPtr<CefBrowser> BoundBrowser(int index);
+  void UpdateBrowserViewVisibility();
+  void DownloadFavicon(int browser_id, const std::string& url);
+
+  void NotifyTabCreated(int index);
+  void NotifyTabClosed(int index);
+  void NotifyTabActivated(int index);
+  void NotifyTabUpdated(int index);
+  void NotifyTabMoved(int from_index, int to_index);
+
+  ViewsWindow* views_window_;
+  CefRefPtr<CefPanel> browser_container_;
+  CefRefPtr<CefClient> client_;
+  CefRefPtr<CefRequestContext> request_context_;
+  std::vector<TabState> tabs_;
+  std::map<int, CefRefPtr<CefBrowserView>> browser_views_;
+  int active_tab_index_ = -1;
+  std::vector<Observer*> observers_;
+  std::map<int, double> title_update_times_;
+
+  // The popup announced by ExpectPopupTab(), until its view arrives.
+  bool popup_expected_ = false;
+  bool popup_in_background_ = false;
+  std::string popup_url_;
+
+  IMPLEMENT_REFCOUNTING(PennyloomTabManager);
+};
+
+}  // namespace client
+
+#endif  // PENNYLOOM_BROWSER_TABS_PENNYLOOM_TAB_MANAGER_H_

@@ -1,0 +1,44 @@
+#include "pennyloom/browser/tabs/pennyloom_tab_strip_client_handler.h"
+
+#include <cstdio>
+
+#include "include/views/cef_browser_view.h"
+#include "include/wrapper/cef_helpers.h"
+#include "pennyloom/browser/window/views_window.h"
+
+namespace client {
+
+PennyloomTabStripClientHandler::PennyloomTabStripClientHandler(
+    ViewsWindow* owner_window)
+    : DefaultClientHandler(/*use_alloy_style=*/true),
+      owner_window_(owner_window) {
+  CHECK(owner_window_);
+}
+
+void PennyloomTabStripClientHandler::OnLoadingStateChange(
+    CefRefPtr<CefBrowser> browser,
+    bool isLoading,
+    bool canGoBack,
+    bool canGoForward) {
+  CEF_REQUIRE_UI_THREAD();
+  DefaultClientHandler::OnLoadingStateChange(browser, isLoading, canGoBack,
+                                             canGoForward);
+  if (!isLoading) {
+    owner_window_->SyncTabStripState();
+  }
+}
+
+void PennyloomTabStripClientHandler::OnDraggableRegionsChanged(
+    CefRefPtr<CefBrowser> browser,
+    CefRefPtr<CefFrame> frame,
+    const std::vector<CefDraggableRegion>& regions) {
+  CEF_REQUIRE_UI_THREAD();
+  fprintf(stderr,
+          "PENNYLOOM-DBG: TabStripClientHandler::OnDraggableRegionsChanged - "
+          "%zu regions\n",
+          regions.size());
+  owner_window_->SetDraggableRegions(regions,
+                                     CefBrowserView::GetForBrowser(browser));
+}
+
+}  // namespace client

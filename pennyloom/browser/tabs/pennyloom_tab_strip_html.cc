@@ -1,0 +1,178 @@
+#include "pennyloom/browser/tabs/pennyloom_tab_strip_html.h"
+
+#include <cstdio>
+
+#include "include/base/cef_logging.h"
+#include "include/wrapper/cef_helpers.h"
+#include "pennyloom/browser/tabs/pennyloom_tab_manager.h"
+#include "pennyloom/browser/window/views_window.h"
+
+namespace client {
+
+namespace {
+
+const char kTabStripUrl[] = "pennyloom://tabs/";
+
+// Escapes text for a double-quoted string of the script.
+std::string EscapeForJS(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '\\':
+        out += "\\\\";
+        break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+const char* Bool(bool value) {
+  return value ? "true" : "false";
+}
+
+std::string Number(double value) {
+  char buffer[32];
+  snprintf(buffer, sizeof(buffer), "%g", value);
+  return buffer;
+}
+
+}  // namespace
+
+PennyloomTabStripHtml::PennyloomTabStripHtml(ViewsWindow* window,
+                                             PennyloomTabManager* tab_manager)
+    : window_(window), tab_manager_(tab_manager) {}
+
+void PennyloomTabStripHtml::Initialize(
+    CefRefPtr<CefClient> client,
+    const CefBrowserSettings& settings,
+    CefRefPtr<CefRequestContext> request_context) {
+  CEF_REQUIRE_UI_THREAD();
+  CHECK(!browser_view_);
+  LOG(INFO) << "PennyloomTabStripHtml: Initializing with URL: " << kTabStripUrl;
+  browser_view_ = CefBrowserView::CreateBrowserView(
+      client, kTabStripUrl, settings, nullptr, request_context, this);
+  CHECK(browser_view_);
+  LOG(INFO) << "PennyloomTabStripHtml: Browser view created";
+}
+
+void PennyloomTabStripHtml::Destroy() {
+  CEF_REQUIRE_UI_THREAD();
+  if (browser_view_) {
+    if (CefRefPtr<CefBrowser> browser = browser_view_->GetBrowser()) {
+      browser->GetHost()->CloseBrowser(true);
+    }
+    if (browser_view_->IsAttached()) {
+      if (CefRefPtr<CefView> parent = browser_view_->GetParentView()) {
+        if (CefRefPtr<CefPanel> panel = parent->AsPanel()) {
+          panel->RemoveChildView(browser_view_);
+        }
+      }
+    }
+    browser_view_ = nullptr;
+  }
+  LOG(INFO) << "PennyloomTabStripHtml: Destroyed";
+}
+
+CefRefPtr<CefBrowser> PennyloomTabStripHtml::GetBrowser() const {
+  return browser_view_ ? browser_view_->GetBrowser() : nullptr;
+}
+
+void PennyloomTabStripHtml::SyncTabState() {
+  CEF_REQUIRE_UI_THREAD();
+  if (!browser_view_ || !tab_manager_) {
+    return;
+  }
+  ExecuteJavaScript("window.postMessage({type:'tabStateUpdate',data:" +
+                    BuildTabStateJSON() + "}, '*');");
+  LOG(INFO) << "PennyloomTabStripHtml: Synced tab state ("
+            << tab_manager_->GetTabCount()
+            << " tabs, active=" << tab_manager_->GetActiveTabIndex() << ")";
+}
+
+std::string PennyloomTabStripHtml::BuildTabStateJSON() const {
+  if (!tab_manager_) {
+    return "{\"tabs\":[],\"activeIndex\":-1}";
+  }
+  std::string json = "{\"tabs\":[";
+  const int count = static_cast<int>(tab_manager_->GetTabCount());
+  for (int i = 0; i < count; ++i) {
+    const TabState* tab = tab_manager_->GetTabState(i);
+    if (i > 0) {
+      json += ",";
+    }
+    json += "{\"browserId\":" + std::to_string(tab->browser_id) +
+            ",\"url\":\"" + EscapeForJS(tab->url) + "\",\"title\":\"" +
+            EscapeForJS(tab->title) +
+            "\",\"faviconUrl\":\"\",\"isPinned\":" + Bool(tab->is_pinned) +
+            ",\"isMuted\":" + Bool(tab->is_muted) +
+            ",\"isLoading\":" + Bool(tab->is_loading) +
+            ",\"loadingProgress\":" + Number(tab->loading_progress) +
+            ",\"canGoBack\":" + Bool(tab->can_go_back) +
+            ",\"canGoForward\":" + Bool(tab->can_go_forward) + "}";
+  }
+  json +=
+      "],\"activeIndex\":" + std::to_string(tab_manager_->GetActiveTabIndex()) +
+      "}";
+  return json;
+}
+
+void PennyloomTabStripHtml::ExecuteJavaScript(const std::string& code) {
+  CefRefPtr<CefBrowser> browser = GetBrowser();
+  CefRefPtr<CefFrame> frame = browser ? browser->GetMainFrame() : nullptr;
+  if (frame) {
+    frame->ExecuteJavaScript(code, frame->GetURL(), 0);
+  }
+}
+
+CefSize PennyloomTabStripHtml::GetPreferredSize(CefRefPtr<CefView> view) {
+  return CefSize(800, 41);
+}
+
+CefSize PennyloomTabStripHtml::GetMinimumSize(CefRefPtr<CefView> view) {
+  return CefSize(100, 41);
+}
+
+void PennyloomTabStripHtml::OnBrowserDestroyed(
+    CefRefPtr<CefBrowserView> browser_view,
+    CefRefPtr<CefBrowser> browser) {
+  LOG(INFO) << "PennyloomTabStripHtml: Browser destroyed";
+}
+
+CefRefPtr<CefBrowserViewDelegate>
+PennyloomTabStripHtml::GetDelegateForPopupBrowserView(
+    CefRefPtr<CefBrowserView> browser_view,
+    const CefBrowserSettings& settings,
+    CefRefPtr<CefClient> client,
+    bool is_devtools) {
+  return window_->GetDelegateForPopupBrowserView(browser_view, settings, client,
+                                                 is_devtools);
+}
+
+bool PennyloomTabStripHtml::OnPopupBrowserViewCreated(
+    CefRefPtr<CefBrowserView> browser_view,
+    CefRefPtr<CefBrowserView> popup_browser_view,
+    bool is_devtools) {
+  return window_->OnPopupBrowserViewCreated(browser_view, popup_browser_view,
+                                            is_devtools);
+}
+
+cef_runtime_style_t PennyloomTabStripHtml::GetBrowserRuntimeStyle() {
+  return CEF_RUNTIME_STYLE_ALLOY;
+}
+
+}  // namespace client
