@@ -99,8 +99,9 @@ class BrowserWindowEndToEndTest : public testing::Test {
 
   void StartBrowser(const std::vector<std::string>& extra_args = {}) {
     log_path_ = home_ / "browser.log";
+    // These tests mean the window's own browser.
     std::vector<std::string> args = {"--url=file://" + page_path_.string(),
-                                     "--disable-gpu"};
+                                     "--disable-gpu", "--disable-tabs"};
     args.insert(args.end(), extra_args.begin(), extra_args.end());
     browser_pid_ = test_support::LaunchBrowser(
         PENNYLOOM_BINARY_PATH, display_.name(), home_, args, log_path_);

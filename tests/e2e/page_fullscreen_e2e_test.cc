@@ -64,9 +64,10 @@ class PageFullscreenTest : public testing::Test {
 TEST_F(PageFullscreenTest, EscapeLeavesPageFullscreen) {
   const fs::path page = home_ / "fullscreen.html";
   test_support::WriteFile(page, kPage);
-  pid_ = test_support::LaunchBrowser(PENNYLOOM_BINARY_PATH, display_.name(),
-                                     home_, {"--url=file://" + page.string()},
-                                     home_ / "browser.log");
+  pid_ = test_support::LaunchBrowser(
+      PENNYLOOM_BINARY_PATH, display_.name(), home_,
+      {"--url=file://" + page.string(), "--disable-tabs"},
+      home_ / "browser.log");
   ASSERT_GT(pid_, 0);
 
   ASSERT_TRUE(XdoTool("search --sync --name '^Windowed$'"))

@@ -29,9 +29,12 @@ using window_test::OpenWindow;
 using window_test::PageUrl;
 using window_test::RunUntil;
 
+// A window without tabs and sidebar: its own browser shows the page.
 std::unique_ptr<RootWindowConfig> ConfigFor(
     const std::string& url,
-    const std::vector<std::string>& switches = {}) {
+    std::vector<std::string> switches = {}) {
+  switches.push_back("disable-tabs");
+  switches.push_back("disable-sidebar");
   auto config = std::make_unique<RootWindowConfig>(CommandLineWith(switches));
   config->url = url;
   return config;

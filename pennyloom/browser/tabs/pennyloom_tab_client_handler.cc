@@ -8,6 +8,7 @@
 #include "include/wrapper/cef_closure_task.h"
 #include "include/wrapper/cef_helpers.h"
 #include "pennyloom/browser/blocker/pennyloom_content_blocker.h"
+#include "pennyloom/browser/commands/command_table.h"
 #include "pennyloom/browser/tabs/pennyloom_tab_manager.h"
 
 namespace client {
@@ -15,17 +16,6 @@ namespace client {
 namespace {
 
 const char kStartPageUrl[] = "pennyloom://app/startpage";
-
-// Windows virtual key codes and CEF's modifier bits.
-constexpr int kKeyTab = 9;
-constexpr int kKey1 = 49;
-constexpr int kKey8 = 56;
-constexpr int kKey9 = 57;
-constexpr int kKeyS = 83;
-constexpr int kKeyT = 84;
-constexpr int kKeyW = 87;
-constexpr int kKeyOpenBracket = 219;
-constexpr int kKeyCloseBracket = 221;
 
 bool IsProductUrl(const std::string& url) {
   return url.starts_with("pennyloom://") ||
@@ -253,10 +243,16 @@ bool PennyloomTabClientHandler::OnPreKeyEvent(CefRefPtr<CefBrowser> browser,
   if (event.focus_on_editable_field || event.type != KEYEVENT_RAWKEYDOWN) {
     return false;
   }
-  const bool command = event.modifiers & EVENTFLAG_COMMAND_DOWN;
-  const bool shift = event.modifiers & EVENTFLAG_SHIFT_DOWN;
-  const bool control = event.modifiers & EVENTFLAG_CONTROL_DOWN;
-  if (!HandleTabShortcut(event.windows_key_code, command, shift, control)) {
+  const commands::KeyBinding* binding = commands::FindKeyBinding(
+      commands::kTabPageKey, event.windows_key_code, event.modifiers);
+  if (!binding && (event.modifiers & commands::kCommand)) {
+    // Ctrl arrives as the command flag; the Control rows mean that key too.
+    const uint32_t as_control =
+        (event.modifiers & ~commands::kCommand) | commands::kControl;
+    binding = commands::FindKeyBinding(commands::kTabPageKey,
+                                       event.windows_key_code, as_control);
+  }
+  if (!binding || !RunTabShortcut(binding->command)) {
     return false;
   }
   if (is_keyboard_shortcut) {
@@ -265,10 +261,7 @@ bool PennyloomTabClientHandler::OnPreKeyEvent(CefRefPtr<CefBrowser> browser,
   return true;
 }
 
-bool PennyloomTabClientHandler::HandleTabShortcut(int key_code,
-                                                  bool command,
-                                                  bool shift,
-                                                  bool control) {
+bool PennyloomTabClientHandler::RunTabShortcut(int command_id) {
   const int count = static_cast<int>(tab_manager_->GetTabCount());
   const int active = tab_manager_->GetActiveTabIndex();
   auto activate_step = [&](int step) {
@@ -277,55 +270,51 @@ bool PennyloomTabClientHandler::HandleTabShortcut(int key_code,
     }
   };
 
-  if (command && !shift && key_code == kKeyT) {
-    fprintf(stderr, "PENNYLOOM-DBG: Intercepted Cmd+T - creating new tab\n");
-    const int index = tab_manager_->CreateTab(kStartPageUrl, -1);
-    if (index >= 0) {
-      tab_manager_->ActivateTab(index);
-      tab_manager_->FocusOmnibar(/*with_dropdown=*/false);
+  switch (command_id) {
+    case commands::kNewTab: {
+      fprintf(stderr, "PENNYLOOM-DBG: Intercepted Cmd+T - creating new tab\n");
+      const int index = tab_manager_->CreateTab(kStartPageUrl, -1);
+      if (index >= 0) {
+        tab_manager_->ActivateTab(index);
+        tab_manager_->FocusOmnibar(/*with_dropdown=*/false);
+      }
+      return true;
     }
-    return true;
+    case commands::kCloseTab:
+      fprintf(stderr, "PENNYLOOM-DBG: Intercepted Cmd+W - closing tab\n");
+      if (active >= 0) {
+        tab_manager_->CloseTab(active);
+      }
+      return true;
+    case commands::kToggleSidebar:
+      fprintf(stderr, "PENNYLOOM-DBG: Intercepted Cmd+Shift+S\n");
+      tab_manager_->ToggleSidebar();
+      return true;
+    case commands::kNextTab:
+      fprintf(stderr, "PENNYLOOM-DBG: Intercepted next tab\n");
+      activate_step(1);
+      return true;
+    case commands::kPreviousTab:
+      fprintf(stderr, "PENNYLOOM-DBG: Intercepted previous tab\n");
+      activate_step(-1);
+      return true;
+    case commands::kSelectLastTab:
+      fprintf(stderr, "PENNYLOOM-DBG: Intercepted Cmd+9 - last tab\n");
+      if (count > 0) {
+        tab_manager_->ActivateTab(count - 1);
+      }
+      return true;
+    default:
+      break;
   }
-  if (command && !shift && key_code == kKeyW) {
-    fprintf(stderr, "PENNYLOOM-DBG: Intercepted Cmd+W - closing tab\n");
-    if (active >= 0) {
-      tab_manager_->CloseTab(active);
-    }
-    return true;
-  }
-  if (command && shift && key_code == kKeyS) {
-    fprintf(stderr, "PENNYLOOM-DBG: Intercepted Cmd+Shift+S\n");
-    tab_manager_->ToggleSidebar();
-    return true;
-  }
-  // Ctrl plays Command here, so Ctrl+Tab arrives with either bit.
-  if ((control || command) && key_code == kKeyTab) {
-    fprintf(stderr, "PENNYLOOM-DBG: Intercepted Ctrl+%sTab\n",
-            shift ? "Shift+" : "");
-    activate_step(shift ? -1 : 1);
-    return true;
-  }
-  if (command && !shift && key_code >= kKey1 && key_code <= kKey8) {
-    const int index = key_code - kKey1;
+  if (command_id >= commands::kSelectTab1 &&
+      command_id <= commands::kSelectTab8) {
+    const int index = command_id - commands::kSelectTab1;
     fprintf(stderr, "PENNYLOOM-DBG: Intercepted Cmd+%d - switching to tab %d\n",
             index + 1, index);
     if (index < count) {
       tab_manager_->ActivateTab(index);
     }
-    return true;
-  }
-  if (command && !shift && key_code == kKey9) {
-    fprintf(stderr, "PENNYLOOM-DBG: Intercepted Cmd+9 - last tab\n");
-    if (count > 0) {
-      tab_manager_->ActivateTab(count - 1);
-    }
-    return true;
-  }
-  if (command && shift &&
-      (key_code == kKeyOpenBracket || key_code == kKeyCloseBracket)) {
-    fprintf(stderr, "PENNYLOOM-DBG: Intercepted Cmd+Shift+%c\n",
-            key_code == kKeyOpenBracket ? '[' : ']');
-    activate_step(key_code == kKeyOpenBracket ? -1 : 1);
     return true;
   }
   return false;

@@ -103,9 +103,9 @@ class PennyloomTabClientHandler : public DefaultClientHandler,
   const void* GetTypeKey() const override { return &kTypeKey; }
 
  private:
-  // The tab shortcut for |key_code| with the given modifiers; true when it
-  // is one (the key is consumed).
-  bool HandleTabShortcut(int key_code, bool command, bool shift, bool control);
+  // Carries out the tab shortcut |command_id| of the command table; true
+  // when it is one (the key is consumed).
+  bool RunTabShortcut(int command_id);
   void InjectCosmeticScript(CefRefPtr<CefBrowser> browser);
 
   static constexpr int kTypeKey = 0;
