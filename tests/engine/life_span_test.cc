@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine_test_util.h"
+#include "include/cef_request_context.h"
 
 namespace engine_test {
 namespace {
@@ -20,6 +21,10 @@ TEST(LifeSpanTest, PopupKeepsItsOpenerAndCloses) {
   Pages()->Put("life/opener.html",
                "<script>window.open('enginetest://life/popup.html', 'p',"
                "  'width=300,height=200');</script>");
+  // The opener opens its popup without a click: its origin allows it.
+  CefRequestContext::GetGlobalContext()->SetContentSetting(
+      "enginetest://life/", "enginetest://life/",
+      CEF_CONTENT_SETTING_TYPE_POPUPS, CEF_CONTENT_SETTING_VALUE_ALLOW);
   ASSERT_TRUE(OpenBrowser(client, "enginetest://life/opener.html"));
   ASSERT_TRUE(RunLoopUntil([&]() { return client->last_title() == "opened"; }));
   const auto events = client->events();

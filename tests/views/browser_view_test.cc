@@ -9,6 +9,7 @@
 #include "include/cef_client.h"
 #include "include/cef_display_handler.h"
 #include "include/cef_life_span_handler.h"
+#include "include/cef_request_context.h"
 #include "include/views/cef_browser_view.h"
 #include "include/views/cef_window.h"
 #include "views_test_util.h"
@@ -143,12 +144,16 @@ class PopupPlacingDelegate : public CefBrowserViewDelegate {
 TEST(ViewsBrowserViewTest, PopupsBecomeBrowserViewsPlacedByTheDelegate) {
   CefRefPtr<TitleClient> client = new TitleClient();
   CefRefPtr<PopupPlacingDelegate> view_delegate = new PopupPlacingDelegate();
-  CefRefPtr<CefBrowserView> view = CefBrowserView::CreateBrowserView(
-      client,
+  const std::string opener =
       "data:text/html,<title>Opener</title><script>"
       "window.open('about:blank', 'popup', 'width=300,height=200');"
-      "</script>",
-      CefBrowserSettings(), nullptr, nullptr, view_delegate);
+      "</script>";
+  // The opener opens its popup without a click: its origin allows it.
+  CefRequestContext::GetGlobalContext()->SetContentSetting(
+      opener, opener, CEF_CONTENT_SETTING_TYPE_POPUPS,
+      CEF_CONTENT_SETTING_VALUE_ALLOW);
+  CefRefPtr<CefBrowserView> view = CefBrowserView::CreateBrowserView(
+      client, opener, CefBrowserSettings(), nullptr, nullptr, view_delegate);
   EventLog log;
   CefRefPtr<RecordingWindowDelegate> delegate =
       new RecordingWindowDelegate(&log);

@@ -904,6 +904,13 @@ void BrowserImpl::OnNewWindowRequested(QWebEngineNewWindowRequest& request) {
   }
   const bool user_gesture = request.isUserInitiated();
 
+  // The pop-up blocker: a page opens windows without a click only when its
+  // origin's pop-up setting allows it.
+  if (!user_gesture && !context_->AllowsPopupsFrom(CurrentURL().ToString())) {
+    LOG(WARNING) << "Blocked a pop-up without a user gesture: " << target_url;
+    return;
+  }
+
   // Links opened in a background tab by the user go to OnOpenURLFromTab
   // first, as they do not need a script connection to this page.
   if (disposition == CEF_WOD_NEW_BACKGROUND_TAB) {

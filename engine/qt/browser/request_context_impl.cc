@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 
@@ -238,12 +239,32 @@ cef_content_setting_values_t RequestContextImpl::GetContentSetting(
              : static_cast<cef_content_setting_values_t>(it->second);
 }
 
+bool RequestContextImpl::AllowsPopupsFrom(const std::string& page_url) {
+  CEF_REQUIRE_UI_THREAD();
+  auto origin = [](const std::string& url) {
+    const QUrl parsed(QString::fromStdString(url));
+    return std::make_tuple(parsed.scheme(), parsed.host(), parsed.port());
+  };
+  const auto page_origin = origin(page_url);
+  if (std::get<0>(page_origin).isEmpty()) {
+    return false;
+  }
+  for (const auto& [key, value] : state_->content_settings()) {
+    if (key.second == CEF_CONTENT_SETTING_TYPE_POPUPS &&
+        value == CEF_CONTENT_SETTING_VALUE_ALLOW &&
+        origin(key.first) == page_origin) {
+      return true;
+    }
+  }
+  return false;
+}
+
 void RequestContextImpl::SetContentSetting(
     const CefString& requesting_url,
     const CefString& top_level_url,
     cef_content_setting_types_t content_type,
     cef_content_setting_values_t value) {
-  // Kept for GetContentSetting; pop-ups are allowed by the engine anyway.
+  // Kept for GetContentSetting and the pop-up blocker.
   RunOn(TID_UI, [state = state_, url = requesting_url.ToString(), content_type,
                  value]() {
     state->content_settings()[{url, content_type}] = value;

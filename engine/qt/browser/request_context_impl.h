@@ -72,6 +72,10 @@ class RequestContextImpl : public CefRequestContext {
   static void ShutdownAll();
 
   std::shared_ptr<ProfileState> state() const { return state_; }
+
+  // Whether the pop-up content setting of |page_url|'s origin is "allow":
+  // such a page may open windows without a user gesture. UI thread.
+  bool AllowsPopupsFrom(const std::string& page_url);
   QWebEngineProfile* profile() { return state_->profile(); }
 
   // CefPreferenceManager:

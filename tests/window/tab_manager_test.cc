@@ -1,0 +1,365 @@
+// The tab model of a real tabbed window: operations as a table of steps,
+// each with the observer calls it makes and the tab list it leaves.
+
+#include "pennyloom/browser/tabs/pennyloom_tab_manager.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "pennyloom/browser/data/pennyloom_history_manager.h"
+#include "pennyloom/browser/tabs/pennyloom_tab_strip_html.h"
+#include "pennyloom/browser/window/views_window.h"
+#include "window_test_util.h"
+
+namespace client {
+namespace {
+
+using window_test::CommandLineWith;
+using window_test::OpenWindow;
+using window_test::RunUntil;
+
+const char kStartPage[] = "pennyloom://app/startpage";
+
+// Writes each observer call as text: "created 1", "moved 4>2" and so on.
+class RecordingObserver : public PennyloomTabManager::Observer {
+ public:
+  void OnTabCreated(int index, const TabState& state) override {
+    calls.push_back("created " + std::to_string(index));
+  }
+  void OnTabClosed(int index) override {
+    calls.push_back("closed " + std::to_string(index));
+  }
+  void OnTabActivated(int index) override {
+    calls.push_back("activated " + std::to_string(index));
+  }
+  void OnTabUpdated(int index, const TabState& state) override {
+    calls.push_back("updated " + std::to_string(index));
+  }
+  void OnTabMoved(int from_index, int to_index) override {
+    calls.push_back("moved " + std::to_string(from_index) + ">" +
+                    std::to_string(to_index));
+  }
+
+  std::vector<std::string> calls;
+};
+
+std::string Page(const std::string& name) {
+  return "about:blank#" + name;
+}
+
+class TabManagerTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    auto config = std::make_unique<RootWindowConfig>(CommandLineWith({}));
+    config->url = Page("A");
+    window_ = std::make_unique<OpenWindow>(std::move(config));
+    ASSERT_TRUE(window_->ready());
+    tabs_ = window_->views_window()->GetTabManager();
+    ASSERT_TRUE(tabs_);
+    ASSERT_EQ(1u, tabs_->GetTabCount());
+  }
+
+  void TearDown() override {
+    if (tabs_) {
+      tabs_->RemoveObserver(&observer_);
+    }
+    tabs_ = nullptr;
+    window_.reset();
+  }
+
+  // Opens tabs B, C, ... after A, leaving A active, and starts recording.
+  void OpenTabs(const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+      tabs_->CreateTab(Page(name), -1);
+    }
+    tabs_->AddObserver(&observer_);
+  }
+
+  // The tabs' names, pinned ones marked with "*", the active one in [].
+  std::string Layout() {
+    std::string text;
+    for (int i = 0; i < static_cast<int>(tabs_->GetTabCount()); ++i) {
+      const TabState* state = tabs_->GetTabState(i);
+      std::string name = state->url.substr(state->url.find('#') + 1);
+      if (state->is_pinned) {
+        name += "*";
+      }
+      if (i == tabs_->GetActiveTabIndex()) {
+        name = "[" + name + "]";
+      }
+      text += (text.empty() ? "" : " ") + name;
+    }
+    return text;
+  }
+
+  bool WaitForBrowsers() {
+    return RunUntil([this] {
+      for (int i = 0; i < static_cast<int>(tabs_->GetTabCount()); ++i) {
+        if (tabs_->GetTabState(i)->browser_id < 0) {
+          return false;
+        }
+      }
+      return true;
+    });
+  }
+
+  std::unique_ptr<OpenWindow> window_;
+  CefRefPtr<PennyloomTabManager> tabs_;
+  RecordingObserver observer_;
+};
+
+struct Step {
+  const char* name;
+  std::vector<std::string> tabs;  // opened after A, before the step
+  std::function<void(PennyloomTabManager*)> run;
+  std::vector<std::string> calls;
+  const char* layout;
+};
+
+class TabOperationTest : public TabManagerTest,
+                         public testing::WithParamInterface<Step> {};
+
+TEST_P(TabOperationTest, ChangesTheListAndTellsTheObserver) {
+  const Step& step = GetParam();
+  OpenTabs(step.tabs);
+  step.run(tabs_.get());
+  EXPECT_EQ(step.calls, observer_.calls);
+  EXPECT_EQ(step.layout, Layout());
+}
+
+void Activate(PennyloomTabManager* tabs, int index) {
+  tabs->ActivateTab(index);
+}
+
+const Step kSteps[] = {
+    {"AppendOutOfRange",
+     {"B", "C"},
+     [](PennyloomTabManager* t) { t->CreateTab(Page("N"), 7); },
+     {"created 3"},
+     "[A] B C N"},
+    {"InsertLeftOfActiveKeepsIt",
+     {"B", "C"},
+     [](PennyloomTabManager* t) {
+       t->ActivateTab(1);
+       t->CreateTab(Page("N"), 1);
+     },
+     {"activated 1", "created 1"},
+     "A N [B] C"},
+    {"ActivatingTheActiveTabSaysNothing",
+     {"B"},
+     [](PennyloomTabManager* t) { t->ActivateTab(0); },
+     {},
+     "[A] B"},
+    {"ClosingTheActiveRightmostActivatesItsLeft",
+     {"B", "C"},
+     [](PennyloomTabManager* t) {
+       t->ActivateTab(2);
+       t->CloseTab(2);
+     },
+     {"activated 2", "closed 2", "activated 1"},
+     "A [B]"},
+    {"ClosingTheActiveMiddleActivatesItsRight",
+     {"B", "C"},
+     [](PennyloomTabManager* t) {
+       t->ActivateTab(1);
+       t->CloseTab(1);
+     },
+     {"activated 1", "closed 1", "activated 1"},
+     "A [C]"},
+    {"ClosingLeftOfTheActiveKeepsIt",
+     {"B", "C"},
+     [](PennyloomTabManager* t) {
+       t->ActivateTab(2);
+       t->CloseTab(0);
+     },
+     {"activated 2", "closed 0"},
+     "B [C]"},
+    {"InvalidCloseDoesNothing",
+     {"B"},
+     [](PennyloomTabManager* t) {
+       t->CloseTab(2);
+       t->CloseTab(-1);
+     },
+     {},
+     "[A] B"},
+    {"PinningMovesToTheGroupEdge",
+     {"B", "C", "D", "E"},
+     [](PennyloomTabManager* t) {
+       t->PinTab(1, true);  // B* A C D E
+       t->PinTab(2, true);  // B* C* A D E
+       t->PinTab(4, true);  // B* C* E* A D
+       t->PinTab(3, true);  // already at the edge
+     },
+     {"moved 1>0", "moved 2>1", "moved 4>2", "updated 3"},
+     "B* C* E* [A*] D"},
+    {"MovesStayInTheirGroup",
+     {"B", "C", "D"},
+     [](PennyloomTabManager* t) {
+       t->PinTab(1, true);  // B* A C D
+       t->PinTab(2, true);  // B* C* A D
+       t->MoveTab(3, 1);    // refused: unpinned before the boundary
+       t->MoveTab(0, 2);    // refused: pinned past the boundary
+       t->MoveTab(0, 1);    // accepted
+     },
+     {"moved 1>0", "moved 2>1", "moved 0>1"},
+     "C* B* [A] D"},
+    {"UnpinningMovesToTheUnpinnedEdge",
+     {"B", "C", "D"},
+     [](PennyloomTabManager* t) {
+       t->PinTab(1, true);
+       t->PinTab(2, true);
+       t->PinTab(3, true);  // B* C* D* A
+       t->PinTab(0, false);
+     },
+     {"moved 1>0", "moved 2>1", "moved 3>2", "moved 0>2"},
+     "C* D* B [A]"},
+    {"MovingTheActiveTabCarriesTheActiveIndex",
+     {"B", "C"},
+     [](PennyloomTabManager* t) {
+       t->MoveTab(0, 2);
+       t->ActivateTab(1);
+       t->MoveTab(2, 0);
+     },
+     {"moved 0>2", "activated 1", "moved 2>0"},
+     "A B [C]"},
+    {"DuplicateOpensRightWithoutActivating",
+     {"B"},
+     [](PennyloomTabManager* t) { t->DuplicateTab(0); },
+     {"created 1"},
+     "[A] A B"},
+    {"CloseOthersKeepsPinnedAndTheGivenTab",
+     {"B", "C", "D", "E"},
+     [](PennyloomTabManager* t) {
+       t->PinTab(0, true);
+       t->CloseOtherTabs(1);
+     },
+     {"updated 0", "closed 4", "closed 3", "closed 2"},
+     "[A*] B"},
+    {"CloseOthersOutsideTheListClosesNothing",
+     {"B", "C"},
+     [](PennyloomTabManager* t) { t->CloseOtherTabs(5); },
+     {},
+     "[A] B C"},
+    {"CloseToTheRightOfTheLastDoesNothing",
+     {"B", "C"},
+     [](PennyloomTabManager* t) {
+       t->CloseTabsToRight(2);
+       t->CloseTabsToRight(0);
+     },
+     {"closed 2", "closed 1"},
+     "[A]"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Steps,
+                         TabOperationTest,
+                         testing::ValuesIn(kSteps),
+                         [](const testing::TestParamInfo<Step>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST_F(TabManagerTest, ANewTabStartsAsNewTabWithTheDefaultFavicon) {
+  OpenTabs({});
+  const int index = tabs_->CreateTab(Page("N"), -1);
+  const TabState* state = tabs_->GetTabState(index);
+  ASSERT_TRUE(state);
+  EXPECT_EQ("New Tab", state->title);
+  ASSERT_TRUE(state->favicon);
+  EXPECT_EQ(16u, state->favicon->GetWidth());
+  EXPECT_FALSE(state->is_pinned || state->is_muted || state->is_loading);
+  EXPECT_EQ(0.0, state->loading_progress);
+  EXPECT_FALSE(tabs_->GetTabState(-1));
+  EXPECT_FALSE(tabs_->GetTabState(static_cast<int>(tabs_->GetTabCount())));
+  // The engine makes the browser as soon as the view joins the window.
+  EXPECT_EQ(index, tabs_->FindTabIndexByBrowserId(state->browser_id));
+  EXPECT_EQ(-1, tabs_->FindTabIndexByBrowserId(1 << 30));
+}
+
+TEST(DefaultFaviconTest, IsAGreyDiscWithADarkerRing) {
+  CefRefPtr<CefImage> image = PennyloomTabManager::CreateDefaultFavicon();
+  int width = 0;
+  int height = 0;
+  CefRefPtr<CefBinaryValue> bitmap =
+      image->GetAsBitmap(1.0f, CEF_COLOR_TYPE_RGBA_8888,
+                         CEF_ALPHA_TYPE_PREMULTIPLIED, width, height);
+  ASSERT_TRUE(bitmap);
+  ASSERT_EQ(16, width);
+  ASSERT_EQ(16, height);
+  std::vector<uint8_t> pixels(bitmap->GetSize());
+  bitmap->GetData(pixels.data(), pixels.size(), 0);
+  auto pixel = [&](int x, int y) {
+    const uint8_t* p = &pixels[(y * 16 + x) * 4];
+    return std::vector<int>{p[0], p[1], p[2], p[3]};
+  };
+  EXPECT_EQ((std::vector<int>{180, 180, 180, 255}), pixel(8, 8));
+  EXPECT_EQ((std::vector<int>{180, 180, 180, 255}), pixel(1, 8));
+  EXPECT_EQ((std::vector<int>{120, 120, 120, 255}), pixel(8, 0));
+  EXPECT_EQ(0, pixel(0, 0)[3]);
+}
+
+TEST_F(TabManagerTest, ClosingTheOnlyTabShowsTheStartPageAndRecordsNothing) {
+  OpenTabs({});
+  ASSERT_TRUE(WaitForBrowsers());
+  tabs_->CloseTab(0);
+  EXPECT_TRUE(observer_.calls.empty());
+  EXPECT_EQ(1u, tabs_->GetTabCount());
+  EXPECT_TRUE(
+      RunUntil([this] { return tabs_->GetTabState(0)->url == kStartPage; }));
+  ClosedTabEntry entry;
+  EXPECT_FALSE(PennyloomHistoryManager::GetInstance()->PopClosedTab(&entry));
+}
+
+TEST_F(TabManagerTest, ReopensClosedTabsNewestFirstAtTheEnd) {
+  const std::string older = "https://tests/reopen-older";
+  const std::string newer = "https://tests/reopen-newer";
+  tabs_->CreateTab(older, -1);
+  tabs_->CreateTab(newer, -1);
+  ASSERT_TRUE(WaitForBrowsers());
+  tabs_->CloseTab(1);  // older
+  tabs_->CloseTab(1);  // newer
+  ASSERT_EQ(1u, tabs_->GetTabCount());
+
+  EXPECT_EQ(1, tabs_->ReopenClosedTab());
+  EXPECT_EQ(1, tabs_->GetActiveTabIndex());
+  EXPECT_EQ(newer, tabs_->GetTabState(1)->url);
+  EXPECT_EQ("New Tab", tabs_->GetTabState(1)->title);
+  EXPECT_EQ(2, tabs_->ReopenClosedTab());
+  EXPECT_EQ(older, tabs_->GetTabState(2)->url);
+  EXPECT_EQ(-1, tabs_->ReopenClosedTab());
+}
+
+TEST_F(TabManagerTest, MuteWaitsForTheBrowserAndReachesIt) {
+  OpenTabs({});
+  const int index = tabs_->CreateTab(Page("M"), -1);
+  // Before the browser exists nothing is stored.
+  if (tabs_->GetTabState(index)->browser_id < 0) {
+    tabs_->MuteTab(index, true);
+    EXPECT_FALSE(tabs_->GetTabState(index)->is_muted);
+  }
+  ASSERT_TRUE(WaitForBrowsers());
+  observer_.calls.clear();
+  tabs_->MuteTab(index, true);
+  EXPECT_TRUE(tabs_->GetTabState(index)->is_muted);
+  EXPECT_EQ(std::vector<std::string>{"updated 1"}, observer_.calls);
+}
+
+TEST_F(TabManagerTest, TabStripStateEscapesTitlesForTheScript) {
+  OpenTabs({"B"});
+  tabs_->GetTabState(1)->title = "say \"hi\"\\\nit's";
+  tabs_->GetTabState(1)->loading_progress = 0.5;
+  CefRefPtr<PennyloomTabStripHtml> strip =
+      window_->views_window()->GetTabStrip();
+  ASSERT_TRUE(strip);
+  const std::string json = strip->BuildTabStateJSON();
+  EXPECT_NE(std::string::npos,
+            json.find(R"("title":"say \"hi\"\\\nit's","faviconUrl":"")"))
+      << json;
+  EXPECT_NE(std::string::npos, json.find(R"("loadingProgress":0.5,)")) << json;
+  EXPECT_TRUE(json.ends_with(R"(],"activeIndex":0})")) << json;
+  EXPECT_TRUE(json.starts_with(R"({"tabs":[{"browserId":)")) << json;
+}
+
+}  // namespace
+}  // namespace client
