@@ -39,6 +39,9 @@ class BrowserViewHost {
   // CEF, the view answers GetBrowser() from there on.
   virtual void OnHostedBrowserCreated(CefRefPtr<CefBrowser> browser,
                                       QWebEngineView* view) {}
+  // Whether the view sits in a top-level window that CloseHostWindow() can
+  // close.
+  virtual bool HasHostWindow() { return true; }
 };
 
 struct HostedBrowser {
@@ -66,6 +69,10 @@ void SetBrowserViewHost(CefRefPtr<CefBrowser> browser, BrowserViewHost* host);
 // The view of a hosted browser is being destroyed by its host before the
 // browser closed: the browser finishes closing at once (OnBeforeClose).
 void NotifyHostedViewDestroyed(CefRefPtr<CefBrowser> browser);
+
+// The view of a hosted browser left its window: a close that was waiting
+// for that window to go finishes at once, as the window no longer holds it.
+void NotifyHostedViewRemovedFromWindow(CefRefPtr<CefBrowser> browser);
 
 // The QWebEngineView of a browser, or null (after close).
 QWebEngineView* GetBrowserWidget(CefRefPtr<CefBrowser> browser);

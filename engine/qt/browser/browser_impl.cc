@@ -659,6 +659,11 @@ void BrowserImpl::OnCloseAllowed() {
     return;
   }
   if (view_host_) {
+    if (!app_closes_window && !view_host_->HasHostWindow()) {
+      // No window to close: nothing else would end the close.
+      FinishClose();
+      return;
+    }
     if (!app_closes_window)
       view_host_->CloseHostWindow();
     // The host's window closes and destroys the view: OnViewDestroyed.
@@ -672,6 +677,12 @@ void BrowserImpl::OnViewDestroyed() {
   CEF_REQUIRE_UI_THREAD();
   view_ = nullptr;
   if (!destroyed_)
+    FinishClose();
+}
+
+void BrowserImpl::OnViewRemovedFromWindow() {
+  CEF_REQUIRE_UI_THREAD();
+  if (do_close_ran_ && !destroyed_)
     FinishClose();
 }
 
@@ -1304,6 +1315,15 @@ void NotifyHostedViewDestroyed(CefRefPtr<CefBrowser> browser) {
   CefRefPtr<CefBrowser> live = GetBrowserById(browser->GetIdentifier());
   if (live)
     static_cast<BrowserImpl*>(live.get())->OnViewDestroyed();
+}
+
+void NotifyHostedViewRemovedFromWindow(CefRefPtr<CefBrowser> browser) {
+  CEF_REQUIRE_UI_THREAD();
+  if (!browser)
+    return;
+  CefRefPtr<CefBrowser> live = GetBrowserById(browser->GetIdentifier());
+  if (live)
+    static_cast<BrowserImpl*>(live.get())->OnViewRemovedFromWindow();
 }
 
 QWebEngineView* GetBrowserWidget(CefRefPtr<CefBrowser> browser) {

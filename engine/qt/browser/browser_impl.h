@@ -64,6 +64,7 @@ class BrowserImpl : public CefBrowser, public PageBridge::Delegate {
   bool IsReadyToBeClosed() const { return do_close_ran_; }
   // The widget showing the page is going away: finish closing now.
   void OnViewDestroyed();
+  void OnViewRemovedFromWindow();
   bool IsClosed() const { return destroyed_; }
 
   // Page events (from BrowserPage); UI thread.

@@ -152,6 +152,15 @@ void BrowserViewImpl::OnHostedBrowserCreated(CefRefPtr<CefBrowser> browser,
   AdoptBrowser(browser, view);
 }
 
+bool BrowserViewImpl::HasHostWindow() {
+  return GetWindowImpl() != nullptr;
+}
+
+void BrowserViewImpl::RemovedFromWindow() {
+  if (browser_)
+    NotifyHostedViewRemovedFromWindow(browser_);
+}
+
 void BrowserViewImpl::AddedToWindow() {
   if (browser_requested_ || !widget_)
     return;

@@ -34,6 +34,7 @@ class BrowserViewImpl final : public ViewImpl<CefBrowserView>,
 
   // ViewImplBase:
   void AddedToWindow() override;
+  void RemovedFromWindow() override;
   void WidgetDestroying() override;
   QWidget* FocusWidget() override;
   CefSize CalculatePreferredSize() override { return CefSize(); }
@@ -61,6 +62,7 @@ class BrowserViewImpl final : public ViewImpl<CefBrowserView>,
   void OnPageFullscreenRequested(bool fullscreen) override;
   void OnHostedBrowserCreated(CefRefPtr<CefBrowser> browser,
                               QWebEngineView* view) override;
+  bool HasHostWindow() override;
 
  private:
   void InitContainer();

@@ -8,6 +8,7 @@
 #include "include/wrapper/cef_closure_task.h"
 #include "include/wrapper/cef_helpers.h"
 #include "pennyloom/browser/blocker/pennyloom_content_blocker.h"
+#include "pennyloom/browser/bridge/bridge_action.h"
 #include "pennyloom/browser/commands/command_table.h"
 #include "pennyloom/browser/tabs/pennyloom_tab_manager.h"
 
@@ -20,6 +21,12 @@ const char kStartPageUrl[] = "pennyloom://app/startpage";
 bool IsProductUrl(const std::string& url) {
   return url.starts_with("pennyloom://") ||
          url.starts_with("pennyloom-colossix://");
+}
+
+// Pages may open tabs and popups only on web pages, the product's own pages
+// and the blank page (an empty target is the blank page).
+bool IsAllowedTargetUrl(const std::string& url) {
+  return url.empty() || pennyloom_http::IsAllowedNavigationURL(url);
 }
 
 const char* ConsoleLevelLabel(cef_log_severity_t level) {
@@ -38,12 +45,6 @@ PennyloomTabClientHandler::PennyloomTabClientHandler(
   CHECK(tab_manager_);
   // Tabs close with their window; they never keep the application alive.
   set_track_as_other_browser(false);
-}
-
-// static
-bool PennyloomTabClientHandler::IsAllowedTargetUrl(const std::string& url) {
-  return url.empty() || url == "about:blank" || url.starts_with("http://") ||
-         url.starts_with("https://") || url.starts_with("pennyloom://");
 }
 
 void PennyloomTabClientHandler::OnAfterCreated(CefRefPtr<CefBrowser> browser) {

@@ -25,10 +25,6 @@ class PennyloomTabClientHandler : public DefaultClientHandler,
   PennyloomTabClientHandler(PennyloomTabManager* tab_manager,
                             bool use_alloy_style);
 
-  // Whether a tab or a popup may be opened on |url|: only http, https,
-  // pennyloom and about:blank (empty means about:blank).
-  static bool IsAllowedTargetUrl(const std::string& url);
-
   // CefClient:
   CefRefPtr<CefContextMenuHandler> GetContextMenuHandler() override {
     return this;
