@@ -9,6 +9,7 @@
 #include "include/cef_command_line.h"
 #include "include/wrapper/cef_library_loader.h"
 #include "pennyloom/browser/app/main_context_impl.h"
+#include "pennyloom/browser/app/product_startup.h"
 #include "pennyloom/browser/commands/menu_bar_commands.h"
 #include "pennyloom/browser/test_pages/test_runner.h"
 #include "pennyloom/browser/window/root_window_manager.h"
@@ -280,7 +281,7 @@ int RunMain(int argc, char* argv[]) {
     return CefGetExitCode();
   }
 
-  client::test_runner::RegisterSchemeHandlers();
+  client::product_startup::RegisterSchemeHandlers();
 
   auto delegate = std::make_unique<ClientAppDelegate>(
       settings.windowless_rendering_enabled != 0);

@@ -15,6 +15,7 @@
 #include "include/cef_command_line.h"
 #include "include/wrapper/cef_closure_task.h"
 #include "pennyloom/browser/app/main_context_impl.h"
+#include "pennyloom/browser/app/product_startup.h"
 #include "pennyloom/browser/test_pages/test_runner.h"
 #include "shared/browser/client_app_browser.h"
 
@@ -107,7 +108,7 @@ int main(int argc, char** argv) {
               CefGetExitCode());
       return 1;
     }
-    client::test_runner::RegisterSchemeHandlers();
+    client::product_startup::RegisterSchemeHandlers();
 
     result = RUN_ALL_TESTS();
 

@@ -5,6 +5,7 @@
 #include "include/wrapper/cef_closure_task.h"
 #include "include/wrapper/cef_helpers.h"
 #include "pennyloom/browser/app/main_context.h"
+#include "pennyloom/browser/app/product_startup.h"
 #include "pennyloom/browser/window/root_window_manager.h"
 #include "shared/common/client_switches.h"
 
@@ -12,7 +13,8 @@ namespace client {
 
 BaseClientHandler::BaseClientHandler() {
   resource_manager_ = new CefResourceManager();
-  test_runner::SetupResourceManager(resource_manager_, &string_resource_map_);
+  product_startup::SetupResourceManager(resource_manager_,
+                                        &string_resource_map_);
 }
 
 BaseClientHandler::~BaseClientHandler() = default;
@@ -58,7 +60,7 @@ void BaseClientHandler::OnAfterCreated(CefRefPtr<CefBrowser> browser) {
     // The first browser creates the router and its handlers.
     CefMessageRouterConfig config;
     message_router_ = CefMessageRouterBrowserSide::Create(config);
-    test_runner::CreateMessageHandlers(message_handler_set_);
+    product_startup::CreateMessageHandlers(message_handler_set_);
     for (auto* handler : message_handler_set_) {
       message_router_->AddHandler(handler, /*first=*/false);
     }

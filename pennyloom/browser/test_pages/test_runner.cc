@@ -11,14 +11,12 @@
 #include "include/wrapper/cef_closure_task.h"
 #include "include/wrapper/cef_helpers.h"
 #include "pennyloom/browser/app/main_context.h"
-#include "pennyloom/browser/app/pennyloom_colossix_scheme_handler.h"
-#include "pennyloom/browser/bridge/pennyloom_http_handler.h"
 #include "pennyloom/browser/client/base_client_handler.h"
+#include "pennyloom/browser/commands/command_table.h"
 #include "pennyloom/browser/test_pages/binary_transfer_test.h"
 #include "pennyloom/browser/test_pages/binding_test.h"
 #include "pennyloom/browser/test_pages/hang_test.h"
 #include "pennyloom/browser/test_pages/response_filter_test.h"
-#include "pennyloom/browser/test_pages/scheme_test.h"
 #include "pennyloom/browser/test_pages/task_manager_test.h"
 #include "pennyloom/browser/test_pages/urlrequest_test.h"
 #include "pennyloom/browser/window/root_window_manager.h"
@@ -33,30 +31,6 @@
 namespace client::test_runner {
 
 namespace {
-
-// Tests command ids.
-enum TestId {
-  kGetSource = kFirstTestId,
-  kGetText,
-  kOtherTests,
-  kNewWindow,
-  kPopupWindow,
-  kDialogWindow,
-  kPrint,
-  kRequest,
-  kBeginTracing,
-  kEndTracing,
-  kZoomIn,
-  kZoomOut,
-  kZoomReset,
-  kSetFPS,
-  kSetScaleFactor,
-  kPrintToPDF,
-  kMuteAudio,
-  kUnmuteAudio,
-  kDumpWithoutCrashing,
-};
-static_assert(kDumpWithoutCrashing == kLastTestId);
 
 // The page the Popup Window command opens, and the popup's name.
 const char kPopupPageUrl[] = "https://example.com/";
@@ -459,76 +433,73 @@ void CreateMessageHandlers(MessageHandlerSet& handlers) {
   hang_test::CreateMessageHandlers(handlers);
   task_manager_test::CreateMessageHandlers(handlers);
   urlrequest_test::CreateMessageHandlers(handlers);
-  pennyloom_http::CreateMessageHandlers(handlers);
-}
-
-void RegisterSchemeHandlers() {
-  scheme_test::RegisterSchemeHandlers();
-  pennyloom_colossix::RegisterSchemeHandlers();
 }
 
 void RunTest(CefRefPtr<CefBrowser> browser, int id) {
-  if (!browser || id < kFirstTestId || id > kLastTestId) {
+  if (!browser || id < commands::kFirstTestCommand ||
+      id > commands::kLastTestCommand) {
     return;
   }
   CefRefPtr<CefBrowserHost> host = browser->GetHost();
-  switch (static_cast<TestId>(id)) {
-    case kGetSource:
+  switch (static_cast<commands::CommandId>(id)) {
+    case commands::kTestGetSource:
       RunGetSourceTest(browser);
       break;
-    case kGetText:
+    case commands::kTestGetText:
       RunGetTextTest(browser);
       break;
-    case kOtherTests:
+    case commands::kTestOtherTests:
       browser->GetMainFrame()->LoadURL(GetTestURL("other_tests"));
       break;
-    case kNewWindow:
+    case commands::kTestNewWindow:
       RunNewWindowTest(browser);
       break;
-    case kPopupWindow:
+    case commands::kTestPopupWindow:
       RunPopupWindowTest(browser);
       break;
-    case kDialogWindow:
+    case commands::kTestDialogWindow:
       RunDialogWindowTest(browser);
       break;
-    case kPrint:
+    case commands::kTestPrint:
       host->Print();
       break;
-    case kRequest:
+    case commands::kTestRequest:
       RunRequestTest(browser);
       break;
-    case kBeginTracing:
-    case kEndTracing:
+    case commands::kTestBeginTracing:
+    case commands::kTestEndTracing:
       // Tracing is not available on this platform.
       LOG(WARNING) << "Tracing is not supported by this engine.";
       break;
-    case kZoomIn:
+    case commands::kTestZoomIn:
       host->Zoom(CEF_ZOOM_COMMAND_IN);
       break;
-    case kZoomOut:
+    case commands::kTestZoomOut:
       host->Zoom(CEF_ZOOM_COMMAND_OUT);
       break;
-    case kZoomReset:
+    case commands::kTestZoomReset:
       host->Zoom(CEF_ZOOM_COMMAND_RESET);
       break;
-    case kSetFPS:
+    case commands::kTestSetFrameRate:
       PromptFPS(browser);
       break;
-    case kSetScaleFactor:
+    case commands::kTestSetScaleFactor:
       PromptDSF(browser);
       break;
-    case kPrintToPDF:
+    case commands::kTestPrintToPdf:
       RunPrintToPDFTest(browser);
       break;
-    case kMuteAudio:
+    case commands::kTestMuteAudio:
       host->SetAudioMuted(true);
       break;
-    case kUnmuteAudio:
+    case commands::kTestUnmuteAudio:
       host->SetAudioMuted(false);
       break;
-    case kDumpWithoutCrashing:
+    case commands::kTestDumpWithoutCrashing:
       // There is no crash reporter on this platform.
       LOG(INFO) << "Dump without crashing: no crash reporter (RunTest).";
+      break;
+    default:
       break;
   }
 }

@@ -27,10 +27,6 @@ inline constexpr char kPrompt[] = "Prompt.";
 inline constexpr char kPromptFPS[] = "FPS";
 inline constexpr char kPromptDSF[] = "DSF";
 
-// Ids of the Tests commands.
-inline constexpr int kFirstTestId = 32700;
-inline constexpr int kLastTestId = 32718;
-
 // The message-router handlers of one router, ordered by pointer value and
 // owned by the client handler that asked for them.
 using MessageHandlerSet = std::set<CefMessageRouterBrowserSide::Handler*>;
@@ -38,11 +34,9 @@ using MessageHandlerSet = std::set<CefMessageRouterBrowserSide::Handler*>;
 // Pages built in memory, by page name.
 using StringResourceMap = std::map<std::string, std::string>;
 
-// Adds the handlers of one message router to |handlers|. UI thread.
+// Adds the prompt handler and the test pages' handlers of one message
+// router to |handlers| (the product's start-up adds the rest). UI thread.
 void CreateMessageHandlers(MessageHandlerSet& handlers);
-
-// Registers the process-wide scheme handler factories. Once, at start-up.
-void RegisterSchemeHandlers();
 
 // Runs Tests command |id| on |browser|; main thread. A null browser or an id
 // outside the Tests range does nothing.
