@@ -351,14 +351,16 @@ TEST_F(BridgeActionsTest, SettingsFileStoresValuesByType) {
   EXPECT_EQ(fs::perms::owner_read | fs::perms::owner_write,
             fs::status(file).permissions() & fs::perms::all);
 
-  // Damaged contents read as empty and are replaced at the next change; an
-  // object with a trailing comma is handed over as stored.
+  // Damaged contents read as empty and are kept aside; the next change
+  // starts a new file. An object with a trailing comma is handed over as
+  // stored.
   test_support::WriteFile(file, "[1]");
   RunSteps({
       {R"({"action":"settingsGet"})", "{}"},
       {R"({"action":"settingsSet","key":"k","value":1})", kSucceeded},
       {R"({"action":"settingsGet"})", R"({"k":1})"},
   });
+  EXPECT_EQ("[1]", test_support::ReadFile(file.string() + ".bad"));
   test_support::WriteFile(file, R"({"x":1,})");
   RunSteps({{R"({"action":"settingsGet"})", R"({"x":1,})"}});
 
@@ -371,16 +373,16 @@ TEST_F(BridgeActionsTest, SettingsFileWriteIsAtomicAndFailuresAreReported) {
   const fs::path file = DefaultProfileDir() / "settings.json";
   RunSteps({{R"({"action":"settingsSet","key":"a","value":1})", kSucceeded}});
 
-  // A file that cannot be replaced keeps nothing half-written beside it.
+  // A folder in the way can't be read: it is kept aside, a new file takes
+  // its place, and nothing half-written stays beside it.
   fs::remove(file);
   fs::create_directory(file);
-  RunSteps({{R"({"action":"settingsSet","key":"a","value":2})",
-             Refused("Failed to save settings")}});
+  RunSteps({{R"({"action":"settingsSet","key":"a","value":2})", kSucceeded}});
+  EXPECT_TRUE(fs::is_directory(file.string() + ".bad"));
   for (const auto& entry : fs::directory_iterator(DefaultProfileDir())) {
-    EXPECT_FALSE(entry.path().filename().string().starts_with("settings.json."))
+    EXPECT_EQ(std::string::npos, entry.path().filename().string().find(".tmp-"))
         << entry.path();
   }
-  fs::remove(file);
 
   // Without HOME nothing is stored.
   unsetenv("HOME");

@@ -60,6 +60,15 @@ TEST(LifeSpanTest, CloseRunsDoCloseThenBeforeClose) {
       CefBrowserHost::GetBrowserByIdentifier(browser->GetIdentifier()));
 }
 
+TEST(LifeSpanTest, AClosedBrowserLetsItsClientGo) {
+  CefRefPtr<TestClient> client = new TestClient();
+  Pages()->Put("life/let-go.html", "<title>let go</title>");
+  ASSERT_TRUE(OpenBrowser(client, "enginetest://life/let-go.html"));
+  // The client keeps its browser; the browser must not keep the client.
+  client->CloseAndWait();
+  EXPECT_TRUE(RunLoopUntil([&]() { return client->HasOneRef(); }));
+}
+
 TEST(LifeSpanTest, PageClosingItselfRunsTheSameSequence) {
   CefRefPtr<TestClient> client = new TestClient();
   Pages()->Put("life/self-close.html",

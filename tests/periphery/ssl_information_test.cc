@@ -246,12 +246,14 @@ const StatusCase kStatusCases[] = {
      {"<b>leaf"},
      // A name with markup is text, not markup.
      "<b>leaf</b>"},
-    {"unknown values, self-signed certificate from the epoch",
-     static_cast<cef_ssl_version_t>(99),
-     4,
+    // Only values the types can hold: others would be undefined behaviour.
+    {"unknown version, self-signed certificate from the epoch",
+     SSL_CONNECTION_VERSION_UNKNOWN,
+     0,
      0x8,
      {kRootPem},
-     {Row("SSL Version", ""), Row("Content Status", "&nbsp;"),
+     {Row("SSL Version", "SSL_CONNECTION_VERSION_UNKNOWN"),
+      Row("Content Status", "SSL_CONTENT_NORMAL_CONTENT"),
       Row("Status", "&nbsp;"),
       Row("Subject", "Root &quot;Q&quot; CA") +
           Row("Issuer", "Root &quot;Q&quot; CA") + Row("Serial #*", "Cgs=") +

@@ -239,6 +239,19 @@ TEST(WindowCloseTest, ClosesWhenTheOwnBrowserConsents) {
   EXPECT_TRUE(RunUntil([&] { return open.closed(); }));
 }
 
+TEST(WindowCloseTest, AClosedWindowIsReleased) {
+  CefRefPtr<ViewsWindow> views_window;
+  {
+    OpenWindow open(ConfigFor(PageUrl("Released")));
+    ASSERT_TRUE(open.ready());
+    ASSERT_TRUE(open.WaitForPage(PageUrl("Released")));
+    views_window = open.views_window();
+    ASSERT_TRUE(open.CloseAndWait());
+  }
+  // Nothing but this test holds the window object any more.
+  EXPECT_TRUE(RunUntil([&] { return views_window->HasOneRef(); }));
+}
+
 TEST(WindowCloseTest, HidesInsteadOfClosingUntilTheApplicationCloses) {
   OpenWindow open(ConfigFor(PageUrl("Hidden"), {"hide-window-on-close"}));
   ASSERT_TRUE(open.ready());

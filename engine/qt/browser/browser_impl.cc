@@ -720,8 +720,17 @@ void BrowserImpl::FinishClose() {
   main_frame_->Detach();
   DropSubFrames();
   host_->Detach();
-  std::lock_guard<std::mutex> guard(g_registry_lock);
-  Registry().erase(id_);
+  {
+    std::lock_guard<std::mutex> guard(g_registry_lock);
+    Registry().erase(id_);
+  }
+  // As CEF does, the closed browser lets its client go: a client that keeps
+  // its browser would otherwise keep both alive.
+  CefRefPtr<CefClient> client;
+  {
+    std::lock_guard<std::mutex> guard(client_lock_);
+    client.swap(client_);
+  }
 }
 
 // ---- Navigation, loading and display ----

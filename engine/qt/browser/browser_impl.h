@@ -52,7 +52,11 @@ class BrowserImpl : public CefBrowser, public PageBridge::Delegate {
 
   QWebEnginePage* page() const { return page_; }
   QWebEngineView* view() const { return view_; }
-  CefRefPtr<CefClient> client() const { return client_; }
+  // Null once the browser has closed (any thread).
+  CefRefPtr<CefClient> client() const {
+    std::lock_guard<std::mutex> guard(client_lock_);
+    return client_;
+  }
   CefRefPtr<RequestContextImpl> request_context() const;
   int opener_id() const { return opener_id_; }
   cef_runtime_style_t runtime_style() const { return runtime_style_; }
@@ -141,7 +145,9 @@ class BrowserImpl : public CefBrowser, public PageBridge::Delegate {
                        CefRefPtr<CefProcessMessage> message);
 
   const int id_;
+  // Written on the UI thread only; read elsewhere through client().
   CefRefPtr<CefClient> client_;
+  mutable std::mutex client_lock_;
   CefRefPtr<RequestContextImpl> context_;
   CefBrowserSettings settings_;
   const bool is_popup_;

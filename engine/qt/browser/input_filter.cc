@@ -234,7 +234,9 @@ class InputFilter : public QObject {
   }
 
   const int browser_id_;
-  QPointer<QWebEngineView> view_;
+  // Held as a widget: events still arrive while the view is being destroyed,
+  // when it is no longer a QWebEngineView.
+  QPointer<QWidget> view_;
   QPointer<QWidget> parent_;
 };
 

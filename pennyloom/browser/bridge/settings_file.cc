@@ -82,10 +82,22 @@ std::string GetSettingsFilePath() {
 }
 
 std::string ReadSettingsFile() {
+  const std::string path = GetSettingsFilePath();
+  if (path.empty()) {
+    return kEmptySettings;
+  }
+  RemoveStaleTemporaryFilesOnce(path);
   std::string text;
-  if (file_util::ReadWholeFile(GetSettingsFilePath(), &text) !=
-          file_util::ReadResult::kOk ||
-      text.empty() || !ParseJSON(text)) {
+  const file_util::ReadResult read = file_util::ReadWholeFile(path, &text);
+  if (read == file_util::ReadResult::kMissing) {
+    return kEmptySettings;
+  }
+  if (read != file_util::ReadResult::kOk || !ParseJSON(text)) {
+    // Kept for the user: the next save would overwrite it otherwise.
+    const std::string aside = file_util::MoveDamagedFileAside(path);
+    LOG(WARNING) << "PENNYLOOM: settings.json is damaged; "
+                 << (aside.empty() ? "could not move it aside"
+                                   : "moved it to " + aside);
     return kEmptySettings;
   }
   return text;

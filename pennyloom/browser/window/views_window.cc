@@ -1665,6 +1665,11 @@ void ViewsWindow::OnWindowDestroyed(CefRefPtr<CefWindow> window) {
   active_sidebar_tab_index_ = -1;
 
   browser_view_ = nullptr;
+  // These hold views whose delegate is this window: kept, they would keep
+  // it alive after its window is gone.
+  content_panel_ = nullptr;
+  window_layout_ = nullptr;
+  last_regions_source_view_ = nullptr;
   menu_button_model_ = nullptr;
   menu_button_ = nullptr;
   window_ = nullptr;
