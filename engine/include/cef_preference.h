@@ -1,7 +1,10 @@
 #ifndef CEF_INCLUDE_CEF_PREFERENCE_H_
 #define CEF_INCLUDE_CEF_PREFERENCE_H_
 
+#include <vector>
+
 #include "include/cef_base.h"
+#include "include/cef_registration.h"
 #include "include/cef_values.h"
 
 // Registers application preferences with their defaults; only valid inside
@@ -14,11 +17,21 @@ class CefPreferenceRegistrar {
                              CefRefPtr<CefValue> default_value) = 0;
 };
 
+// Hears changes of preferences; UI thread.
+class CefPreferenceObserver : public virtual CefBaseRefCounted {
+ public:
+  virtual void OnPreferenceChanged(const CefString& name) = 0;
+};
+
 // Reads and writes preferences; all methods run on the UI thread.
 class CefPreferenceManager : public virtual CefBaseRefCounted {
  public:
   // The process-wide preferences, kept between runs.
   static CefRefPtr<CefPreferenceManager> GetGlobalPreferenceManager();
+  // The field-trial configuration as command-line switches and as strings;
+  // empty when none is in force.
+  static void GetChromeVariationsAsSwitches(std::vector<CefString>& switches);
+  static void GetChromeVariationsAsStrings(std::vector<CefString>& strings);
 
   virtual bool HasPreference(const CefString& name) = 0;
   // A copy of the value (or of its default), null when unknown.
@@ -30,6 +43,11 @@ class CefPreferenceManager : public virtual CefBaseRefCounted {
   virtual bool SetPreference(const CefString& name,
                              CefRefPtr<CefValue> value,
                              CefString& error) = 0;
+  // Observes the preference |name|, or every preference for an empty name,
+  // until the registration is released.
+  virtual CefRefPtr<CefRegistration> AddPreferenceObserver(
+      const CefString& name,
+      CefRefPtr<CefPreferenceObserver> observer) = 0;
 };
 
 #endif  // CEF_INCLUDE_CEF_PREFERENCE_H_

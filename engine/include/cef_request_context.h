@@ -12,6 +12,14 @@
 
 class CefSchemeHandlerFactory;
 
+// Hears changes of content settings; UI thread.
+class CefSettingObserver : public virtual CefBaseRefCounted {
+ public:
+  virtual void OnSettingChanged(const CefString& requesting_url,
+                                const CefString& top_level_url,
+                                cef_content_setting_types_t content_type) = 0;
+};
+
 // The storage, cache and per-profile state that browsers share. Contexts with
 // the same cache path share one storage; a context with an empty cache path
 // keeps everything in memory. All methods may be called on any thread unless
@@ -64,6 +72,11 @@ class CefRequestContext : public CefPreferenceManager {
                                  const CefString& top_level_url,
                                  cef_content_setting_types_t content_type,
                                  cef_content_setting_values_t value) = 0;
+
+  // Observes every content setting of the context until the registration is
+  // released. UI thread.
+  virtual CefRefPtr<CefRegistration> AddSettingObserver(
+      CefRefPtr<CefSettingObserver> observer) = 0;
 
   virtual void SetChromeColorScheme(cef_color_variant_t variant,
                                     cef_color_t user_color) = 0;

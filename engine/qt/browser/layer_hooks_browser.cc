@@ -21,7 +21,8 @@ void BrowserLayerInitialize(CefRefPtr<CefApp> app,
   const std::string cache_path = CefString(&settings.cache_path).ToString();
   const std::string root_cache_path =
       CefString(&settings.root_cache_path).ToString();
-  SetRequestContextDefaults(cache_path);
+  SetRequestContextDefaults(
+      cache_path, CefString(&settings.accept_language_list).ToString());
   // Global preferences live in the root cache folder, else in the cache
   // folder, else in the application's configuration folder.
   std::string folder = !root_cache_path.empty() ? root_cache_path : cache_path;

@@ -10,6 +10,7 @@
 #include "include/cef_parser.h"
 #include "include/cef_preference.h"
 #include "include/wrapper/cef_helpers.h"
+#include "preferences/preference_store.h"
 
 namespace cefqt {
 
@@ -38,19 +39,23 @@ class GlobalPreferences : public CefPreferenceManager {
  public:
   void Initialize(CefRefPtr<CefApp> app, const std::string& folder) {
     app_ = app;
+    store_.Clear();
     CefRefPtr<CefBrowserProcessHandler> handler =
         app ? app->GetBrowserProcessHandler() : nullptr;
     if (handler) {
-      Registrar registrar(&defaults_);
+      std::map<std::string, CefRefPtr<CefValue>> defaults;
+      Registrar registrar(&defaults);
       handler->OnRegisterCustomPreferences(CEF_PREFERENCES_TYPE_GLOBAL,
                                            &registrar);
+      for (auto& [name, value] : defaults)
+        store_.Register(name, value);
     }
-    path_.clear();
+    std::string path;
     if (!folder.empty()) {
       QDir().mkpath(QString::fromStdString(folder));
-      path_ = folder + "/" + kPreferencesFile;
+      path = folder + "/" + kPreferencesFile;
     }
-    Load();
+    store_.Load(path);
   }
 
   void RegisterForContext(std::map<std::string, CefRefPtr<CefValue>>* prefs) {
@@ -65,38 +70,23 @@ class GlobalPreferences : public CefPreferenceManager {
 
   void Shutdown() {
     app_ = nullptr;
-    defaults_.clear();
-    values_.clear();
-    path_.clear();
+    store_.Clear();
   }
 
   bool HasPreference(const CefString& name) override {
     CEF_REQUIRE_UI_THREAD();
-    return defaults_.count(name.ToString()) > 0;
+    return store_.Has(name);
   }
 
   CefRefPtr<CefValue> GetPreference(const CefString& name) override {
     CEF_REQUIRE_UI_THREAD();
-    const std::string key = name.ToString();
-    auto value = values_.find(key);
-    if (value != values_.end())
-      return value->second->Copy();
-    auto def = defaults_.find(key);
-    return def == defaults_.end() ? nullptr : def->second->Copy();
+    return store_.Get(name);
   }
 
   CefRefPtr<CefDictionaryValue> GetAllPreferences(
       bool include_defaults) override {
     CEF_REQUIRE_UI_THREAD();
-    CefRefPtr<CefDictionaryValue> all = CefDictionaryValue::Create();
-    for (auto& entry : defaults_) {
-      auto value = values_.find(entry.first);
-      if (value != values_.end())
-        all->SetValue(entry.first, value->second->Copy());
-      else if (include_defaults)
-        all->SetValue(entry.first, entry.second->Copy());
-    }
-    return all;
+    return store_.GetAll(include_defaults);
   }
 
   bool CanSetPreference(const CefString& name) override {
@@ -107,76 +97,22 @@ class GlobalPreferences : public CefPreferenceManager {
                      CefRefPtr<CefValue> value,
                      CefString& error) override {
     CEF_REQUIRE_UI_THREAD();
-    const std::string key = name.ToString();
-    auto def = defaults_.find(key);
-    if (def == defaults_.end()) {
-      error = "Trying to modify an unregistered preference";
-      return false;
-    }
-    if (value && value->GetType() != def->second->GetType()) {
-      error = "Wrong type for preference";
-      return false;
-    }
-    if (value)
-      values_[key] = value->Copy();
-    else
-      values_.erase(key);
-    if (!Save()) {
-      error = "The preferences could not be written";
-      return false;
-    }
-    return true;
+    std::string text;
+    const bool ok = store_.Set(name, value, &text);
+    error = text;
+    return ok;
+  }
+
+  CefRefPtr<CefRegistration> AddPreferenceObserver(
+      const CefString& name,
+      CefRefPtr<CefPreferenceObserver> observer) override {
+    CEF_REQUIRE_UI_THREAD();
+    return store_.AddObserver(name, observer);
   }
 
  private:
-  void Load() {
-    values_.clear();
-    if (path_.empty())
-      return;
-    QFile file(QString::fromStdString(path_));
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
-      return;
-    const std::string text = file.readAll().toStdString();
-    CefRefPtr<CefValue> root = CefParseJSON(text, JSON_PARSER_RFC);
-    if (!root || root->GetType() != VTYPE_DICTIONARY) {
-      LOG(WARNING) << "Ignoring damaged preferences file " << path_;
-      return;
-    }
-    CefRefPtr<CefDictionaryValue> dict = root->GetDictionary();
-    CefDictionaryValue::KeyList keys;
-    dict->GetKeys(keys);
-    for (const CefString& key : keys) {
-      auto def = defaults_.find(key.ToString());
-      CefRefPtr<CefValue> value = dict->GetValue(key);
-      // Stored values of unknown or changed preferences are dropped.
-      if (def != defaults_.end() && value &&
-          value->GetType() == def->second->GetType()) {
-        values_[key.ToString()] = value->Copy();
-      }
-    }
-  }
-
-  bool Save() {
-    if (path_.empty())
-      return true;  // In memory only.
-    CefRefPtr<CefDictionaryValue> dict = CefDictionaryValue::Create();
-    for (auto& entry : values_)
-      dict->SetValue(entry.first, entry.second->Copy());
-    CefRefPtr<CefValue> root = CefValue::Create();
-    root->SetDictionary(dict);
-    const std::string text =
-        CefWriteJSON(root, JSON_WRITER_PRETTY_PRINT).ToString();
-    QSaveFile file(QString::fromStdString(path_));
-    if (!file.open(QIODevice::WriteOnly))
-      return false;
-    file.write(text.data(), static_cast<qint64>(text.size()));
-    return file.commit();
-  }
-
   CefRefPtr<CefApp> app_;
-  std::map<std::string, CefRefPtr<CefValue>> defaults_;
-  std::map<std::string, CefRefPtr<CefValue>> values_;
-  std::string path_;
+  PreferenceStore store_;
   IMPLEMENT_REFCOUNTING(GlobalPreferences);
 };
 
@@ -207,4 +143,15 @@ void ShutdownGlobalPreferences() {
 CefRefPtr<CefPreferenceManager>
 CefPreferenceManager::GetGlobalPreferenceManager() {
   return cefqt::Global().get();
+}
+
+void CefPreferenceManager::GetChromeVariationsAsSwitches(
+    std::vector<CefString>& switches) {
+  // No field trials run in this engine.
+  switches.clear();
+}
+
+void CefPreferenceManager::GetChromeVariationsAsStrings(
+    std::vector<CefString>& strings) {
+  strings.clear();
 }

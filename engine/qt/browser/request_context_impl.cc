@@ -6,6 +6,7 @@
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineSettings>
 
 #include "browser/preference_manager.h"
 #include "browser/scheme_impl.h"
@@ -19,6 +20,7 @@ namespace {
 
 std::mutex g_contexts_lock;
 std::string g_global_cache_path;
+std::string g_accept_language_list;
 CefRefPtr<RequestContextImpl> g_global_context;
 // One storage per folder; in-memory storages are never shared by path.
 std::map<std::string, std::weak_ptr<ProfileState>>& Storages() {
@@ -31,7 +33,9 @@ std::vector<std::shared_ptr<ProfileState>>& LiveStorages() {
   return *live;
 }
 
-std::shared_ptr<ProfileState> StorageFor(const std::string& cache_path) {
+std::shared_ptr<ProfileState> StorageFor(
+    const std::string& cache_path,
+    const std::string& accept_language_list) {
   std::lock_guard<std::mutex> guard(g_contexts_lock);
   if (!cache_path.empty()) {
     auto it = Storages().find(cache_path);
@@ -40,8 +44,9 @@ std::shared_ptr<ProfileState> StorageFor(const std::string& cache_path) {
         return state;
     }
   }
-  auto state = std::make_shared<ProfileState>(cache_path);
-  RegisterContextPreferences(&state->preferences());
+  auto state = std::make_shared<ProfileState>(
+      cache_path, accept_language_list.empty() ? g_accept_language_list
+                                               : accept_language_list);
   if (!cache_path.empty())
     Storages()[cache_path] = state;
   // Profiles live until the engine shuts down: pages may outlive contexts.
@@ -60,8 +65,176 @@ std::string CanonicalPath(const std::string& path) {
 
 // ---- ProfileState ----
 
-ProfileState::ProfileState(const std::string& cache_path)
-    : cache_path_(cache_path) {}
+struct ProfileState::SettingObservers {
+  struct Entry {
+    int id;
+    CefRefPtr<CefSettingObserver> observer;
+  };
+  std::vector<Entry> entries;
+  int next_id = 0;
+};
+
+namespace {
+
+// Chromium's preference names with a web engine equivalent.
+constexpr char kAcceptLanguages[] = "intl.accept_languages";
+constexpr char kEnableSpellchecking[] = "browser.enable_spellchecking";
+constexpr char kSpellcheckDictionaries[] = "spellcheck.dictionaries";
+constexpr char kAllowInsecureContent[] =
+    "webkit.webprefs.allow_running_insecure_content";
+constexpr char kContextPreferencesFile[] = "context_preferences.json";
+
+CefRefPtr<CefValue> StringValue(const std::string& text) {
+  CefRefPtr<CefValue> value = CefValue::Create();
+  value->SetString(text);
+  return value;
+}
+
+CefRefPtr<CefValue> BoolValue(bool flag) {
+  CefRefPtr<CefValue> value = CefValue::Create();
+  value->SetBool(flag);
+  return value;
+}
+
+class SettingRegistration : public CefRegistration {
+ public:
+  SettingRegistration(std::function<void()> release)
+      : release_(std::move(release)) {}
+  ~SettingRegistration() override { release_(); }
+
+ private:
+  std::function<void()> release_;
+  IMPLEMENT_REFCOUNTING(SettingRegistration);
+};
+
+}  // namespace
+
+ProfileState::ProfileState(const std::string& cache_path,
+                           const std::string& accept_language_list)
+    : cache_path_(cache_path),
+      accept_language_list_(accept_language_list),
+      setting_observers_(std::make_shared<SettingObservers>()) {
+  std::map<std::string, CefRefPtr<CefValue>> app_preferences;
+  RegisterContextPreferences(&app_preferences);
+  for (auto& [name, value] : app_preferences)
+    preferences_.Register(name, value);
+  RegisterEnginePreferences();
+  preferences_.Load(cache_path_.empty()
+                        ? std::string()
+                        : cache_path_ + "/" + kContextPreferencesFile);
+}
+
+void ProfileState::RegisterEnginePreferences() {
+  preferences_.Register(
+      kAcceptLanguages,
+      StringValue(accept_language_list_.empty() ? "en-US,en"
+                                                : accept_language_list_));
+  preferences_.SetApplier(kAcceptLanguages, [this](CefRefPtr<CefValue> v) {
+    profile()->setHttpAcceptLanguage(
+        QString::fromStdString(v->GetString().ToString()));
+  });
+  preferences_.Register(kEnableSpellchecking, BoolValue(true));
+  preferences_.SetApplier(kEnableSpellchecking, [this](CefRefPtr<CefValue> v) {
+    profile()->setSpellCheckEnabled(v->GetBool());
+  });
+  CefRefPtr<CefValue> no_dictionaries = CefValue::Create();
+  no_dictionaries->SetList(CefListValue::Create());
+  preferences_.Register(kSpellcheckDictionaries, no_dictionaries);
+  preferences_.SetApplier(
+      kSpellcheckDictionaries, [this](CefRefPtr<CefValue> v) {
+        QStringList languages;
+        CefRefPtr<CefListValue> list = v->GetList();
+        for (size_t i = 0; i < list->GetSize(); ++i) {
+          if (list->GetType(i) == VTYPE_STRING)
+            languages << QString::fromStdString(list->GetString(i));
+        }
+        profile()->setSpellCheckLanguages(languages);
+      });
+  preferences_.Register(kAllowInsecureContent, BoolValue(false));
+  preferences_.SetApplier(kAllowInsecureContent, [this](CefRefPtr<CefValue> v) {
+    profile()->settings()->setAttribute(
+        QWebEngineSettings::AllowRunningInsecureContent, v->GetBool());
+  });
+}
+
+// What was set, and the accept-language list of the settings, reach the
+// new profile; everything else keeps the web engine's own defaults.
+void ProfileState::ApplyEnginePreferences() {
+  for (const char* name : {kAcceptLanguages, kEnableSpellchecking,
+                           kSpellcheckDictionaries, kAllowInsecureContent}) {
+    const bool from_settings =
+        name == std::string(kAcceptLanguages) && !accept_language_list_.empty();
+    if (!preferences_.IsSet(name) && !from_settings)
+      continue;
+    std::string unused;
+    CefRefPtr<CefValue> value = preferences_.Get(name);
+    if (std::string(name) == kAcceptLanguages) {
+      profile_->setHttpAcceptLanguage(
+          QString::fromStdString(value->GetString().ToString()));
+    } else if (std::string(name) == kEnableSpellchecking) {
+      profile_->setSpellCheckEnabled(value->GetBool());
+    } else if (std::string(name) == kAllowInsecureContent) {
+      profile_->settings()->setAttribute(
+          QWebEngineSettings::AllowRunningInsecureContent, value->GetBool());
+    } else {
+      QStringList languages;
+      CefRefPtr<CefListValue> list = value->GetList();
+      for (size_t i = 0; i < list->GetSize(); ++i)
+        languages << QString::fromStdString(list->GetString(i));
+      profile_->setSpellCheckLanguages(languages);
+    }
+  }
+}
+
+CefRefPtr<CefValue> ProfileState::GetWebsiteSetting(
+    const std::string& requesting_url,
+    const std::string& top_level_url,
+    int content_type) {
+  auto it =
+      website_settings_.find({requesting_url, top_level_url, content_type});
+  return it == website_settings_.end() ? nullptr : it->second->Copy();
+}
+
+void ProfileState::SetWebsiteSetting(const std::string& requesting_url,
+                                     const std::string& top_level_url,
+                                     int content_type,
+                                     CefRefPtr<CefValue> value) {
+  const auto key = std::make_tuple(requesting_url, top_level_url, content_type);
+  auto it = website_settings_.find(key);
+  const bool had = it != website_settings_.end();
+  if (!value || value->GetType() == VTYPE_NULL) {
+    if (!had)
+      return;
+    website_settings_.erase(it);
+  } else {
+    if (had && it->second->IsEqual(value))
+      return;
+    website_settings_[key] = value->Copy();
+  }
+  const auto entries = setting_observers_->entries;
+  for (const auto& entry : entries) {
+    entry.observer->OnSettingChanged(
+        requesting_url, top_level_url,
+        static_cast<cef_content_setting_types_t>(content_type));
+  }
+}
+
+CefRefPtr<CefRegistration> ProfileState::AddSettingObserver(
+    CefRefPtr<CefSettingObserver> observer) {
+  if (!observer)
+    return nullptr;
+  const int id = ++setting_observers_->next_id;
+  setting_observers_->entries.push_back({id, observer});
+  std::weak_ptr<SettingObservers> weak = setting_observers_;
+  return new SettingRegistration([weak, id]() {
+    if (auto observers = weak.lock()) {
+      auto& entries = observers->entries;
+      entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                   [id](const auto& e) { return e.id == id; }),
+                    entries.end());
+    }
+  });
+}
 
 ProfileState::~ProfileState() {
   // Pages were closed and deleted first (engine shutdown).
@@ -87,6 +260,7 @@ QWebEngineProfile* ProfileState::profile() {
     profile_->setPersistentCookiesPolicy(
         QWebEngineProfile::AllowPersistentCookies);
   }
+  ApplyEnginePreferences();
   scheme_handler_ = new SchemeHandlerQt(this, profile_);
   for (const std::string& scheme : CustomSchemeNames()) {
     profile_->installUrlSchemeHandler(QByteArray::fromStdString(scheme),
@@ -122,9 +296,11 @@ CefRefPtr<CefSchemeHandlerFactory> ProfileState::FindFactory(
 
 // ---- RequestContextImpl ----
 
-void SetRequestContextDefaults(const std::string& global_cache_path) {
+void SetRequestContextDefaults(const std::string& global_cache_path,
+                               const std::string& accept_language_list) {
   std::lock_guard<std::mutex> guard(g_contexts_lock);
   g_global_cache_path = CanonicalPath(global_cache_path);
+  g_accept_language_list = accept_language_list;
 }
 
 RequestContextImpl::RequestContextImpl(
@@ -219,24 +395,31 @@ CefRefPtr<CefValue> RequestContextImpl::GetWebsiteSetting(
     const CefString& requesting_url,
     const CefString& top_level_url,
     cef_content_setting_types_t content_type) {
-  return nullptr;
+  CEF_REQUIRE_UI_THREAD();
+  return state_->GetWebsiteSetting(requesting_url, top_level_url, content_type);
 }
+
 void RequestContextImpl::SetWebsiteSetting(
     const CefString& requesting_url,
     const CefString& top_level_url,
     cef_content_setting_types_t content_type,
-    CefRefPtr<CefValue> value) {}
+    CefRefPtr<CefValue> value) {
+  RunOn(TID_UI, [state = state_, requesting = requesting_url.ToString(),
+                 top = top_level_url.ToString(), content_type, value]() {
+    state->SetWebsiteSetting(requesting, top, content_type, value);
+  });
+}
 
 cef_content_setting_values_t RequestContextImpl::GetContentSetting(
     const CefString& requesting_url,
     const CefString& top_level_url,
     cef_content_setting_types_t content_type) {
   CEF_REQUIRE_UI_THREAD();
-  auto& settings = state_->content_settings();
-  auto it = settings.find({requesting_url.ToString(), content_type});
-  return it == settings.end()
-             ? CEF_CONTENT_SETTING_VALUE_DEFAULT
-             : static_cast<cef_content_setting_values_t>(it->second);
+  CefRefPtr<CefValue> value =
+      state_->GetWebsiteSetting(requesting_url, top_level_url, content_type);
+  return value && value->GetType() == VTYPE_INT
+             ? static_cast<cef_content_setting_values_t>(value->GetInt())
+             : CEF_CONTENT_SETTING_VALUE_DEFAULT;
 }
 
 bool RequestContextImpl::AllowsPopupsFrom(const std::string& page_url) {
@@ -249,10 +432,11 @@ bool RequestContextImpl::AllowsPopupsFrom(const std::string& page_url) {
   if (std::get<0>(page_origin).isEmpty()) {
     return false;
   }
-  for (const auto& [key, value] : state_->content_settings()) {
-    if (key.second == CEF_CONTENT_SETTING_TYPE_POPUPS &&
-        value == CEF_CONTENT_SETTING_VALUE_ALLOW &&
-        origin(key.first) == page_origin) {
+  for (const auto& [key, value] : state_->website_settings()) {
+    if (std::get<2>(key) == CEF_CONTENT_SETTING_TYPE_POPUPS &&
+        value->GetType() == VTYPE_INT &&
+        value->GetInt() == CEF_CONTENT_SETTING_VALUE_ALLOW &&
+        origin(std::get<0>(key)) == page_origin) {
       return true;
     }
   }
@@ -264,11 +448,25 @@ void RequestContextImpl::SetContentSetting(
     const CefString& top_level_url,
     cef_content_setting_types_t content_type,
     cef_content_setting_values_t value) {
-  // Kept for GetContentSetting and the pop-up blocker.
-  RunOn(TID_UI, [state = state_, url = requesting_url.ToString(), content_type,
-                 value]() {
-    state->content_settings()[{url, content_type}] = value;
-  });
+  CefRefPtr<CefValue> stored;
+  if (value != CEF_CONTENT_SETTING_VALUE_DEFAULT) {
+    stored = CefValue::Create();
+    stored->SetInt(value);
+  }
+  SetWebsiteSetting(requesting_url, top_level_url, content_type, stored);
+}
+
+CefRefPtr<CefRegistration> RequestContextImpl::AddSettingObserver(
+    CefRefPtr<CefSettingObserver> observer) {
+  CEF_REQUIRE_UI_THREAD();
+  return state_->AddSettingObserver(observer);
+}
+
+CefRefPtr<CefRegistration> RequestContextImpl::AddPreferenceObserver(
+    const CefString& name,
+    CefRefPtr<CefPreferenceObserver> observer) {
+  CEF_REQUIRE_UI_THREAD();
+  return state_->preferences().AddObserver(name, observer);
 }
 
 void RequestContextImpl::SetChromeColorScheme(cef_color_variant_t variant,
@@ -292,23 +490,19 @@ cef_color_variant_t RequestContextImpl::GetChromeColorSchemeVariant() {
   return state_->color_variant;
 }
 
-// Context preferences: only names registered for request contexts exist.
+// Context preferences: the application's and the engine's.
 bool RequestContextImpl::HasPreference(const CefString& name) {
   CEF_REQUIRE_UI_THREAD();
-  return state_->preferences().count(name.ToString()) > 0;
+  return state_->preferences().Has(name);
 }
 CefRefPtr<CefValue> RequestContextImpl::GetPreference(const CefString& name) {
   CEF_REQUIRE_UI_THREAD();
-  auto it = state_->preferences().find(name.ToString());
-  return it == state_->preferences().end() ? nullptr : it->second->Copy();
+  return state_->preferences().Get(name);
 }
 CefRefPtr<CefDictionaryValue> RequestContextImpl::GetAllPreferences(
     bool include_defaults) {
   CEF_REQUIRE_UI_THREAD();
-  CefRefPtr<CefDictionaryValue> all = CefDictionaryValue::Create();
-  for (auto& entry : state_->preferences())
-    all->SetValue(entry.first, entry.second->Copy());
-  return all;
+  return state_->preferences().GetAll(include_defaults);
 }
 bool RequestContextImpl::CanSetPreference(const CefString& name) {
   return HasPreference(name);
@@ -317,18 +511,10 @@ bool RequestContextImpl::SetPreference(const CefString& name,
                                        CefRefPtr<CefValue> value,
                                        CefString& error) {
   CEF_REQUIRE_UI_THREAD();
-  auto it = state_->preferences().find(name.ToString());
-  if (it == state_->preferences().end()) {
-    error = "Trying to modify an unregistered preference";
-    return false;
-  }
-  if (value && value->GetType() != it->second->GetType()) {
-    error = "Wrong type for preference";
-    return false;
-  }
-  if (value)
-    it->second = value->Copy();
-  return true;
+  std::string text;
+  const bool ok = state_->preferences().Set(name, value, &text);
+  error = text;
+  return ok;
 }
 
 }  // namespace cefqt
@@ -341,7 +527,7 @@ CefRefPtr<CefRequestContext> CefRequestContext::GetGlobalContext() {
       return cefqt::g_global_context.get();
     path = cefqt::g_global_cache_path;
   }
-  auto state = cefqt::StorageFor(path);
+  auto state = cefqt::StorageFor(path, std::string());
   std::lock_guard<std::mutex> guard(cefqt::g_contexts_lock);
   if (!cefqt::g_global_context)
     cefqt::g_global_context =
@@ -364,7 +550,8 @@ CefRefPtr<CefRequestContext> CefRequestContext::CreateContext(
     const CefRequestContextSettings& settings,
     CefRefPtr<CefRequestContextHandler> handler) {
   auto state =
-      cefqt::StorageFor(cefqt::CanonicalPath(settings.cache_path.ToString()));
+      cefqt::StorageFor(cefqt::CanonicalPath(settings.cache_path.ToString()),
+                        settings.accept_language_list.ToString());
   CefRefPtr<CefRequestContext> context =
       new cefqt::RequestContextImpl(state, handler, false);
   NotifyInitialized(context, handler);

@@ -7,10 +7,12 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "include/cef_request_context.h"
 #include "include/cef_scheme.h"
+#include "preferences/preference_store.h"
 
 class QWebEngineProfile;
 
@@ -22,7 +24,8 @@ class SchemeHandlerQt;
 // CreateContext(other, ...)).
 class ProfileState {
  public:
-  explicit ProfileState(const std::string& cache_path);
+  ProfileState(const std::string& cache_path,
+               const std::string& accept_language_list);
   ~ProfileState();
 
   const std::string& cache_path() const { return cache_path_; }
@@ -38,11 +41,20 @@ class ProfileState {
                                                  const std::string& host);
 
   // Context preferences and settings; UI thread.
-  std::map<std::string, CefRefPtr<CefValue>>& preferences() {
-    return preferences_;
-  }
-  std::map<std::pair<std::string, int>, int>& content_settings() {
-    return content_settings_;
+  PreferenceStore& preferences() { return preferences_; }
+  CefRefPtr<CefValue> GetWebsiteSetting(const std::string& requesting_url,
+                                        const std::string& top_level_url,
+                                        int content_type);
+  void SetWebsiteSetting(const std::string& requesting_url,
+                         const std::string& top_level_url,
+                         int content_type,
+                         CefRefPtr<CefValue> value);
+  CefRefPtr<CefRegistration> AddSettingObserver(
+      CefRefPtr<CefSettingObserver> observer);
+  const std::map<std::tuple<std::string, std::string, int>,
+                 CefRefPtr<CefValue>>&
+  website_settings() const {
+    return website_settings_;
   }
   cef_color_variant_t color_variant = CEF_COLOR_VARIANT_SYSTEM;
   cef_color_t user_color = 0;
@@ -55,8 +67,16 @@ class ProfileState {
   std::map<std::pair<std::string, std::string>,
            CefRefPtr<CefSchemeHandlerFactory>>
       factories_;
-  std::map<std::string, CefRefPtr<CefValue>> preferences_;
-  std::map<std::pair<std::string, int>, int> content_settings_;
+  // The Chromium preferences the web engine has an equivalent for.
+  void RegisterEnginePreferences();
+  void ApplyEnginePreferences();
+
+  const std::string accept_language_list_;
+  PreferenceStore preferences_;
+  std::map<std::tuple<std::string, std::string, int>, CefRefPtr<CefValue>>
+      website_settings_;
+  struct SettingObservers;
+  std::shared_ptr<SettingObservers> setting_observers_;
 };
 
 class RequestContextImpl : public CefRequestContext {
@@ -94,6 +114,11 @@ class RequestContextImpl : public CefRequestContext {
   bool IsGlobal() override;
   CefRefPtr<CefRequestContextHandler> GetHandler() override;
   CefString GetCachePath() override;
+  CefRefPtr<CefRegistration> AddPreferenceObserver(
+      const CefString& name,
+      CefRefPtr<CefPreferenceObserver> observer) override;
+  CefRefPtr<CefRegistration> AddSettingObserver(
+      CefRefPtr<CefSettingObserver> observer) override;
   bool RegisterSchemeHandlerFactory(
       const CefString& scheme_name,
       const CefString& domain_name,
@@ -134,7 +159,9 @@ class RequestContextImpl : public CefRequestContext {
 };
 
 // Global settings the contexts need; set by the engine's initialisation.
-void SetRequestContextDefaults(const std::string& global_cache_path);
+// |accept_language_list| comes from CefSettings ("lang").
+void SetRequestContextDefaults(const std::string& global_cache_path,
+                               const std::string& accept_language_list);
 
 }  // namespace cefqt
 

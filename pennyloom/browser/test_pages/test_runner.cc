@@ -15,7 +15,9 @@
 #include "pennyloom/browser/commands/command_table.h"
 #include "pennyloom/browser/test_pages/binary_transfer_test.h"
 #include "pennyloom/browser/test_pages/binding_test.h"
+#include "pennyloom/browser/test_pages/config_test.h"
 #include "pennyloom/browser/test_pages/hang_test.h"
+#include "pennyloom/browser/test_pages/preferences_test.h"
 #include "pennyloom/browser/test_pages/response_filter_test.h"
 #include "pennyloom/browser/test_pages/task_manager_test.h"
 #include "pennyloom/browser/test_pages/urlrequest_test.h"
@@ -430,7 +432,9 @@ void CreateMessageHandlers(MessageHandlerSet& handlers) {
   handlers.insert(new PromptHandler());
   binary_transfer_test::CreateMessageHandlers(handlers);
   binding_test::CreateMessageHandlers(handlers);
+  config_test::CreateMessageHandlers(handlers);
   hang_test::CreateMessageHandlers(handlers);
+  preferences_test::CreateMessageHandlers(handlers);
   task_manager_test::CreateMessageHandlers(handlers);
   urlrequest_test::CreateMessageHandlers(handlers);
 }
