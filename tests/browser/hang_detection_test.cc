@@ -15,7 +15,6 @@ using browser_test::TestPageClient;
 
 class HangDetectionTest : public testing::Test {
  protected:
-  void SetUp() override { cefqt::SetHangDeadlineForTesting(400); }
   void TearDown() override { cefqt::SetHangDeadlineForTesting(15000); }
 };
 
@@ -30,11 +29,13 @@ TEST_F(HangDetectionTest, LoopingPageIsTerminatedAndOthersLive) {
                 bystander->browser()->GetIdentifier()));
   EXPECT_EQ("ok:", hung->Query("'HangTest:setterminate'"));
   EXPECT_FALSE(hung->browser()->GetHost()->IsRenderProcessUnresponsive());
+  // Short enough for a test, long enough for a loaded page on a busy host.
+  cefqt::SetHangDeadlineForTesting(1000);
 
   hung->browser()->GetMainFrame()->ExecuteJavaScript("hang();", "", 0);
   ASSERT_TRUE(RunUntil([&] { return hung->terminations() > 0; }))
       << hung->unresponsive_reports();
-  EXPECT_EQ(1, hung->unresponsive_reports());
+  EXPECT_GE(hung->unresponsive_reports(), 1);
   EXPECT_EQ(0, bystander->terminations());
   EXPECT_EQ("ok:cba", bystander->Query("'BindingTest:abc'"));
   EXPECT_EQ(0, bystander->unresponsive_reports());

@@ -52,6 +52,16 @@ bool TestPageClient::Open(const std::string& url) {
 }
 
 bool TestPageClient::Load(const std::string& url) {
+  if (browser_->GetMainFrame()->GetURL() == url) {
+    // A reload must not be mistaken for the old page.
+    browser_->GetMainFrame()->LoadURL("about:blank");
+    if (!RunUntil([&] {
+          return !browser_->IsLoading() &&
+                 browser_->GetMainFrame()->GetURL() == "about:blank";
+        })) {
+      return false;
+    }
+  }
   last_title_.clear();
   browser_->GetMainFrame()->LoadURL(url);
   // The page is ready once a script can run in it and reach cefQuery.

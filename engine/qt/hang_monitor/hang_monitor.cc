@@ -8,6 +8,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -55,7 +56,7 @@ class Monitor {
  public:
   Monitor(CefRefPtr<CefBrowser> browser, QWebEnginePage* page)
       : browser_(browser), page_(page) {
-    timer_.setInterval(std::max(50, g_deadline_ms / 4));
+    timer_.setInterval(std::clamp(g_deadline_ms / 4, 50, 1000));
     QObject::connect(&timer_, &QTimer::timeout, [this]() { Tick(); });
     // A new document drops the outstanding ping: its answer may never come.
     QObject::connect(page, &QWebEnginePage::loadStarted, &timer_,
@@ -90,6 +91,7 @@ class Monitor {
 
  private:
   void Tick() {
+    timer_.setInterval(std::clamp(g_deadline_ms / 4, 50, 1000));
     if (!page_)
       return;
     if (!ping_outstanding_) {
