@@ -125,6 +125,7 @@ TEST_P(BridgeSenderTest, OnlyAllowedSendersReachActions) {
   const SenderCase& c = GetParam();
   const std::vector<PageRequest> requests = {
       {"product", "{\"action\":\"getProfilesAll\"}"},
+      {"tab", "{\"action\":\"tabClose\",\"browserId\":1}"},
       {"injected",
        "{\"action\":\"contentBlockerReportElement\",\"page_url\":"
        "\"https://shop.example/\",\"selector\":\"#ad\"}"},
@@ -143,6 +144,11 @@ TEST_P(BridgeSenderTest, OnlyAllowedSendersReachActions) {
       << answers["product"];
   EXPECT_EQ(c.injected_action_dispatched, answers["injected"] == "ok|{}")
       << answers["injected"];
+  // Dispatched, the tab action finds no window here; declined, it never
+  // looks.
+  EXPECT_EQ(
+      c.product_action_dispatched ? "fail|-1|No window available" : kCanceled,
+      answers["tab"]);
   if (!c.product_action_dispatched) {
     EXPECT_EQ(kCanceled, answers["product"]);
   }

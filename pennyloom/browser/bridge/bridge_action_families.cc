@@ -14,6 +14,7 @@ ActionTable BuildActionTable() {
   RegisterProfileActions(table);
   RegisterContentBlockerActions(table);
   RegisterOmnibarSuggestionActions(table);
+  RegisterTabActions(table);
   return table;
 }
 

@@ -13,6 +13,7 @@ void RegisterHistoryActions(ActionTable& table);
 void RegisterProfileActions(ActionTable& table);
 void RegisterContentBlockerActions(ActionTable& table);
 void RegisterOmnibarSuggestionActions(ActionTable& table);
+void RegisterTabActions(ActionTable& table);
 
 // The table of every action built so far; made on first use. UI thread.
 const ActionTable& GetActionTable();

@@ -6,6 +6,7 @@
 #include "pennyloom/browser/app/main_context.h"
 #include "pennyloom/browser/bridge/bridge_action.h"
 #include "pennyloom/browser/bridge/bridge_action_families.h"
+#include "pennyloom/browser/sidebar/pennyloom_sidebar.h"
 #include "pennyloom/browser/window/root_window_manager.h"
 #include "pennyloom/browser/window/root_window_views.h"
 #include "pennyloom/browser/window/views_window.h"
@@ -82,6 +83,31 @@ CefRefPtr<ViewsWindow> GetActiveViewsWindow() {
     return nullptr;
   }
   return static_cast<RootWindowViews*>(root_window.get())->GetViewsWindow();
+}
+
+SidebarLookup FindSidebarForBrowser(CefRefPtr<CefBrowser> browser) {
+  if (!browser) {
+    return {};
+  }
+  CefRefPtr<ViewsWindow> window = GetActiveViewsWindow();
+  if (!window) {
+    return {};
+  }
+  const int tab_index =
+      window->FindTabIndexBySidebarBrowserId(browser->GetIdentifier());
+  if (tab_index < 0) {
+    return {};
+  }
+  return {window->GetSidebarForTab(tab_index), window, tab_index};
+}
+
+CefRefPtr<PennyloomSidebar> FindSidebarOrActive(CefRefPtr<CefBrowser> browser) {
+  if (CefRefPtr<PennyloomSidebar> sidebar =
+          FindSidebarForBrowser(browser).sidebar) {
+    return sidebar;
+  }
+  CefRefPtr<ViewsWindow> window = GetActiveViewsWindow();
+  return window ? window->GetActiveSidebar() : nullptr;
 }
 
 }  // namespace client::pennyloom_http

@@ -11,6 +11,7 @@
 
 namespace client {
 
+class PennyloomSidebar;
 class ViewsWindow;
 
 namespace pennyloom_http {
@@ -71,6 +72,21 @@ std::string ToJSON(CefRefPtr<CefDictionaryValue> dictionary);
 // The ViewsWindow of the active root window; null when there is none or it
 // is not a Views window. UI thread.
 CefRefPtr<ViewsWindow> GetActiveViewsWindow();
+
+// A sidebar of the active window, with its window and tab index.
+struct SidebarLookup {
+  CefRefPtr<PennyloomSidebar> sidebar;
+  CefRefPtr<ViewsWindow> window;
+  int tab_index = -1;
+};
+
+// The sidebar whose browser is |browser|, searched in the active window only;
+// an empty lookup (tab index -1) when |browser| is none of them.
+SidebarLookup FindSidebarForBrowser(CefRefPtr<CefBrowser> browser);
+
+// The sidebar of |browser| when it is one, else the active window's active
+// sidebar, else null.
+CefRefPtr<PennyloomSidebar> FindSidebarOrActive(CefRefPtr<CefBrowser> browser);
 
 }  // namespace pennyloom_http
 }  // namespace client

@@ -1,0 +1,209 @@
+// The bridge's tab actions on a real tabbed window, put to the bridge as the
+// window's tab strip page ("pennyloom://tabs/") would put them.
+
+#include <memory>
+#include <string>
+
+#include "gtest/gtest.h"
+#include "include/wrapper/cef_message_router.h"
+#include "pennyloom/browser/app/main_context.h"
+#include "pennyloom/browser/bridge/pennyloom_http_handler.h"
+#include "pennyloom/browser/sidebar/pennyloom_sidebar.h"
+#include "pennyloom/browser/tabs/pennyloom_tab_manager.h"
+#include "pennyloom/browser/tabs/pennyloom_tab_strip_html.h"
+#include "pennyloom/browser/window/root_window_manager.h"
+#include "pennyloom/browser/window/views_window.h"
+#include "window_test_util.h"
+
+namespace client::window_test {
+namespace {
+
+// The Success text, or "failure:<code>:<message>".
+class AnswerRecorder : public CefMessageRouterBrowserSide::Callback {
+ public:
+  void Success(const CefString& response) override {
+    answer = response.ToString();
+  }
+  void Failure(int error_code, const CefString& error_message) override {
+    answer = "failure:" + std::to_string(error_code) + ":" +
+             error_message.ToString();
+  }
+  std::string answer = "(none)";
+
+ private:
+  IMPLEMENT_REFCOUNTING(AnswerRecorder);
+};
+
+constexpr char kSucceeded[] = R"({"success":true})";
+
+class BridgeTabActionsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    window_ =
+        std::make_unique<OpenWindow>(std::make_unique<RootWindowConfig>());
+    ASSERT_TRUE(window_->ready());
+    views_ = window_->views_window();
+    ASSERT_TRUE(RunUntil([this] {
+      return views_->GetTabManager() &&
+             views_->GetTabManager()->GetTabCount() == 1 &&
+             views_->GetActiveSidebar() && TabStripFrame() &&
+             TabStripFrame()->GetURL().ToString().starts_with(
+                 "pennyloom://tabs/");
+    }));
+    // The bridge acts on the active window; make this one active whatever
+    // the window manager does.
+    MainContext::Get()->GetRootWindowManager()->OnRootWindowActivated(
+        window_->root());
+    tabs_ = views_->GetTabManager();
+  }
+
+  void TearDown() override {
+    tabs_ = nullptr;
+    views_ = nullptr;
+    EXPECT_TRUE(window_->CloseAndWait());
+  }
+
+  CefRefPtr<CefFrame> TabStripFrame() {
+    CefRefPtr<CefBrowser> browser =
+        views_->GetTabStrip() ? views_->GetTabStrip()->GetBrowser() : nullptr;
+    return browser ? browser->GetMainFrame() : nullptr;
+  }
+
+  std::string Ask(const std::string& request) {
+    CefRefPtr<AnswerRecorder> recorder = new AnswerRecorder();
+    EXPECT_TRUE(bridge_.OnQuery(TabStripFrame()->GetBrowser(), TabStripFrame(),
+                                1, request, false, recorder))
+        << request;
+    return recorder->answer;
+  }
+
+  int BrowserIdOfTab(int index) {
+    int id = -1;
+    RunUntil([&] {
+      id = tabs_->GetTabState(index)->browser_id;
+      return id >= 0;
+    });
+    return id;
+  }
+
+  std::unique_ptr<OpenWindow> window_;
+  CefRefPtr<ViewsWindow> views_;
+  CefRefPtr<PennyloomTabManager> tabs_;
+  pennyloom_http::Handler bridge_;
+};
+
+TEST_F(BridgeTabActionsTest, IndexActionsCheckTheIndexAndAct) {
+  EXPECT_EQ("failure:-1:Missing required parameter: tabIndex",
+            Ask(R"({"action":"tabActivate"})"));
+  EXPECT_EQ("failure:-1:Invalid tab index",
+            Ask(R"({"action":"tabActivate","tabIndex":1})"));
+  EXPECT_EQ("failure:-1:Invalid tab index",
+            Ask(R"({"action":"tabCloseOthers","tabIndex":-1})"));
+  EXPECT_EQ(1u, tabs_->GetTabCount());
+
+  // No members: the start page in a new rightmost tab, activated.
+  EXPECT_EQ(R"({"newTabIndex":1,"success":true})",
+            Ask(R"({"action":"tabCreate"})"));
+  EXPECT_EQ(1, tabs_->GetActiveTabIndex());
+  EXPECT_EQ("pennyloom://app/startpage", tabs_->GetTabState(1)->url);
+  EXPECT_EQ(R"({"newTabIndex":2,"success":true})",
+            Ask(R"({"action":"tabCreate","url":"about:blank",)"
+                R"("activate":false})"));
+  EXPECT_EQ(1, tabs_->GetActiveTabIndex());
+
+  EXPECT_EQ(kSucceeded, Ask(R"({"action":"tabActivate","tabIndex":2})"));
+  EXPECT_EQ(2, tabs_->GetActiveTabIndex());
+
+  // Pin toggles; a pinned tab joins the pinned group on the left.
+  EXPECT_EQ(kSucceeded, Ask(R"({"action":"tabPin","tabIndex":2})"));
+  EXPECT_TRUE(tabs_->GetTabState(0)->is_pinned);
+  EXPECT_EQ(kSucceeded, Ask(R"({"action":"tabPin","tabIndex":0})"));
+  EXPECT_FALSE(tabs_->GetTabState(0)->is_pinned);
+
+  BrowserIdOfTab(0);
+  EXPECT_EQ(kSucceeded, Ask(R"({"action":"tabMute","tabIndex":0})"));
+  EXPECT_TRUE(tabs_->GetTabState(0)->is_muted);
+  EXPECT_EQ(kSucceeded, Ask(R"({"action":"tabMute","tabIndex":0})"));
+  EXPECT_FALSE(tabs_->GetTabState(0)->is_muted);
+
+  EXPECT_EQ("failure:-1:Missing required parameters: fromIndex, toIndex",
+            Ask(R"({"action":"tabMove","fromIndex":0})"));
+  EXPECT_EQ("failure:-1:Invalid tab index",
+            Ask(R"({"action":"tabMove","fromIndex":0,"toIndex":3})"));
+
+  EXPECT_EQ(kSucceeded, Ask(R"({"action":"tabCloseToRight","tabIndex":0})"));
+  EXPECT_EQ(1u, tabs_->GetTabCount());
+}
+
+TEST_F(BridgeTabActionsTest, CloseFindsTheTabByItsBrowser) {
+  Ask(R"({"action":"tabCreate","url":"about:blank"})");
+  const int browser_id = BrowserIdOfTab(1);
+  ASSERT_GE(browser_id, 0);
+
+  EXPECT_EQ("failure:-1:Missing required parameter: browserId",
+            Ask(R"({"action":"tabClose"})"));
+  EXPECT_EQ("failure:-1:Tab not found for browserId",
+            Ask(R"({"action":"tabClose","browserId":999999})"));
+  EXPECT_EQ(2u, tabs_->GetTabCount());
+  EXPECT_EQ(kSucceeded, Ask(R"({"action":"tabClose","browserId":)" +
+                            std::to_string(browser_id) + "}"));
+  EXPECT_EQ(1u, tabs_->GetTabCount());
+  EXPECT_EQ(-1, tabs_->FindTabIndexByBrowserId(browser_id));
+}
+
+TEST_F(BridgeTabActionsTest, NavigationsLoadOnlyAllowedAddresses) {
+  const std::string before = tabs_->GetTabState(0)->url;
+  for (const char* url :
+       {"javascript:alert(1)", "data:text/html,x", "file:///etc/passwd"}) {
+    EXPECT_EQ("failure:-1:URL not allowed",
+              Ask(std::string(R"({"action":"navigateActiveTab","url":")") +
+                  url + "\"}"));
+    EXPECT_EQ(
+        "failure:-1:URL not allowed",
+        Ask(std::string(R"({"action":"tabCreate","url":")") + url + "\"}"));
+  }
+  EXPECT_EQ(1u, tabs_->GetTabCount());
+  EXPECT_EQ("failure:-1:Missing url parameter",
+            Ask(R"({"action":"navigateActiveTab","url":""})"));
+  EXPECT_EQ("failure:-1:Missing identifier parameter",
+            Ask(R"({"action":"navigateWithProduct","url":"about:blank"})"));
+  EXPECT_EQ(before, tabs_->GetTabState(0)->url);
+
+  const std::string page = PageUrl("bridgetarget");
+  // The test's page is a local file, which pages may not open; a product
+  // page may.
+  EXPECT_EQ("failure:-1:URL not allowed",
+            Ask(R"({"action":"navigateActiveTab","url":")" + page + "\"}"));
+  EXPECT_EQ(kSucceeded,
+            Ask(R"({"action":"navigateActiveTab","url":"about:blank"})"));
+  EXPECT_TRUE(
+      RunUntil([this] { return tabs_->GetTabState(0)->url == "about:blank"; }));
+
+  // A new tab with its product shown in the tab's sidebar.
+  EXPECT_EQ(R"({"newTabIndex":1,"success":true})",
+            Ask(R"({"action":"tabCreateWithProduct","url":"about:blank",)"
+                R"("identifier":"p-1","title":"Kettle"})"));
+  EXPECT_EQ(1, tabs_->GetActiveTabIndex());
+  EXPECT_TRUE(views_->IsSidebarPanelVisible());
+}
+
+TEST_F(BridgeTabActionsTest, DragRegionsAndContextMenuRequests) {
+  EXPECT_EQ("failure:-1:Missing regions",
+            Ask(R"({"action":"updateDragRegions"})"));
+  EXPECT_EQ("failure:-1:Missing regions",
+            Ask(R"({"action":"updateDragRegions","regions":"all"})"));
+  // An element that is no object is an empty, non-draggable rectangle.
+  EXPECT_EQ("{}", Ask(R"({"action":"updateDragRegions","regions":[)"
+                      R"({"x":0,"y":0,"width":300,"height":35,)"
+                      R"("draggable":true},5]})"));
+  EXPECT_EQ("{}", Ask(R"({"action":"updateDragRegions","regions":[]})"));
+
+  EXPECT_EQ("failure:-1:Missing required parameters: tabIndex, x, y",
+            Ask(R"({"action":"contextMenu","tabIndex":0})"));
+  // The window shows no menu for a tab it cannot find.
+  EXPECT_EQ(kSucceeded,
+            Ask(R"({"action":"contextMenu","tabIndex":7,"x":10,"y":10})"));
+}
+
+}  // namespace
+}  // namespace client::window_test
