@@ -57,10 +57,18 @@ bool IsValidTabIndex(CefRefPtr<PennyloomTabManager> tab_manager, int index) {
   return index >= 0 && index < static_cast<int>(tab_manager->GetTabCount());
 }
 
-// The URL of a new tab: the request's "url" when given, else the start page.
+// The URL of a new tab: the request's "url" when given, else the start page;
+// empty after answering when pages may not have it opened.
 std::string NewTabURL(const ActionRequest& request) {
   const std::string url = GetStringMember(request, "url");
-  return url.empty() ? kStartPageURL : url;
+  if (url.empty()) {
+    return kStartPageURL;
+  }
+  if (!IsAllowedNavigationURL(url)) {
+    AnswerFailure(request, kURLNotAllowed);
+    return std::string();
+  }
+  return url;
 }
 
 // The index actions: check the index, call one tab operation, and
@@ -121,8 +129,7 @@ void HandleTabCreate(const ActionRequest& request) {
     return;
   }
   const std::string url = NewTabURL(request);
-  if (!IsAllowedNavigationURL(url)) {
-    AnswerFailure(request, kURLNotAllowed);
+  if (url.empty()) {
     return;
   }
   const int new_index = tab_manager->CreateTab(url, -1);
@@ -252,8 +259,7 @@ void HandleTabCreateWithProduct(const ActionRequest& request) {
     return;
   }
   const std::string url = NewTabURL(request);
-  if (!IsAllowedNavigationURL(url)) {
-    AnswerFailure(request, kURLNotAllowed);
+  if (url.empty()) {
     return;
   }
   const std::string identifier = GetStringMember(request, "identifier");
