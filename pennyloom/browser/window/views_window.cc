@@ -321,6 +321,9 @@ void ViewsWindow::Close(bool force) {
     }
   }
   if (tab_strip_html_) {
+    // The tab strip's view may be the draggable regions' source; kept, it
+    // would outlive its closed browser inside the window.
+    last_regions_source_view_ = nullptr;
     tab_strip_html_->Destroy();
     tab_strip_html_ = nullptr;
   }
