@@ -8,6 +8,7 @@
 #include "include/wrapper/cef_message_router.h"
 #include "pennyloom/browser/app/main_context.h"
 #include "pennyloom/browser/bridge/pennyloom_http_handler.h"
+#include "pennyloom/browser/bridge/tab_actions.h"
 #include "pennyloom/browser/sidebar/pennyloom_sidebar.h"
 #include "pennyloom/browser/tabs/pennyloom_tab_manager.h"
 #include "pennyloom/browser/tabs/pennyloom_tab_strip_html.h"
@@ -203,6 +204,27 @@ TEST_F(BridgeTabActionsTest, DragRegionsAndContextMenuRequests) {
   // The window shows no menu for a tab it cannot find.
   EXPECT_EQ(kSucceeded,
             Ask(R"({"action":"contextMenu","tabIndex":7,"x":10,"y":10})"));
+}
+
+TEST_F(BridgeTabActionsTest, DragRegionsGoToTheWindowOfTheSendingTabStrip) {
+  OpenWindow other(std::make_unique<RootWindowConfig>());
+  ASSERT_TRUE(other.ready());
+  CefRefPtr<ViewsWindow> other_views = other.views_window();
+  ASSERT_TRUE(RunUntil([&] {
+    return other_views->GetTabStrip() &&
+           other_views->GetTabStrip()->GetBrowser();
+  }));
+  // This test's first window stays the active one.
+  MainContext::Get()->GetRootWindowManager()->OnRootWindowActivated(
+      window_->root());
+
+  EXPECT_EQ(other_views, pennyloom_http::GetWindowForDragRegions(
+                             other_views->GetTabStrip()->GetBrowser()));
+  EXPECT_EQ(views_, pennyloom_http::GetWindowForDragRegions(
+                        views_->GetTabStrip()->GetBrowser()));
+  // Any other sender: the active window.
+  EXPECT_EQ(views_, pennyloom_http::GetWindowForDragRegions(other.browser()));
+  EXPECT_TRUE(other.CloseAndWait());
 }
 
 }  // namespace

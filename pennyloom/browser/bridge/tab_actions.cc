@@ -9,8 +9,10 @@
 #include "pennyloom/browser/bridge/bridge_action_families.h"
 #include "pennyloom/browser/bridge/bridge_action_names.h"
 #include "pennyloom/browser/bridge/pennyloom_http_handler.h"
+#include "pennyloom/browser/bridge/tab_actions.h"
 #include "pennyloom/browser/sidebar/pennyloom_sidebar.h"
 #include "pennyloom/browser/tabs/pennyloom_tab_manager.h"
+#include "pennyloom/browser/tabs/pennyloom_tab_strip_client_handler.h"
 #include "pennyloom/browser/tabs/pennyloom_tab_strip_html.h"
 #include "pennyloom/browser/window/views_window.h"
 
@@ -295,7 +297,7 @@ void HandleUpdateDragRegions(const ActionRequest& request) {
     AnswerFailure(request, "Missing regions");
     return;
   }
-  CefRefPtr<ViewsWindow> window = GetActiveViewsWindow();
+  CefRefPtr<ViewsWindow> window = GetWindowForDragRegions(request.browser);
   if (!window || !window->GetWindow()) {
     AnswerFailure(request, "No window");
     return;
@@ -317,6 +319,14 @@ void HandleUpdateDragRegions(const ActionRequest& request) {
 }
 
 }  // namespace
+
+CefRefPtr<ViewsWindow> GetWindowForDragRegions(CefRefPtr<CefBrowser> sender) {
+  if (ViewsWindow* owner =
+          PennyloomTabStripClientHandler::GetOwnerWindowForBrowser(sender)) {
+    return owner;
+  }
+  return GetActiveViewsWindow();
+}
 
 void RegisterTabActions(ActionTable& table) {
   using TabManager = CefRefPtr<PennyloomTabManager>;

@@ -41,4 +41,16 @@ void PennyloomTabStripClientHandler::OnDraggableRegionsChanged(
                                      CefBrowserView::GetForBrowser(browser));
 }
 
+// static
+ViewsWindow* PennyloomTabStripClientHandler::GetOwnerWindowForBrowser(
+    CefRefPtr<CefBrowser> browser) {
+  CefRefPtr<BaseClientHandler> handler =
+      BaseClientHandler::GetForBrowser(browser);
+  if (!handler || handler->GetTypeKey() != &kTypeKey) {
+    return nullptr;
+  }
+  return static_cast<PennyloomTabStripClientHandler*>(handler.get())
+      ->owner_window_;
+}
+
 }  // namespace client

@@ -35,6 +35,10 @@ class PennyloomTabStripClientHandler : public DefaultClientHandler,
 
   const void* GetTypeKey() const override { return &kTypeKey; }
 
+  // The window whose tab strip |browser| shows, or null when |browser| is no
+  // tab strip's.
+  static ViewsWindow* GetOwnerWindowForBrowser(CefRefPtr<CefBrowser> browser);
+
  private:
   static constexpr int kTypeKey = 0;
 
