@@ -102,6 +102,26 @@ TEST(ConsoleLogTest, RecordsEscapeLineBreaksAndAppend) {
   EXPECT_FALSE(unwritable.Append(LOGSEVERITY_INFO, "lost", "z", 3));
 }
 
+TEST(ConsoleLogTest, AFullLogIsRotatedKeepingOneOldFile) {
+  const std::filesystem::path path =
+      std::filesystem::path(testing::TempDir()) / "console-rotate-test.log";
+  const std::string old_path = path.string() + ".1";
+  std::filesystem::remove(path);
+  std::filesystem::remove(old_path);
+  const std::string record =
+      client::ConsoleLog::Record(LOGSEVERITY_INFO, "message", "x", 1);
+  // Room for three records.
+  const client::ConsoleLog log(path.string(),
+                               static_cast<long>(3 * record.size()));
+  for (int i = 0; i < 7; ++i)
+    ASSERT_TRUE(log.Append(LOGSEVERITY_INFO, "message", "x", 1));
+  // 3 + 3 rotated away (the first three are gone), 1 in the new file.
+  EXPECT_EQ(record, test_support::ReadFile(path));
+  EXPECT_EQ(record + record + record, test_support::ReadFile(old_path));
+  std::filesystem::remove(path);
+  std::filesystem::remove(old_path);
+}
+
 TEST(AuthSettingsTest, AnswersProxiesAndTheTestHostOnly) {
   client::AuthSettings settings;
   settings.user = "user";

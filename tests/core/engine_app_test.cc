@@ -1,13 +1,22 @@
 // The engine's main loop, external message pump, second-launch hand-over and
 // the switches handed to Chromium.
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <QCoreApplication>
+#include <QLocalServer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -130,6 +139,91 @@ TEST(EngineAppTest, SecondLaunchReachesTheRunningInstance) {
   // Without a running instance there is nobody to notify.
   const std::string other = cefqt::SingleInstanceSocketName("unused key");
   EXPECT_FALSE(cefqt::NotifyRunningInstance(other, {"prog"}, "/"));
+}
+
+// Sets an environment variable (or unsets it, for null) for one scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    const char* old = std::getenv(name);
+    had_ = old != nullptr;
+    if (had_)
+      old_ = old;
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (had_)
+      setenv(name_, old_.c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  bool had_ = false;
+  std::string old_;
+};
+
+mode_t FolderMode(const std::string& path) {
+  struct stat info = {};
+  stat(path.c_str(), &info);
+  return info.st_mode & 0777;
+}
+
+TEST(EngineAppTest, InstanceSocketLivesInAFolderOnlyTheUserEnters) {
+  QTemporaryDir home;
+  QTemporaryDir open_runtime;
+  ASSERT_EQ(0, chmod(open_runtime.path().toUtf8().constData(), 0755));
+  ScopedEnv home_env("HOME", home.path().toUtf8().constData());
+  ScopedEnv cache_env("XDG_CACHE_HOME", nullptr);
+  const std::string expected_folder =
+      home.path().toStdString() + "/.cache/cefqt-instances";
+  // No runtime folder, or one that others may enter: the user's cache.
+  const std::string open_path = open_runtime.path().toStdString();
+  for (const char* runtime :
+       {static_cast<const char*>(nullptr), open_path.c_str()}) {
+    ScopedEnv runtime_env("XDG_RUNTIME_DIR", runtime);
+    const std::string name = cefqt::SingleInstanceSocketName("key");
+    EXPECT_EQ(expected_folder,
+              std::filesystem::path(name).parent_path().string());
+    EXPECT_EQ(0700u, FolderMode(expected_folder));
+  }
+  // A private runtime folder is used as it is.
+  QTemporaryDir runtime;
+  ASSERT_EQ(0, chmod(runtime.path().toUtf8().constData(), 0700));
+  ScopedEnv runtime_env("XDG_RUNTIME_DIR", runtime.path().toUtf8().constData());
+  EXPECT_EQ(runtime.path().toStdString(),
+            std::filesystem::path(cefqt::SingleInstanceSocketName("key"))
+                .parent_path()
+                .string());
+}
+
+TEST(EngineAppTest, SocketsOfInstancesThatAreGoneAreRemoved) {
+  QTemporaryDir runtime;
+  ASSERT_EQ(0, chmod(runtime.path().toUtf8().constData(), 0700));
+  ScopedEnv runtime_env("XDG_RUNTIME_DIR", runtime.path().toUtf8().constData());
+  const std::string folder = runtime.path().toStdString();
+  // A socket whose instance died: bound, never listened to again.
+  const std::string dead = folder + "/cefqt-dead";
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, dead.c_str(), dead.size());
+  ASSERT_EQ(0,
+            bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)));
+  close(fd);
+  QLocalServer live;
+  ASSERT_TRUE(live.listen(QString::fromStdString(folder + "/cefqt-live")));
+
+  CefRefPtr<PumpRecorder> app = new PumpRecorder();
+  cefqt::SingleInstanceServer server(app.get(),
+                                     cefqt::SingleInstanceSocketName("key"));
+  ASSERT_TRUE(server.listening());
+  EXPECT_FALSE(std::filesystem::exists(dead));
+  EXPECT_TRUE(std::filesystem::exists(folder + "/cefqt-live"));
 }
 
 TEST(EngineAppTest, LaunchMessagesAreChecked) {

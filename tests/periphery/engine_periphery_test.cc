@@ -173,6 +173,31 @@ TEST_F(EnginePeripheryTest, DirectoryProviderServesItsFiles) {
   EXPECT_EQ("Not Found", PageText(browser_));
 }
 
+TEST_F(EnginePeripheryTest, DirectoryProviderServesNothingOutsideItsFolder) {
+  QDir dir(folder_.path());
+  ASSERT_TRUE(dir.mkpath("site"));
+  QFile secret(dir.filePath("secret.html"));
+  ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+  secret.write("<html><body>secret</body></html>");
+  secret.close();
+  QFile inside(dir.filePath("site/inside.html"));
+  ASSERT_TRUE(inside.open(QIODevice::WriteOnly));
+  inside.write("<html><body>inside</body></html>");
+  inside.close();
+  // Links in the folder: one out of it, one to a file of its own.
+  ASSERT_TRUE(
+      QFile::link(dir.filePath("secret.html"), dir.filePath("site/out.html")));
+  ASSERT_TRUE(QFile::link(dir.filePath("site/inside.html"),
+                          dir.filePath("site/alias.html")));
+  client_->manager()->AddDirectoryProvider(
+      "https://tests/files/", dir.filePath("site").toStdString(), 10, "");
+
+  ASSERT_TRUE(LoadAndWait(browser_, "https://tests/files/out.html"));
+  EXPECT_EQ("Not Found", PageText(browser_));
+  ASSERT_TRUE(LoadAndWait(browser_, "https://tests/files/alias.html"));
+  EXPECT_EQ("inside", PageText(browser_));
+}
+
 TEST_F(EnginePeripheryTest, DownloadCompletesIntoTheChosenFolder) {
   const std::string body(256 * 1024, 'x');
   client_->manager()->AddProvider(

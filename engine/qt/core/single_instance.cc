@@ -3,8 +3,13 @@
 #include "qt/core/single_instance.h"
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -47,12 +52,87 @@ bool PeerIsThisUser(const QLocalSocket& socket) {
   return PeerUid(socket.socketDescriptor()) == static_cast<long>(geteuid());
 }
 
-// A folder only this user can use: the runtime folder when there is one.
+// Whether |path| is a real folder (not a link) of this user that nobody else
+// may enter; a folder of ours that is too open is closed first.
+bool IsPrivateFolder(const std::string& path) {
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+      info.st_uid != geteuid()) {
+    return false;
+  }
+  if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0 &&
+      chmod(path.c_str(), S_IRWXU) != 0) {
+    return false;
+  }
+  return true;
+}
+
+// |path| as a private folder, made when missing; false when it is someone
+// else's or can't be made.
+bool EnsurePrivateFolder(const std::string& path) {
+  if (mkdir(path.c_str(), S_IRWXU) != 0 && errno != EEXIST)
+    return false;
+  return IsPrivateFolder(path);
+}
+
+// A folder only this user can enter, so nobody else can take the socket's
+// name first: the runtime folder when it is such a folder, else one under
+// the user's cache folder (or, without HOME, under the temporary folder,
+// named for the user). Empty when there is none.
 QString SocketFolder() {
   const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-  if (!runtime.isEmpty() && QFileInfo(QString::fromLocal8Bit(runtime)).isDir())
-    return QString::fromLocal8Bit(runtime);
-  return QDir::tempPath();
+  if (!runtime.isEmpty()) {
+    struct stat info;
+    const std::string path = runtime.toStdString();
+    if (lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+        info.st_uid == geteuid() && (info.st_mode & (S_IRWXG | S_IRWXO)) == 0)
+      return QString::fromLocal8Bit(runtime);
+  }
+  std::string cache = qgetenv("XDG_CACHE_HOME").toStdString();
+  const std::string home = qgetenv("HOME").toStdString();
+  if (cache.empty() && !home.empty())
+    cache = home + "/.cache";
+  std::string folder;
+  if (!cache.empty()) {
+    folder = cache + "/cefqt-instances";
+    if ((mkdir(cache.c_str(), S_IRWXU) == 0 || errno == EEXIST) &&
+        EnsurePrivateFolder(folder)) {
+      return QString::fromStdString(folder);
+    }
+  }
+  folder = QDir::tempPath().toStdString() + "/cefqt-instances-" +
+           std::to_string(geteuid());
+  if (EnsurePrivateFolder(folder))
+    return QString::fromStdString(folder);
+  LOG(WARNING) << "No private folder for the instance socket; second "
+                  "launches open their own instance";
+  return QString();
+}
+
+// Removes the sockets in |folder| of instances that are gone: nothing
+// accepts a connection on them any more.
+void RemoveDeadSockets(const QString& folder, const QString& own_name) {
+  const QStringList names = QDir(folder).entryList(
+      {QStringLiteral("cefqt-*")}, QDir::System | QDir::NoDotAndDotDot);
+  for (const QString& name : names) {
+    const std::string path = QDir(folder).filePath(name).toStdString();
+    struct stat info;
+    if (name == own_name || lstat(path.c_str(), &info) != 0 ||
+        !S_ISSOCK(info.st_mode) || path.size() >= sizeof(sockaddr_un::sun_path))
+      continue;
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+      return;
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size());
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) !=
+            0 &&
+        errno == ECONNREFUSED) {
+      unlink(path.c_str());
+    }
+    close(fd);
+  }
 }
 
 void HandleLaunch(CefRefPtr<CefApp> app,
@@ -80,7 +160,10 @@ std::string SingleInstanceSocketName(const std::string& key) {
   hash.addData(QByteArray::fromStdString(key));
   const QString name = QStringLiteral("cefqt-") +
                        QString::fromLatin1(hash.result().toHex().left(24));
-  return QDir(SocketFolder()).filePath(name).toStdString();
+  const QString folder = SocketFolder();
+  if (folder.isEmpty())
+    return std::string();
+  return QDir(folder).filePath(name).toStdString();
 }
 
 std::string EncodeLaunchMessage(const std::vector<std::string>& argv,
@@ -148,8 +231,12 @@ bool NotifyRunningInstance(const std::string& name,
 SingleInstanceServer::SingleInstanceServer(CefRefPtr<CefApp> app,
                                            const std::string& name)
     : app_(app), server_(std::make_unique<QLocalServer>()) {
+  if (name.empty())
+    return;
   server_->setSocketOptions(QLocalServer::UserAccessOption);
   const QString server_name = QString::fromStdString(name);
+  const QFileInfo socket_info(server_name);
+  RemoveDeadSockets(socket_info.absolutePath(), socket_info.fileName());
   if (!server_->listen(server_name)) {
     // A socket left by an instance that ended without cleaning up.
     QLocalServer::removeServer(server_name);

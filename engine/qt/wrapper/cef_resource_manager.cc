@@ -131,19 +131,32 @@ class DirectoryProvider : public CefResourceManager::Provider {
     const std::string file_path = directory_path_ + relative;
     // Opening a file may block: do it on the file thread.
     CefPostTask(TID_FILE_USER_BLOCKING,
-                base::BindOnce(&DirectoryProvider::OpenOnFileThread, file_path,
-                               request));
+                base::BindOnce(&DirectoryProvider::OpenOnFileThread,
+                               directory_path_, file_path, request));
     return true;
   }
 
  private:
+  // Whether |info| resolves (links followed) to a file inside |directory|:
+  // a link in the folder must not reach anything outside it.
+  static bool IsInside(const std::string& directory, const QFileInfo& info) {
+    const QString canonical_directory =
+        QFileInfo(QString::fromStdString(directory)).canonicalFilePath();
+    const QString canonical_file = info.canonicalFilePath();
+    return !canonical_directory.isEmpty() && !canonical_file.isEmpty() &&
+           canonical_file.startsWith(canonical_directory + QLatin1Char('/'));
+  }
+
   static void OpenOnFileThread(
+      const std::string& directory_path,
       const std::string& file_path,
       scoped_refptr<CefResourceManager::Request> request) {
     const QFileInfo info(QString::fromStdString(file_path));
     CefRefPtr<CefStreamReader> stream;
-    if (info.isFile() && info.isReadable())
-      stream = CefStreamReader::CreateForFile(file_path);
+    if (info.isFile() && info.isReadable() && IsInside(directory_path, info)) {
+      stream = CefStreamReader::CreateForFile(
+          info.canonicalFilePath().toStdString());
+    }
     if (!stream) {
       request->Continue(nullptr);
       return;

@@ -1,5 +1,7 @@
 #include "pennyloom/browser/client/console_log.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <sstream>
 
@@ -68,6 +70,7 @@ bool ConsoleLog::Append(cef_log_severity_t level,
                         int line) const {
   // The level is checked before the file is touched.
   const std::string record = Record(level, message, source, line);
+  RotateIfFull(record.size());
   FILE* file = std::fopen(path_.c_str(), "a");
   if (!file) {
     return false;
@@ -75,6 +78,15 @@ bool ConsoleLog::Append(cef_log_severity_t level,
   std::fputs(record.c_str(), file);
   std::fclose(file);
   return true;
+}
+
+void ConsoleLog::RotateIfFull(size_t record_size) const {
+  struct stat info;
+  if (stat(path_.c_str(), &info) != 0 || info.st_size == 0 ||
+      info.st_size + static_cast<long>(record_size) <= max_bytes_) {
+    return;
+  }
+  std::rename(path_.c_str(), (path_ + ".1").c_str());
 }
 
 }  // namespace client

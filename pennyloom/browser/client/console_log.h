@@ -1,5 +1,7 @@
 // The "console.log" file: page console messages of a window's own browser,
-// one five-line record each, appended.
+// one five-line record each, appended. A page can write without end, so the
+// file is rotated at a cap: the full one becomes "console.log.1" (replacing
+// the one before) and a new one starts.
 
 #ifndef PENNYLOOM_BROWSER_CLIENT_CONSOLE_LOG_H_
 #define PENNYLOOM_BROWSER_CLIENT_CONSOLE_LOG_H_
@@ -12,7 +14,11 @@ namespace client {
 
 class ConsoleLog {
  public:
-  explicit ConsoleLog(const std::string& path) : path_(path) {}
+  static constexpr long kDefaultMaxBytes = 4 * 1024 * 1024;
+
+  explicit ConsoleLog(const std::string& path,
+                      long max_bytes = kDefaultMaxBytes)
+      : path_(path), max_bytes_(max_bytes) {}
 
   // Appends one record; false when the file can't be opened.
   bool Append(cef_log_severity_t level,
@@ -30,7 +36,12 @@ class ConsoleLog {
   const std::string& path() const { return path_; }
 
  private:
+  // Moves a file that |record_size| more bytes would take past the cap to
+  // "<path>.1".
+  void RotateIfFull(size_t record_size) const;
+
   const std::string path_;
+  const long max_bytes_;
 };
 
 }  // namespace client
