@@ -10,6 +10,7 @@
 #include "include/cef_values.h"
 #include "include/internal/cef_types_browser.h"
 
+class CefMediaRouter;
 class CefSchemeHandlerFactory;
 
 // Hears changes of content settings; UI thread.
@@ -77,6 +78,10 @@ class CefRequestContext : public CefPreferenceManager {
   // released. UI thread.
   virtual CefRefPtr<CefRegistration> AddSettingObserver(
       CefRefPtr<CefSettingObserver> observer) = 0;
+
+  // The media router of this context's browsers.
+  virtual CefRefPtr<CefMediaRouter> GetMediaRouter(
+      CefRefPtr<CefCompletionCallback> callback) = 0;
 
   virtual void SetChromeColorScheme(cef_color_variant_t variant,
                                     cef_color_t user_color) = 0;

@@ -12,6 +12,7 @@
 #include "browser/scheme_impl.h"
 #include "browser/thread_util.h"
 #include "include/base/cef_logging.h"
+#include "include/cef_media_router.h"
 #include "include/wrapper/cef_helpers.h"
 
 namespace cefqt {
@@ -454,6 +455,12 @@ void RequestContextImpl::SetContentSetting(
     stored->SetInt(value);
   }
   SetWebsiteSetting(requesting_url, top_level_url, content_type, stored);
+}
+
+CefRefPtr<CefMediaRouter> RequestContextImpl::GetMediaRouter(
+    CefRefPtr<CefCompletionCallback> callback) {
+  // One router for every context: there are no devices to tell apart.
+  return CefMediaRouter::GetGlobalMediaRouter(callback);
 }
 
 CefRefPtr<CefRegistration> RequestContextImpl::AddSettingObserver(

@@ -119,6 +119,8 @@ class RequestContextImpl : public CefRequestContext {
       CefRefPtr<CefPreferenceObserver> observer) override;
   CefRefPtr<CefRegistration> AddSettingObserver(
       CefRefPtr<CefSettingObserver> observer) override;
+  CefRefPtr<CefMediaRouter> GetMediaRouter(
+      CefRefPtr<CefCompletionCallback> callback) override;
   bool RegisterSchemeHandlerFactory(
       const CefString& scheme_name,
       const CefString& domain_name,

@@ -17,8 +17,10 @@
 #include "pennyloom/browser/test_pages/binding_test.h"
 #include "pennyloom/browser/test_pages/config_test.h"
 #include "pennyloom/browser/test_pages/hang_test.h"
+#include "pennyloom/browser/test_pages/media_router_test.h"
 #include "pennyloom/browser/test_pages/preferences_test.h"
 #include "pennyloom/browser/test_pages/response_filter_test.h"
+#include "pennyloom/browser/test_pages/server_test.h"
 #include "pennyloom/browser/test_pages/task_manager_test.h"
 #include "pennyloom/browser/test_pages/urlrequest_test.h"
 #include "pennyloom/browser/window/root_window_manager.h"
@@ -434,7 +436,9 @@ void CreateMessageHandlers(MessageHandlerSet& handlers) {
   binding_test::CreateMessageHandlers(handlers);
   config_test::CreateMessageHandlers(handlers);
   hang_test::CreateMessageHandlers(handlers);
+  media_router_test::CreateMessageHandlers(handlers);
   preferences_test::CreateMessageHandlers(handlers);
+  server_test::CreateMessageHandlers(handlers);
   task_manager_test::CreateMessageHandlers(handlers);
   urlrequest_test::CreateMessageHandlers(handlers);
 }
