@@ -7,6 +7,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QMetaObject>
@@ -199,9 +200,28 @@ void Application::SendEvent(const std::function<void()>& dispatch) {
 }
 
 void Application::Terminate(void* sender) {
+  // A modal dialog (a page's alert, for one) runs a loop of its own, and a
+  // page waiting on it could not close: the quit request ends every open
+  // dialog and goes on once their loops have returned.
+  if (EndModalDialogs()) {
+    PerformOnMainThread([this, sender] { Terminate(sender); });
+    return;
+  }
   if (!delegate_ || delegate_->ApplicationShouldTerminate()) {
     Stop();
   }
+}
+
+bool Application::EndModalDialogs() {
+  bool ended = false;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    auto* dialog = qobject_cast<QDialog*>(widget);
+    if (dialog && dialog->isVisible() && dialog->isModal()) {
+      dialog->reject();
+      ended = true;
+    }
+  }
+  return ended;
 }
 
 void Application::AccessibilitySetValue(const std::string& attribute,

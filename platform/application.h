@@ -129,6 +129,9 @@ class Application {
   Menu* main_menu() const { return main_menu_.get(); }
 
  private:
+  // Rejects every open modal dialog; true when there was one.
+  static bool EndModalDialogs();
+
   ApplicationDelegate* delegate_ = nullptr;
   std::unique_ptr<Menu> main_menu_;
   bool attached_ = false;

@@ -6,9 +6,12 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenuBar>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -91,6 +94,42 @@ TEST_F(MenuBarTest, QuitItemReachesTerminate) {
   EXPECT_EQ(QKeySequence("Ctrl+Q"), quit->shortcut());
   quit->trigger();
   EXPECT_EQ(1, app_->terminate_requests);
+}
+
+// Counts quit requests and keeps the application running.
+class QuitCountingDelegate : public platform::ApplicationDelegate {
+ public:
+  bool ApplicationShouldTerminate() override {
+    ++quit_requests;
+    return false;
+  }
+  int quit_requests = 0;
+};
+
+TEST(ApplicationQuitTest, AQuitRequestEndsAnOpenDialogAndProceeds) {
+  platform::Application* app = platform::Application::InstallShared(
+      std::make_unique<platform::Application>());
+  QuitCountingDelegate delegate;
+  app->set_delegate(&delegate);
+
+  // The dialog stands for a page's alert, with its own nested loop.
+  QDialog dialog;
+  bool timed_out = false;
+  QTimer::singleShot(0, [app] { app->Terminate(nullptr); });
+  QTimer::singleShot(5000, &dialog, [&] {
+    timed_out = true;
+    dialog.done(QDialog::Accepted);
+  });
+  EXPECT_EQ(QDialog::Rejected, dialog.exec());
+  EXPECT_FALSE(timed_out);
+  // The request goes on once the dialog's loop has returned.
+  EXPECT_EQ(0, delegate.quit_requests);
+  QElapsedTimer waited;
+  waited.start();
+  while (delegate.quit_requests == 0 && waited.elapsed() < 5000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  EXPECT_EQ(1, delegate.quit_requests);
+  platform::Application::ReleaseShared();
 }
 
 TEST_F(MenuBarTest, UntargetedActionsGoToTheDelegate) {

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer into
+# build-asan/ (or $PENNYLOOM_ASAN_BUILD_DIR) and runs the tests there (under
+# Xvfb when there is no display). Arguments go to ctest, e.g. `-R data`.
+#
+# Any report fails its test: undefined behaviour stops the process, and so
+# does an address error. LeakSanitizer runs for the test executables that
+# never start Chromium; the others leave Chromium's own allocations behind
+# at exit, which are not ours to judge. Qt WebEngine deletes objects through
+# a base without a virtual destructor (new_delete_type_mismatch), a known
+# false alarm of that library, so that check is off.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build_dir="${PENNYLOOM_ASAN_BUILD_DIR:-$root/build-asan}"
+jobs="${PENNYLOOM_JOBS:-$(nproc)}"
+
+# Test executables (ctest names) that don't start Chromium: leaks count.
+leak_checked_tests="${PENNYLOOM_LEAK_CHECKED_TESTS:-commands|data|native}"
+
+sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined"
+sanitize+=" -fno-omit-frame-pointer"
+cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_FLAGS="$sanitize" -DCMAKE_CXX_FLAGS="$sanitize" \
+  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
+  -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
+cmake --build "$build_dir" -j "$jobs"
+
+common_asan="new_delete_type_mismatch=0:detect_odr_violation=0"
+common_asan+=":abort_on_error=0:halt_on_error=1:strict_string_checks=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export LSAN_OPTIONS="suppressions=$root/scripts/sanitize-leaks.supp"
+
+cd "$build_dir"
+status=0
+ASAN_OPTIONS="$common_asan:detect_leaks=1" \
+  "$root/scripts/with-display.sh" ctest --output-on-failure --timeout 1800 \
+  -R "^($leak_checked_tests)\$" "$@" || status=1
+ASAN_OPTIONS="$common_asan:detect_leaks=0" \
+  "$root/scripts/with-display.sh" ctest --output-on-failure --timeout 1800 \
+  -E "^($leak_checked_tests)\$" "$@" || status=1
+exit $status
