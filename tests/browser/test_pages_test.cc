@@ -167,3 +167,26 @@ TEST_F(TestPagesTest, PagesOfOtherOriginsAreNotAnswered) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TestPagesTest, WindowPageAnswersEveryRequestOfItsPage) {
+  // A browser that is no root window's own (like a tab) changes nothing but
+  // is still answered.
+  ASSERT_TRUE(client_->Open("https://tests/window"));
+  ExpectAnswers("https://tests/window",
+                {
+                    {"'WindowTest.Position:0,0,300,200'", "ok:"},
+                    {"'WindowTest.Position:0,0,300'", "ok:"},
+                    {"'WindowTest.Position'", "ok:"},
+                    {"'WindowTest.Minimize'", "ok:"},
+                    {"'WindowTest.Restore'", "ok:"},
+                    {"'WindowTest.TitlebarHeight:48'", "ok:"},
+                    {"'WindowTest.TitlebarHeight'", "ok:"},
+                    {"'anything else'", "ok:"},
+                });
+  ExpectAnswers("https://tests/binding",
+                {{"'WindowTest.Minimize'", kNotHandled}});
+}
+
+}  // namespace

@@ -25,6 +25,7 @@
 #include "browser/request_impl.h"
 #include "browser/request_interceptor.h"
 #include "browser/thread_util.h"
+#include "dialogs/file_dialog.h"
 #include "hang_monitor/hang_monitor.h"
 #include "include/base/cef_logging.h"
 #include "include/cef_life_span_handler.h"
@@ -269,12 +270,11 @@ class HostImpl : public CefBrowserHost {
                      const CefString& default_file_path,
                      const std::vector<CefString>& accept_filters,
                      CefRefPtr<CefRunFileDialogCallback> callback) override {
-    LOG(WARNING) << "RunFileDialog is not available; the dialog is dismissed";
-    if (callback) {
-      PostTo(TID_UI, [callback]() {
-        callback->OnFileDialogDismissed(std::vector<CefString>());
-      });
-    }
+    OnUI([=](BrowserImpl* b) {
+      QWidget* parent = b->view() ? b->view()->window() : nullptr;
+      cefqt::RunFileDialog(parent, mode, title, default_file_path,
+                           accept_filters, callback);
+    });
   }
   void StartDownload(const CefString& url) override {
     QUrl target(QString::fromStdString(url.ToString()));

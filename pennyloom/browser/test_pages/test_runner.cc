@@ -16,6 +16,7 @@
 #include "pennyloom/browser/test_pages/binary_transfer_test.h"
 #include "pennyloom/browser/test_pages/binding_test.h"
 #include "pennyloom/browser/test_pages/config_test.h"
+#include "pennyloom/browser/test_pages/dialog_test.h"
 #include "pennyloom/browser/test_pages/hang_test.h"
 #include "pennyloom/browser/test_pages/media_router_test.h"
 #include "pennyloom/browser/test_pages/preferences_test.h"
@@ -23,6 +24,7 @@
 #include "pennyloom/browser/test_pages/server_test.h"
 #include "pennyloom/browser/test_pages/task_manager_test.h"
 #include "pennyloom/browser/test_pages/urlrequest_test.h"
+#include "pennyloom/browser/test_pages/window_test.h"
 #include "pennyloom/browser/window/root_window_manager.h"
 #include "shared/browser/main_message_loop.h"
 #include "shared/common/string_util.h"
@@ -435,12 +437,14 @@ void CreateMessageHandlers(MessageHandlerSet& handlers) {
   binary_transfer_test::CreateMessageHandlers(handlers);
   binding_test::CreateMessageHandlers(handlers);
   config_test::CreateMessageHandlers(handlers);
+  dialog_test::CreateMessageHandlers(handlers);
   hang_test::CreateMessageHandlers(handlers);
   media_router_test::CreateMessageHandlers(handlers);
   preferences_test::CreateMessageHandlers(handlers);
   server_test::CreateMessageHandlers(handlers);
   task_manager_test::CreateMessageHandlers(handlers);
   urlrequest_test::CreateMessageHandlers(handlers);
+  window_test::CreateMessageHandlers(handlers);
 }
 
 void RunTest(CefRefPtr<CefBrowser> browser, int id) {
