@@ -85,6 +85,12 @@ bool IsAllowedNavigationURL(const std::string& url) {
          lower.starts_with("pennyloom://") || lower == "about:blank";
 }
 
+bool IsAllowedTypedURL(const std::string& url) {
+  const std::string lower = AsciiStrToLower(url);
+  return IsAllowedNavigationURL(url) || lower.starts_with("file://") ||
+         lower.starts_with("about:");
+}
+
 void AnswerText(const ActionRequest& request, const std::string& text) {
   request.callback->Success(text);
 }

@@ -69,6 +69,9 @@ void SetRowId(CefRefPtr<CefDictionaryValue> dictionary,
 // and the blank page: never script, data or local file URLs.
 bool IsAllowedNavigationURL(const std::string& url);
 inline constexpr char kURLNotAllowed[] = "URL not allowed";
+// What a person may load by typing it into the omnibar: besides the above,
+// local files and "about:" pages; never script or data URLs.
+bool IsAllowedTypedURL(const std::string& url);
 
 // Answers.
 void AnswerText(const ActionRequest& request, const std::string& text);

@@ -15,6 +15,7 @@ ActionTable BuildActionTable() {
   RegisterContentBlockerActions(table);
   RegisterOmnibarSuggestionActions(table);
   RegisterTabActions(table);
+  RegisterOmnibarActions(table);
   return table;
 }
 

@@ -14,6 +14,7 @@ void RegisterProfileActions(ActionTable& table);
 void RegisterContentBlockerActions(ActionTable& table);
 void RegisterOmnibarSuggestionActions(ActionTable& table);
 void RegisterTabActions(ActionTable& table);
+void RegisterOmnibarActions(ActionTable& table);
 
 // The table of every action built so far; made on first use. UI thread.
 const ActionTable& GetActionTable();

@@ -8,6 +8,7 @@
 
 #include "include/base/cef_logging.h"
 #include "include/cef_i18n_util.h"
+#include "include/cef_parser.h"
 #include "include/views/cef_display.h"
 #include "include/wrapper/cef_helpers.h"
 #include "pennyloom/browser/app/main_context.h"
@@ -327,6 +328,7 @@ void ViewsWindow::Close(bool force) {
     tab_strip_html_->Destroy();
     tab_strip_html_ = nullptr;
   }
+  DestroyOmnibar();
   if (with_tabs_ && tab_manager_) {
     tab_manager_->CloseAllTabs();
   }
@@ -347,10 +349,17 @@ void ViewsWindow::SetAddress(const std::string& url) {
     return;
   }
 
-  if (location_bar_) {
+  if (omnibar_html_) {
+    omnibar_html_->SetAddress(url);
+  } else if (location_bar_) {
     if (CefRefPtr<CefTextfield> textfield = location_bar_->AsTextfield()) {
       textfield->SetText(url);
     }
+  }
+
+  if (omnibar_html_ && IsInternalAddress(url)) {
+    omnibar_html_->SetProductPage(false);
+    omnibar_html_->SetExpeditionState(0, 0, 0);
   }
 
   if (with_sidebar_ && sidebar_container_ && sidebar_container_delegate_) {
@@ -441,6 +450,11 @@ void ViewsWindow::SetLoadingState(bool is_loading,
   is_loading_ = is_loading;
   can_go_back_ = can_go_back;
   can_go_forward_ = can_go_forward;
+
+  if (omnibar_html_) {
+    omnibar_html_->SetLoading(is_loading);
+    omnibar_html_->SetNavigationState(can_go_back, can_go_forward);
+  }
 
   if (window_ && with_controls_ && !HasChromeToolbar() && toolbar_) {
     UpdateToolbarButtonState();
@@ -575,6 +589,104 @@ CefRefPtr<CefBrowser> ViewsWindow::GetActiveBrowser() {
     return tab_manager_->GetActiveBrowser();
   }
   return browser_view_ ? browser_view_->GetBrowser() : nullptr;
+}
+
+void ViewsWindow::DestroyOmnibar() {
+  if (omnibar_html_) {
+    omnibar_html_->Destroy();
+    omnibar_html_ = nullptr;
+  }
+  if (omnibar_dropdown_html_) {
+    omnibar_dropdown_html_->Destroy();
+    omnibar_dropdown_html_ = nullptr;
+  }
+}
+
+bool ViewsWindow::IsPrivate() const {
+  return PennyloomProfileManager::GetInstance()->IsGuestRequestContext(
+      request_context_);
+}
+
+void ViewsWindow::LoadInActiveBrowser(const std::string& url) {
+  CefRefPtr<CefBrowser> browser = GetActiveBrowser();
+  if (CefRefPtr<CefFrame> frame = browser ? browser->GetMainFrame() : nullptr) {
+    frame->LoadURL(url);
+  }
+}
+
+void ViewsWindow::OnOmnibarNavigate(const std::string& url) {
+  CEF_REQUIRE_UI_THREAD();
+  Trace("PENNYLOOM-DBG: OnOmnibarNavigate url=%s\n", url.c_str());
+  LoadInActiveBrowser(url);
+}
+
+void ViewsWindow::OnOmnibarSearch(const std::string& query) {
+  CEF_REQUIRE_UI_THREAD();
+  Trace("PENNYLOOM-DBG: OnOmnibarSearch query=%s\n", query.c_str());
+  const std::string address =
+      "pennyloom://search/?q=" + CefURIEncode(query, false).ToString();
+  Trace("PENNYLOOM-DBG: OnOmnibarSearch navigating to: %s\n", address.c_str());
+  LoadInActiveBrowser(address);
+}
+
+void ViewsWindow::OnOmnibarAction(const std::string& action_id) {
+  CEF_REQUIRE_UI_THREAD();
+  Trace("PENNYLOOM-DBG: OnOmnibarAction action_id=%s\n", action_id.c_str());
+  if (action_id == "toggle-sidebar") {
+    ToggleSidebar();
+  } else if (action_id == "sign-in" && with_sidebar_) {
+    if (CefRefPtr<PennyloomSidebar> sidebar = GetActiveSidebar()) {
+      sidebar->SendShowSignInMessage();
+    }
+  }
+}
+
+void ViewsWindow::OnOmnibarExpeditionClicked() {
+  CEF_REQUIRE_UI_THREAD();
+  Trace("PENNYLOOM-DBG: OnOmnibarExpeditionClicked - toggling sidebar\n");
+  if (!IsOnInternalPage()) {
+    ToggleSidebar();
+  }
+}
+
+void ViewsWindow::OnOmnibarFocusChanged(bool focused) {
+  CEF_REQUIRE_UI_THREAD();
+  Trace("PENNYLOOM-DBG: OnOmnibarFocusChanged focused=%d\n", focused);
+}
+
+void ViewsWindow::OnDropdownSuggestionSelected(int index) {
+  OnOmnibarSuggestionSelected(index);
+}
+
+void ViewsWindow::OnDropdownDismissed() {
+  HideOmnibarDropdown();
+}
+
+void ViewsWindow::ShowOmnibarDropdown(const std::string& suggestions_json,
+                                      int selected_index,
+                                      int count) {
+  CEF_REQUIRE_UI_THREAD();
+  if (omnibar_dropdown_html_) {
+    omnibar_dropdown_html_->ShowWithSuggestions(suggestions_json,
+                                                selected_index, count);
+  }
+}
+
+void ViewsWindow::HideOmnibarDropdown() {
+  CEF_REQUIRE_UI_THREAD();
+  if (omnibar_dropdown_html_) {
+    omnibar_dropdown_html_->Hide();
+  }
+}
+
+void ViewsWindow::OnOmnibarSuggestionSelected(int index) {
+  CEF_REQUIRE_UI_THREAD();
+  HideOmnibarDropdown();
+  if (omnibar_html_) {
+    omnibar_html_->ExecuteJavaScript(
+        "window.postMessage({type:'executeSelection',data:{index:" +
+        std::to_string(index) + "}}, '*');");
+  }
 }
 
 void ViewsWindow::NavigateBack() {
@@ -1096,6 +1208,16 @@ void ViewsWindow::OnWindowCreated(CefRefPtr<CefWindow> window) {
                                 CefBrowserSettings(), request_context_);
     Trace("PENNYLOOM-DBG: HTML tab strip initialized\n");
   }
+  // The HTML omnibar replaces the native toolbar of a tabbed window; a
+  // window without tabs keeps the native location bar.
+  if (with_tabs_ && with_sidebar_ && with_controls_) {
+    omnibar_html_ = new PennyloomOmnibarHtml(this);
+    omnibar_html_->Initialize(new SidebarClientHandler(), CefBrowserSettings(),
+                              request_context_);
+    omnibar_dropdown_html_ = new PennyloomOmnibarDropdownHtml(this);
+    omnibar_dropdown_html_->Initialize(new SidebarClientHandler(),
+                                       CefBrowserSettings(), request_context_);
+  }
   Trace("PENNYLOOM-DBG: with_controls_=%d\n", with_controls_);
   if (with_controls_) {
     Trace("PENNYLOOM-DBG: Calling AddBrowserView\n");
@@ -1138,6 +1260,14 @@ void ViewsWindow::AddBrowserView() {
     Trace("PENNYLOOM-DBG: AddBrowserView adding HTML tab strip\n");
     add_row(tab_strip_html_->GetBrowserView());
     Trace("PENNYLOOM-DBG: AddBrowserView HTML tab strip added to window\n");
+  }
+  if (omnibar_html_ && omnibar_dropdown_html_) {
+    add_row(omnibar_html_->GetBrowserView());
+    // The dropdown's panel stays hidden until suggestions are shown; while
+    // shown it takes room and pushes the content down.
+    CefRefPtr<CefPanel> dropdown_row =
+        add_row(omnibar_dropdown_html_->GetBrowserView());
+    dropdown_row->SetVisible(false);
   }
 
   content_panel_ = CefPanel::CreatePanel(this);
@@ -1244,7 +1374,7 @@ void ViewsWindow::AddControls() {
   }
 
   // The HTML omnibar replaces the native toolbar once the window has one.
-  const bool has_html_omnibar = false;
+  const bool has_html_omnibar = !!omnibar_html_;
 
   std::vector<CefRefPtr<CefLabelButton>> browse_buttons;
   if (!toolbar_ && !has_html_omnibar) {
@@ -1596,6 +1726,14 @@ void ViewsWindow::OpenNewWindow(CefRefPtr<CefRequestContext> request_context) {
 }
 
 void ViewsWindow::FocusAddress(bool with_dropdown) {
+  if (omnibar_html_) {
+    if (with_dropdown) {
+      omnibar_html_->Focus();
+    } else {
+      omnibar_html_->FocusWithoutDropdown();
+    }
+    return;
+  }
   if (location_bar_) {
     location_bar_->RequestFocus();
     // The address is focused to be replaced: select it, so that typing
@@ -1870,6 +2008,7 @@ void ViewsWindow::OnWindowChanged(CefRefPtr<CefView> view, bool added) {
   // The own browser view leaves the closing window.
   toolbar_ = nullptr;
   location_bar_ = nullptr;
+  DestroyOmnibar();
   native_toolbar_ = false;
   for (auto& [tab_index, sidebar] : sidebars_) {
     if (sidebar) {

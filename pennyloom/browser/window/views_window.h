@@ -28,6 +28,8 @@
 #include "pennyloom/browser/window/image_cache.h"
 #include "pennyloom/browser/window/root_window.h"
 
+#include "pennyloom/browser/omnibar/pennyloom_omnibar_dropdown_html.h"
+#include "pennyloom/browser/omnibar/pennyloom_omnibar_html.h"
 #include "pennyloom/browser/sidebar/pennyloom_sidebar.h"
 #include "pennyloom/browser/tabs/pennyloom_tab_manager.h"
 #include "pennyloom/browser/tabs/pennyloom_tab_strip_html.h"
@@ -70,7 +72,9 @@ class ViewsWindow : public CefBrowserViewDelegate,
                     public CefMenuModelDelegate,
                     public CefTextfieldDelegate,
                     public CefWindowDelegate,
-                    public PennyloomTabManager::Observer {
+                    public PennyloomTabManager::Observer,
+                    public PennyloomOmnibarHtml::Delegate,
+                    public PennyloomOmnibarDropdownHtml::Delegate {
  public:
   // The window's owner, implemented by RootWindowViews. Called on the UI
   // thread.
@@ -174,6 +178,33 @@ class ViewsWindow : public CefBrowserViewDelegate,
   CefRefPtr<PennyloomTabStripHtml> GetTabStrip() const {
     return tab_strip_html_;
   }
+  CefRefPtr<PennyloomOmnibarHtml> GetOmnibarHtml() const {
+    return omnibar_html_;
+  }
+  CefRefPtr<PennyloomOmnibarDropdownHtml> GetOmnibarDropdownHtml() const {
+    return omnibar_dropdown_html_;
+  }
+  // A window on the shared in-memory context of private windows.
+  bool IsPrivate() const;
+
+  // PennyloomOmnibarHtml::Delegate:
+  void OnOmnibarNavigate(const std::string& url) override;
+  void OnOmnibarSearch(const std::string& query) override;
+  void OnOmnibarAction(const std::string& action_id) override;
+  void OnOmnibarExpeditionClicked() override;
+  void OnOmnibarFocusChanged(bool focused) override;
+
+  // PennyloomOmnibarDropdownHtml::Delegate:
+  void OnDropdownSuggestionSelected(int index) override;
+  void OnDropdownDismissed() override;
+
+  // The suggestion dropdown, driven by the omnibar page through the bridge.
+  void ShowOmnibarDropdown(const std::string& suggestions_json,
+                           int selected_index,
+                           int count);
+  void HideOmnibarDropdown();
+  // Hides the dropdown and has the omnibar page run its suggestion |index|.
+  void OnOmnibarSuggestionSelected(int index);
 
   // Closes the window: the chrome pages, sidebars and tabs with force, then
   // the own browser with |force|.
@@ -315,6 +346,9 @@ class ViewsWindow : public CefBrowserViewDelegate,
 
   // Per-tab sidebars.
   void ToggleSidebar();
+  void DestroyOmnibar();
+  // Loads |url| unchanged in the active browser's main frame.
+  void LoadInActiveBrowser(const std::string& url);
   void ShowSidebarForWatching();
   void OnSidebarReady(int tab_index);
   CefRefPtr<PennyloomSidebar> GetActiveSidebar();
@@ -414,6 +448,8 @@ class ViewsWindow : public CefBrowserViewDelegate,
   CefRefPtr<CefClient> client_;
 
   CefRefPtr<PennyloomTabStripHtml> tab_strip_html_;
+  CefRefPtr<PennyloomOmnibarHtml> omnibar_html_;
+  CefRefPtr<PennyloomOmnibarDropdownHtml> omnibar_dropdown_html_;
   CefRefPtr<PennyloomTabManager> tab_manager_;
   std::map<int, CefRefPtr<PennyloomSidebar>> sidebars_;
   CefRefPtr<CefPanel> sidebar_container_;

@@ -1,0 +1,278 @@
+#include "pennyloom/browser/omnibar/pennyloom_omnibar_html.h"
+
+#include <cstdio>
+
+#include "include/base/cef_logging.h"
+#include "include/cef_parser.h"
+#include "include/wrapper/cef_helpers.h"
+
+namespace client {
+
+namespace {
+
+const char kOmnibarUrl[] = "pennyloom://omnibar/";
+const char kProductScheme[] = "pennyloom://";
+const char kSearchPrefix[] = "pennyloom://search/";
+
+const char* Bool(bool value) {
+  return value ? "true" : "false";
+}
+
+bool StartsWith(const std::string& text, const std::string& prefix) {
+  return text.rfind(prefix, 0) == 0;
+}
+
+// The search words of a search page's address: the "q" value up to the next
+// parameter, with encoded spaces and ampersands decoded.
+std::string SearchQuery(const std::string& url) {
+  std::string query = url.substr(url.find("?q=") + 3);
+  query = query.substr(0, query.find('&'));
+  return CefURIDecode(
+             query, false,
+             static_cast<cef_uri_unescape_rule_t>(
+                 UU_SPACES | UU_URL_SPECIAL_CHARS_EXCEPT_PATH_SEPARATORS))
+      .ToString();
+}
+
+std::string PageName(const std::string& url) {
+  std::string name = url.substr(sizeof(kProductScheme) - 1);
+  if (!name.empty() && name.back() == '/') {
+    name.pop_back();
+  }
+  if (StartsWith(name, "app/")) {
+    name = name.substr(4);
+  }
+  static const struct {
+    const char* page;
+    const char* title;
+  } kPageTitles[] = {{"history", "History"},
+                     {"bookmarks", "Bookmarks"},
+                     {"profiles", "Profiles"},
+                     {"settings", "Settings"},
+                     {"watching", "Watching"}};
+  for (const auto& entry : kPageTitles) {
+    if (name == entry.page) {
+      return entry.title;
+    }
+  }
+  return name;
+}
+
+bool IsStartOrAppRoot(const std::string& url) {
+  return url == "pennyloom://app/startpage" ||
+         url == "pennyloom://app/startpage/" || url == "pennyloom://app/" ||
+         url == "pennyloom://app";
+}
+
+}  // namespace
+
+PennyloomOmnibarHtml::PennyloomOmnibarHtml(Delegate* delegate)
+    : delegate_(delegate) {}
+
+void PennyloomOmnibarHtml::Initialize(
+    CefRefPtr<CefClient> client,
+    const CefBrowserSettings& settings,
+    CefRefPtr<CefRequestContext> request_context) {
+  CEF_REQUIRE_UI_THREAD();
+  CHECK(!browser_view_);
+  LOG(INFO) << "PennyloomOmnibarHtml: Initializing with URL: " << kOmnibarUrl;
+  browser_view_ = CefBrowserView::CreateBrowserView(
+      client, kOmnibarUrl, settings, nullptr, request_context, this);
+  CHECK(browser_view_);
+  fprintf(stderr,
+          "PENNYLOOM: PennyloomOmnibarHtml::Initialize - BrowserView "
+          "created\n");
+}
+
+void PennyloomOmnibarHtml::Destroy() {
+  CEF_REQUIRE_UI_THREAD();
+  if (browser_view_) {
+    if (CefRefPtr<CefBrowser> browser = browser_view_->GetBrowser()) {
+      browser->GetHost()->CloseBrowser(true);
+    }
+  }
+  browser_view_ = nullptr;
+  LOG(INFO) << "PennyloomOmnibarHtml: Destroyed";
+}
+
+CefRefPtr<CefBrowser> PennyloomOmnibarHtml::GetBrowser() const {
+  return browser_view_ ? browser_view_->GetBrowser() : nullptr;
+}
+
+// static
+std::string PennyloomOmnibarHtml::DisplayTextForAddress(
+    const std::string& url) {
+  if (IsStartOrAppRoot(url)) {
+    return std::string();
+  }
+  if (StartsWith(url, kSearchPrefix)) {
+    return url.find("?q=") != std::string::npos ? SearchQuery(url) : url;
+  }
+  if (StartsWith(url, kProductScheme)) {
+    return PageName(url);
+  }
+  return url;
+}
+
+void PennyloomOmnibarHtml::SetAddress(const std::string& url) {
+  display_text_ = DisplayTextForAddress(url);
+  real_url_ = IsStartOrAppRoot(url) ? std::string() : url;
+  if (StartsWith(url, kProductScheme)) {
+    is_secure_ = true;
+  } else {
+    is_secure_ = url.size() >= 8 && StartsWith(url, "https://");
+  }
+  SyncState();
+}
+
+void PennyloomOmnibarHtml::SetLoading(bool loading) {
+  is_loading_ = loading;
+  SyncState();
+}
+
+void PennyloomOmnibarHtml::SetNavigationState(bool can_go_back,
+                                              bool can_go_forward) {
+  can_go_back_ = can_go_back;
+  can_go_forward_ = can_go_forward;
+  SyncState();
+}
+
+void PennyloomOmnibarHtml::SetExpeditionState(int state,
+                                              int progress,
+                                              int offers) {
+  expedition_state_ = state;
+  expedition_progress_ = progress;
+  expedition_offers_ = offers;
+  SyncState();
+}
+
+void PennyloomOmnibarHtml::SetProductPage(bool is_product_page) {
+  is_product_page_ = is_product_page;
+  SyncState();
+}
+
+void PennyloomOmnibarHtml::Focus() {
+  CEF_REQUIRE_UI_THREAD();
+  PostFocusMessage("omnibarFocus");
+}
+
+void PennyloomOmnibarHtml::FocusWithoutDropdown() {
+  CEF_REQUIRE_UI_THREAD();
+  PostFocusMessage("omnibarFocusNoDropdown");
+}
+
+void PennyloomOmnibarHtml::PostFocusMessage(const char* type) {
+  if (browser_view_) {
+    browser_view_->RequestFocus();
+  }
+  ExecuteJavaScript(std::string("window.postMessage({type:'") + type +
+                    "'}, '*');");
+}
+
+// static
+std::string PennyloomOmnibarHtml::EscapeForJS(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '\\':
+        out += "\\\\";
+        break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+std::string PennyloomOmnibarHtml::BuildStateJSON() const {
+  return "{\"url\":\"" + EscapeForJS(display_text_) + "\",\"realUrl\":\"" +
+         EscapeForJS(real_url_) + "\",\"isSecure\":" + Bool(is_secure_) +
+         ",\"isLoading\":" + Bool(is_loading_) +
+         ",\"canGoBack\":" + Bool(can_go_back_) +
+         ",\"canGoForward\":" + Bool(can_go_forward_) +
+         ",\"expeditionState\":" + std::to_string(expedition_state_) +
+         ",\"expeditionProgress\":" + std::to_string(expedition_progress_) +
+         ",\"expeditionOffers\":" + std::to_string(expedition_offers_) +
+         ",\"isProductPage\":" + Bool(is_product_page_) + "}";
+}
+
+void PennyloomOmnibarHtml::SyncState() {
+  CEF_REQUIRE_UI_THREAD();
+  if (!browser_view_) {
+    return;
+  }
+  CefRefPtr<CefBrowser> browser = browser_view_->GetBrowser();
+  CefRefPtr<CefFrame> frame = browser ? browser->GetMainFrame() : nullptr;
+  if (!frame) {
+    fprintf(stderr, "PENNYLOOM: SyncState SKIPPED - browser=%p frame=%p\n",
+            static_cast<void*>(browser.get()), static_cast<void*>(frame.get()));
+    fflush(stderr);
+    return;
+  }
+  frame->ExecuteJavaScript(
+      "window.postMessage({type:'omnibarStateUpdate',data:" + BuildStateJSON() +
+          "}, '*');",
+      frame->GetURL(), 0);
+}
+
+void PennyloomOmnibarHtml::ExecuteJavaScript(const std::string& code) {
+  CefRefPtr<CefBrowser> browser = GetBrowser();
+  CefRefPtr<CefFrame> frame = browser ? browser->GetMainFrame() : nullptr;
+  if (frame) {
+    frame->ExecuteJavaScript(code, frame->GetURL(), 0);
+  }
+}
+
+CefSize PennyloomOmnibarHtml::GetPreferredSize(CefRefPtr<CefView> view) {
+  return CefSize(800, 40);
+}
+
+CefSize PennyloomOmnibarHtml::GetMinimumSize(CefRefPtr<CefView> view) {
+  return CefSize(200, 40);
+}
+
+void PennyloomOmnibarHtml::OnBrowserDestroyed(
+    CefRefPtr<CefBrowserView> browser_view,
+    CefRefPtr<CefBrowser> browser) {
+  CEF_REQUIRE_UI_THREAD();
+  if (browser_view_ && browser_view_->GetBrowser() &&
+      browser_view_->GetBrowser()->IsSame(browser)) {
+    browser_view_ = nullptr;
+  }
+  LOG(INFO) << "PennyloomOmnibarHtml: Browser destroyed";
+}
+
+CefRefPtr<CefBrowserViewDelegate>
+PennyloomOmnibarHtml::GetDelegateForPopupBrowserView(
+    CefRefPtr<CefBrowserView> browser_view,
+    const CefBrowserSettings& settings,
+    CefRefPtr<CefClient> client,
+    bool is_devtools) {
+  return this;
+}
+
+bool PennyloomOmnibarHtml::OnPopupBrowserViewCreated(
+    CefRefPtr<CefBrowserView> browser_view,
+    CefRefPtr<CefBrowserView> popup_browser_view,
+    bool is_devtools) {
+  return false;
+}
+
+cef_runtime_style_t PennyloomOmnibarHtml::GetBrowserRuntimeStyle() {
+  return CEF_RUNTIME_STYLE_ALLOY;
+}
+
+}  // namespace client

@@ -1,0 +1,100 @@
+#ifndef PENNYLOOM_BROWSER_OMNIBAR_PENNYLOOM_OMNIBAR_HTML_H_
+#define PENNYLOOM_BROWSER_OMNIBAR_PENNYLOOM_OMNIBAR_HTML_H_
+
+#include <string>
+
+#include "include/cef_client.h"
+#include "include/cef_request_context.h"
+#include "include/views/cef_browser_view.h"
+#include "include/views/cef_browser_view_delegate.h"
+
+namespace client {
+
+// The address and search bar of a window: the product page
+// "pennyloom://omnibar/" in its own browser view. It keeps the state the page
+// shows and pushes all of it as one JSON object on every change; the page
+// answers through the page bridge, which reaches the delegate.
+class PennyloomOmnibarHtml : public CefBrowserViewDelegate {
+ public:
+  class Delegate {
+   public:
+    virtual void OnOmnibarNavigate(const std::string& url) = 0;
+    virtual void OnOmnibarSearch(const std::string& query) = 0;
+    virtual void OnOmnibarAction(const std::string& action_id) = 0;
+    virtual void OnOmnibarExpeditionClicked() = 0;
+    virtual void OnOmnibarFocusChanged(bool focused) = 0;
+
+   protected:
+    virtual ~Delegate() = default;
+  };
+
+  explicit PennyloomOmnibarHtml(Delegate* delegate);
+
+  void Initialize(CefRefPtr<CefClient> client,
+                  const CefBrowserSettings& settings,
+                  CefRefPtr<CefRequestContext> request_context);
+  void Destroy();
+
+  CefRefPtr<CefBrowserView> GetBrowserView() const { return browser_view_; }
+  CefRefPtr<CefBrowser> GetBrowser() const;
+
+  void SetAddress(const std::string& url);
+  void SetLoading(bool loading);
+  void SetNavigationState(bool can_go_back, bool can_go_forward);
+  void SetExpeditionState(int state, int progress, int offers);
+  void SetProductPage(bool is_product_page);
+
+  // Focuses the field and selects its text; the first form also opens the
+  // suggestions.
+  void Focus();
+  void FocusWithoutDropdown();
+
+  std::string BuildStateJSON() const;
+  void SyncState();
+  void ExecuteJavaScript(const std::string& code);
+
+  // The text the field shows for |url| (empty for the start page, the query
+  // for a search page, a page name for the product's own pages).
+  static std::string DisplayTextForAddress(const std::string& url);
+  // Escapes |text| for a double-quoted JSON and script string.
+  static std::string EscapeForJS(const std::string& text);
+
+  // CefBrowserViewDelegate:
+  CefSize GetPreferredSize(CefRefPtr<CefView> view) override;
+  CefSize GetMinimumSize(CefRefPtr<CefView> view) override;
+  void OnBrowserDestroyed(CefRefPtr<CefBrowserView> browser_view,
+                          CefRefPtr<CefBrowser> browser) override;
+  CefRefPtr<CefBrowserViewDelegate> GetDelegateForPopupBrowserView(
+      CefRefPtr<CefBrowserView> browser_view,
+      const CefBrowserSettings& settings,
+      CefRefPtr<CefClient> client,
+      bool is_devtools) override;
+  bool OnPopupBrowserViewCreated(CefRefPtr<CefBrowserView> browser_view,
+                                 CefRefPtr<CefBrowserView> popup_browser_view,
+                                 bool is_devtools) override;
+  cef_runtime_style_t GetBrowserRuntimeStyle() override;
+
+  Delegate* delegate() const { return delegate_; }
+
+ private:
+  void PostFocusMessage(const char* type);
+
+  Delegate* const delegate_;
+  CefRefPtr<CefBrowserView> browser_view_;
+  std::string display_text_;
+  std::string real_url_;
+  bool is_secure_ = false;
+  bool is_loading_ = false;
+  bool can_go_back_ = false;
+  bool can_go_forward_ = false;
+  int expedition_state_ = 0;
+  int expedition_progress_ = 0;
+  int expedition_offers_ = 0;
+  bool is_product_page_ = false;
+
+  IMPLEMENT_REFCOUNTING(PennyloomOmnibarHtml);
+};
+
+}  // namespace client
+
+#endif  // PENNYLOOM_BROWSER_OMNIBAR_PENNYLOOM_OMNIBAR_HTML_H_
