@@ -1,0 +1,196 @@
+// The HTML omnibar and its dropdown on a real tabbed window: the omnibar page
+// is driven as a person would drive it (typing, keys, a mouse press on a
+// row), and what it asks of the bridge lands in the active tab.
+
+#include <memory>
+#include <string>
+
+#include "gtest/gtest.h"
+#include "pennyloom/browser/app/main_context.h"
+#include "pennyloom/browser/data/pennyloom_history_manager.h"
+#include "pennyloom/browser/omnibar/pennyloom_omnibar_dropdown_html.h"
+#include "pennyloom/browser/omnibar/pennyloom_omnibar_html.h"
+#include "pennyloom/browser/tabs/pennyloom_tab_manager.h"
+#include "pennyloom/browser/window/root_window_manager.h"
+#include "pennyloom/browser/window/views_window.h"
+#include "window_test_util.h"
+
+namespace client::window_test {
+namespace {
+
+class OmnibarWindowTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    window_ =
+        std::make_unique<OpenWindow>(std::make_unique<RootWindowConfig>());
+    ASSERT_TRUE(window_->ready());
+    views_ = window_->views_window();
+    ASSERT_TRUE(RunUntil([this] {
+      return views_->GetTabManager() &&
+             views_->GetTabManager()->GetTabCount() == 1 &&
+             views_->GetActiveSidebar() &&
+             PageReady(views_->GetOmnibarHtml()->GetBrowser()) &&
+             PageReady(views_->GetOmnibarDropdownHtml()->GetBrowser());
+    }));
+    MainContext::Get()->GetRootWindowManager()->OnRootWindowActivated(
+        window_->root());
+    tabs_ = views_->GetTabManager();
+  }
+
+  void TearDown() override {
+    tabs_ = nullptr;
+    views_ = nullptr;
+    EXPECT_TRUE(window_->CloseAndWait());
+  }
+
+  // The product page has loaded, its scripts with it.
+  bool PageReady(CefRefPtr<CefBrowser> browser) {
+    if (!browser || !browser->GetMainFrame() || browser->IsLoading()) {
+      return false;
+    }
+    return browser->GetMainFrame()->GetURL().ToString().starts_with(
+        "pennyloom://");
+  }
+
+  void RunInOmnibar(const std::string& code) {
+    CefRefPtr<CefFrame> frame =
+        views_->GetOmnibarHtml()->GetBrowser()->GetMainFrame();
+    frame->ExecuteJavaScript(code, frame->GetURL(), 0);
+  }
+
+  // Types |text| into the field as a replacement of its content.
+  void Type(const std::string& text) {
+    RunInOmnibar(
+        "(function(){var i=document.getElementById('input');i.focus();"
+        "i.value=" +
+        JsString(text) + ";i.dispatchEvent(new Event('input'));})();");
+  }
+  void Key(const std::string& key) {
+    RunInOmnibar(
+        "document.getElementById('input').dispatchEvent(new "
+        "KeyboardEvent('keydown',{key:'" +
+        key + "',bubbles:true}));");
+  }
+
+  static std::string JsString(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) {
+      if (c == '\'' || c == '\\') {
+        out += '\\';
+      }
+      out += c;
+    }
+    return out + "'";
+  }
+
+  std::string ActiveUrl() {
+    const TabState* tab = tabs_->GetTabState(tabs_->GetActiveTabIndex());
+    return tab ? tab->url : std::string();
+  }
+
+  bool DropdownShown() { return views_->GetOmnibarDropdownHtml()->IsVisible(); }
+
+  std::unique_ptr<OpenWindow> window_;
+  CefRefPtr<ViewsWindow> views_;
+  CefRefPtr<PennyloomTabManager> tabs_;
+};
+
+TEST_F(OmnibarWindowTest, TypingShowsSuggestionsAndEnterLoadsTheAddress) {
+  const std::string page = PageUrl("omnibartyped");
+  Type(page);
+  ASSERT_TRUE(RunUntil([this] { return DropdownShown(); }));
+  EXPECT_EQ(0, views_->GetOmnibarDropdownHtml()->height() %
+                   PennyloomOmnibarDropdownHtml::kRowHeight);
+  EXPECT_GT(views_->GetOmnibarDropdownHtml()->height(), 0);
+
+  Key("Enter");
+  EXPECT_TRUE(RunUntil([&] { return ActiveUrl() == page; })) << ActiveUrl();
+  EXPECT_TRUE(RunUntil([this] { return !DropdownShown(); }));
+}
+
+TEST_F(OmnibarWindowTest, AMousePressOnARowRunsItsSuggestion) {
+  Type("red shoes");
+  ASSERT_TRUE(RunUntil([this] { return DropdownShown(); }));
+  CefRefPtr<CefFrame> dropdown =
+      views_->GetOmnibarDropdownHtml()->GetBrowser()->GetMainFrame();
+  // The first row is the typed text itself: a search.
+  ASSERT_TRUE(RunUntil([&] {
+    dropdown->ExecuteJavaScript(
+        "var r=document.querySelector('.row');if(r)r.dispatchEvent(new "
+        "MouseEvent('mousedown',{bubbles:true,cancelable:true}));",
+        dropdown->GetURL(), 0);
+    return RunUntil(
+        [&] { return ActiveUrl().starts_with("pennyloom://search/"); },
+        std::chrono::seconds(2));
+  }));
+  // The engine may show the address with its space decoded.
+  std::string shown = ActiveUrl();
+  if (size_t space = shown.find(' '); space != std::string::npos) {
+    shown.replace(space, 1, "%20");
+  }
+  EXPECT_EQ("pennyloom://search/?q=red%20shoes", shown);
+  EXPECT_FALSE(DropdownShown());
+}
+
+TEST_F(OmnibarWindowTest, EscapeHidesTheListAndRestoresTheAddress) {
+  const std::string page = PageUrl("omnibarkept");
+  Type(page);
+  ASSERT_TRUE(RunUntil([this] { return DropdownShown(); }));
+  Key("Enter");
+  ASSERT_TRUE(RunUntil([&] {
+    return ActiveUrl() == page && !tabs_->GetTabState(0)->is_loading;
+  }));
+
+  Type("something else");
+  ASSERT_TRUE(RunUntil([this] { return DropdownShown(); }));
+  Key("Escape");
+  EXPECT_TRUE(RunUntil([this] { return !DropdownShown(); }));
+  // The field shows the page's address again: Enter loads that one again,
+  // and it is that address, not the abandoned text, that is remembered anew.
+  auto newest = [] {
+    const std::vector<OmnibarInput> inputs =
+        PennyloomHistoryManager::GetInstance()->GetRecentOmnibarInputs("", 1);
+    return inputs.empty() ? OmnibarInput() : inputs[0];
+  };
+  const OmnibarInput before = newest();
+  ASSERT_EQ(page, before.input_text);
+  Key("Enter");
+  EXPECT_TRUE(
+      RunUntil([&] { return newest().input_time > before.input_time; }));
+  EXPECT_EQ(page, newest().input_text);
+  EXPECT_EQ(page, ActiveUrl());
+}
+
+TEST_F(OmnibarWindowTest, TheButtonsActOnTheActiveTab) {
+  const std::string first = PageUrl("omnibarfirst");
+  const std::string second = PageUrl("omnibarsecond");
+  for (const std::string& page : {first, second}) {
+    Type(page);
+    Key("Enter");
+    ASSERT_TRUE(RunUntil([&] {
+      return ActiveUrl() == page && !tabs_->GetTabState(0)->is_loading;
+    }));
+  }
+  auto click = [this](const char* id) {
+    RunInOmnibar(std::string("document.getElementById('") + id + "').click();");
+  };
+  // The buttons follow the state the window pushes.
+  ASSERT_TRUE(RunUntil([this] { return tabs_->GetTabState(0)->can_go_back; }));
+  click("back");
+  EXPECT_TRUE(RunUntil([&] { return ActiveUrl() == first; })) << ActiveUrl();
+  ASSERT_TRUE(RunUntil([this] {
+    return tabs_->GetTabState(0)->can_go_forward &&
+           !tabs_->GetTabState(0)->is_loading;
+  }));
+  click("forward");
+  EXPECT_TRUE(RunUntil([&] { return ActiveUrl() == second; })) << ActiveUrl();
+  ASSERT_TRUE(RunUntil([this] { return !tabs_->GetTabState(0)->is_loading; }));
+  click("reload");
+  EXPECT_TRUE(RunUntil([this] { return !tabs_->GetTabState(0)->is_loading; }));
+  // Stop on an idle tab changes nothing.
+  views_->NavigateStop();
+  EXPECT_EQ(second, ActiveUrl());
+}
+
+}  // namespace
+}  // namespace client::window_test
