@@ -363,8 +363,8 @@ class HostImpl : public CefBrowserHost {
     CefRefPtr<BrowserImpl> b = Live();
     if (!b || !visitor || !b->page())
       return;
-    CefRefPtr<CefNavigationEntry> entry =
-        cefqt::GetVisibleNavigationEntry(b->GetIdentifier(), b->page());
+    CefRefPtr<CefNavigationEntry> entry = cefqt::GetVisibleNavigationEntry(
+        b->GetIdentifier(), b->page(), b->last_transition());
     if (entry)
       visitor->Visit(entry, true, 0, 1);
   }
@@ -373,7 +373,8 @@ class HostImpl : public CefBrowserHost {
     CefRefPtr<BrowserImpl> b = Live();
     if (!b || !b->page())
       return nullptr;
-    return cefqt::GetVisibleNavigationEntry(b->GetIdentifier(), b->page());
+    return cefqt::GetVisibleNavigationEntry(b->GetIdentifier(), b->page(),
+                                            b->last_transition());
   }
   bool IsWindowRenderingDisabled() override { return false; }
   void WasResized() override {}

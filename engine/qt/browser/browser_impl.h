@@ -51,6 +51,8 @@ class BrowserImpl : public CefBrowser, public PageBridge::Delegate {
   void ShowInDefaultWindow(const CefRect& bounds, const CefString& title);
 
   QWebEnginePage* page() const { return page_; }
+  // How the main frame's current document was reached.
+  cef_transition_type_t last_transition() const { return last_transition_; }
   QWebEngineView* view() const { return view_; }
   // Null once the browser has closed (any thread).
   CefRefPtr<CefClient> client() const {

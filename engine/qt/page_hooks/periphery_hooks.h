@@ -58,8 +58,10 @@ int DevToolsExecuteMethod(int browser_id,
                           CefRefPtr<CefDictionaryValue> params);
 
 // CefBrowserHost::GetVisibleNavigationEntry for a page; null without a page.
-CefRefPtr<CefNavigationEntry> GetVisibleNavigationEntry(int browser_id,
-                                                        QWebEnginePage* page);
+CefRefPtr<CefNavigationEntry> GetVisibleNavigationEntry(
+    int browser_id,
+    QWebEnginePage* page,
+    cef_transition_type_t transition);
 
 // Whether the browser refuses network requests (offline emulation).
 bool IsBrowserOffline(int browser_id);

@@ -181,10 +181,12 @@ class NavigationEntry : public CefNavigationEntry {
   NavigationEntry(const QUrl& url,
                   const QUrl& original_url,
                   const QString& title,
+                  TransitionType transition,
                   CefRefPtr<CefSSLStatus> ssl_status)
       : url_(url),
         original_url_(original_url),
         title_(title),
+        transition_(transition),
         ssl_status_(ssl_status) {}
 
   bool IsValid() override { return url_.isValid(); }
@@ -196,7 +198,7 @@ class NavigationEntry : public CefNavigationEntry {
     return original_url_.toString().toStdString();
   }
   CefString GetTitle() override { return title_.toStdString(); }
-  TransitionType GetTransitionType() override { return TT_EXPLICIT; }
+  TransitionType GetTransitionType() override { return transition_; }
   bool HasPostData() override { return false; }
   CefBaseTime GetCompletionTime() override { return CefBaseTime(); }
   int GetHttpStatusCode() override { return 0; }
@@ -206,6 +208,7 @@ class NavigationEntry : public CefNavigationEntry {
   const QUrl url_;
   const QUrl original_url_;
   const QString title_;
+  const TransitionType transition_;
   const CefRefPtr<CefSSLStatus> ssl_status_;
   IMPLEMENT_REFCOUNTING(NavigationEntry);
 };
@@ -430,8 +433,10 @@ void SetSSLStatusForTesting(int browser_id,
   Results()[browser_id] = result;
 }
 
-CefRefPtr<CefNavigationEntry> GetVisibleNavigationEntry(int browser_id,
-                                                        QWebEnginePage* page) {
+CefRefPtr<CefNavigationEntry> GetVisibleNavigationEntry(
+    int browser_id,
+    QWebEnginePage* page,
+    cef_transition_type_t transition) {
   if (!page)
     return nullptr;
   const QUrl url = page->url();
@@ -440,7 +445,7 @@ CefRefPtr<CefNavigationEntry> GetVisibleNavigationEntry(int browser_id,
   if (it != Results().end() && SameDocument(it->second.url, url))
     ssl_status = new SSLStatus(it->second);
   return new NavigationEntry(url, page->requestedUrl(), page->title(),
-                             ssl_status);
+                             transition, ssl_status);
 }
 
 }  // namespace cefqt
