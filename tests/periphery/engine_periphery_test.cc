@@ -159,10 +159,8 @@ TEST_F(EnginePeripheryTest, ProvidersAnswerInOrderAndCanBeRemoved) {
 TEST_F(EnginePeripheryTest, DirectoryProviderServesItsFiles) {
   QDir dir(folder_.path());
   ASSERT_TRUE(dir.mkpath("site/sub"));
-  QFile page(dir.filePath("site/sub/page.html"));
-  ASSERT_TRUE(page.open(QIODevice::WriteOnly));
-  page.write("<html><body>from disk</body></html>");
-  page.close();
+  test_support::WriteFile(dir.filePath("site/sub/page.html").toStdString(),
+                          "<html><body>from disk</body></html>");
   client_->manager()->AddDirectoryProvider(
       "https://tests/files/", dir.filePath("site").toStdString(), 10, "");
 
@@ -176,14 +174,10 @@ TEST_F(EnginePeripheryTest, DirectoryProviderServesItsFiles) {
 TEST_F(EnginePeripheryTest, DirectoryProviderServesNothingOutsideItsFolder) {
   QDir dir(folder_.path());
   ASSERT_TRUE(dir.mkpath("site"));
-  QFile secret(dir.filePath("secret.html"));
-  ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
-  secret.write("<html><body>secret</body></html>");
-  secret.close();
-  QFile inside(dir.filePath("site/inside.html"));
-  ASSERT_TRUE(inside.open(QIODevice::WriteOnly));
-  inside.write("<html><body>inside</body></html>");
-  inside.close();
+  test_support::WriteFile(dir.filePath("secret.html").toStdString(),
+                          "<html><body>secret</body></html>");
+  test_support::WriteFile(dir.filePath("site/inside.html").toStdString(),
+                          "<html><body>inside</body></html>");
   // Links in the folder: one out of it, one to a file of its own.
   ASSERT_TRUE(
       QFile::link(dir.filePath("secret.html"), dir.filePath("site/out.html")));
