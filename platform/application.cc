@@ -204,9 +204,13 @@ void Application::Terminate(void* sender) {
   // page waiting on it could not close: the quit request ends every open
   // dialog and goes on once their loops have returned.
   if (EndModalDialogs()) {
-    PerformOnMainThread([this, sender] { Terminate(sender); });
+    PerformOnMainThread([this, sender] { ProceedToTerminate(sender); });
     return;
   }
+  ProceedToTerminate(sender);
+}
+
+void Application::ProceedToTerminate(void* sender) {
   if (!delegate_ || delegate_->ApplicationShouldTerminate()) {
     Stop();
   }

@@ -131,6 +131,8 @@ class Application {
  private:
   // Rejects every open modal dialog; true when there was one.
   static bool EndModalDialogs();
+  // Asks the delegate and stops when it agrees.
+  void ProceedToTerminate(void* sender);
 
   ApplicationDelegate* delegate_ = nullptr;
   std::unique_ptr<Menu> main_menu_;
