@@ -97,11 +97,16 @@ class BrowserWindowEndToEndTest : public testing::Test {
     return "DISPLAY=" + display_.name() + " HOME=" + home_.string() + " ";
   }
 
-  void StartBrowser(const std::vector<std::string>& extra_args = {}) {
+  // Most of these tests mean the window's own browser; |with_tabs| starts
+  // the tabbed window with its omnibar.
+  void StartBrowser(const std::vector<std::string>& extra_args = {},
+                    bool with_tabs = false) {
     log_path_ = home_ / "browser.log";
-    // These tests mean the window's own browser.
     std::vector<std::string> args = {"--url=file://" + page_path_.string(),
-                                     "--disable-gpu", "--disable-tabs"};
+                                     "--disable-gpu"};
+    if (!with_tabs) {
+      args.push_back("--disable-tabs");
+    }
     args.insert(args.end(), extra_args.begin(), extra_args.end());
     browser_pid_ = test_support::LaunchBrowser(
         PENNYLOOM_BINARY_PATH, display_.name(), home_, args, log_path_);
@@ -235,6 +240,48 @@ TEST_F(BrowserWindowEndToEndTest, BrowsesWithTheLocationBarAndShortcuts) {
       << BrowserLog();
   browser_pid_ = -1;
   EXPECT_EQ(0, exit_status) << BrowserLog();
+}
+
+TEST_F(BrowserWindowEndToEndTest, TheOmnibarLoadsAddressesAndSearchesWords) {
+  StartBrowser({}, /*with_tabs=*/true);
+  const std::string window_id = WaitForPageWindow();
+  ASSERT_FALSE(window_id.empty()) << BrowserLog();
+
+  // Ctrl+L hands the keys to the omnibar page; a person pauses a moment
+  // before typing, as keys sent before the page has the focus go elsewhere.
+  auto focus_omnibar = [&] {
+    Xdotool("key ctrl+l");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  };
+  Xdotool("mousemove --window " + window_id + " 400 300 click 1");
+  focus_omnibar();
+  Xdotool("type --delay 5 'file://" + second_page_path_.string() + "'");
+  Xdotool("key Return");
+  // The window shows what its active tab shows: the log names each address.
+  auto wait_for_log = [&](const std::string& text) {
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (BrowserLog().find(text) == std::string::npos &&
+           Clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return BrowserLog().find(text) != std::string::npos;
+  };
+  EXPECT_TRUE(
+      wait_for_log("SetAddress url=file://" + second_page_path_.string()))
+      << "the typed address did not load\n"
+      << BrowserLog();
+
+  // Words are searched for on the product's search page.
+  focus_omnibar();
+  Xdotool("type --delay 5 'red shoes'");
+  Xdotool("key Return");
+  EXPECT_TRUE(wait_for_log("navigating to: pennyloom://search/?q=red%20shoes"))
+      << BrowserLog();
+  EXPECT_TRUE(wait_for_log("SetAddress url=pennyloom://search/?q=red"))
+      << "the search page did not load\n"
+      << BrowserLog();
+
+  ExpectCleanQuitOnTerminate();
 }
 
 TEST_F(BrowserWindowEndToEndTest, NativeWindowHasAToolbarAndBrowses) {
