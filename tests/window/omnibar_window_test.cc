@@ -192,5 +192,67 @@ TEST_F(OmnibarWindowTest, TheButtonsActOnTheActiveTab) {
   EXPECT_EQ(second, ActiveUrl());
 }
 
+TEST_F(OmnibarWindowTest, TheDropdownSizesItselfByItsRows) {
+  CefRefPtr<PennyloomOmnibarDropdownHtml> dropdown =
+      views_->GetOmnibarDropdownHtml();
+  const struct {
+    int count;
+    int height;
+  } kCases[] = {{3, 132}, {12, 352}, {0, 0}};
+  for (const auto& c : kCases) {
+    views_->ShowOmnibarDropdown("[]", 0, c.count);
+    EXPECT_TRUE(dropdown->IsVisible());
+    EXPECT_EQ(c.height, dropdown->height()) << c.count;
+    EXPECT_EQ(c.height,
+              dropdown->GetPreferredSize(dropdown->GetBrowserView()).height);
+  }
+  views_->HideOmnibarDropdown();
+  views_->HideOmnibarDropdown();
+  EXPECT_FALSE(dropdown->IsVisible());
+  EXPECT_EQ(0, dropdown->GetMinimumSize(dropdown->GetBrowserView()).height);
+}
+
+TEST(OmnibarStateTest, DisplayTextOfAddresses) {
+  const struct {
+    const char* address;
+    const char* shown;
+  } kCases[] = {
+      {"pennyloom://app/startpage", ""},
+      {"pennyloom://app/startpage/", ""},
+      {"pennyloom://app/", ""},
+      {"pennyloom://search/?q=red%20shoes%20%26%20socks&page=2",
+       "red shoes & socks"},
+      {"pennyloom://search/?q=a+b%2Fc", "a+b%2Fc"},
+      {"pennyloom://search/", "pennyloom://search/"},
+      {"pennyloom://app/history/", "History"},
+      {"pennyloom://app/blocking", "blocking"},
+      {"pennyloom://omnibar/", "omnibar"},
+      {"https://shop.example/", "https://shop.example/"},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(c.shown, PennyloomOmnibarHtml::DisplayTextForAddress(c.address))
+        << c.address;
+  }
+}
+
+TEST(OmnibarStateTest, TheStateObjectStaysValidJson) {
+  CefRefPtr<PennyloomOmnibarHtml> omnibar = new PennyloomOmnibarHtml(nullptr);
+  omnibar->SetAddress("https://a.example/\"q\"\\\n");
+  omnibar->SetNavigationState(true, false);
+  omnibar->SetExpeditionState(1, 40, 3);
+  EXPECT_EQ(
+      R"({"url":"https://a.example/\"q\"\\\n","realUrl":"https://a.example/)"
+      R"(\"q\"\\\n","isSecure":true,"isLoading":false,"canGoBack":true,)"
+      R"("canGoForward":false,"expeditionState":1,"expeditionProgress":40,)"
+      R"("expeditionOffers":3,"isProductPage":false})",
+      omnibar->BuildStateJSON());
+  omnibar->SetAddress("http://a.example/");
+  EXPECT_NE(omnibar->BuildStateJSON().find(R"("isSecure":false)"),
+            std::string::npos);
+  omnibar->SetAddress("https:/");
+  EXPECT_NE(omnibar->BuildStateJSON().find(R"("isSecure":false)"),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace client::window_test
