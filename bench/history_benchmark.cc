@@ -20,6 +20,7 @@
 #include <benchmark/benchmark.h>
 
 #include "include/base/cef_logging.h"
+#include "pennyloom/browser/bridge/omnibar_suggestions.h"
 #include "pennyloom/browser/data/pennyloom_bookmarks_manager.h"
 #include "pennyloom/browser/data/pennyloom_history_manager.h"
 #include "pennyloom/browser/data/pennyloom_storage_manager.h"
@@ -190,6 +191,14 @@ void BM_OmnibarSuggestions(benchmark::State& state, const char* query) {
   });
 }
 
+// The whole list "omnibarGetSuggestions" answers: typed text, remembered
+// inputs, bookmarks, visits and commands.
+void BM_OmnibarGetSuggestions(benchmark::State& state, const char* query) {
+  RunTimedSearches(state, [query] {
+    return client::pennyloom_http::BuildOmnibarSuggestions(query)->GetSize();
+  });
+}
+
 #define SEARCH_BENCHMARK(function, name, query) \
   BENCHMARK_CAPTURE(function, name, query)      \
       ->Iterations(kSearchesPerQuery)           \
@@ -204,6 +213,11 @@ SEARCH_BENCHMARK(BM_OmnibarInputs, common_word, "shoes");
 SEARCH_BENCHMARK(BM_OmnibarInputs, no_match, kMissingWord);
 SEARCH_BENCHMARK(BM_OmnibarSuggestions, common_word, "shoes");
 SEARCH_BENCHMARK(BM_OmnibarSuggestions, no_match, kMissingWord);
+SEARCH_BENCHMARK(BM_OmnibarGetSuggestions, common_word, "shoes");
+SEARCH_BENCHMARK(BM_OmnibarGetSuggestions, site_prefix, "www.outlet1");
+SEARCH_BENCHMARK(BM_OmnibarGetSuggestions, two_words, "vintage camera");
+SEARCH_BENCHMARK(BM_OmnibarGetSuggestions, oldest_rows_only, kRareWord);
+SEARCH_BENCHMARK(BM_OmnibarGetSuggestions, no_match, kMissingWord);
 
 // Records the statements the managers run, to show their query plans.
 std::vector<std::string> g_traced_sql;

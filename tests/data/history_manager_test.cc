@@ -278,10 +278,12 @@ TEST_F(HistoryManagerTest, TextSearchesUseTheTimeOrSearchIndexes) {
   sqlite3_trace_v2(
       db, SQLITE_TRACE_STMT,
       [](unsigned, void* context, void* statement, void*) {
-        // FTS5 checks the schema version with a PRAGMA of its own.
+        // FTS5 checks the schema version with a PRAGMA of its own; the
+        // clock's step back is one row of its own table.
         const std::string sql =
             sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
-        if (sql.rfind("PRAGMA", 0) != 0) {
+        if (sql.rfind("PRAGMA", 0) != 0 &&
+            sql.find("visits_time_step") == std::string::npos) {
           static_cast<std::vector<std::string>*>(context)->push_back(sql);
         }
         return 0;
@@ -333,7 +335,12 @@ std::vector<std::string> PlainSearchUrls(sqlite3* db,
 
 // Visits with distinct times, oldest first, written straight into the table
 // so that thousands take no time; the triggers index them as AddVisit's do.
-void InsertTimedVisits(sqlite3* db, int count, int64_t first_time) {
+// Every |jitter_every|-th visit (when not 0) is stamped that many
+// milliseconds before the one stored before it.
+void InsertTimedVisits(sqlite3* db,
+                       int count,
+                       int64_t first_time,
+                       int jitter_every) {
   const char* const titles[] = {
       "Red Shoes",      "Café crème",  "50% off today",  "say \"hello\"",
       "vintage camera", "blue jacket", "Ünïcode Straße", "plain page"};
@@ -349,7 +356,8 @@ void InsertTimedVisits(sqlite3* db, int count, int64_t first_time) {
     insert.BindText(1, "https://site" + std::to_string(i % 97) +
                            ".example/item/" + std::to_string(i));
     insert.BindText(2, title);
-    insert.BindInt64(3, first_time + i);
+    const bool jitter = jitter_every && i % jitter_every == jitter_every - 1;
+    insert.BindInt64(3, first_time + 2 * i - (jitter ? 2 + jitter_every : 0));
     ASSERT_TRUE(insert.StepDoneOrLog("insert"));
   }
   ASSERT_EQ(sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr), SQLITE_OK);
@@ -383,17 +391,22 @@ TEST_F(HistoryManagerTest, IndexedSearchAgreesWithThePlainSearch) {
   auto* storage = PennyloomStorageManager::GetInstance();
   sqlite3* db = storage->GetHistoryDb();
   ASSERT_TRUE(storage->HasSearchIndex("visits"));
-  InsertTimedVisits(db, 5000, 1000000);
-  EXPECT_TRUE(storage->VisitsInTimeOrder());
+  InsertTimedVisits(db, 5000, 1000000, 0);
+  EXPECT_EQ(storage->GetVisitsTimeBackstep(), 0);
   ExpectSearchesAgreeWithThePlainSearch(history(), db);
 
-  // A clock set back: later rows are older than earlier ones.
-  InsertTimedVisits(db, 3000, 500000);
-  EXPECT_FALSE(storage->VisitsInTimeOrder());
+  // A clock that jitters back a little now and then.
+  InsertTimedVisits(db, 3000, 1010000, 7);
+  EXPECT_EQ(storage->GetVisitsTimeBackstep(), 7);
+  ExpectSearchesAgreeWithThePlainSearch(history(), db);
+
+  // A clock set back far: later rows are much older than earlier ones.
+  InsertTimedVisits(db, 3000, 500000, 0);
+  EXPECT_EQ(storage->GetVisitsTimeBackstep(), 1015998 - 500000);
   ExpectSearchesAgreeWithThePlainSearch(history(), db);
 
   ASSERT_TRUE(history()->ClearAllHistory());
-  EXPECT_TRUE(storage->VisitsInTimeOrder());
+  EXPECT_EQ(storage->GetVisitsTimeBackstep(), 0);
 }
 
 TEST_F(HistoryManagerTest, IndexedInputSearchAgreesWithThePlainSearch) {
@@ -449,7 +462,7 @@ TEST_F(HistoryManagerTest, DatabaseFromBeforeTheIndexIsIndexedWhenOpened) {
   OpenDefaultDatabase();
 
   EXPECT_TRUE(PennyloomStorageManager::GetInstance()->HasSearchIndex("visits"));
-  EXPECT_TRUE(PennyloomStorageManager::GetInstance()->VisitsInTimeOrder());
+  EXPECT_EQ(PennyloomStorageManager::GetInstance()->GetVisitsTimeBackstep(), 0);
   EXPECT_THAT(VisitUrls(history()->SearchVisits("heirloom", 5)),
               ElementsAre("https://old.example/"));
 }

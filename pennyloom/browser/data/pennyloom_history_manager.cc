@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 #include "include/base/cef_logging.h"
 #include "pennyloom/browser/data/pennyloom_storage_manager.h"
 
@@ -50,14 +52,14 @@ constexpr char kSearchIndexedVisits[] =
     "(SELECT rowid FROM visits_fts WHERE visits_fts MATCH ?4) "
     "AND (url LIKE ?1 ESCAPE '\\' OR title LIKE ?2 ESCAPE '\\') "
     "ORDER BY visit_time DESC LIMIT ?3;";
-// With visit times in id order, the index can be read newest id first and the
-// read stops at the limit, however many rows hold the query's trigrams.
-constexpr char kSearchIndexedVisitsInIdOrder[] =
+// The matching visits, newest id first, as the index streams them (?3 is
+// bound but unused: the reader stops on its own).
+constexpr char kSearchIndexedVisitsByIdDesc[] =
     "SELECT v.id, v.url, v.title, v.visit_time, v.is_product_page, "
     "v.miner_id, v.identifier_product FROM visits_fts JOIN visits v "
     "ON v.id = visits_fts.rowid WHERE visits_fts MATCH ?4 "
     "AND (v.url LIKE ?1 ESCAPE '\\' OR v.title LIKE ?2 ESCAPE '\\') "
-    "ORDER BY visits_fts.rowid DESC LIMIT ?3;";
+    "AND ?3 IS NOT NULL ORDER BY visits_fts.rowid DESC;";
 constexpr char kUpdateProductPage[] =
     "UPDATE visits SET is_product_page=?, miner_id=? WHERE id = "
     "(SELECT id FROM visits WHERE url=? ORDER BY visit_time DESC LIMIT 1);";
@@ -162,15 +164,13 @@ OmnibarInput ReadOmnibarInput(const ScopedSqliteStatement& statement) {
   return input;
 }
 
-// The three forms of one text search, newest first: the plain scan, the scan
-// of the newest rows only, and the scan of the rows the trigram index names.
-// Each binds ?1 and ?2 to the LIKE pattern, ?3 to the limit and (the indexed
-// form) ?4 to the trigram phrase.
+// The plain and the newest-rows forms of one text search, newest first. Each
+// binds ?1 and ?2 to the LIKE pattern and ?3 to the limit; the indexed forms
+// bind ?4 to the trigram phrase as well.
 struct TextSearch {
   const char* table;
   const char* plain;
   const char* recent;
-  const char* indexed;
 };
 
 template <typename Row, typename ReadRow>
@@ -194,11 +194,12 @@ std::vector<Row> RunTextSearch(const char* sql,
 // that only old rows (or none) hold would stall it. The newest rows answer
 // common text; the trigram index finds rare text. Both give exactly the rows
 // and order of the plain search.
-template <typename Row, typename ReadRow>
+template <typename Row, typename ReadRow, typename ReadIndexed>
 std::vector<Row> SearchNewestFirst(const TextSearch& search,
                                    const std::string& query,
                                    int limit,
-                                   ReadRow read_row) {
+                                   ReadRow read_row,
+                                   ReadIndexed read_indexed) {
   const bool indexed =
       PennyloomStorageManager::GetInstance()->HasSearchIndex(search.table) &&
       CanUseTrigramIndex(query);
@@ -210,14 +211,50 @@ std::vector<Row> SearchNewestFirst(const TextSearch& search,
   if (static_cast<int>(recent.size()) >= limit) {
     return recent;
   }
-  return RunTextSearch<Row>(search.indexed, query, limit, read_row);
+  return read_indexed();
 }
 
-constexpr TextSearch kVisitSearch{"visits", kSearchVisits, kSearchRecentVisits,
-                                  kSearchIndexedVisits};
+// Visits stored later may be older only by the clock's largest step back
+// (|backstep|): for visits a stored before b, a's time is at most b's time
+// plus the step. So the index can be read newest id first, keeping the best
+// |limit| by time (ties: lower id first, as the time index gives them), and
+// the read stops at the first visit older than the worst kept by more than
+// the step: no visit stored before it can be newer than that.
+std::vector<HistoryVisit> ReadIndexedVisitsNewestIdFirst(
+    const std::string& query,
+    int limit,
+    int64_t backstep) {
+  ScopedSqliteStatement statement;
+  if (!PrepareOnHistoryDb(statement, kSearchIndexedVisitsByIdDesc,
+                          "PENNYLOOM-HISTORY: Failed to prepare statement")) {
+    return {};
+  }
+  BindUrlOrTitleSearch(statement, query, limit);
+  statement.BindText(4, MakeTrigramPhrase(query));
+  const auto newer = [](const HistoryVisit& a, const HistoryVisit& b) {
+    return a.visit_time != b.visit_time ? a.visit_time > b.visit_time
+                                        : a.id < b.id;
+  };
+  std::vector<HistoryVisit> best;
+  const size_t wanted = static_cast<size_t>(limit);
+  while (statement.StepRow()) {
+    HistoryVisit visit = ReadVisit(statement);
+    if (best.size() == wanted &&
+        visit.visit_time + backstep < best.back().visit_time) {
+      break;
+    }
+    best.insert(std::upper_bound(best.begin(), best.end(), visit, newer),
+                std::move(visit));
+    if (best.size() > wanted) {
+      best.pop_back();
+    }
+  }
+  return best;
+}
+
+constexpr TextSearch kVisitSearch{"visits", kSearchVisits, kSearchRecentVisits};
 constexpr TextSearch kOmnibarInputSearch{"omnibar_inputs", kSearchOmnibarInputs,
-                                         kSearchRecentOmnibarInputs,
-                                         kSearchIndexedOmnibarInputs};
+                                         kSearchRecentOmnibarInputs};
 
 }  // namespace
 
@@ -280,7 +317,16 @@ std::vector<HistoryVisit> PennyloomHistoryManager::GetRecentVisits(int limit) {
 std::vector<HistoryVisit> PennyloomHistoryManager::SearchVisits(
     const std::string& query,
     int limit) {
-  return SearchNewestFirst<HistoryVisit>(kVisitSearch, query, limit, ReadVisit);
+  return SearchNewestFirst<HistoryVisit>(
+      kVisitSearch, query, limit, ReadVisit, [&query, limit] {
+        const int64_t backstep =
+            PennyloomStorageManager::GetInstance()->GetVisitsTimeBackstep();
+        if (backstep < 0) {
+          return RunTextSearch<HistoryVisit>(kSearchIndexedVisits, query, limit,
+                                             ReadVisit);
+        }
+        return ReadIndexedVisitsNewestIdFirst(query, limit, backstep);
+      });
 }
 
 bool PennyloomHistoryManager::UpdateVisitProductPage(
@@ -420,8 +466,11 @@ std::vector<OmnibarInput> PennyloomHistoryManager::GetRecentOmnibarInputs(
     statement.BindInt(1, limit);
     return ReadAllRows<OmnibarInput>(statement, ReadOmnibarInput);
   }
-  return SearchNewestFirst<OmnibarInput>(kOmnibarInputSearch, text, limit,
-                                         ReadOmnibarInput);
+  return SearchNewestFirst<OmnibarInput>(
+      kOmnibarInputSearch, text, limit, ReadOmnibarInput, [&text, limit] {
+        return RunTextSearch<OmnibarInput>(kSearchIndexedOmnibarInputs, text,
+                                           limit, ReadOmnibarInput);
+      });
 }
 
 }  // namespace client

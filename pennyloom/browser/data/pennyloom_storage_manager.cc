@@ -145,23 +145,29 @@ std::string ClearVisitsAndIndexSql() {
          DeleteTriggerSql(index) + " RELEASE clear_visits;";
 }
 
-// Whether some visit is older than a visit stored before it (a clock set
-// back). While none is, newest-first by time is newest-first by id, and the
-// search index can be read in id order and stop at the limit.
-constexpr char kCreateVisitsOrderState[] =
-    "CREATE TABLE IF NOT EXISTS visits_order_state ("
-    "id INTEGER PRIMARY KEY CHECK (id = 1), out_of_order INTEGER NOT NULL);"
-    "INSERT OR IGNORE INTO visits_order_state (id, out_of_order) "
-    "SELECT 1, EXISTS (SELECT 1 FROM (SELECT visit_time, max(visit_time) OVER "
-    "(ORDER BY id ROWS BETWEEN UNBOUNDED PRECEDING AND 1 PRECEDING) AS before "
-    "FROM visits) WHERE visit_time < before);"
-    "CREATE TRIGGER IF NOT EXISTS visits_order_insert AFTER INSERT ON visits "
+// How far the clock has gone back between visits: the largest amount by
+// which a visit is older than the newest visit stored before it (0 while
+// times only grow). For visits a stored before b, a's time is at most b's
+// time plus this step, which lets a search read newest ids first and stop
+// early (see the history manager).
+constexpr char kCreateVisitsTimeStep[] =
+    "DROP TRIGGER IF EXISTS visits_order_insert;"
+    "DROP TABLE IF EXISTS visits_order_state;"
+    "CREATE TABLE IF NOT EXISTS visits_time_step ("
+    "id INTEGER PRIMARY KEY CHECK (id = 1), backstep INTEGER NOT NULL);"
+    "INSERT OR IGNORE INTO visits_time_step (id, backstep) "
+    "SELECT 1, IFNULL(max(before - visit_time), 0) FROM (SELECT visit_time, "
+    "max(visit_time) OVER (ORDER BY id ROWS BETWEEN UNBOUNDED PRECEDING AND 1 "
+    "PRECEDING) AS before FROM visits) WHERE visit_time < before;"
+    "CREATE TRIGGER IF NOT EXISTS visits_time_step_insert "
+    "AFTER INSERT ON visits "
     "WHEN new.visit_time < (SELECT max(visit_time) FROM visits) "
-    "BEGIN UPDATE visits_order_state SET out_of_order = 1; END;";
-constexpr char kSelectVisitsOutOfOrder[] =
-    "SELECT out_of_order FROM visits_order_state WHERE id = 1;";
-constexpr char kResetVisitsOrder[] =
-    "UPDATE visits_order_state SET out_of_order = 0;";
+    "BEGIN UPDATE visits_time_step SET backstep = max(backstep, "
+    "(SELECT max(visit_time) FROM visits) - new.visit_time); END;";
+constexpr char kSelectVisitsTimeStep[] =
+    "SELECT backstep FROM visits_time_step WHERE id = 1;";
+constexpr char kResetVisitsTimeStep[] =
+    "UPDATE visits_time_step SET backstep = 0;";
 
 constexpr char kUndoClearVisits[] =
     "ROLLBACK TO clear_visits; RELEASE clear_visits;";
@@ -335,7 +341,7 @@ bool PennyloomStorageManager::InitializeHistoryDb() {
       search_indexes_.insert(index.table);
     }
   }
-  if (!Execute(db, kCreateVisitsOrderState)) {
+  if (!Execute(db, kCreateVisitsTimeStep)) {
     search_indexes_.erase("visits");
   }
   return true;
@@ -372,7 +378,7 @@ bool PennyloomStorageManager::ClearVisits() {
     return Execute(history_db_, kClearVisits);
   }
   if (Execute(history_db_, ClearVisitsAndIndexSql())) {
-    Execute(history_db_, kResetVisitsOrder);
+    Execute(history_db_, kResetVisitsTimeStep);
     return true;
   }
   // Leave the visits, the index and its triggers as they were.
@@ -380,14 +386,13 @@ bool PennyloomStorageManager::ClearVisits() {
   return false;
 }
 
-bool PennyloomStorageManager::VisitsInTimeOrder() const {
+int64_t PennyloomStorageManager::GetVisitsTimeBackstep() const {
   ScopedSqliteStatement statement;
-  if (!history_db_ ||
-      !statement.Prepare(history_db_, kSelectVisitsOutOfOrder) ||
+  if (!history_db_ || !statement.Prepare(history_db_, kSelectVisitsTimeStep) ||
       !statement.StepRow()) {
-    return false;
+    return -1;
   }
-  return statement.ColumnInt64(0) == 0;
+  return statement.ColumnInt64(0);
 }
 
 bool PennyloomStorageManager::TableExists(sqlite3* db,

@@ -52,9 +52,9 @@ class PennyloomStorageManager {
     return search_indexes_.count(table) != 0;
   }
 
-  // Whether every visit's time is at least that of each visit stored before
-  // it, so that the newest visits are those with the highest ids.
-  bool VisitsInTimeOrder() const;
+  // The largest amount (ms) by which a visit is older than the newest visit
+  // stored before it: 0 while visit times only grow. -1 when unknown.
+  int64_t GetVisitsTimeBackstep() const;
 
   // Deletes every visit, and their search index entries. False (and nothing
   // deleted) when no database is open or SQLite refuses.
