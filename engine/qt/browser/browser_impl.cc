@@ -713,7 +713,10 @@ void BrowserImpl::FinishClose() {
   }
   view_ = nullptr;
   if (page_) {
-    page_->disconnect();
+    // Only our own connections go (their context is the page): a view that
+    // still shows the page learns of its end through its own connection,
+    // and would keep a dangling page otherwise.
+    QObject::disconnect(page_, nullptr, page_, nullptr);
     page_->deleteLater();
   }
   page_ = nullptr;
