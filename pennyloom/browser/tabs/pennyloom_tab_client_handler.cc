@@ -11,6 +11,7 @@
 #include "pennyloom/browser/bridge/bridge_action.h"
 #include "pennyloom/browser/commands/command_table.h"
 #include "pennyloom/browser/tabs/pennyloom_tab_manager.h"
+#include "pennyloom/browser/tabs/tab_page_context_menu.h"
 
 namespace client {
 
@@ -319,6 +320,26 @@ bool PennyloomTabClientHandler::RunTabShortcut(int command_id) {
     return true;
   }
   return false;
+}
+
+void PennyloomTabClientHandler::OnBeforeContextMenu(
+    CefRefPtr<CefBrowser> browser,
+    CefRefPtr<CefFrame> frame,
+    CefRefPtr<CefContextMenuParams> params,
+    CefRefPtr<CefMenuModel> model) {
+  CEF_REQUIRE_UI_THREAD();
+  BuildTabPageContextMenu(browser, params, model);
+}
+
+bool PennyloomTabClientHandler::OnContextMenuCommand(
+    CefRefPtr<CefBrowser> browser,
+    CefRefPtr<CefFrame> frame,
+    CefRefPtr<CefContextMenuParams> params,
+    int command_id,
+    EventFlags event_flags) {
+  CEF_REQUIRE_UI_THREAD();
+  return RunTabPageContextMenuCommand(tab_manager_, browser, params,
+                                      command_id);
 }
 
 }  // namespace client

@@ -90,6 +90,17 @@ class PennyloomTabClientHandler : public DefaultClientHandler,
   void OnLoadingProgressChange(CefRefPtr<CefBrowser> browser,
                                double progress) override;
 
+  // CefContextMenuHandler: the tab page's own menu.
+  void OnBeforeContextMenu(CefRefPtr<CefBrowser> browser,
+                           CefRefPtr<CefFrame> frame,
+                           CefRefPtr<CefContextMenuParams> params,
+                           CefRefPtr<CefMenuModel> model) override;
+  bool OnContextMenuCommand(CefRefPtr<CefBrowser> browser,
+                            CefRefPtr<CefFrame> frame,
+                            CefRefPtr<CefContextMenuParams> params,
+                            int command_id,
+                            EventFlags event_flags) override;
+
   // CefKeyboardHandler:
   bool OnPreKeyEvent(CefRefPtr<CefBrowser> browser,
                      const CefKeyEvent& event,
