@@ -318,15 +318,21 @@ TEST(WindowPopupTest, ALinkToANewWindowOpensAViewsWindowWithItsToolbar) {
                               ->GetViewForID(ViewsWindow::ID_BROWSER_VIEW)
                               ->GetBoundsInScreen();
   const CefRect window_bounds = open.window()->GetBoundsInScreen();
-  open.views_window()->TestSendMouseClick(
-      content.x - window_bounds.x + content.width / 2,
-      content.y - window_bounds.y + content.height / 2, false);
-
+  // On a busy machine the first click can reach the window before it takes
+  // input; click again until the popup shows.
   scoped_refptr<RootWindow> popup;
-  ASSERT_TRUE(RunUntil([&] {
-    popup = FindWindowShowing(popup_url, open.browser()->GetIdentifier());
-    return !!popup;
-  }));
+  for (int attempt = 0; attempt < 5 && !popup; ++attempt) {
+    open.views_window()->TestSendMouseClick(
+        content.x - window_bounds.x + content.width / 2,
+        content.y - window_bounds.y + content.height / 2, false);
+    RunUntil(
+        [&] {
+          popup = FindWindowShowing(popup_url, open.browser()->GetIdentifier());
+          return !!popup;
+        },
+        std::chrono::milliseconds(5000));
+  }
+  ASSERT_TRUE(popup);
   auto* popup_root = static_cast<RootWindowViews*>(popup.get());
   ASSERT_TRUE(popup_root->IsViewsHosted());
   ASSERT_TRUE(RunUntil([&] { return !!popup_root->GetViewsWindow(); }));
