@@ -42,6 +42,32 @@ TEST(LifeSpanTest, PopupKeepsItsOpenerAndCloses) {
   client->CloseAndWait();
 }
 
+// The opener writes into its blank popup at once; the popup must survive
+// painting what was written (it is the engine's own page, opener and all).
+TEST(LifeSpanTest, OpenerWritesIntoItsBlankPopup) {
+  CefRefPtr<TestClient> client = new TestClient();
+  Pages()->Put("life/writer.html",
+               "<script>var w = window.open('about:blank', 'w',"
+               "  'width=300,height=200');"
+               "w.document.write('<p>hi</p>');"
+               "w.document.close();"
+               // Frames of the popup run once it paints.
+               "w.requestAnimationFrame(() => w.requestAnimationFrame(() =>"
+               "  document.title = 'painted ' + w.document.body.textContent));"
+               "</script>");
+  ASSERT_TRUE(OpenBrowser(client, "enginetest://life/writer.html"));
+  ASSERT_TRUE(RunLoopUntil([&]() {
+    return client->last_title() == "painted hi";
+  })) << client->last_title();
+  ASSERT_TRUE(client->popup());
+  client->RunScript("document.title = 'still here';");
+  ASSERT_TRUE(
+      RunLoopUntil([&]() { return client->last_title() == "still here"; }));
+  client->popup()->GetHost()->CloseBrowser(true);
+  ASSERT_TRUE(RunLoopUntil([&]() { return !client->popup(); }));
+  client->CloseAndWait();
+}
+
 TEST(LifeSpanTest, CloseRunsDoCloseThenBeforeClose) {
   CefRefPtr<TestClient> client = new TestClient();
   Pages()->Put("life/plain.html", "<title>plain</title>");

@@ -473,14 +473,7 @@ BrowserImpl::BrowserImpl(const CreateParams& params)
   } else {
     page_ = new BrowserPage(context_->profile(), this);
   }
-  // Pages may ask for fullscreen; the display handler and the host decide.
-  page_->settings()->setAttribute(QWebEngineSettings::FullScreenSupportEnabled,
-                                  true);
-  if (settings_.javascript == STATE_DISABLED)
-    page_->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled,
-                                    false);
-  if (settings_.image_loading == STATE_DISABLED)
-    page_->settings()->setAttribute(QWebEngineSettings::AutoLoadImages, false);
+  ApplyPageSettings();
   if (settings_.background_color != 0)
     page_->setBackgroundColor(QColor::fromRgba(settings_.background_color));
   bridge_ = new PageBridge(page_, this);
@@ -493,6 +486,16 @@ BrowserImpl::~BrowserImpl() {
   for (auto& entry : sub_frames_)
     entry.second->Detach();
   host_->Detach();
+}
+
+void BrowserImpl::ApplyPageSettings() {
+  QWebEngineSettings* settings = page_->settings();
+  // Pages may ask for fullscreen; the display handler and the host decide.
+  settings->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
+  if (settings_.javascript == STATE_DISABLED)
+    settings->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+  if (settings_.image_loading == STATE_DISABLED)
+    settings->setAttribute(QWebEngineSettings::AutoLoadImages, false);
 }
 
 CefRefPtr<RequestContextImpl> BrowserImpl::request_context() const {
@@ -997,9 +1000,17 @@ void BrowserImpl::OnNewWindowRequested(QWebEngineNewWindowRequest& request) {
   params.is_popup = true;
   params.opener_id = id_;
   BrowserPage* popup_page = new BrowserPage(context_->profile(), nullptr);
+  // The engine hands over a page whose renderer already exists, so its web
+  // preferences were never computed; the first paint of content the opener
+  // wrote into it then dereferences them and the process dies. A page that
+  // has started once holds preferences, and applying its settings again
+  // after the hand-over passes them on. (The blank load is refused: the page
+  // has no browser yet.)
+  popup_page->load(QUrl("about:blank"));
   params.adopt_page = popup_page;
   CefRefPtr<BrowserImpl> popup = BrowserImpl::Create(params);
   request.openIn(popup_page);
+  popup->ApplyPageSettings();
 
   bool hosted = false;
   if (view_host_) {

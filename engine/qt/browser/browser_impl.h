@@ -131,6 +131,9 @@ class BrowserImpl : public CefBrowser, public PageBridge::Delegate {
   ~BrowserImpl() override;
 
   void ConnectPage();
+  // Page settings from the browser settings; applying them again hands them
+  // to the engine's current contents of the page.
+  void ApplyPageSettings();
   void OnLoadingChanged(const QWebEngineLoadingInfo& info);
   void OnUrlChanged(const QUrl& url);
   void OnNewWindowRequested(QWebEngineNewWindowRequest& request);
