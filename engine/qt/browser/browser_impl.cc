@@ -21,6 +21,7 @@
 #include "browser/bridge_messages.h"
 #include "browser/frame_impl.h"
 #include "browser/input_filter.h"
+#include "browser/page_dialogs.h"
 #include "browser/request_context_impl.h"
 #include "browser/request_impl.h"
 #include "browser/request_interceptor.h"
@@ -73,6 +74,26 @@ class BrowserPage : public QWebEnginePage {
       return false;
     return browser_->OnNavigationRequest(url, static_cast<int>(type),
                                          is_main_frame);
+  }
+  // Qt's own dialogs would block every window and title them with the top
+  // page's address.
+  void javaScriptAlert(const QUrl& origin, const QString& text) override {
+    RunAlertDialog(QWebEngineView::forPage(this), origin, text);
+  }
+  bool javaScriptConfirm(const QUrl& origin, const QString& text) override {
+    const bool accepted =
+        RunConfirmDialog(QWebEngineView::forPage(this), origin, text);
+    // The leave-page question comes here too.
+    if (!accepted && browser_)
+      browser_->OnCloseDeclined();
+    return accepted;
+  }
+  bool javaScriptPrompt(const QUrl& origin,
+                        const QString& text,
+                        const QString& default_value,
+                        QString* result) override {
+    return RunPromptDialog(QWebEngineView::forPage(this), origin, text,
+                           default_value, result);
   }
   void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level,
                                 const QString& message,
@@ -637,6 +658,12 @@ bool BrowserImpl::TryCloseBrowser() {
   if (!close_requested_)
     CloseBrowser(false);
   return false;
+}
+
+void BrowserImpl::OnCloseDeclined() {
+  // The user kept the page: a later close asks it again.
+  if (!do_close_ran_)
+    close_requested_ = false;
 }
 
 void BrowserImpl::OnWindowCloseRequested() {

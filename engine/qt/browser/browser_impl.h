@@ -68,6 +68,8 @@ class BrowserImpl : public CefBrowser, public PageBridge::Delegate {
   void CloseBrowser(bool force_close);
   bool TryCloseBrowser();
   bool IsReadyToBeClosed() const { return do_close_ran_; }
+  // A confirm of the page was answered no, maybe the leave-page question.
+  void OnCloseDeclined();
   // The widget showing the page is going away: finish closing now.
   void OnViewDestroyed();
   void OnViewRemovedFromWindow();

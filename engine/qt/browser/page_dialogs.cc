@@ -1,0 +1,132 @@
+// Page dialogs over Qt Widgets.
+#include "browser/page_dialogs.h"
+
+#include <algorithm>
+
+#include <QApplication>
+#include <QDrag>
+#include <QFontMetrics>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+namespace cefqt {
+
+namespace {
+
+constexpr int kDragPollMs = 100;
+// Room beside the title for the window manager's buttons.
+constexpr int kTitleMargin = 160;
+constexpr int kMinimumPromptWidth = 360;
+
+QWidget* DialogParent(QWidget* page_widget) {
+  return page_widget ? page_widget->window() : nullptr;
+}
+
+QMessageBox* MakeMessageBox(QWidget* page_widget,
+                            const QUrl& origin,
+                            const QString& text,
+                            QMessageBox::StandardButtons buttons) {
+  auto* box = new QMessageBox(DialogParent(page_widget));
+  box->setWindowTitle(DialogTitleFor(origin));
+  box->setTextFormat(Qt::PlainText);
+  box->setText(text);
+  box->setStandardButtons(buttons);
+  box->setWindowModality(Qt::WindowModal);
+  return box;
+}
+
+// Polls until the drag's own loop has returned, then shows the alert
+// without blocking.
+void ShowAlertAfterDrag(QPointer<QWidget> page_widget,
+                        const QUrl& origin,
+                        const QString& text) {
+  QTimer::singleShot(kDragPollMs, qApp, [page_widget, origin, text]() {
+    if (DragInProgress()) {
+      ShowAlertAfterDrag(page_widget, origin, text);
+      return;
+    }
+    QMessageBox* box =
+        MakeMessageBox(page_widget, origin, text, QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+  });
+}
+
+}  // namespace
+
+QString DialogTitleFor(const QUrl& origin) {
+  const QString text =
+      origin.toString(QUrl::RemovePath | QUrl::StripTrailingSlash);
+  if (text.isEmpty() || text == QLatin1String("null"))
+    return QStringLiteral("This page");
+  return text;
+}
+
+bool DragInProgress() {
+  // A drag's object lives, as a child of the window it started from, until
+  // its loop has returned.
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (!widget->findChildren<QDrag*>().isEmpty())
+      return true;
+  }
+  return false;
+}
+
+void RunAlertDialog(QWidget* page_widget,
+                    const QUrl& origin,
+                    const QString& text) {
+  if (DragInProgress()) {
+    ShowAlertAfterDrag(page_widget, origin, text);
+    return;
+  }
+  QPointer<QMessageBox> box =
+      MakeMessageBox(page_widget, origin, text, QMessageBox::Ok);
+  box->exec();
+  delete box.data();
+}
+
+bool RunConfirmDialog(QWidget* page_widget,
+                      const QUrl& origin,
+                      const QString& text) {
+  if (DragInProgress())
+    return false;
+  QPointer<QMessageBox> box = MakeMessageBox(
+      page_widget, origin, text, QMessageBox::Ok | QMessageBox::Cancel);
+  box->exec();
+  const bool accepted =
+      box && box->clickedButton() == box->button(QMessageBox::Ok);
+  delete box.data();
+  return accepted;
+}
+
+bool RunPromptDialog(QWidget* page_widget,
+                     const QUrl& origin,
+                     const QString& text,
+                     const QString& default_value,
+                     QString* result) {
+  if (DragInProgress())
+    return false;
+  QPointer<QInputDialog> dialog = new QInputDialog(DialogParent(page_widget));
+  const QString title = DialogTitleFor(origin);
+  dialog->setWindowTitle(title);
+  dialog->setWindowModality(Qt::WindowModal);
+  dialog->setInputMode(QInputDialog::TextInput);
+  dialog->setLabelText(text);
+  if (QLabel* label = dialog->findChild<QLabel*>())
+    label->setTextFormat(Qt::PlainText);
+  dialog->setTextValue(default_value);
+  const int title_width =
+      QFontMetrics(dialog->font()).horizontalAdvance(title) + kTitleMargin;
+  dialog->setMinimumWidth(std::max(kMinimumPromptWidth, title_width));
+  const bool accepted = dialog->exec() == QDialog::Accepted;
+  if (dialog && accepted && result)
+    *result = dialog->textValue();
+  delete dialog.data();
+  return accepted;
+}
+
+}  // namespace cefqt

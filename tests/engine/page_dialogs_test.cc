@@ -1,0 +1,213 @@
+// Dialogs of a page on real pages: modal to the page's own window, titled
+// with the asking frame's origin, the page's text shown as it stands; and a
+// close the user declined on the leave-page question can be asked again.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <functional>
+#include <string>
+
+#include "engine_test_util.h"
+
+namespace engine_test {
+namespace {
+
+struct SeenDialog {
+  std::string title;
+  std::string text;
+  Qt::WindowModality modality = Qt::NonModal;
+  bool plain_text = false;
+  bool parent_is_page_window = false;
+  int width = 0;
+};
+
+QWebEngineView* ViewShowing(const std::string& url) {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    auto* view = qobject_cast<QWebEngineView*>(widget);
+    if (view && view->page() &&
+        view->page()->url().toString().toStdString() == url) {
+      return view;
+    }
+  }
+  return nullptr;
+}
+
+// A real click gives the page the user activation some dialogs need.
+void ClickInto(QWebEngineView* view) {
+  QWidget* target = view->focusProxy() ? view->focusProxy() : view;
+  const QPointF at(20, 20);
+  const QPointF global = target->mapToGlobal(at);
+  QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &release);
+}
+
+// Answers the next dialog that opens (from inside its own loop), recording
+// what it showed.
+class DialogAnswerer {
+ public:
+  DialogAnswerer(QWidget* page_window, bool accept)
+      : page_window_(page_window), accept_(accept) {
+    timer_.setInterval(20);
+    QObject::connect(&timer_, &QTimer::timeout, [this]() { Poll(); });
+    timer_.start();
+  }
+  bool answered() const { return answered_; }
+  const SeenDialog& seen() const { return seen_; }
+
+ private:
+  void Poll() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      auto* dialog = qobject_cast<QDialog*>(widget);
+      if (!dialog || !dialog->isVisible())
+        continue;
+      seen_.title = dialog->windowTitle().toStdString();
+      seen_.modality = dialog->windowModality();
+      seen_.parent_is_page_window = dialog->parentWidget() == page_window_;
+      seen_.width = dialog->width();
+      if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
+        seen_.text = box->text().toStdString();
+        seen_.plain_text = box->textFormat() == Qt::PlainText;
+      } else if (auto* input = qobject_cast<QInputDialog*>(dialog)) {
+        seen_.text = input->labelText().toStdString();
+        QLabel* label = input->findChild<QLabel*>();
+        seen_.plain_text = label && label->textFormat() == Qt::PlainText;
+        input->setTextValue("typed");
+      }
+      timer_.stop();
+      answered_ = true;
+      Answer(dialog);
+      return;
+    }
+  }
+
+  // As the user would: the OK or Cancel button.
+  void Answer(QDialog* dialog) {
+    if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
+      QAbstractButton* button =
+          box->button(accept_ ? QMessageBox::Ok : QMessageBox::Cancel);
+      if (button) {
+        button->click();
+        return;
+      }
+    }
+    if (accept_)
+      dialog->accept();
+    else
+      dialog->reject();
+  }
+
+  QPointer<QWidget> page_window_;
+  const bool accept_;
+  QTimer timer_;
+  bool answered_ = false;
+  SeenDialog seen_;
+};
+
+// Shown as it stands: no markup, no entities.
+constexpr char kText[] = "Tests > Other Tests & <b>more</b>";
+
+TEST(PageDialogsTest, DialogsBelongToTheirWindowAndFrame) {
+  Pages()->Put("dialogs/top.html", "<title>top</title>");
+  Pages()->Put("dialogs/frame.html",
+               "<script>window.onmessage = e => parent.postMessage("
+               "  String(eval(e.data)), '*');</script>");
+  Pages()->Put("dialogs/framed.html",
+               "<iframe src='enginetestalt://dialogs/frame.html'></iframe>"
+               "<script>window.onmessage = e => document.title = e.data;"
+               "</script>");
+  CefRefPtr<TestClient> client = new TestClient();
+  const std::string url = "enginetest://dialogs/framed.html";
+  ASSERT_TRUE(OpenBrowser(client, url));
+  QWebEngineView* view = ViewShowing(url);
+  ASSERT_TRUE(view);
+
+  struct Case {
+    std::string script;  // run in the cross-origin frame, or the top page
+    bool in_frame;
+    std::string expected_title;
+    std::string expected_result;
+  };
+  const std::string text = kText;
+  const Case cases[] = {
+      {"alert(\"" + text + "\")", false, "enginetest://dialogs", ""},
+      {"alert(\"" + text + "\")", true, "enginetestalt://dialogs", "undefined"},
+      {"confirm(\"" + text + "\")", true, "enginetestalt://dialogs", "true"},
+      {"prompt(\"" + text + "\", \"x\")", true, "enginetestalt://dialogs",
+       "typed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    client->RunScript("document.title = 'waiting';");
+    ASSERT_TRUE(
+        RunLoopUntil([&]() { return client->last_title() == "waiting"; }));
+    DialogAnswerer answerer(view->window(), /*accept=*/true);
+    if (c.in_frame) {
+      client->RunScript("frames[0].postMessage('" + c.script + "', '*');");
+      ASSERT_TRUE(RunLoopUntil([&]() {
+        return client->last_title() == c.expected_result;
+      })) << client->last_title();
+    } else {
+      client->RunScript(c.script + "; document.title = 'done';");
+      ASSERT_TRUE(
+          RunLoopUntil([&]() { return client->last_title() == "done"; }));
+    }
+    ASSERT_TRUE(answerer.answered());
+    EXPECT_EQ(c.expected_title, answerer.seen().title);
+    EXPECT_EQ(kText, answerer.seen().text);
+    EXPECT_TRUE(answerer.seen().plain_text);
+    EXPECT_EQ(Qt::WindowModal, answerer.seen().modality);
+    EXPECT_TRUE(answerer.seen().parent_is_page_window);
+    const int title_width =
+        QFontMetrics(QApplication::font())
+            .horizontalAdvance(QString::fromStdString(answerer.seen().title));
+    EXPECT_GT(answerer.seen().width, title_width);
+  }
+  client->CloseAndWait();
+}
+
+TEST(PageDialogsTest, DeclinedLeavePageCanBeAskedAgain) {
+  Pages()->Put("dialogs/leave.html",
+               "<title>leave</title><script>"
+               "window.onbeforeunload = e => { e.preventDefault();"
+               "  e.returnValue = 'unsaved'; };</script>");
+  CefRefPtr<TestClient> client = new TestClient();
+  const std::string url = "enginetest://dialogs/leave.html";
+  CefRefPtr<CefBrowser> browser = OpenBrowser(client, url);
+  ASSERT_TRUE(browser);
+  QWebEngineView* view = ViewShowing(url);
+  ASSERT_TRUE(view);
+  ClickInto(view);
+
+  {
+    DialogAnswerer stay(view->window(), /*accept=*/false);
+    EXPECT_FALSE(browser->GetHost()->TryCloseBrowser());
+    ASSERT_TRUE(RunLoopUntil([&]() { return stay.answered(); }));
+  }
+  // The page stays and keeps working.
+  client->RunScript("document.title = 'stayed';");
+  ASSERT_TRUE(RunLoopUntil([&]() { return client->last_title() == "stayed"; }));
+  EXPECT_FALSE(client->closed());
+
+  DialogAnswerer leave(view->window(), /*accept=*/true);
+  EXPECT_FALSE(browser->GetHost()->TryCloseBrowser());
+  ASSERT_TRUE(RunLoopUntil([&]() { return leave.answered(); }));
+  EXPECT_TRUE(RunLoopUntil([&]() { return client->closed(); }));
+}
+
+}  // namespace
+}  // namespace engine_test
