@@ -1,0 +1,137 @@
+// The real browser driven as a person would, with the mouse and keys on a
+// private display: what must neither crash, hang nor lose a window.
+
+#include <stdlib.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "support/browser_process.h"
+#include "support/child_process.h"
+#include "support/file_util.h"
+#include "support/private_display.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kLinkPage[] = R"html(<!DOCTYPE html>
+<html><head><title>Links</title></head><body style="margin:0">
+<a href="about:blank" style="display:block;height:400px">a link to drag</a>
+</body></html>)html";
+
+constexpr char kKeepPage[] = R"html(<!DOCTYPE html>
+<html><head><title>Keep</title></head><body style="margin:0">
+<div style="height:400px" onclick="document.title = 'Armed'">click me</div>
+<script>
+  window.onbeforeunload = e => { e.preventDefault(); e.returnValue = 'x'; };
+</script></body></html>)html";
+
+class UserSessionTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char home[] = "/tmp/pennyloom-session-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(home));
+    home_ = home;
+    ASSERT_TRUE(display_.Start()) << "Xvfb did not start";
+  }
+
+  void TearDown() override {
+    test_support::KillAndReap(pid_);
+    std::error_code ignored;
+    fs::remove_all(home_, ignored);
+  }
+
+  // The browser's own window (no tabs) on |page|, written to HOME first.
+  void Start(const std::string& name,
+             const std::string& html,
+             std::vector<std::string> extra = {}) {
+    const fs::path page = home_ / name;
+    test_support::WriteFile(page, html);
+    std::vector<std::string> args = {"--url=file://" + page.string(),
+                                     "--disable-tabs"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    pid_ = test_support::LaunchBrowser(PENNYLOOM_BINARY_PATH, display_.name(),
+                                       home_, args, home_ / "browser.log");
+    ASSERT_GT(pid_, 0);
+  }
+
+  // Runs xdotool on the test's display; true when it succeeded in time.
+  bool XdoTool(const std::string& args) {
+    const std::string command = "DISPLAY=" + display_.name() +
+                                " timeout 20 xdotool " + args +
+                                " >/dev/null 2>&1";
+    return system(command.c_str()) == 0;
+  }
+
+  // Waits for a visible window whose whole title is |title|.
+  bool WaitForTitle(const std::string& title) {
+    return XdoTool("search --sync --onlyvisible --name '^" + title + "$'");
+  }
+
+  bool Running() {
+    int ignored = 0;
+    return !test_support::WaitForExit(pid_, std::chrono::seconds(0), &ignored);
+  }
+
+  bool ExitsWithin(std::chrono::seconds timeout) {
+    int code = -1;
+    if (!test_support::WaitForExit(pid_, timeout, &code))
+      return false;
+    pid_ = -1;
+    return true;
+  }
+
+  std::string Log() { return test_support::ReadFile(home_ / "browser.log"); }
+
+  fs::path home_;
+  test_support::PrivateDisplay display_;
+  pid_t pid_ = -1;
+};
+
+// Dragging a link a few pixels is refused; the notice comes after the drag,
+// and the window still answers and closes.
+TEST_F(UserSessionTest, LinkDragIsRefusedWithoutCrashOrFreeze) {
+  Start("links.html", kLinkPage);
+  ASSERT_TRUE(WaitForTitle("Links")) << Log();
+  ASSERT_TRUE(XdoTool(
+      "search --name '^Links$' windowfocus --sync mousemove --window %1 "
+      "100 100 mousedown 1 sleep 0.2 mousemove_relative 4 4 sleep 0.2 "
+      "mousemove_relative 8 8 sleep 0.2 mousemove_relative 30 30 sleep 0.2 "
+      "mouseup 1"));
+  // The notice, once the drag has ended.
+  ASSERT_TRUE(XdoTool("search --sync --onlyvisible --name '^file:'")) << Log();
+  ASSERT_TRUE(XdoTool("key Return"));
+  ASSERT_TRUE(Running()) << Log();
+  ASSERT_TRUE(XdoTool("search --name '^Links$' windowfocus --sync key ctrl+w"));
+  EXPECT_TRUE(ExitsWithin(std::chrono::seconds(20))) << Log();
+}
+
+// "Stay on page" keeps the window; a later close asks again and closes.
+TEST_F(UserSessionTest, WindowClosesAfterStayingOnPageOnce) {
+  Start("keep.html", kKeepPage);
+  ASSERT_TRUE(WaitForTitle("Keep")) << Log();
+  // A click gives the page the user activation the question needs.
+  ASSERT_TRUE(
+      XdoTool("search --name '^Keep$' windowfocus --sync mousemove --window %1 "
+              "100 100 click 1"));
+  ASSERT_TRUE(WaitForTitle("Armed"));
+  ASSERT_TRUE(XdoTool("search --name '^Armed$' windowfocus --sync key ctrl+w"));
+  ASSERT_TRUE(XdoTool("search --sync --onlyvisible --name '^file:'")) << Log();
+  ASSERT_TRUE(XdoTool("key Escape"));
+  ASSERT_TRUE(WaitForTitle("Armed"));
+  ASSERT_TRUE(Running());
+
+  ASSERT_TRUE(XdoTool("search --name '^Armed$' windowfocus --sync key ctrl+w"));
+  ASSERT_TRUE(XdoTool("search --sync --onlyvisible --name '^file:'")) << Log();
+  ASSERT_TRUE(XdoTool("key Return"));
+  EXPECT_TRUE(ExitsWithin(std::chrono::seconds(20))) << Log();
+}
+
+}  // namespace
