@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -65,6 +66,11 @@ class Client : public CefClient,
       CefRefPtr<CefBeforeDownloadCallback> callback) override {
     std::lock_guard<std::mutex> guard(lock_);
     suggested_name_ = suggested_name.ToString();
+    if (ask_user_) {
+      // As the product does: no path of its own, the user chooses.
+      callback->Continue(CefString(), true);
+      return true;
+    }
     callback->Continue(download_folder_ + "/" + suggested_name_, false);
     return true;
   }
@@ -88,6 +94,7 @@ class Client : public CefClient,
   std::mutex lock_;
   std::string download_folder_;
   bool cancel_downloads_ = false;
+  bool ask_user_ = false;
   std::string suggested_name_;
   std::string full_path_;
   int updates_ = 0;
@@ -208,6 +215,42 @@ TEST_F(EnginePeripheryTest, DownloadCompletesIntoTheChosenFolder) {
   EXPECT_EQ(static_cast<int64_t>(body.size()), client_->received_);
   EXPECT_GE(client_->updates_, 2);
   EXPECT_EQ(body, periphery_test::ReadFile(client_->full_path_));
+}
+
+TEST_F(EnginePeripheryTest, SaveDialogProposesTheUsersDownloadFolder) {
+  // The user's download folder, not made yet.
+  QDir dir(folder_.path());
+  ASSERT_TRUE(dir.mkpath("config"));
+  const QString downloads = dir.filePath("My Downloads");
+  QFile dirs(dir.filePath("config/user-dirs.dirs"));
+  ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+  dirs.write(("XDG_DOWNLOAD_DIR=\"" + downloads + "\"\n").toUtf8());
+  dirs.close();
+  const QByteArray config_home = qgetenv("XDG_CONFIG_HOME");
+  qputenv("XDG_CONFIG_HOME", dir.filePath("config").toUtf8());
+
+  client_->ask_user_ = true;
+  QString proposed;
+  bool folder_there = false;
+  cefqt::SetDownloadPathChooserForTesting([&](const QString& path) {
+    proposed = path;
+    // A dialog proposing a missing folder opens in the working folder.
+    folder_there = QFileInfo(path).dir().exists();
+    return QString();  // The user cancels.
+  });
+  client_->manager()->AddProvider(
+      new AttachmentProvider("https://tests/download.bin", "z"), 0, "");
+  browser_->GetMainFrame()->LoadURL("https://tests/download.bin");
+  const bool asked = RunLoopUntil([&] { return !proposed.isEmpty(); });
+  cefqt::SetDownloadPathChooserForTesting(nullptr);
+  if (config_home.isNull())
+    qunsetenv("XDG_CONFIG_HOME");
+  else
+    qputenv("XDG_CONFIG_HOME", config_home);
+  ASSERT_TRUE(asked);
+  EXPECT_EQ(QDir(downloads).filePath("report.bin").toStdString(),
+            proposed.toStdString());
+  EXPECT_TRUE(folder_there);
 }
 
 TEST_F(EnginePeripheryTest, CancelledDownloadLeavesNoFile) {

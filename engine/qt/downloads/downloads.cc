@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
 
@@ -189,6 +190,17 @@ Snapshot TakeSnapshot(QWebEngineDownloadRequest* request, Progress* progress) {
   return s;
 }
 
+// Where a download goes when the client names no path: the user's download
+// folder, as in the real engine. It is made when missing: a save dialog
+// proposing a folder that does not exist opens in the working folder.
+QString DefaultDownloadFolder() {
+  const QString folder =
+      QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+  if (folder.isEmpty() || !QDir().mkpath(folder))
+    return QDir::homePath();
+  return folder;
+}
+
 QString ChoosePath(const QString& proposed) {
   if (Chooser())
     return Chooser()(proposed);
@@ -241,7 +253,7 @@ void OnDownloadRequested(QWebEngineDownloadRequest* request) {
 
   QString path = callback->path();
   if (path.isEmpty())
-    path = QDir(request->downloadDirectory()).filePath(suggested);
+    path = QDir(DefaultDownloadFolder()).filePath(suggested);
   if (callback->show_dialog()) {
     path = ChoosePath(path);
     if (path.isEmpty()) {
