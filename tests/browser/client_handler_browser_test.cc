@@ -9,8 +9,10 @@
 #include "browser_test_util.h"
 #include "include/cef_browser.h"
 #include "include/cef_display_handler.h"
+#include "include/cef_string_visitor.h"
 #include "pennyloom/browser/app/main_context.h"
 #include "pennyloom/browser/client/default_client_handler.h"
+#include "pennyloom/browser/test_pages/test_runner.h"
 #include "pennyloom/browser/window/root_window_manager.h"
 
 namespace {
@@ -104,6 +106,47 @@ TEST_F(ClientHandlerBrowserTest, LastTrackedBrowserEndsTheApplication) {
   browser->GetHost()->CloseBrowser(true);
   ASSERT_TRUE(browser_test::RunUntil([&] { return client->closed == 1; }));
   EXPECT_EQ(1, Quits());
+}
+
+class TextCatcher : public CefStringVisitor {
+ public:
+  void Visit(const CefString& string) override {
+    text = string.ToString();
+    done = true;
+  }
+  std::string text;
+  bool done = false;
+  IMPLEMENT_REFCOUNTING(TextCatcher);
+};
+
+// Tests > Get Source and Get Text show the page's non-ASCII text as it is.
+TEST_F(ClientHandlerBrowserTest, SourceAndTextPagesKeepNonAsciiText) {
+  const int kGetSource = 32700;
+  const int kGetText = 32701;
+  const std::string kPrice =
+      "\xE2\x82\xAC"
+      "39.90";  // the euro sign
+  for (const int command : {kGetSource, kGetText}) {
+    SCOPED_TRACE(command);
+    CefRefPtr<TitleClient> client = new TitleClient(/*tracked=*/false);
+    CefRefPtr<CefBrowser> browser = Open(
+        client,
+        "data:text/html;charset=utf-8,<title>Price</title><p>%E2%82%AC39.90");
+    ASSERT_TRUE(browser);
+    ASSERT_TRUE(
+        browser_test::RunUntil([&] { return client->last_title == "Price"; }));
+    client::test_runner::RunTest(browser, command);
+    ASSERT_TRUE(browser_test::RunUntil([&] {
+      const std::string url = browser->GetMainFrame()->GetURL();
+      return url.find("get_") != std::string::npos && !browser->IsLoading();
+    }));
+    CefRefPtr<TextCatcher> catcher = new TextCatcher();
+    browser->GetMainFrame()->GetText(catcher);
+    ASSERT_TRUE(browser_test::RunUntil([&] { return catcher->done; }));
+    EXPECT_NE(std::string::npos, catcher->text.find(kPrice)) << catcher->text;
+    browser->GetHost()->CloseBrowser(true);
+    ASSERT_TRUE(browser_test::RunUntil([&] { return client->closed == 1; }));
+  }
 }
 
 }  // namespace

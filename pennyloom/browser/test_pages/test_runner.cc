@@ -74,8 +74,10 @@ class PageVisitor : public CefStringVisitor {
     std::string text = AsciiStrReplace(string.ToString(), "<", "&lt;");
     text = AsciiStrReplace(text, ">", "&gt;");
     std::stringstream ss;
-    ss << "<html><body bgcolor=\"white\">" << label_ << ":<pre>" << text
-       << "</pre></body></html>";
+    // The text is UTF-8; without a charset the page shows it as Latin-1.
+    ss << "<html><head><meta charset=\"utf-8\"></head><body "
+          "bgcolor=\"white\">"
+       << label_ << ":<pre>" << text << "</pre></body></html>";
     LoadStringResourcePage(browser_, page_name_, ss.str());
   }
 
