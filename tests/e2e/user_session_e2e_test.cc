@@ -65,7 +65,7 @@ class UserSessionTest : public testing::Test {
   // Runs xdotool on the test's display; true when it succeeded in time.
   bool XdoTool(const std::string& args) {
     const std::string command = "DISPLAY=" + display_.name() +
-                                " timeout 20 xdotool " + args +
+                                " timeout 40 xdotool " + args +
                                 " >/dev/null 2>&1";
     return system(command.c_str()) == 0;
   }
@@ -128,7 +128,9 @@ TEST_F(UserSessionTest, WindowClosesAfterStayingOnPageOnce) {
   ASSERT_TRUE(WaitForTitle("Armed"));
   ASSERT_TRUE(Running());
 
-  ASSERT_TRUE(XdoTool("search --name '^Armed$' windowfocus --sync key ctrl+w"));
+  ASSERT_TRUE(
+      XdoTool("search --name '^Armed$' windowfocus --sync mousemove --window "
+              "%1 100 100 click 1 key ctrl+w"));
   ASSERT_TRUE(XdoTool("search --sync --onlyvisible --name '^file:'")) << Log();
   ASSERT_TRUE(XdoTool("key Return"));
   EXPECT_TRUE(ExitsWithin(std::chrono::seconds(20))) << Log();

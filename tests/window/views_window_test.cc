@@ -406,6 +406,59 @@ TEST(WindowShortcutTest, CtrlKeysOfAWindowWithoutTabs) {
   EXPECT_TRUE(RunUntil([&] { return open.closed(); }));
 }
 
+// The keys Linux users press do the same commands as the Ctrl forms.
+TEST(WindowShortcutTest, LinuxKeysOfAWindowWithoutTabs) {
+  const std::string first = PageUrl("LinuxKeysFirst");
+  const std::string second = PageUrl("LinuxKeysSecond");
+  OpenWindow open(ConfigFor(first));
+  ASSERT_TRUE(open.ready());
+  ASSERT_TRUE(open.WaitForPage(first));
+  CefRefPtr<CefWindow> window = open.window();
+  CefRefPtr<ViewsWindow> views_window = open.views_window();
+  CefRefPtr<CefBrowserHost> host = open.browser()->GetHost();
+  open.browser()->GetMainFrame()->LoadURL(second);
+  ASSERT_TRUE(open.WaitForPage(second));
+
+  constexpr int kLeft = 37, kRight = 39, kEscape = 27, kF5 = 116, kF11 = 122;
+  constexpr int kPlus = 187, kMinus = 189;
+  EXPECT_TRUE(views_window->OnKeyEvent(window, KeyDown(kLeft, kAlt)));
+  ASSERT_TRUE(open.WaitForPage(first));
+  EXPECT_TRUE(views_window->OnKeyEvent(window, KeyDown(kRight, kAlt)));
+  ASSERT_TRUE(open.WaitForPage(second));
+  EXPECT_TRUE(views_window->OnKeyEvent(window, KeyDown(kF5, 0)));
+  EXPECT_TRUE(views_window->OnKeyEvent(window, KeyDown(kF5, kCtrl)));
+  ASSERT_TRUE(RunUntil([&] { return !open.browser()->IsLoading(); }));
+  // Escape is left to the page when nothing loads.
+  EXPECT_FALSE(views_window->OnKeyEvent(window, KeyDown(kEscape, 0)));
+
+  // Zoom in, out and back, a zoom made otherwise included.
+  EXPECT_TRUE(views_window->OnKeyEvent(window, KeyDown(kPlus, kCtrl)));
+  EXPECT_TRUE(RunUntil([&] { return host->GetZoomLevel() > 0; }));
+  EXPECT_TRUE(views_window->OnKeyEvent(window, KeyDown(kMinus, kCtrl)));
+  EXPECT_TRUE(views_window->OnKeyEvent(window, KeyDown(kMinus, kCtrl)));
+  EXPECT_TRUE(RunUntil([&] { return host->GetZoomLevel() < 0; }));
+  host->SetZoomLevel(1.7);
+  EXPECT_TRUE(RunUntil([&] { return host->GetZoomLevel() > 1; }));
+  EXPECT_TRUE(views_window->OnKeyEvent(window, KeyDown('0', kCtrl)));
+  EXPECT_TRUE(RunUntil([&] { return host->GetZoomLevel() == 0; }));
+
+  // F11 puts the window in full screen and takes it out again.
+  EXPECT_TRUE(views_window->OnKeyEvent(window, KeyDown(kF11, 0)));
+  EXPECT_TRUE(RunUntil([&] { return window->IsFullscreen(); }));
+  EXPECT_TRUE(views_window->OnKeyEvent(window, KeyDown(kF11, 0)));
+  EXPECT_TRUE(RunUntil([&] { return !window->IsFullscreen(); }));
+
+  // F12 and Ctrl+Shift+I open the developer tools.
+  EXPECT_TRUE(views_window->OnKeyEvent(window, KeyDown(123, 0)));
+  EXPECT_TRUE(RunUntil([&] { return host->HasDevTools(); }));
+  host->CloseDevTools();
+  EXPECT_TRUE(RunUntil([&] { return !host->HasDevTools(); }));
+  EXPECT_TRUE(views_window->OnKeyEvent(window, KeyDown('I', kCtrl | kShift)));
+  EXPECT_TRUE(RunUntil([&] { return host->HasDevTools(); }));
+  host->CloseDevTools();
+  EXPECT_TRUE(RunUntil([&] { return !host->HasDevTools(); }));
+}
+
 TEST(WindowImagesTest, AMissingDefaultImageIsDrawnInstead) {
   // An open window keeps the manager's shared cache alive.
   OpenWindow first(ConfigFor(PageUrl("ImagesFirst")));

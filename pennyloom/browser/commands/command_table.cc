@@ -8,6 +8,18 @@ namespace {
 
 // Windows virtual key codes.
 constexpr int kKeyTab = 9;
+constexpr int kKeyEscape = 27;
+constexpr int kKeyLeft = 37;
+constexpr int kKeyRight = 39;
+constexpr int kKey0 = 48;
+constexpr int kKeyNumpad0 = 96;
+constexpr int kKeyNumpadAdd = 107;
+constexpr int kKeyNumpadSubtract = 109;
+constexpr int kKeyF5 = 116;
+constexpr int kKeyF11 = 122;
+constexpr int kKeyF12 = 123;
+constexpr int kKeyPlus = 187;  // "=" and "+"
+constexpr int kKeyMinus = 189;
 constexpr int kKey1 = 49;
 constexpr int kKeyD = 68;
 constexpr int kKeyI = 73;
@@ -133,6 +145,8 @@ constexpr Command kCommands[] = {
     {kSelectTab8, "tabs.select_8", ""},
     {kSelectLastTab, "tabs.select_last", ""},
     {kQuit, "app.quit", "Quit Pennyloom", "terminate:"},
+    {kToggleFullscreen, "window.fullscreen", ""},
+    {kStopLoading, "page.stop", ""},
 };
 
 constexpr uint32_t kCommandShift = kCommand | kShift;
@@ -189,6 +203,23 @@ constexpr KeyBinding kKeyBindings[] = {
 
     // Command+Alt+key.
     {kSidebarDevTools, {kKeyI, kCommand | kAlt}, kWindowKey},
+
+    // The keys Linux users press for the same commands.
+    {kReload, {kKeyF5, 0}, kWindowKey},
+    {kReloadIgnoringCache, {kKeyF5, kCommand}, kWindowKey},
+    {kBack, {kKeyLeft, kAlt}, kWindowKey},
+    {kForward, {kKeyRight, kAlt}, kWindowKey},
+    {kTestZoomIn, {kKeyPlus, kCommand}, kWindowKey},
+    {kTestZoomIn, {kKeyPlus, kCommandShift}, kWindowKey},
+    {kTestZoomIn, {kKeyNumpadAdd, kCommand}, kWindowKey},
+    {kTestZoomOut, {kKeyMinus, kCommand}, kWindowKey},
+    {kTestZoomOut, {kKeyNumpadSubtract, kCommand}, kWindowKey},
+    {kTestZoomReset, {kKey0, kCommand}, kWindowKey},
+    {kTestZoomReset, {kKeyNumpad0, kCommand}, kWindowKey},
+    {kToggleFullscreen, {kKeyF11, 0}, kWindowKey},
+    {kShowDevTools, {kKeyF12, 0}, kWindowKey},
+    {kShowDevTools, {kKeyI, kCommandShift}, kWindowKey},
+    {kStopLoading, {kKeyEscape, 0}, kWindowKey},
 
     // The menu bar only.
     {kQuit, {kKeyQ, kCommand}, kInMenus},

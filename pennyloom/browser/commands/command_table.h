@@ -108,6 +108,8 @@ enum CommandId : int {
   kSelectTab8 = 33028,
   kSelectLastTab = 33029,
   kQuit = 33030,
+  kToggleFullscreen = 33031,
+  kStopLoading = 33032,
 };
 
 // The Tests range, both ends included.

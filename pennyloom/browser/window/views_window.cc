@@ -1535,19 +1535,26 @@ bool ViewsWindow::OnKeyEvent(CefRefPtr<CefWindow> window,
                              const CefKeyEvent& event) {
   CEF_REQUIRE_UI_THREAD();
 
-  if (!window_ || !with_controls_) {
+  if (!window_ || event.type != KEYEVENT_RAWKEYDOWN) {
     return false;
   }
-  if (event.type != KEYEVENT_RAWKEYDOWN) {
+  const int key_code = event.windows_key_code;
+  const commands::KeyBinding* binding =
+      commands::FindKeyBinding(commands::kWindowKey, key_code, event.modifiers);
+  if (!with_controls_) {
+    // A DevTools window closes on the keys that close a window.
+    const bool close_key =
+        binding && (binding->command == commands::kCloseTab ||
+                    binding->command == commands::kCloseWindow);
+    if (close_key && type_ == WindowType::DEVTOOLS) {
+      window_->Close();
+      return true;
+    }
     return false;
   }
 
-  const int key_code = event.windows_key_code;
-  if (const commands::KeyBinding* binding = commands::FindKeyBinding(
-          commands::kWindowKey, key_code, event.modifiers)) {
-    if (HandleCommandKey(binding->command)) {
-      return true;
-    }
+  if (binding && HandleCommandKey(binding->command)) {
+    return true;
   }
 
   if (key_code == kKeyAlt) {
@@ -1651,6 +1658,34 @@ bool ViewsWindow::HandleCommandKey(int command_id) {
     case commands::kWatchThisPage:
       WatchThisPage();
       return true;
+    case commands::kTestZoomIn:
+    case commands::kTestZoomOut:
+    case commands::kTestZoomReset:
+      if (CefRefPtr<CefBrowser> browser = GetActiveBrowser()) {
+        browser->GetHost()->Zoom(
+            command_id == commands::kTestZoomIn    ? CEF_ZOOM_COMMAND_IN
+            : command_id == commands::kTestZoomOut ? CEF_ZOOM_COMMAND_OUT
+                                                   : CEF_ZOOM_COMMAND_RESET);
+      }
+      return true;
+    case commands::kToggleFullscreen:
+      window_->SetFullscreen(!window_->IsFullscreen());
+      return true;
+    case commands::kShowDevTools:
+      if (CefRefPtr<CefBrowser> browser = GetActiveBrowser()) {
+        browser->GetHost()->ShowDevTools(CefWindowInfo(), nullptr,
+                                         CefBrowserSettings(), CefPoint());
+      }
+      return true;
+    case commands::kStopLoading: {
+      // Escape goes on to the page or the field unless a load is stopped.
+      CefRefPtr<CefBrowser> browser = GetActiveBrowser();
+      if (!browser || !browser->IsLoading()) {
+        return false;
+      }
+      browser->StopLoad();
+      return true;
+    }
     case commands::kSidebarDevTools:
       if (!with_sidebar_) {
         return false;
