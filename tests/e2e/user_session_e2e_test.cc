@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 constexpr char kLinkPage[] = R"html(<!DOCTYPE html>
 <html><head><title>Links</title></head><body style="margin:0">
-<a href="about:blank" style="display:block;height:400px">a link to drag</a>
+<a href="#dragged" style="display:block;height:400px">a link to drag</a>
 </body></html>)html";
 
 constexpr char kKeepPage[] = R"html(<!DOCTYPE html>

@@ -1030,10 +1030,10 @@ void BrowserImpl::OnNewWindowRequested(QWebEngineNewWindowRequest& request) {
   // The engine hands over a page whose renderer already exists, so its web
   // preferences were never computed; the first paint of content the opener
   // wrote into it then dereferences them and the process dies. A page that
-  // has started once holds preferences, and applying its settings again
-  // after the hand-over passes them on. (The blank load is refused: the page
-  // has no browser yet.)
-  popup_page->load(QUrl("about:blank"));
+  // has started once holds preferences (an empty script starts it without
+  // a navigation), and applying its settings again after the hand-over
+  // passes them on.
+  popup_page->runJavaScript(QString());
   params.adopt_page = popup_page;
   CefRefPtr<BrowserImpl> popup = BrowserImpl::Create(params);
   request.openIn(popup_page);
