@@ -271,6 +271,41 @@ std::string ReadTextFile(const std::filesystem::path& path) {
   return text.str();
 }
 
+std::vector<std::string> BrowserConsoleMessages(
+    const std::filesystem::path& working_dir,
+    const std::string& prefix) {
+  std::vector<std::string> messages;
+  std::istringstream log(ReadTextFile(working_dir / "console.log"));
+  const std::string marker = "Message: " + prefix;
+  std::string line;
+  while (std::getline(log, line)) {
+    if (line.rfind(marker, 0) == 0)
+      messages.push_back(line.substr(marker.size()));
+  }
+  return messages;
+}
+
+std::string ReportingPage(bool close) {
+  std::string page =
+      "<!doctype html><html><head><title>Yardstick page</title></head>"
+      "<body><h1>Yardstick page</h1><p>One page, loaded the same way by the "
+      "browser and by the bare program.</p><script>\n"
+      "addEventListener('load', function() {\n"
+      "  console.log('bench:page-loaded ' + Date.now());\n";
+  if (close) {
+    page +=
+        "  setTimeout(function() {\n"
+        "    console.log('bench:page-closing ' + Date.now());\n"
+        "    window.close();\n"
+        "  }, 0);\n";
+  }
+  return page + "});\n</script></body></html>\n";
+}
+
+std::vector<std::string> BrowserEnvironment(const std::filesystem::path& home) {
+  return {"HOME=" + home.string()};
+}
+
 std::filesystem::path ExecutableDir() {
   return std::filesystem::read_symlink("/proc/self/exe").parent_path();
 }

@@ -97,6 +97,22 @@ class ScratchDir {
 void WriteTextFile(const std::filesystem::path& path, const std::string& text);
 std::string ReadTextFile(const std::filesystem::path& path);
 
+// The browser writes its window's console messages to "console.log" in its
+// working folder; these are the texts of those that start with |prefix|
+// (without it), in order.
+std::vector<std::string> BrowserConsoleMessages(
+    const std::filesystem::path& working_dir,
+    const std::string& prefix);
+
+// A page that reports "page-loaded <epoch ms>" on its console (prefixed with
+// "bench:") when loaded and, when |close| is set, "page-closing <epoch ms>"
+// just before it closes its window.
+std::string ReportingPage(bool close);
+
+// Environment of a browser run: HOME in |home| (with --disable-gpu on the
+// command line, as the tests start it).
+std::vector<std::string> BrowserEnvironment(const std::filesystem::path& home);
+
 // The folder of this executable (the benchmarks and the yardstick program
 // are built side by side).
 std::filesystem::path ExecutableDir();
