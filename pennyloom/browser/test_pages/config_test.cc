@@ -108,11 +108,8 @@ class Handler : public CefMessageRouterBrowserSide::Handler {
       return false;
     }
     CefRefPtr<CefDictionaryValue> message =
-        test_runner::ParseJSONRequest(request, callback);
+        test_runner::ParseJSONRequest(request, "name", callback);
     if (!message) {
-      return true;
-    }
-    if (!test_runner::RequireKey(message, "name", VTYPE_STRING, callback)) {
       return true;
     }
     const std::string name = message->GetString("name");

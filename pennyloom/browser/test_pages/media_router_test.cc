@@ -273,9 +273,8 @@ class Handler : public CefMessageRouterBrowserSide::Handler {
       return false;
     }
     CefRefPtr<CefDictionaryValue> message =
-        test_runner::ParseJSONRequest(request, callback);
-    if (!message ||
-        !test_runner::RequireKey(message, "name", VTYPE_STRING, callback)) {
+        test_runner::ParseJSONRequest(request, "name", callback);
+    if (!message) {
       return true;
     }
     const std::string name = message->GetString("name");

@@ -209,9 +209,8 @@ class Handler : public CefMessageRouterBrowserSide::Handler {
       return false;
     }
     CefRefPtr<CefDictionaryValue> message =
-        test_runner::ParseJSONRequest(request, callback);
-    if (!message ||
-        !test_runner::RequireKey(message, "action", VTYPE_STRING, callback)) {
+        test_runner::ParseJSONRequest(request, "action", callback);
+    if (!message) {
       return true;
     }
     const std::string action = message->GetString("action");

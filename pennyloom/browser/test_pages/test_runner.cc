@@ -802,13 +802,15 @@ bool IsTestURL(const std::string& url, const std::string& path) {
 
 CefRefPtr<CefDictionaryValue> ParseJSONRequest(
     const CefString& request,
+    const std::string& key,
     CefRefPtr<CefMessageRouterBrowserSide::Callback> callback) {
   CefRefPtr<CefValue> value = CefParseJSON(request, JSON_PARSER_RFC);
   if (!value || value->GetType() != VTYPE_DICTIONARY) {
     callback->Failure(1, "Incorrect message format");
     return nullptr;
   }
-  return value->GetDictionary();
+  CefRefPtr<CefDictionaryValue> dict = value->GetDictionary();
+  return RequireKey(dict, key, VTYPE_STRING, callback) ? dict : nullptr;
 }
 
 bool RequireKey(CefRefPtr<CefDictionaryValue> dict,

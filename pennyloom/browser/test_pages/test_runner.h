@@ -91,10 +91,12 @@ bool IsTestURL(const std::string& url, const std::string& path);
 // Whether |path| is |prefix| or continues it after a segment boundary.
 bool PathMatches(const std::string& path, const std::string& prefix);
 
-// The JSON object of a test page's request; otherwise answers
-// Failure(1, "Incorrect message format") and returns null.
+// The JSON object of a test page's request, with the text member |key| that
+// names what it asks; otherwise answers Failure(1, "Incorrect message
+// format") or the missing-key failure and returns null.
 CefRefPtr<CefDictionaryValue> ParseJSONRequest(
     const CefString& request,
+    const std::string& key,
     CefRefPtr<CefMessageRouterBrowserSide::Callback> callback);
 
 // Whether |dict| has |key| of |type|; otherwise answers
