@@ -8,6 +8,7 @@
 #include "include/cef_app.h"
 #include "include/cef_command_line.h"
 #include "include/wrapper/cef_library_loader.h"
+#include "pennyloom/browser/app/client_app_delegates_browser.h"
 #include "pennyloom/browser/app/main_context_impl.h"
 #include "pennyloom/browser/app/product_startup.h"
 #include "pennyloom/browser/commands/menu_bar_commands.h"
@@ -253,7 +254,7 @@ int RunMain(int argc, char* argv[]) {
   CefRefPtr<CefApp> app;
   if (client::ClientApp::GetProcessType(command_line) ==
       client::ClientApp::BrowserProcess) {
-    app = new client::ClientAppBrowser();
+    app = client::CreateClientAppBrowser();
   }
 
   auto context = std::make_unique<client::MainContextImpl>(

@@ -5,8 +5,8 @@
 // assistive technology turning on or off, and runs or stops the toolkit's
 // event loop.
 
-#ifndef PLATFORM_APPLICATION_H_
-#define PLATFORM_APPLICATION_H_
+#ifndef PENNYLOOM_PLATFORM_APPLICATION_H_
+#define PENNYLOOM_PLATFORM_APPLICATION_H_
 
 #include <functional>
 #include <memory>
@@ -144,4 +144,4 @@ class Application {
 
 }  // namespace platform
 
-#endif  // PLATFORM_APPLICATION_H_
+#endif  // PENNYLOOM_PLATFORM_APPLICATION_H_

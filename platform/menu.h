@@ -3,8 +3,8 @@
 // kept in step with real Qt menus, so that the product can change the menu
 // bar the way it would change a native one.
 
-#ifndef PLATFORM_MENU_H_
-#define PLATFORM_MENU_H_
+#ifndef PENNYLOOM_PLATFORM_MENU_H_
+#define PENNYLOOM_PLATFORM_MENU_H_
 
 #include <functional>
 #include <memory>
@@ -179,4 +179,4 @@ void RemoveMenuItem(Menu* menu, const std::string& selector);
 
 }  // namespace platform
 
-#endif  // PLATFORM_MENU_H_
+#endif  // PENNYLOOM_PLATFORM_MENU_H_

@@ -5,8 +5,8 @@
 // coordinates (origin at the bottom left of the display), converted to the
 // toolkit's at this edge.
 
-#ifndef PLATFORM_NATIVE_WINDOW_H_
-#define PLATFORM_NATIVE_WINDOW_H_
+#ifndef PENNYLOOM_PLATFORM_NATIVE_WINDOW_H_
+#define PENNYLOOM_PLATFORM_NATIVE_WINDOW_H_
 
 #include <memory>
 #include <optional>
@@ -138,4 +138,4 @@ bool AssistiveTechnologyActive();
 
 }  // namespace platform
 
-#endif  // PLATFORM_NATIVE_WINDOW_H_
+#endif  // PENNYLOOM_PLATFORM_NATIVE_WINDOW_H_

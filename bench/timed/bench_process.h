@@ -3,8 +3,8 @@
 // What the timed benchmarks share: starting a program and reading its output
 // line by line, the proportional memory (PSS) of a process and its
 // descendants, medians, and the page files the programs load.
-#ifndef BENCH_TIMED_BENCH_PROCESS_H_
-#define BENCH_TIMED_BENCH_PROCESS_H_
+#ifndef PENNYLOOM_BENCH_TIMED_BENCH_PROCESS_H_
+#define PENNYLOOM_BENCH_TIMED_BENCH_PROCESS_H_
 
 #include <sys/types.h>
 
@@ -123,4 +123,4 @@ bool HasSwitch(int argc, char** argv, const std::string& name);
 
 }  // namespace bench
 
-#endif  // BENCH_TIMED_BENCH_PROCESS_H_
+#endif  // PENNYLOOM_BENCH_TIMED_BENCH_PROCESS_H_

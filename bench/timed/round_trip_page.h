@@ -3,8 +3,8 @@
 // The page that times round trips between a page and its program, shared by
 // the bridge benchmark (cefQuery) and the yardstick (a web-channel slot), so
 // that both run the very same loop.
-#ifndef BENCH_TIMED_ROUND_TRIP_PAGE_H_
-#define BENCH_TIMED_ROUND_TRIP_PAGE_H_
+#ifndef PENNYLOOM_BENCH_TIMED_ROUND_TRIP_PAGE_H_
+#define PENNYLOOM_BENCH_TIMED_ROUND_TRIP_PAGE_H_
 
 #include <string>
 
@@ -60,4 +60,4 @@ inline std::string RoundTripPage(int warm_up,
 
 }  // namespace bench
 
-#endif  // BENCH_TIMED_ROUND_TRIP_PAGE_H_
+#endif  // PENNYLOOM_BENCH_TIMED_ROUND_TRIP_PAGE_H_

@@ -1,14 +1,15 @@
 #include "shared/browser/client_app_browser.h"
 
+#include <utility>
+
 #include "include/cef_command_line.h"
 #include "shared/browser/main_message_loop_external_pump.h"
 #include "shared/common/client_switches.h"
 
 namespace client {
 
-ClientAppBrowser::ClientAppBrowser() {
-  CreateDelegates(delegates_);
-}
+ClientAppBrowser::ClientAppBrowser(DelegateSet delegates)
+    : delegates_(std::move(delegates)) {}
 
 // static
 void ClientAppBrowser::PopulateSettings(CefRefPtr<CefCommandLine> command_line,

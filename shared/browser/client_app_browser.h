@@ -1,5 +1,5 @@
-#ifndef SHARED_BROWSER_CLIENT_APP_BROWSER_H_
-#define SHARED_BROWSER_CLIENT_APP_BROWSER_H_
+#ifndef PENNYLOOM_SHARED_BROWSER_CLIENT_APP_BROWSER_H_
+#define PENNYLOOM_SHARED_BROWSER_CLIENT_APP_BROWSER_H_
 
 #include <set>
 
@@ -43,7 +43,9 @@ class ClientAppBrowser : public ClientApp, public CefBrowserProcessHandler {
 
   using DelegateSet = std::set<CefRefPtr<Delegate>>;
 
-  ClientAppBrowser();
+  // The program hands in its delegates (see the product's
+  // client_app_delegates_browser), so this layer needs nothing from it.
+  explicit ClientAppBrowser(DelegateSet delegates);
 
   // Sets the external-message-pump flag from the command line unless the
   // engine runs its own message-loop thread.
@@ -51,9 +53,6 @@ class ClientAppBrowser : public ClientApp, public CefBrowserProcessHandler {
                                CefSettings& settings);
 
  private:
-  // Fills |delegates| with the program's delegates.
-  static void CreateDelegates(DelegateSet& delegates);
-
   // CefApp:
   void OnBeforeCommandLineProcessing(
       const CefString& process_type,
@@ -80,4 +79,4 @@ class ClientAppBrowser : public ClientApp, public CefBrowserProcessHandler {
 
 }  // namespace client
 
-#endif  // SHARED_BROWSER_CLIENT_APP_BROWSER_H_
+#endif  // PENNYLOOM_SHARED_BROWSER_CLIENT_APP_BROWSER_H_

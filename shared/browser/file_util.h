@@ -1,5 +1,5 @@
-#ifndef SHARED_BROWSER_FILE_UTIL_H_
-#define SHARED_BROWSER_FILE_UTIL_H_
+#ifndef PENNYLOOM_SHARED_BROWSER_FILE_UTIL_H_
+#define PENNYLOOM_SHARED_BROWSER_FILE_UTIL_H_
 
 #include <limits>
 #include <string>
@@ -44,4 +44,4 @@ std::string MoveDamagedFileAside(const std::string& path);
 
 }  // namespace client::file_util
 
-#endif  // SHARED_BROWSER_FILE_UTIL_H_
+#endif  // PENNYLOOM_SHARED_BROWSER_FILE_UTIL_H_

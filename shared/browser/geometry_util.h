@@ -1,5 +1,5 @@
-#ifndef SHARED_BROWSER_GEOMETRY_UTIL_H_
-#define SHARED_BROWSER_GEOMETRY_UTIL_H_
+#ifndef PENNYLOOM_SHARED_BROWSER_GEOMETRY_UTIL_H_
+#define PENNYLOOM_SHARED_BROWSER_GEOMETRY_UTIL_H_
 
 #include "include/internal/cef_types_wrappers.h"
 
@@ -18,4 +18,4 @@ void ConstrainWindowBounds(const CefRect& display, CefRect& window);
 
 }  // namespace client
 
-#endif  // SHARED_BROWSER_GEOMETRY_UTIL_H_
+#endif  // PENNYLOOM_SHARED_BROWSER_GEOMETRY_UTIL_H_

@@ -1,21 +1,15 @@
-// The external pump over the Qt event loop: Qt runs the main thread, a
-// single-shot timer and queued calls bring the engine its work.
+// The external pump over the platform's event loop: the platform runs the
+// main thread, a single-shot timer and queued calls bring the engine its
+// work.
 
 #include "shared/browser/main_message_loop_external_pump.h"
 
 #include <chrono>
 #include <thread>
 
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QMetaObject>
-#include <QObject>
-#include <QThread>
-#include <QTimer>
-
 #include "include/base/cef_logging.h"
 #include "include/cef_app.h"
-#include "platform/application.h"
+#include "platform/main_event_loop.h"
 
 namespace client {
 
@@ -27,49 +21,32 @@ constexpr auto kFinalPassSleep = std::chrono::milliseconds(50);
 
 class MainMessageLoopExternalPumpLinux : public MainMessageLoopExternalPump {
  public:
-  MainMessageLoopExternalPumpLinux() : event_handler_(new QObject()) {
-    timer_ = new QTimer(event_handler_.get());
-    timer_->setSingleShot(true);
-    timer_->setTimerType(Qt::PreciseTimer);
-    QObject::connect(timer_, &QTimer::timeout, event_handler_.get(),
-                     [this] { HandleTimerTimeout(); });
-  }
+  MainMessageLoopExternalPumpLinux()
+      : timer_([this] { HandleTimerTimeout(); }) {}
 
   ~MainMessageLoopExternalPumpLinux() override { KillTimer(); }
 
   int Run() override {
-    if (platform::Application* app = platform::Application::Shared()) {
-      app->Run();
-    } else {
-      QCoreApplication::exec();
-    }
+    platform::RunMainEventLoop();
 
     KillTimer();
 
     // Give pending engine work and closing browsers a last chance to finish
     // before the engine shuts down.
     for (int i = 0; i < kFinalPasses; ++i) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, kFinalPassEventMs);
+      platform::ProcessPendingEvents(kFinalPassEventMs);
       CefDoMessageLoopWork();
       std::this_thread::sleep_for(kFinalPassSleep);
     }
     return 0;
   }
 
-  void Quit() override {
-    if (platform::Application* app = platform::Application::Shared()) {
-      app->Stop();
-    } else {
-      QCoreApplication::exit(0);
-    }
-  }
+  void Quit() override { platform::QuitMainEventLoop(); }
 
   void OnScheduleMessagePumpWork(int64_t delay_ms) override {
     // Any thread: hop to the owner thread without waiting.
-    QMetaObject::invokeMethod(
-        event_handler_.get(),
-        [this, delay_ms] { HandleScheduleWork(delay_ms); },
-        Qt::QueuedConnection);
+    timer_.PostToOwnerThread(
+        [this, delay_ms] { HandleScheduleWork(delay_ms); });
   }
 
  protected:
@@ -77,12 +54,12 @@ class MainMessageLoopExternalPumpLinux : public MainMessageLoopExternalPump {
     CHECK(delay_ms > 0);
     CHECK(!timer_pending_);
     timer_pending_ = true;
-    timer_->start(std::chrono::milliseconds(delay_ms));
+    timer_.Start(delay_ms);
   }
 
   void KillTimer() override {
     if (timer_pending_) {
-      timer_->stop();
+      timer_.Stop();
       timer_pending_ = false;
     }
   }
@@ -93,9 +70,7 @@ class MainMessageLoopExternalPumpLinux : public MainMessageLoopExternalPump {
   void HandleScheduleWork(int64_t delay_ms) { OnScheduleWork(delay_ms); }
   void HandleTimerTimeout() { OnTimerTimeout(); }
 
-  // Lives on the constructing (main) thread; receives the queued calls.
-  std::unique_ptr<QObject> event_handler_;
-  QTimer* timer_ = nullptr;
+  platform::PumpTimer timer_;
   bool timer_pending_ = false;
 };
 

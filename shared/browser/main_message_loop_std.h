@@ -1,5 +1,5 @@
-#ifndef SHARED_BROWSER_MAIN_MESSAGE_LOOP_STD_H_
-#define SHARED_BROWSER_MAIN_MESSAGE_LOOP_STD_H_
+#ifndef PENNYLOOM_SHARED_BROWSER_MAIN_MESSAGE_LOOP_STD_H_
+#define PENNYLOOM_SHARED_BROWSER_MAIN_MESSAGE_LOOP_STD_H_
 
 #include "shared/browser/main_message_loop.h"
 
@@ -19,4 +19,4 @@ class MainMessageLoopStd : public MainMessageLoop {
 
 }  // namespace client
 
-#endif  // SHARED_BROWSER_MAIN_MESSAGE_LOOP_STD_H_
+#endif  // PENNYLOOM_SHARED_BROWSER_MAIN_MESSAGE_LOOP_STD_H_

@@ -1,5 +1,5 @@
-#ifndef SHARED_BROWSER_RESOURCE_UTIL_H_
-#define SHARED_BROWSER_RESOURCE_UTIL_H_
+#ifndef PENNYLOOM_SHARED_BROWSER_RESOURCE_UTIL_H_
+#define PENNYLOOM_SHARED_BROWSER_RESOURCE_UTIL_H_
 
 #include <string>
 
@@ -21,4 +21,4 @@ CefRefPtr<CefStreamReader> GetBinaryResourceReader(const char* resource_name);
 
 }  // namespace client
 
-#endif  // SHARED_BROWSER_RESOURCE_UTIL_H_
+#endif  // PENNYLOOM_SHARED_BROWSER_RESOURCE_UTIL_H_

@@ -1,7 +1,7 @@
 // Records and helpers of the binary process-message test.
 
-#ifndef SHARED_COMMON_BINARY_VALUE_UTILS_H_
-#define SHARED_COMMON_BINARY_VALUE_UTILS_H_
+#ifndef PENNYLOOM_SHARED_COMMON_BINARY_VALUE_UTILS_H_
+#define PENNYLOOM_SHARED_COMMON_BINARY_VALUE_UTILS_H_
 
 #include <chrono>
 #include <cstdint>
@@ -47,4 +47,4 @@ RendererMessage GetRendererMsgFromBinary(
 
 }  // namespace bv_utils
 
-#endif  // SHARED_COMMON_BINARY_VALUE_UTILS_H_
+#endif  // PENNYLOOM_SHARED_COMMON_BINARY_VALUE_UTILS_H_

@@ -1,5 +1,5 @@
-#ifndef SHARED_COMMON_CLIENT_APP_H_
-#define SHARED_COMMON_CLIENT_APP_H_
+#ifndef PENNYLOOM_SHARED_COMMON_CLIENT_APP_H_
+#define PENNYLOOM_SHARED_COMMON_CLIENT_APP_H_
 
 #include "include/cef_app.h"
 
@@ -33,4 +33,4 @@ class ClientApp : public CefApp {
 
 }  // namespace client
 
-#endif  // SHARED_COMMON_CLIENT_APP_H_
+#endif  // PENNYLOOM_SHARED_COMMON_CLIENT_APP_H_

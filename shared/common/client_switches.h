@@ -1,7 +1,7 @@
 // Names of the command-line switches that the browser process reads.
 
-#ifndef SHARED_COMMON_CLIENT_SWITCHES_H_
-#define SHARED_COMMON_CLIENT_SWITCHES_H_
+#ifndef PENNYLOOM_SHARED_COMMON_CLIENT_SWITCHES_H_
+#define PENNYLOOM_SHARED_COMMON_CLIENT_SWITCHES_H_
 
 namespace client::switches {
 
@@ -61,4 +61,4 @@ inline constexpr const char* kCrlSetsPath = kCRLSetsPath;
 
 }  // namespace client::switches
 
-#endif  // SHARED_COMMON_CLIENT_SWITCHES_H_
+#endif  // PENNYLOOM_SHARED_COMMON_CLIENT_SWITCHES_H_

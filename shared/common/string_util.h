@@ -1,5 +1,5 @@
-#ifndef SHARED_COMMON_STRING_UTIL_H_
-#define SHARED_COMMON_STRING_UTIL_H_
+#ifndef PENNYLOOM_SHARED_COMMON_STRING_UTIL_H_
+#define PENNYLOOM_SHARED_COMMON_STRING_UTIL_H_
 
 #include <string>
 
@@ -16,4 +16,4 @@ std::string AsciiStrReplace(const std::string& str,
 
 }  // namespace client
 
-#endif  // SHARED_COMMON_STRING_UTIL_H_
+#endif  // PENNYLOOM_SHARED_COMMON_STRING_UTIL_H_

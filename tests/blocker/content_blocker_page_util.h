@@ -5,8 +5,8 @@
 // cosmetic script after each load, taking element reports from the page).
 // The pages come from the shared memory page server (support/).
 
-#ifndef TESTS_BLOCKER_CONTENT_BLOCKER_PAGE_UTIL_H_
-#define TESTS_BLOCKER_CONTENT_BLOCKER_PAGE_UTIL_H_
+#ifndef PENNYLOOM_TESTS_BLOCKER_CONTENT_BLOCKER_PAGE_UTIL_H_
+#define PENNYLOOM_TESTS_BLOCKER_CONTENT_BLOCKER_PAGE_UTIL_H_
 
 #include <mutex>
 #include <string>
@@ -62,4 +62,4 @@ class BlockingClient : public test_support::PageClient,
 }  // namespace blocker_test
 }  // namespace client
 
-#endif  // TESTS_BLOCKER_CONTENT_BLOCKER_PAGE_UTIL_H_
+#endif  // PENNYLOOM_TESTS_BLOCKER_CONTENT_BLOCKER_PAGE_UTIL_H_

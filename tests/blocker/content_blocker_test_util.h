@@ -1,7 +1,7 @@
 // Copyright (c) 2026 The Pennyloom Authors. All rights reserved.
 
-#ifndef TESTS_BLOCKER_CONTENT_BLOCKER_TEST_UTIL_H_
-#define TESTS_BLOCKER_CONTENT_BLOCKER_TEST_UTIL_H_
+#ifndef PENNYLOOM_TESTS_BLOCKER_CONTENT_BLOCKER_TEST_UTIL_H_
+#define PENNYLOOM_TESTS_BLOCKER_CONTENT_BLOCKER_TEST_UTIL_H_
 
 #include <cstdlib>
 #include <filesystem>
@@ -109,4 +109,4 @@ class BlockerTest : public testing::Test {
 }  // namespace blocker_test
 }  // namespace client
 
-#endif  // TESTS_BLOCKER_CONTENT_BLOCKER_TEST_UTIL_H_
+#endif  // PENNYLOOM_TESTS_BLOCKER_CONTENT_BLOCKER_TEST_UTIL_H_

@@ -1,8 +1,8 @@
 // Helpers of the page bridge's tests: a real browser whose router holds the
 // bridge, and a way to put requests to the bridge as a frame of a real page.
 
-#ifndef TESTS_BROWSER_BRIDGE_TEST_UTIL_H_
-#define TESTS_BROWSER_BRIDGE_TEST_UTIL_H_
+#ifndef PENNYLOOM_TESTS_BROWSER_BRIDGE_TEST_UTIL_H_
+#define PENNYLOOM_TESTS_BROWSER_BRIDGE_TEST_UTIL_H_
 
 #include <memory>
 #include <string>
@@ -62,4 +62,4 @@ class BridgeAsker {
 
 }  // namespace bridge_test
 
-#endif  // TESTS_BROWSER_BRIDGE_TEST_UTIL_H_
+#endif  // PENNYLOOM_TESTS_BROWSER_BRIDGE_TEST_UTIL_H_

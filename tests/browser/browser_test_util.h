@@ -1,8 +1,8 @@
 // Helpers of the browser tests: the main loop the binary runs with, and
 // root windows of the tests' own.
 
-#ifndef TESTS_BROWSER_BROWSER_TEST_UTIL_H_
-#define TESTS_BROWSER_BROWSER_TEST_UTIL_H_
+#ifndef PENNYLOOM_TESTS_BROWSER_BROWSER_TEST_UTIL_H_
+#define PENNYLOOM_TESTS_BROWSER_BROWSER_TEST_UTIL_H_
 
 #include <atomic>
 #include <optional>
@@ -113,4 +113,4 @@ class FakeRootWindowFactory {
 
 }  // namespace browser_test
 
-#endif  // TESTS_BROWSER_BROWSER_TEST_UTIL_H_
+#endif  // PENNYLOOM_TESTS_BROWSER_BROWSER_TEST_UTIL_H_

@@ -14,6 +14,7 @@
 #include "include/cef_app.h"
 #include "include/cef_command_line.h"
 #include "include/wrapper/cef_closure_task.h"
+#include "pennyloom/browser/app/client_app_delegates_browser.h"
 #include "pennyloom/browser/app/main_context_impl.h"
 #include "pennyloom/browser/app/product_startup.h"
 #include "pennyloom/browser/test_pages/test_runner.h"
@@ -92,7 +93,7 @@ int main(int argc, char** argv) {
   command_line->InitFromArgv(static_cast<int>(raw_args.size()),
                              raw_args.data());
 
-  CefRefPtr<CefApp> app = new client::ClientAppBrowser();
+  CefRefPtr<CefApp> app = client::CreateClientAppBrowser();
   int result = 1;
   {
     client::MainContextImpl context(command_line, true);

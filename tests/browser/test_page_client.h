@@ -1,8 +1,8 @@
 // A product client handler on a real test page: opens a page of the test
 // origin (or any URL) and sends queries from it through the page's shared
 // tests.js, reading the answers from the title.
-#ifndef TESTS_BROWSER_TEST_PAGE_CLIENT_H_
-#define TESTS_BROWSER_TEST_PAGE_CLIENT_H_
+#ifndef PENNYLOOM_TESTS_BROWSER_TEST_PAGE_CLIENT_H_
+#define PENNYLOOM_TESTS_BROWSER_TEST_PAGE_CLIENT_H_
 
 #include <string>
 
@@ -63,4 +63,4 @@ extern const char kQueryHelpers[];
 
 }  // namespace browser_test
 
-#endif  // TESTS_BROWSER_TEST_PAGE_CLIENT_H_
+#endif  // PENNYLOOM_TESTS_BROWSER_TEST_PAGE_CLIENT_H_

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "include/cef_command_line.h"
+#include "pennyloom/browser/app/client_app_delegates_browser.h"
 #include "shared/browser/client_app_browser.h"
 
 namespace {
@@ -29,7 +30,7 @@ CefRefPtr<CefCommandLine> Processed(const std::vector<std::string>& args,
   }
   CefRefPtr<CefCommandLine> command_line = CefCommandLine::CreateCommandLine();
   command_line->InitFromArgv(static_cast<int>(argv.size()), argv.data());
-  CefRefPtr<CefApp> app = new client::ClientAppBrowser();
+  CefRefPtr<CefApp> app = client::CreateClientAppBrowser();
   app->OnBeforeCommandLineProcessing(process_type, command_line);
   return command_line;
 }

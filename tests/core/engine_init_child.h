@@ -7,8 +7,8 @@
 // loop for a second launch (printing "ready" first) or, when the engine
 // refuses to start, exits with CefGetExitCode().
 
-#ifndef TESTS_CORE_ENGINE_INIT_CHILD_H_
-#define TESTS_CORE_ENGINE_INIT_CHILD_H_
+#ifndef PENNYLOOM_TESTS_CORE_ENGINE_INIT_CHILD_H_
+#define PENNYLOOM_TESTS_CORE_ENGINE_INIT_CHILD_H_
 
 namespace engine_test {
 
@@ -19,4 +19,4 @@ int RunInitChild(int argc, char** argv, const char* cache_root);
 
 }  // namespace engine_test
 
-#endif  // TESTS_CORE_ENGINE_INIT_CHILD_H_
+#endif  // PENNYLOOM_TESTS_CORE_ENGINE_INIT_CHILD_H_

@@ -1,7 +1,7 @@
 // Helpers for the engine core tests: waiting on the UI thread for an event.
 
-#ifndef TESTS_CORE_ENGINE_TEST_UTIL_H_
-#define TESTS_CORE_ENGINE_TEST_UTIL_H_
+#ifndef PENNYLOOM_TESTS_CORE_ENGINE_TEST_UTIL_H_
+#define PENNYLOOM_TESTS_CORE_ENGINE_TEST_UTIL_H_
 
 #include <QEventLoop>
 #include <QMetaObject>
@@ -36,4 +36,4 @@ class RunLoop {
 
 }  // namespace engine_test
 
-#endif  // TESTS_CORE_ENGINE_TEST_UTIL_H_
+#endif  // PENNYLOOM_TESTS_CORE_ENGINE_TEST_UTIL_H_

@@ -1,5 +1,5 @@
-#ifndef TESTS_DATA_DATA_TEST_UTIL_H_
-#define TESTS_DATA_DATA_TEST_UTIL_H_
+#ifndef PENNYLOOM_TESTS_DATA_DATA_TEST_UTIL_H_
+#define PENNYLOOM_TESTS_DATA_DATA_TEST_UTIL_H_
 
 #include <sqlite3.h>
 
@@ -65,4 +65,4 @@ using test_support::WriteFile;
 
 }  // namespace client::testing
 
-#endif  // TESTS_DATA_DATA_TEST_UTIL_H_
+#endif  // PENNYLOOM_TESTS_DATA_DATA_TEST_UTIL_H_

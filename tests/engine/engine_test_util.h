@@ -1,8 +1,8 @@
 // Helpers of the engine tests: the test schemes, and a client that records
 // what the engine reports. Waiting on the loop and the pages served from
 // memory are the shared ones of support/.
-#ifndef TESTS_ENGINE_ENGINE_TEST_UTIL_H_
-#define TESTS_ENGINE_ENGINE_TEST_UTIL_H_
+#ifndef PENNYLOOM_TESTS_ENGINE_ENGINE_TEST_UTIL_H_
+#define PENNYLOOM_TESTS_ENGINE_ENGINE_TEST_UTIL_H_
 
 #include <mutex>
 #include <string>
@@ -97,4 +97,4 @@ CefRefPtr<CefBrowser> OpenBrowser(CefRefPtr<TestClient> client,
 
 }  // namespace engine_test
 
-#endif  // TESTS_ENGINE_ENGINE_TEST_UTIL_H_
+#endif  // PENNYLOOM_TESTS_ENGINE_ENGINE_TEST_UTIL_H_

@@ -1,6 +1,6 @@
 // The child process half of the preference test.
-#ifndef TESTS_ENGINE_PREFERENCE_CHILD_H_
-#define TESTS_ENGINE_PREFERENCE_CHILD_H_
+#ifndef PENNYLOOM_TESTS_ENGINE_PREFERENCE_CHILD_H_
+#define PENNYLOOM_TESTS_ENGINE_PREFERENCE_CHILD_H_
 
 #include <string>
 
@@ -16,4 +16,4 @@ int RunPreferenceChild(const std::string& mode, const std::string& value);
 
 }  // namespace engine_test
 
-#endif  // TESTS_ENGINE_PREFERENCE_CHILD_H_
+#endif  // PENNYLOOM_TESTS_ENGINE_PREFERENCE_CHILD_H_

@@ -1,8 +1,8 @@
 // Helpers of the periphery tests: waiting on the engine's loop and opening
 // browsers on real pages.
 
-#ifndef TESTS_PERIPHERY_PERIPHERY_TEST_UTIL_H_
-#define TESTS_PERIPHERY_PERIPHERY_TEST_UTIL_H_
+#ifndef PENNYLOOM_TESTS_PERIPHERY_PERIPHERY_TEST_UTIL_H_
+#define PENNYLOOM_TESTS_PERIPHERY_PERIPHERY_TEST_UTIL_H_
 
 #include <string>
 
@@ -36,4 +36,4 @@ using test_support::ReadFile;
 
 }  // namespace periphery_test
 
-#endif  // TESTS_PERIPHERY_PERIPHERY_TEST_UTIL_H_
+#endif  // PENNYLOOM_TESTS_PERIPHERY_PERIPHERY_TEST_UTIL_H_

@@ -1,6 +1,6 @@
 // Starting the real browser executable for end-to-end tests.
-#ifndef TESTS_SUPPORT_BROWSER_PROCESS_H_
-#define TESTS_SUPPORT_BROWSER_PROCESS_H_
+#ifndef PENNYLOOM_TESTS_SUPPORT_BROWSER_PROCESS_H_
+#define PENNYLOOM_TESTS_SUPPORT_BROWSER_PROCESS_H_
 
 #include <sys/types.h>
 
@@ -22,4 +22,4 @@ pid_t LaunchBrowser(const std::filesystem::path& binary,
 
 }  // namespace test_support
 
-#endif  // TESTS_SUPPORT_BROWSER_PROCESS_H_
+#endif  // PENNYLOOM_TESTS_SUPPORT_BROWSER_PROCESS_H_

@@ -1,6 +1,6 @@
 // Waiting for and ending child processes the tests started.
-#ifndef TESTS_SUPPORT_CHILD_PROCESS_H_
-#define TESTS_SUPPORT_CHILD_PROCESS_H_
+#ifndef PENNYLOOM_TESTS_SUPPORT_CHILD_PROCESS_H_
+#define PENNYLOOM_TESTS_SUPPORT_CHILD_PROCESS_H_
 
 #include <sys/types.h>
 
@@ -17,4 +17,4 @@ void KillAndReap(pid_t pid);
 
 }  // namespace test_support
 
-#endif  // TESTS_SUPPORT_CHILD_PROCESS_H_
+#endif  // PENNYLOOM_TESTS_SUPPORT_CHILD_PROCESS_H_

@@ -1,6 +1,6 @@
 // Waiting on the engine's own loop in tests that run inside the engine.
-#ifndef TESTS_SUPPORT_ENGINE_LOOP_H_
-#define TESTS_SUPPORT_ENGINE_LOOP_H_
+#ifndef PENNYLOOM_TESTS_SUPPORT_ENGINE_LOOP_H_
+#define PENNYLOOM_TESTS_SUPPORT_ENGINE_LOOP_H_
 
 #include <functional>
 
@@ -15,4 +15,4 @@ bool RunLoopUntil(const std::function<bool()>& done,
 
 }  // namespace test_support
 
-#endif  // TESTS_SUPPORT_ENGINE_LOOP_H_
+#endif  // PENNYLOOM_TESTS_SUPPORT_ENGINE_LOOP_H_

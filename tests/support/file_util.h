@@ -1,6 +1,6 @@
 // Whole-file reads and writes for test fixtures and logs.
-#ifndef TESTS_SUPPORT_FILE_UTIL_H_
-#define TESTS_SUPPORT_FILE_UTIL_H_
+#ifndef PENNYLOOM_TESTS_SUPPORT_FILE_UTIL_H_
+#define PENNYLOOM_TESTS_SUPPORT_FILE_UTIL_H_
 
 #include <filesystem>
 #include <string>
@@ -15,4 +15,4 @@ void WriteFile(const std::filesystem::path& path, const std::string& contents);
 
 }  // namespace test_support
 
-#endif  // TESTS_SUPPORT_FILE_UTIL_H_
+#endif  // PENNYLOOM_TESTS_SUPPORT_FILE_UTIL_H_

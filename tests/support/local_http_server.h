@@ -2,8 +2,8 @@
 // answers every request with a page chosen by path and remembers the
 // requests' headers. Runs on the Qt main thread's event loop, which the
 // engine's UI loop pumps.
-#ifndef TESTS_SUPPORT_LOCAL_HTTP_SERVER_H_
-#define TESTS_SUPPORT_LOCAL_HTTP_SERVER_H_
+#ifndef PENNYLOOM_TESTS_SUPPORT_LOCAL_HTTP_SERVER_H_
+#define PENNYLOOM_TESTS_SUPPORT_LOCAL_HTTP_SERVER_H_
 
 #include <map>
 #include <memory>
@@ -51,4 +51,4 @@ class LocalHttpServer {
 
 }  // namespace test_support
 
-#endif  // TESTS_SUPPORT_LOCAL_HTTP_SERVER_H_
+#endif  // PENNYLOOM_TESTS_SUPPORT_LOCAL_HTTP_SERVER_H_

@@ -1,6 +1,6 @@
 // Pages served from memory through a custom scheme, for tests on real pages.
-#ifndef TESTS_SUPPORT_MEMORY_PAGE_SERVER_H_
-#define TESTS_SUPPORT_MEMORY_PAGE_SERVER_H_
+#ifndef PENNYLOOM_TESTS_SUPPORT_MEMORY_PAGE_SERVER_H_
+#define PENNYLOOM_TESTS_SUPPORT_MEMORY_PAGE_SERVER_H_
 
 #include <map>
 #include <mutex>
@@ -45,4 +45,4 @@ CefRefPtr<MemoryPageServer> Pages();
 
 }  // namespace test_support
 
-#endif  // TESTS_SUPPORT_MEMORY_PAGE_SERVER_H_
+#endif  // PENNYLOOM_TESTS_SUPPORT_MEMORY_PAGE_SERVER_H_

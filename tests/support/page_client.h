@@ -2,8 +2,8 @@
 // handlers wire theirs: the message router hears the process messages,
 // navigations and the close, and every request of the page passes
 // OnBeforeResourceLoad. Tests derive from it and override what they watch.
-#ifndef TESTS_SUPPORT_PAGE_CLIENT_H_
-#define TESTS_SUPPORT_PAGE_CLIENT_H_
+#ifndef PENNYLOOM_TESTS_SUPPORT_PAGE_CLIENT_H_
+#define PENNYLOOM_TESTS_SUPPORT_PAGE_CLIENT_H_
 
 #include <string>
 
@@ -81,4 +81,4 @@ class PageClient : public CefClient,
 
 }  // namespace test_support
 
-#endif  // TESTS_SUPPORT_PAGE_CLIENT_H_
+#endif  // PENNYLOOM_TESTS_SUPPORT_PAGE_CLIENT_H_

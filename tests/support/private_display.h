@@ -1,7 +1,7 @@
 // An X server of the test's own, so that what the browser shows is all that
 // is on the screen and other tests' windows cannot get in the way.
-#ifndef TESTS_SUPPORT_PRIVATE_DISPLAY_H_
-#define TESTS_SUPPORT_PRIVATE_DISPLAY_H_
+#ifndef PENNYLOOM_TESTS_SUPPORT_PRIVATE_DISPLAY_H_
+#define PENNYLOOM_TESTS_SUPPORT_PRIVATE_DISPLAY_H_
 
 #include <sys/types.h>
 
@@ -30,4 +30,4 @@ class PrivateDisplay {
 
 }  // namespace test_support
 
-#endif  // TESTS_SUPPORT_PRIVATE_DISPLAY_H_
+#endif  // PENNYLOOM_TESTS_SUPPORT_PRIVATE_DISPLAY_H_

@@ -1,8 +1,8 @@
 // Helpers of the Views tests: waiting on the loop and delegates that record
 // what the framework tells them.
 
-#ifndef TESTS_VIEWS_VIEWS_TEST_UTIL_H_
-#define TESTS_VIEWS_VIEWS_TEST_UTIL_H_
+#ifndef PENNYLOOM_TESTS_VIEWS_VIEWS_TEST_UTIL_H_
+#define PENNYLOOM_TESTS_VIEWS_VIEWS_TEST_UTIL_H_
 
 #include <functional>
 #include <string>
@@ -106,4 +106,4 @@ void CloseAndWait(CefRefPtr<CefWindow> window);
 
 }  // namespace views_test
 
-#endif  // TESTS_VIEWS_VIEWS_TEST_UTIL_H_
+#endif  // PENNYLOOM_TESTS_VIEWS_VIEWS_TEST_UTIL_H_

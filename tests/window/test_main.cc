@@ -9,6 +9,7 @@
 #include "gtest/gtest.h"
 #include "include/cef_app.h"
 #include "include/cef_command_line.h"
+#include "pennyloom/browser/app/client_app_delegates_browser.h"
 #include "pennyloom/browser/app/main_context_impl.h"
 #include "shared/browser/client_app_browser.h"
 #include "shared/browser/main_message_loop_std.h"
@@ -45,7 +46,7 @@ int main(int argc, char** argv) {
     settings.no_sandbox = true;
     context.PopulateSettings(&settings);
     client::MainMessageLoopStd message_loop;
-    CefRefPtr<client::ClientAppBrowser> app(new client::ClientAppBrowser());
+    CefRefPtr<client::ClientAppBrowser> app = client::CreateClientAppBrowser();
     if (context.Initialize(main_args, settings, app.get(), nullptr)) {
       result = RUN_ALL_TESTS();
       context.Shutdown();

@@ -1,5 +1,5 @@
-#ifndef TESTS_WINDOW_WINDOW_TEST_UTIL_H_
-#define TESTS_WINDOW_WINDOW_TEST_UTIL_H_
+#ifndef PENNYLOOM_TESTS_WINDOW_WINDOW_TEST_UTIL_H_
+#define PENNYLOOM_TESTS_WINDOW_WINDOW_TEST_UTIL_H_
 
 #include <chrono>
 #include <functional>
@@ -58,4 +58,4 @@ class OpenWindow {
 
 }  // namespace client::window_test
 
-#endif  // TESTS_WINDOW_WINDOW_TEST_UTIL_H_
+#endif  // PENNYLOOM_TESTS_WINDOW_WINDOW_TEST_UTIL_H_

@@ -1,7 +1,7 @@
 // The Chromium switches the engine hands to Qt WebEngine.
 
-#ifndef CEF_QT_CORE_CHROMIUM_FLAGS_H_
-#define CEF_QT_CORE_CHROMIUM_FLAGS_H_
+#ifndef CEFQT_CORE_CHROMIUM_FLAGS_H_
+#define CEFQT_CORE_CHROMIUM_FLAGS_H_
 
 #include <map>
 #include <string>
@@ -23,4 +23,4 @@ std::string JoinChromiumFlags(const std::vector<std::string>& switches);
 
 }  // namespace cefqt
 
-#endif  // CEF_QT_CORE_CHROMIUM_FLAGS_H_
+#endif  // CEFQT_CORE_CHROMIUM_FLAGS_H_

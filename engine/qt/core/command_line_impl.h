@@ -1,7 +1,7 @@
 // The engine's CefCommandLine.
 
-#ifndef CEF_QT_CORE_COMMAND_LINE_IMPL_H_
-#define CEF_QT_CORE_COMMAND_LINE_IMPL_H_
+#ifndef CEFQT_CORE_COMMAND_LINE_IMPL_H_
+#define CEFQT_CORE_COMMAND_LINE_IMPL_H_
 
 #include <map>
 #include <string>
@@ -77,4 +77,4 @@ std::vector<std::string> SplitCommandLineString(const std::string& text);
 
 }  // namespace cefqt
 
-#endif  // CEF_QT_CORE_COMMAND_LINE_IMPL_H_
+#endif  // CEFQT_CORE_COMMAND_LINE_IMPL_H_

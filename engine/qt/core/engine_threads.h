@@ -1,8 +1,8 @@
 // The engine's named threads: TID_UI is Qt's main thread, the others are the
 // engine's own (see include/cef_task.h).
 
-#ifndef CEF_QT_CORE_ENGINE_THREADS_H_
-#define CEF_QT_CORE_ENGINE_THREADS_H_
+#ifndef CEFQT_CORE_ENGINE_THREADS_H_
+#define CEFQT_CORE_ENGINE_THREADS_H_
 
 #include <cstdint>
 
@@ -52,4 +52,4 @@ class ScopedTestThreads {
 
 }  // namespace cefqt
 
-#endif  // CEF_QT_CORE_ENGINE_THREADS_H_
+#endif  // CEFQT_CORE_ENGINE_THREADS_H_

@@ -2,8 +2,8 @@
 // layers (browser, views, periphery). The browser layer implements them in
 // qt/browser/layer_hooks_browser.cc.
 
-#ifndef CEF_QT_CORE_LAYER_HOOKS_H_
-#define CEF_QT_CORE_LAYER_HOOKS_H_
+#ifndef CEFQT_CORE_LAYER_HOOKS_H_
+#define CEFQT_CORE_LAYER_HOOKS_H_
 
 #include "include/cef_app.h"
 
@@ -25,4 +25,4 @@ void BrowserLayerShutdown();
 
 }  // namespace cefqt
 
-#endif  // CEF_QT_CORE_LAYER_HOOKS_H_
+#endif  // CEFQT_CORE_LAYER_HOOKS_H_

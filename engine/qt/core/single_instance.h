@@ -1,8 +1,8 @@
 // One running instance per profile: a second launch hands its command line
 // and working folder to the running instance and ends.
 
-#ifndef CEF_QT_CORE_SINGLE_INSTANCE_H_
-#define CEF_QT_CORE_SINGLE_INSTANCE_H_
+#ifndef CEFQT_CORE_SINGLE_INSTANCE_H_
+#define CEFQT_CORE_SINGLE_INSTANCE_H_
 
 #include <memory>
 #include <string>
@@ -52,4 +52,4 @@ std::string EncodeLaunchMessage(const std::vector<std::string>& argv,
 
 }  // namespace cefqt
 
-#endif  // CEF_QT_CORE_SINGLE_INSTANCE_H_
+#endif  // CEFQT_CORE_SINGLE_INSTANCE_H_

@@ -1,7 +1,7 @@
 // A thread that runs posted tasks, immediate and delayed, in order.
 
-#ifndef CEF_QT_CORE_TASK_QUEUE_THREAD_H_
-#define CEF_QT_CORE_TASK_QUEUE_THREAD_H_
+#ifndef CEFQT_CORE_TASK_QUEUE_THREAD_H_
+#define CEFQT_CORE_TASK_QUEUE_THREAD_H_
 
 #include <chrono>
 #include <condition_variable>
@@ -91,4 +91,4 @@ class TaskQueueThread {
 
 }  // namespace cefqt
 
-#endif  // CEF_QT_CORE_TASK_QUEUE_THREAD_H_
+#endif  // CEFQT_CORE_TASK_QUEUE_THREAD_H_

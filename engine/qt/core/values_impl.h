@@ -5,8 +5,8 @@
 // so writing through them changes the container. A node removed or replaced
 // in its container is marked invalid, and so are the views of it.
 
-#ifndef CEF_QT_CORE_VALUES_IMPL_H_
-#define CEF_QT_CORE_VALUES_IMPL_H_
+#ifndef CEFQT_CORE_VALUES_IMPL_H_
+#define CEFQT_CORE_VALUES_IMPL_H_
 
 #include <cstdint>
 #include <map>
@@ -57,4 +57,4 @@ CefRefPtr<CefListValue> MakeList(NodePtr node, bool read_only, bool view);
 
 }  // namespace cefqt
 
-#endif  // CEF_QT_CORE_VALUES_IMPL_H_
+#endif  // CEFQT_CORE_VALUES_IMPL_H_

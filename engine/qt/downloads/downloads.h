@@ -2,8 +2,8 @@
 //
 // Downloads of a browser's page through its client's download handler.
 
-#ifndef CEFQT_PERIPHERY_DOWNLOADS_H_
-#define CEFQT_PERIPHERY_DOWNLOADS_H_
+#ifndef CEFQT_DOWNLOADS_DOWNLOADS_H_
+#define CEFQT_DOWNLOADS_DOWNLOADS_H_
 
 #include <QString>
 
@@ -26,4 +26,4 @@ void SetDownloadPathChooserForTesting(DownloadPathChooser chooser);
 
 }  // namespace cefqt
 
-#endif  // CEFQT_PERIPHERY_DOWNLOADS_H_
+#endif  // CEFQT_DOWNLOADS_DOWNLOADS_H_

@@ -4,8 +4,8 @@
 // engine's default items, the client's handler and a real QMenu built from
 // the final model.
 
-#ifndef CEFQT_PERIPHERY_CONTEXT_MENU_H_
-#define CEFQT_PERIPHERY_CONTEXT_MENU_H_
+#ifndef CEFQT_MENUS_CONTEXT_MENU_H_
+#define CEFQT_MENUS_CONTEXT_MENU_H_
 
 #include <functional>
 #include <string>
@@ -83,4 +83,4 @@ void SetContextMenuObserverForTesting(ContextMenuObserver observer);
 
 }  // namespace cefqt
 
-#endif  // CEFQT_PERIPHERY_CONTEXT_MENU_H_
+#endif  // CEFQT_MENUS_CONTEXT_MENU_H_

@@ -5,8 +5,8 @@
 // errors, renderer termination, offline mode, the SSL status of the visible
 // page and the in-process test origin "https://tests/". Engine-internal.
 
-#ifndef CEFQT_PERIPHERY_PERIPHERY_HOOKS_H_
-#define CEFQT_PERIPHERY_PERIPHERY_HOOKS_H_
+#ifndef CEFQT_PAGE_HOOKS_PERIPHERY_HOOKS_H_
+#define CEFQT_PAGE_HOOKS_PERIPHERY_HOOKS_H_
 
 #include <string>
 #include <vector>
@@ -68,4 +68,4 @@ bool IsBrowserOffline(int browser_id);
 
 }  // namespace cefqt
 
-#endif  // CEFQT_PERIPHERY_PERIPHERY_HOOKS_H_
+#endif  // CEFQT_PAGE_HOOKS_PERIPHERY_HOOKS_H_

@@ -2,8 +2,8 @@
 //
 // The browsers the periphery layer is attached to, by identifier and by page.
 
-#ifndef CEFQT_PERIPHERY_PERIPHERY_REGISTRY_H_
-#define CEFQT_PERIPHERY_PERIPHERY_REGISTRY_H_
+#ifndef CEFQT_PAGE_HOOKS_PERIPHERY_REGISTRY_H_
+#define CEFQT_PAGE_HOOKS_PERIPHERY_REGISTRY_H_
 
 #include <QPointer>
 #include <QWebEnginePage>
@@ -31,4 +31,4 @@ std::map<int, QWebEnginePage*> PeripheryAllPages();
 
 }  // namespace cefqt
 
-#endif  // CEFQT_PERIPHERY_PERIPHERY_REGISTRY_H_
+#endif  // CEFQT_PAGE_HOOKS_PERIPHERY_REGISTRY_H_

@@ -10,8 +10,8 @@
 // connection saw. A page whose host cannot be reached that way has no SSL
 // status, and "secure connection" questions answer no.
 
-#ifndef CEFQT_PERIPHERY_SSL_STATUS_H_
-#define CEFQT_PERIPHERY_SSL_STATUS_H_
+#ifndef CEFQT_SSL_SSL_STATUS_H_
+#define CEFQT_SSL_SSL_STATUS_H_
 
 #include <QList>
 #include <QSslCertificate>
@@ -53,4 +53,4 @@ void SetSSLStatusForTesting(int browser_id,
 
 }  // namespace cefqt
 
-#endif  // CEFQT_PERIPHERY_SSL_STATUS_H_
+#endif  // CEFQT_SSL_SSL_STATUS_H_

@@ -5,8 +5,8 @@
 // they come from, and the server runs the browser's resource callbacks for
 // each of them on the IO thread.
 
-#ifndef CEFQT_PERIPHERY_TEST_ORIGIN_H_
-#define CEFQT_PERIPHERY_TEST_ORIGIN_H_
+#ifndef CEFQT_TEST_ORIGIN_TEST_ORIGIN_H_
+#define CEFQT_TEST_ORIGIN_TEST_ORIGIN_H_
 
 #include <QSslCertificate>
 #include <QUrl>
@@ -34,4 +34,4 @@ extern const char kTestOriginRouteHeader[];
 
 }  // namespace cefqt
 
-#endif  // CEFQT_PERIPHERY_TEST_ORIGIN_H_
+#endif  // CEFQT_TEST_ORIGIN_TEST_ORIGIN_H_

@@ -4,8 +4,8 @@
 // Only this process holds its private key, so a certificate error for the
 // test host that carries exactly this certificate can be trusted.
 
-#ifndef CEFQT_PERIPHERY_TEST_ORIGIN_CERTIFICATE_H_
-#define CEFQT_PERIPHERY_TEST_ORIGIN_CERTIFICATE_H_
+#ifndef CEFQT_TEST_ORIGIN_TEST_ORIGIN_CERTIFICATE_H_
+#define CEFQT_TEST_ORIGIN_TEST_ORIGIN_CERTIFICATE_H_
 
 #include <QSslCertificate>
 #include <QSslKey>
@@ -28,4 +28,4 @@ SelfSignedIdentity GenerateSelfSignedIdentity(const QString& host);
 
 }  // namespace cefqt
 
-#endif  // CEFQT_PERIPHERY_TEST_ORIGIN_CERTIFICATE_H_
+#endif  // CEFQT_TEST_ORIGIN_TEST_ORIGIN_CERTIFICATE_H_

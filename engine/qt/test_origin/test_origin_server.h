@@ -8,8 +8,8 @@
 // which answers through a responder from any thread. Any local process can
 // connect, so connections are capped and idle ones closed.
 
-#ifndef CEFQT_PERIPHERY_TEST_ORIGIN_SERVER_H_
-#define CEFQT_PERIPHERY_TEST_ORIGIN_SERVER_H_
+#ifndef CEFQT_TEST_ORIGIN_TEST_ORIGIN_SERVER_H_
+#define CEFQT_TEST_ORIGIN_TEST_ORIGIN_SERVER_H_
 
 #include <QSslCertificate>
 
@@ -136,4 +136,4 @@ class TestOriginServer {
 
 }  // namespace cefqt
 
-#endif  // CEFQT_PERIPHERY_TEST_ORIGIN_SERVER_H_
+#endif  // CEFQT_TEST_ORIGIN_TEST_ORIGIN_SERVER_H_

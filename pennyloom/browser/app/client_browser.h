@@ -1,5 +1,5 @@
-#ifndef PENNYLOOM_BROWSER_CLIENT_BROWSER_H_
-#define PENNYLOOM_BROWSER_CLIENT_BROWSER_H_
+#ifndef PENNYLOOM_BROWSER_APP_CLIENT_BROWSER_H_
+#define PENNYLOOM_BROWSER_APP_CLIENT_BROWSER_H_
 
 #include "shared/browser/client_app_browser.h"
 
@@ -10,4 +10,4 @@ void CreateDelegates(ClientAppBrowser::DelegateSet& delegates);
 
 }  // namespace client::browser
 
-#endif  // PENNYLOOM_BROWSER_CLIENT_BROWSER_H_
+#endif  // PENNYLOOM_BROWSER_APP_CLIENT_BROWSER_H_

@@ -1,5 +1,5 @@
-#ifndef PENNYLOOM_BROWSER_MAIN_CONTEXT_H_
-#define PENNYLOOM_BROWSER_MAIN_CONTEXT_H_
+#ifndef PENNYLOOM_BROWSER_APP_MAIN_CONTEXT_H_
+#define PENNYLOOM_BROWSER_APP_MAIN_CONTEXT_H_
 
 #include <memory>
 #include <string>
@@ -58,4 +58,4 @@ class MainContext {
 
 }  // namespace client
 
-#endif  // PENNYLOOM_BROWSER_MAIN_CONTEXT_H_
+#endif  // PENNYLOOM_BROWSER_APP_MAIN_CONTEXT_H_

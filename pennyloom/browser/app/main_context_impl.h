@@ -1,5 +1,5 @@
-#ifndef PENNYLOOM_BROWSER_MAIN_CONTEXT_IMPL_H_
-#define PENNYLOOM_BROWSER_MAIN_CONTEXT_IMPL_H_
+#ifndef PENNYLOOM_BROWSER_APP_MAIN_CONTEXT_IMPL_H_
+#define PENNYLOOM_BROWSER_APP_MAIN_CONTEXT_IMPL_H_
 
 #include <memory>
 
@@ -77,4 +77,4 @@ class MainContextImpl : public MainContext {
 
 }  // namespace client
 
-#endif  // PENNYLOOM_BROWSER_MAIN_CONTEXT_IMPL_H_
+#endif  // PENNYLOOM_BROWSER_APP_MAIN_CONTEXT_IMPL_H_

@@ -1,7 +1,7 @@
 // Copyright (c) 2026 The Pennyloom Authors. All rights reserved.
 
-#ifndef PENNYLOOM_BROWSER_PENNYLOOM_CONTENT_BLOCKER_H_
-#define PENNYLOOM_BROWSER_PENNYLOOM_CONTENT_BLOCKER_H_
+#ifndef PENNYLOOM_BROWSER_BLOCKER_PENNYLOOM_CONTENT_BLOCKER_H_
+#define PENNYLOOM_BROWSER_BLOCKER_PENNYLOOM_CONTENT_BLOCKER_H_
 
 #include <array>
 #include <atomic>
@@ -190,4 +190,4 @@ class PennyloomContentBlocker {
 
 }  // namespace client
 
-#endif  // PENNYLOOM_BROWSER_PENNYLOOM_CONTENT_BLOCKER_H_
+#endif  // PENNYLOOM_BROWSER_BLOCKER_PENNYLOOM_CONTENT_BLOCKER_H_

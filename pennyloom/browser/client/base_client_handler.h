@@ -1,5 +1,5 @@
-#ifndef PENNYLOOM_BROWSER_BASE_CLIENT_HANDLER_H_
-#define PENNYLOOM_BROWSER_BASE_CLIENT_HANDLER_H_
+#ifndef PENNYLOOM_BROWSER_CLIENT_BASE_CLIENT_HANDLER_H_
+#define PENNYLOOM_BROWSER_CLIENT_BASE_CLIENT_HANDLER_H_
 
 #include "include/cef_client.h"
 #include "include/wrapper/cef_message_router.h"
@@ -143,4 +143,4 @@ class BaseClientHandler : public CefClient,
 
 }  // namespace client
 
-#endif  // PENNYLOOM_BROWSER_BASE_CLIENT_HANDLER_H_
+#endif  // PENNYLOOM_BROWSER_CLIENT_BASE_CLIENT_HANDLER_H_

@@ -1,5 +1,5 @@
-#ifndef PENNYLOOM_BROWSER_CLIENT_HANDLER_STD_H_
-#define PENNYLOOM_BROWSER_CLIENT_HANDLER_STD_H_
+#ifndef PENNYLOOM_BROWSER_CLIENT_CLIENT_HANDLER_STD_H_
+#define PENNYLOOM_BROWSER_CLIENT_CLIENT_HANDLER_STD_H_
 
 #include "pennyloom/browser/client/client_handler.h"
 
@@ -26,4 +26,4 @@ class ClientHandlerStd : public ClientHandler {
 
 }  // namespace client
 
-#endif  // PENNYLOOM_BROWSER_CLIENT_HANDLER_STD_H_
+#endif  // PENNYLOOM_BROWSER_CLIENT_CLIENT_HANDLER_STD_H_

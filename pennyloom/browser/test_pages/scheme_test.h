@@ -1,5 +1,5 @@
-#ifndef PENNYLOOM_BROWSER_SCHEME_TEST_H_
-#define PENNYLOOM_BROWSER_SCHEME_TEST_H_
+#ifndef PENNYLOOM_BROWSER_TEST_PAGES_SCHEME_TEST_H_
+#define PENNYLOOM_BROWSER_TEST_PAGES_SCHEME_TEST_H_
 
 namespace client::scheme_test {
 
@@ -9,4 +9,4 @@ void RegisterSchemeHandlers();
 
 }  // namespace client::scheme_test
 
-#endif  // PENNYLOOM_BROWSER_SCHEME_TEST_H_
+#endif  // PENNYLOOM_BROWSER_TEST_PAGES_SCHEME_TEST_H_

@@ -1,5 +1,5 @@
-#ifndef PENNYLOOM_BROWSER_TEST_RUNNER_H_
-#define PENNYLOOM_BROWSER_TEST_RUNNER_H_
+#ifndef PENNYLOOM_BROWSER_TEST_PAGES_TEST_RUNNER_H_
+#define PENNYLOOM_BROWSER_TEST_PAGES_TEST_RUNNER_H_
 
 #include <map>
 #include <set>
@@ -111,4 +111,4 @@ std::string WriteJSON(CefRefPtr<CefDictionaryValue> dict);
 
 }  // namespace client::test_runner
 
-#endif  // PENNYLOOM_BROWSER_TEST_RUNNER_H_
+#endif  // PENNYLOOM_BROWSER_TEST_PAGES_TEST_RUNNER_H_

@@ -1,5 +1,5 @@
-#ifndef PENNYLOOM_BROWSER_CLIENT_PREFS_H_
-#define PENNYLOOM_BROWSER_CLIENT_PREFS_H_
+#ifndef PENNYLOOM_BROWSER_WINDOW_CLIENT_PREFS_H_
+#define PENNYLOOM_BROWSER_WINDOW_CLIENT_PREFS_H_
 
 #include <optional>
 
@@ -46,4 +46,4 @@ void ClampBoundsToWorkArea(const CefRect& work_area, CefRect& bounds);
 
 }  // namespace client::prefs
 
-#endif  // PENNYLOOM_BROWSER_CLIENT_PREFS_H_
+#endif  // PENNYLOOM_BROWSER_WINDOW_CLIENT_PREFS_H_

@@ -1,5 +1,5 @@
-#ifndef PENNYLOOM_BROWSER_IMAGE_CACHE_H_
-#define PENNYLOOM_BROWSER_IMAGE_CACHE_H_
+#ifndef PENNYLOOM_BROWSER_WINDOW_IMAGE_CACHE_H_
+#define PENNYLOOM_BROWSER_WINDOW_IMAGE_CACHE_H_
 
 #include <map>
 #include <string>
@@ -113,4 +113,4 @@ class ImageCache
 
 }  // namespace client
 
-#endif  // PENNYLOOM_BROWSER_IMAGE_CACHE_H_
+#endif  // PENNYLOOM_BROWSER_WINDOW_IMAGE_CACHE_H_

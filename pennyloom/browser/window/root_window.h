@@ -1,5 +1,5 @@
-#ifndef PENNYLOOM_BROWSER_ROOT_WINDOW_H_
-#define PENNYLOOM_BROWSER_ROOT_WINDOW_H_
+#ifndef PENNYLOOM_BROWSER_WINDOW_ROOT_WINDOW_H_
+#define PENNYLOOM_BROWSER_WINDOW_ROOT_WINDOW_H_
 
 #include <memory>
 #include <optional>
@@ -199,4 +199,4 @@ class RootWindow
 
 }  // namespace client
 
-#endif  // PENNYLOOM_BROWSER_ROOT_WINDOW_H_
+#endif  // PENNYLOOM_BROWSER_WINDOW_ROOT_WINDOW_H_

@@ -1,5 +1,5 @@
-#ifndef PENNYLOOM_BROWSER_ROOT_WINDOW_MANAGER_H_
-#define PENNYLOOM_BROWSER_ROOT_WINDOW_MANAGER_H_
+#ifndef PENNYLOOM_BROWSER_WINDOW_ROOT_WINDOW_MANAGER_H_
+#define PENNYLOOM_BROWSER_WINDOW_ROOT_WINDOW_MANAGER_H_
 
 #include <map>
 #include <memory>
@@ -114,4 +114,4 @@ class RootWindowManager : public RootWindow::Delegate {
 
 }  // namespace client
 
-#endif  // PENNYLOOM_BROWSER_ROOT_WINDOW_MANAGER_H_
+#endif  // PENNYLOOM_BROWSER_WINDOW_ROOT_WINDOW_MANAGER_H_

@@ -1,5 +1,5 @@
-#ifndef PENNYLOOM_BROWSER_ROOT_WINDOW_VIEWS_H_
-#define PENNYLOOM_BROWSER_ROOT_WINDOW_VIEWS_H_
+#ifndef PENNYLOOM_BROWSER_WINDOW_ROOT_WINDOW_VIEWS_H_
+#define PENNYLOOM_BROWSER_WINDOW_ROOT_WINDOW_VIEWS_H_
 
 #include <memory>
 #include <optional>
@@ -125,4 +125,4 @@ class RootWindowViews : public RootWindow,
 
 }  // namespace client
 
-#endif  // PENNYLOOM_BROWSER_ROOT_WINDOW_VIEWS_H_
+#endif  // PENNYLOOM_BROWSER_WINDOW_ROOT_WINDOW_VIEWS_H_

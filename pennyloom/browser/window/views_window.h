@@ -1,5 +1,5 @@
-#ifndef PENNYLOOM_BROWSER_VIEWS_WINDOW_H_
-#define PENNYLOOM_BROWSER_VIEWS_WINDOW_H_
+#ifndef PENNYLOOM_BROWSER_WINDOW_VIEWS_WINDOW_H_
+#define PENNYLOOM_BROWSER_WINDOW_VIEWS_WINDOW_H_
 
 #include <map>
 #include <optional>
@@ -489,4 +489,4 @@ class ViewsWindow : public CefBrowserViewDelegate,
 
 }  // namespace client
 
-#endif  // PENNYLOOM_BROWSER_VIEWS_WINDOW_H_
+#endif  // PENNYLOOM_BROWSER_WINDOW_VIEWS_WINDOW_H_

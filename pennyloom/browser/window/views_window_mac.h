@@ -1,5 +1,5 @@
-#ifndef PENNYLOOM_BROWSER_VIEWS_WINDOW_MAC_H_
-#define PENNYLOOM_BROWSER_VIEWS_WINDOW_MAC_H_
+#ifndef PENNYLOOM_BROWSER_WINDOW_VIEWS_WINDOW_MAC_H_
+#define PENNYLOOM_BROWSER_WINDOW_VIEWS_WINDOW_MAC_H_
 
 #include "include/views/cef_window.h"
 
@@ -12,4 +12,4 @@ void NudgeNativeWindow(CefRefPtr<CefWindow> window);
 
 }  // namespace client
 
-#endif  // PENNYLOOM_BROWSER_VIEWS_WINDOW_MAC_H_
+#endif  // PENNYLOOM_BROWSER_WINDOW_VIEWS_WINDOW_MAC_H_
