@@ -214,24 +214,5 @@ TEST_F(BlockerTest, ObserverListKeepsTheFirstFiveHundredSelectors) {
   EXPECT_TRUE(compound.ends_with(",.s499"));
 }
 
-TEST(ContentBlockerEscapeTest, EscapesForSingleQuotedStrings) {
-  struct {
-    const char* in;
-    const char* out;
-  } cases[] = {
-      {"a[href='x']", "a[href=\\'x\\']"},
-      {"a[title=\"x\"]", "a[title=\\\"x\\\"]"},
-      {"a\\b", "a\\\\b"},
-      {"line\nbreak\rtab\t", "line\\nbreak\\rtab\\t"},
-      {"caf\xc3\xa9 \xe2\x80\x94 ok", "caf\xc3\xa9 \xe2\x80\x94 ok"},
-      {"</script>", "</script>"},
-      {"", ""},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(c.out, PennyloomContentBlockerTestApi::EscapeJSString(c.in))
-        << c.in;
-  }
-}
-
 }  // namespace
 }  // namespace client

@@ -34,9 +34,6 @@ class PennyloomContentBlockerTestApi {
     return BlockerPtr(new PennyloomContentBlocker());
   }
   static void Destroy(PennyloomContentBlocker* blocker) { delete blocker; }
-  static std::string EscapeJSString(const std::string& text) {
-    return PennyloomContentBlocker::EscapeJSString(text);
-  }
   static std::string SettingsPath(PennyloomContentBlocker* blocker) {
     return blocker->GetSettingsPath();
   }

@@ -80,6 +80,25 @@ TEST(StringUtilTest, ReplacesWithoutSearchingInsertedText) {
   EXPECT_EQ("abc", client::AsciiStrReplace("abc", "", "x"));
 }
 
+TEST(StringUtilTest, EscapesForScriptStringsInEitherQuote) {
+  struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"a[href='x']", "a[href=\\'x\\']"},
+      {"a[title=\"x\"]", "a[title=\\\"x\\\"]"},
+      {"a\\b", "a\\\\b"},
+      {"line\nbreak\rtab\t", "line\\nbreak\\rtab\\t"},
+      {"say \"hi\"\\\nit's", "say \\\"hi\\\"\\\\\\nit\\'s"},
+      {"caf\xc3\xa9 \xe2\x80\x94 ok", "caf\xc3\xa9 \xe2\x80\x94 ok"},
+      {"</script>", "</script>"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.out, client::EscapeForJS(c.in)) << c.in;
+  }
+}
+
 TEST(FileUtilTest, ExtensionIsTheTextAfterTheLastDot) {
   EXPECT_EQ("png", client::file_util::GetFileExtension("menu_icon.2x.png"));
   EXPECT_EQ("", client::file_util::GetFileExtension("/a/b/README"));

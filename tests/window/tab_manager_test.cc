@@ -354,7 +354,7 @@ TEST_F(TabManagerTest, TabStripStateEscapesTitlesForTheScript) {
   ASSERT_TRUE(strip);
   const std::string json = strip->BuildTabStateJSON();
   EXPECT_NE(std::string::npos,
-            json.find(R"("title":"say \"hi\"\\\nit's","faviconUrl":"")"))
+            json.find(R"("title":"say \"hi\"\\\nit\'s","faviconUrl":"")"))
       << json;
   EXPECT_NE(std::string::npos, json.find(R"("loadingProgress":0.5,)")) << json;
   EXPECT_TRUE(json.ends_with(R"(],"activeIndex":0})")) << json;

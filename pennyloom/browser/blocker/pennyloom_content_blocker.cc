@@ -28,6 +28,7 @@
 #include "include/cef_parser.h"
 #include "include/cef_values.h"
 #include "shared/browser/file_util.h"
+#include "shared/common/string_util.h"
 
 namespace client {
 
@@ -851,37 +852,6 @@ PennyloomContentBlocker::MergedStats PennyloomContentBlocker::MergeStats() {
   return merged;
 }
 
-// static
-std::string PennyloomContentBlocker::EscapeJSString(const std::string& text) {
-  std::string out;
-  out.reserve(text.size() + text.size() / 8);
-  for (char c : text) {
-    switch (c) {
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\'':
-        out += "\\'";
-        break;
-      case '"':
-        out += "\\\"";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
 std::string PennyloomContentBlocker::GetCSSAndScriptForURL(
     const std::string& page_url) {
   if (!IsInitialized() || !IsEnabled())
@@ -931,7 +901,7 @@ std::string PennyloomContentBlocker::GetCSSAndScriptForURL(
       script += kHideDeclarationStart;
       script += kHideDeclarationEnd;
     }
-    script += EscapeJSString(*selectors[i]);
+    script += EscapeForJS(*selectors[i]);
   }
   script += kHideDeclarationStart;
   script += kHideDeclarationEnd;
@@ -951,7 +921,7 @@ std::string PennyloomContentBlocker::GetCSSAndScriptForURL(
       compound += ",";
     compound += *selector;
   }
-  script += "var compound='" + EscapeJSString(compound) + "';\n";
+  script += "var compound='" + EscapeForJS(compound) + "';\n";
   script += kCopyStyleToFrameFunction;
   if (!compound.empty())
     script += kCosmeticObserver;

@@ -138,8 +138,6 @@ class PennyloomContentBlocker {
   bool SaveSettings();
   std::string GetSettingsPath();
 
-  static std::string EscapeJSString(const std::string& text);
-
   std::atomic<bool> initialized_{false};
   std::atomic<bool> enabled_{true};
 

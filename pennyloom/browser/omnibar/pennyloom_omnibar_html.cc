@@ -5,6 +5,7 @@
 #include "include/base/cef_logging.h"
 #include "include/cef_parser.h"
 #include "include/wrapper/cef_helpers.h"
+#include "shared/common/string_util.h"
 
 namespace client {
 
@@ -167,34 +168,6 @@ void PennyloomOmnibarHtml::PostFocusMessage(const char* type) {
   }
   ExecuteJavaScript(std::string("window.postMessage({type:'") + type +
                     "'}, '*');");
-}
-
-// static
-std::string PennyloomOmnibarHtml::EscapeForJS(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '\\':
-        out += "\\\\";
-        break;
-      case '"':
-        out += "\\\"";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
 }
 
 std::string PennyloomOmnibarHtml::BuildStateJSON() const {

@@ -56,8 +56,6 @@ class PennyloomOmnibarHtml : public CefBrowserViewDelegate {
   // The text the field shows for |url| (empty for the start page, the query
   // for a search page, a page name for the product's own pages).
   static std::string DisplayTextForAddress(const std::string& url);
-  // Escapes |text| for a double-quoted JSON and script string.
-  static std::string EscapeForJS(const std::string& text);
 
   // CefBrowserViewDelegate:
   CefSize GetPreferredSize(CefRefPtr<CefView> view) override;

@@ -4,43 +4,13 @@
 #include "include/views/cef_window.h"
 #include "include/wrapper/cef_helpers.h"
 #include "pennyloom/browser/window/views_window.h"
+#include "shared/common/string_util.h"
 
 namespace client {
 
 namespace {
 
 constexpr int kSidebarWidth = 375;
-
-// Escapes text for a quoted string of the script (either quote).
-std::string EscapeForJS(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\'':
-        out += "\\'";
-        break;
-      case '"':
-        out += "\\\"";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
 
 }  // namespace
 

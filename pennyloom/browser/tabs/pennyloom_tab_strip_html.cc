@@ -6,40 +6,13 @@
 #include "include/wrapper/cef_helpers.h"
 #include "pennyloom/browser/tabs/pennyloom_tab_manager.h"
 #include "pennyloom/browser/window/views_window.h"
+#include "shared/common/string_util.h"
 
 namespace client {
 
 namespace {
 
 const char kTabStripUrl[] = "pennyloom://tabs/";
-
-// Escapes text for a double-quoted string of the script.
-std::string EscapeForJS(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '\\':
-        out += "\\\\";
-        break;
-      case '"':
-        out += "\\\"";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
 
 const char* Bool(bool value) {
   return value ? "true" : "false";

@@ -679,10 +679,9 @@ CefRefPtr<CefResponseFilter> GetResourceResponseFilter(
 }
 
 void Alert(CefRefPtr<CefBrowser> browser, const std::string& message) {
-  std::string escaped = AsciiStrReplace(message, "\\", "\\\\");
-  escaped = AsciiStrReplace(escaped, "'", "\\'");
   CefRefPtr<CefFrame> frame = browser->GetMainFrame();
-  frame->ExecuteJavaScript("alert('" + escaped + "');", frame->GetURL(), 0);
+  frame->ExecuteJavaScript("alert('" + EscapeForJS(message) + "');",
+                           frame->GetURL(), 0);
 }
 
 std::string GetDataURI(const std::string& data, const std::string& mime_type) {
