@@ -15,19 +15,15 @@ const char kDropdownUrl[] = "pennyloom://omnibar-dropdown/";
 }  // namespace
 
 PennyloomOmnibarDropdownHtml::PennyloomOmnibarDropdownHtml(Delegate* delegate)
-    : delegate_(delegate) {}
+    : ChromePageView(/*popup_window=*/nullptr), delegate_(delegate) {}
 
 void PennyloomOmnibarDropdownHtml::Initialize(
     CefRefPtr<CefClient> client,
     const CefBrowserSettings& settings,
     CefRefPtr<CefRequestContext> request_context) {
-  CEF_REQUIRE_UI_THREAD();
-  CHECK(!browser_view_);
   LOG(INFO) << "PennyloomOmnibarDropdownHtml: Initializing with URL: "
             << kDropdownUrl;
-  browser_view_ = CefBrowserView::CreateBrowserView(
-      client, kDropdownUrl, settings, nullptr, request_context, this);
-  CHECK(browser_view_);
+  CreateBrowserView(client, kDropdownUrl, settings, request_context);
   browser_view_->SetVisible(false);
   visible_ = false;
   fprintf(stderr,
@@ -36,18 +32,8 @@ void PennyloomOmnibarDropdownHtml::Initialize(
 }
 
 void PennyloomOmnibarDropdownHtml::Destroy() {
-  CEF_REQUIRE_UI_THREAD();
-  if (browser_view_) {
-    if (CefRefPtr<CefBrowser> browser = browser_view_->GetBrowser()) {
-      browser->GetHost()->CloseBrowser(true);
-    }
-  }
-  browser_view_ = nullptr;
+  CloseBrowserView(/*detach=*/false);
   LOG(INFO) << "PennyloomOmnibarDropdownHtml: Destroyed";
-}
-
-CefRefPtr<CefBrowser> PennyloomOmnibarDropdownHtml::GetBrowser() const {
-  return browser_view_ ? browser_view_->GetBrowser() : nullptr;
 }
 
 void PennyloomOmnibarDropdownHtml::ShowWithSuggestions(
@@ -94,14 +80,6 @@ void PennyloomOmnibarDropdownHtml::RelayoutParent(bool parent_visible) {
   }
 }
 
-void PennyloomOmnibarDropdownHtml::ExecuteJavaScript(const std::string& code) {
-  CefRefPtr<CefBrowser> browser = GetBrowser();
-  CefRefPtr<CefFrame> frame = browser ? browser->GetMainFrame() : nullptr;
-  if (frame) {
-    frame->ExecuteJavaScript(code, frame->GetURL(), 0);
-  }
-}
-
 CefSize PennyloomOmnibarDropdownHtml::GetPreferredSize(
     CefRefPtr<CefView> view) {
   return CefSize(800, visible_ ? height_ : 0);
@@ -120,26 +98,6 @@ void PennyloomOmnibarDropdownHtml::OnBrowserDestroyed(
     browser_view_ = nullptr;
   }
   LOG(INFO) << "PennyloomOmnibarDropdownHtml: Browser destroyed";
-}
-
-CefRefPtr<CefBrowserViewDelegate>
-PennyloomOmnibarDropdownHtml::GetDelegateForPopupBrowserView(
-    CefRefPtr<CefBrowserView> browser_view,
-    const CefBrowserSettings& settings,
-    CefRefPtr<CefClient> client,
-    bool is_devtools) {
-  return this;
-}
-
-bool PennyloomOmnibarDropdownHtml::OnPopupBrowserViewCreated(
-    CefRefPtr<CefBrowserView> browser_view,
-    CefRefPtr<CefBrowserView> popup_browser_view,
-    bool is_devtools) {
-  return false;
-}
-
-cef_runtime_style_t PennyloomOmnibarDropdownHtml::GetBrowserRuntimeStyle() {
-  return CEF_RUNTIME_STYLE_ALLOY;
 }
 
 }  // namespace client

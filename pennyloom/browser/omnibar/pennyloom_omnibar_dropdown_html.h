@@ -5,8 +5,7 @@
 
 #include "include/cef_client.h"
 #include "include/cef_request_context.h"
-#include "include/views/cef_browser_view.h"
-#include "include/views/cef_browser_view_delegate.h"
+#include "pennyloom/browser/window/chrome_page_view.h"
 
 namespace client {
 
@@ -14,7 +13,7 @@ namespace client {
 // "pennyloom://omnibar-dropdown/" in its own browser view, hidden and of no
 // height until suggestions are shown, so that while shown it takes layout
 // space and pushes the content down.
-class PennyloomOmnibarDropdownHtml : public CefBrowserViewDelegate {
+class PennyloomOmnibarDropdownHtml : public ChromePageView {
  public:
   class Delegate {
    public:
@@ -35,9 +34,6 @@ class PennyloomOmnibarDropdownHtml : public CefBrowserViewDelegate {
                   CefRefPtr<CefRequestContext> request_context);
   void Destroy();
 
-  CefRefPtr<CefBrowserView> GetBrowserView() const { return browser_view_; }
-  CefRefPtr<CefBrowser> GetBrowser() const;
-
   // |suggestions_json| is a JSON array written by the JSON writer; it is put
   // into the page's script as a value, never as source text of its own.
   void ShowWithSuggestions(const std::string& suggestions_json,
@@ -47,28 +43,16 @@ class PennyloomOmnibarDropdownHtml : public CefBrowserViewDelegate {
   bool IsVisible() const { return visible_; }
   int height() const { return height_; }
 
-  void ExecuteJavaScript(const std::string& code);
-
   // CefBrowserViewDelegate:
   CefSize GetPreferredSize(CefRefPtr<CefView> view) override;
   CefSize GetMinimumSize(CefRefPtr<CefView> view) override;
   void OnBrowserDestroyed(CefRefPtr<CefBrowserView> browser_view,
                           CefRefPtr<CefBrowser> browser) override;
-  CefRefPtr<CefBrowserViewDelegate> GetDelegateForPopupBrowserView(
-      CefRefPtr<CefBrowserView> browser_view,
-      const CefBrowserSettings& settings,
-      CefRefPtr<CefClient> client,
-      bool is_devtools) override;
-  bool OnPopupBrowserViewCreated(CefRefPtr<CefBrowserView> browser_view,
-                                 CefRefPtr<CefBrowserView> popup_browser_view,
-                                 bool is_devtools) override;
-  cef_runtime_style_t GetBrowserRuntimeStyle() override;
 
  private:
   void RelayoutParent(bool parent_visible);
 
   Delegate* const delegate_;
-  CefRefPtr<CefBrowserView> browser_view_;
   bool visible_ = false;
   int height_ = 0;
 

@@ -68,36 +68,22 @@ bool IsStartOrAppRoot(const std::string& url) {
 }  // namespace
 
 PennyloomOmnibarHtml::PennyloomOmnibarHtml(Delegate* delegate)
-    : delegate_(delegate) {}
+    : ChromePageView(/*popup_window=*/nullptr), delegate_(delegate) {}
 
 void PennyloomOmnibarHtml::Initialize(
     CefRefPtr<CefClient> client,
     const CefBrowserSettings& settings,
     CefRefPtr<CefRequestContext> request_context) {
-  CEF_REQUIRE_UI_THREAD();
-  CHECK(!browser_view_);
   LOG(INFO) << "PennyloomOmnibarHtml: Initializing with URL: " << kOmnibarUrl;
-  browser_view_ = CefBrowserView::CreateBrowserView(
-      client, kOmnibarUrl, settings, nullptr, request_context, this);
-  CHECK(browser_view_);
+  CreateBrowserView(client, kOmnibarUrl, settings, request_context);
   fprintf(stderr,
           "PENNYLOOM: PennyloomOmnibarHtml::Initialize - BrowserView "
           "created\n");
 }
 
 void PennyloomOmnibarHtml::Destroy() {
-  CEF_REQUIRE_UI_THREAD();
-  if (browser_view_) {
-    if (CefRefPtr<CefBrowser> browser = browser_view_->GetBrowser()) {
-      browser->GetHost()->CloseBrowser(true);
-    }
-  }
-  browser_view_ = nullptr;
+  CloseBrowserView(/*detach=*/false);
   LOG(INFO) << "PennyloomOmnibarHtml: Destroyed";
-}
-
-CefRefPtr<CefBrowser> PennyloomOmnibarHtml::GetBrowser() const {
-  return browser_view_ ? browser_view_->GetBrowser() : nullptr;
 }
 
 // static
@@ -201,14 +187,6 @@ void PennyloomOmnibarHtml::SyncState() {
       frame->GetURL(), 0);
 }
 
-void PennyloomOmnibarHtml::ExecuteJavaScript(const std::string& code) {
-  CefRefPtr<CefBrowser> browser = GetBrowser();
-  CefRefPtr<CefFrame> frame = browser ? browser->GetMainFrame() : nullptr;
-  if (frame) {
-    frame->ExecuteJavaScript(code, frame->GetURL(), 0);
-  }
-}
-
 CefSize PennyloomOmnibarHtml::GetPreferredSize(CefRefPtr<CefView> view) {
   return CefSize(800, 40);
 }
@@ -226,26 +204,6 @@ void PennyloomOmnibarHtml::OnBrowserDestroyed(
     browser_view_ = nullptr;
   }
   LOG(INFO) << "PennyloomOmnibarHtml: Browser destroyed";
-}
-
-CefRefPtr<CefBrowserViewDelegate>
-PennyloomOmnibarHtml::GetDelegateForPopupBrowserView(
-    CefRefPtr<CefBrowserView> browser_view,
-    const CefBrowserSettings& settings,
-    CefRefPtr<CefClient> client,
-    bool is_devtools) {
-  return this;
-}
-
-bool PennyloomOmnibarHtml::OnPopupBrowserViewCreated(
-    CefRefPtr<CefBrowserView> browser_view,
-    CefRefPtr<CefBrowserView> popup_browser_view,
-    bool is_devtools) {
-  return false;
-}
-
-cef_runtime_style_t PennyloomOmnibarHtml::GetBrowserRuntimeStyle() {
-  return CEF_RUNTIME_STYLE_ALLOY;
 }
 
 }  // namespace client

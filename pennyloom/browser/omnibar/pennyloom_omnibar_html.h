@@ -5,8 +5,7 @@
 
 #include "include/cef_client.h"
 #include "include/cef_request_context.h"
-#include "include/views/cef_browser_view.h"
-#include "include/views/cef_browser_view_delegate.h"
+#include "pennyloom/browser/window/chrome_page_view.h"
 
 namespace client {
 
@@ -14,7 +13,7 @@ namespace client {
 // "pennyloom://omnibar/" in its own browser view. It keeps the state the page
 // shows and pushes all of it as one JSON object on every change; the page
 // answers through the page bridge, which reaches the delegate.
-class PennyloomOmnibarHtml : public CefBrowserViewDelegate {
+class PennyloomOmnibarHtml : public ChromePageView {
  public:
   class Delegate {
    public:
@@ -35,9 +34,6 @@ class PennyloomOmnibarHtml : public CefBrowserViewDelegate {
                   CefRefPtr<CefRequestContext> request_context);
   void Destroy();
 
-  CefRefPtr<CefBrowserView> GetBrowserView() const { return browser_view_; }
-  CefRefPtr<CefBrowser> GetBrowser() const;
-
   void SetAddress(const std::string& url);
   void SetLoading(bool loading);
   void SetNavigationState(bool can_go_back, bool can_go_forward);
@@ -51,7 +47,6 @@ class PennyloomOmnibarHtml : public CefBrowserViewDelegate {
 
   std::string BuildStateJSON() const;
   void SyncState();
-  void ExecuteJavaScript(const std::string& code);
 
   // The text the field shows for |url| (empty for the start page, the query
   // for a search page, a page name for the product's own pages).
@@ -62,15 +57,6 @@ class PennyloomOmnibarHtml : public CefBrowserViewDelegate {
   CefSize GetMinimumSize(CefRefPtr<CefView> view) override;
   void OnBrowserDestroyed(CefRefPtr<CefBrowserView> browser_view,
                           CefRefPtr<CefBrowser> browser) override;
-  CefRefPtr<CefBrowserViewDelegate> GetDelegateForPopupBrowserView(
-      CefRefPtr<CefBrowserView> browser_view,
-      const CefBrowserSettings& settings,
-      CefRefPtr<CefClient> client,
-      bool is_devtools) override;
-  bool OnPopupBrowserViewCreated(CefRefPtr<CefBrowserView> browser_view,
-                                 CefRefPtr<CefBrowserView> popup_browser_view,
-                                 bool is_devtools) override;
-  cef_runtime_style_t GetBrowserRuntimeStyle() override;
 
   Delegate* delegate() const { return delegate_; }
 
@@ -78,7 +64,6 @@ class PennyloomOmnibarHtml : public CefBrowserViewDelegate {
   void PostFocusMessage(const char* type);
 
   Delegate* const delegate_;
-  CefRefPtr<CefBrowserView> browser_view_;
   std::string display_text_;
   std::string real_url_;
   bool is_secure_ = false;

@@ -15,46 +15,27 @@ constexpr int kSidebarWidth = 375;
 }  // namespace
 
 PennyloomSidebar::PennyloomSidebar(ViewsWindow* owner_window, int tab_index)
-    : owner_window_(owner_window), tab_index_(tab_index) {}
+    : ChromePageView(owner_window),
+      owner_window_(owner_window),
+      tab_index_(tab_index) {}
 
 void PennyloomSidebar::Initialize(
     CefRefPtr<CefClient> client,
     const std::string& url,
     const CefBrowserSettings& settings,
     CefRefPtr<CefRequestContext> request_context) {
-  CEF_REQUIRE_UI_THREAD();
-  CHECK(!browser_view_);
   LOG(INFO) << "PennyloomSidebar: Initializing with URL: " << url;
-  browser_view_ = CefBrowserView::CreateBrowserView(
-      client, url, settings, nullptr, request_context, this);
-  CHECK(browser_view_);
+  CreateBrowserView(client, url, settings, request_context);
   LOG(INFO) << "PennyloomSidebar: Initialized successfully";
 }
 
 void PennyloomSidebar::Destroy() {
-  CEF_REQUIRE_UI_THREAD();
-  if (browser_view_) {
-    if (CefRefPtr<CefBrowser> browser = browser_view_->GetBrowser()) {
-      browser->GetHost()->CloseBrowser(true);
-    }
-    if (browser_view_->IsAttached()) {
-      if (CefRefPtr<CefView> parent = browser_view_->GetParentView()) {
-        if (CefRefPtr<CefPanel> panel = parent->AsPanel()) {
-          panel->RemoveChildView(browser_view_);
-        }
-      }
-    }
-    browser_view_ = nullptr;
-  }
+  CloseBrowserView(/*detach=*/true);
   LOG(INFO) << "PennyloomSidebar: Destroyed";
 }
 
 bool PennyloomSidebar::IsValid() const {
   return browser_view_ && browser_view_->IsValid();
-}
-
-CefRefPtr<CefBrowser> PennyloomSidebar::GetBrowser() const {
-  return browser_view_ ? browser_view_->GetBrowser() : nullptr;
 }
 
 void PennyloomSidebar::Show() {
@@ -83,14 +64,6 @@ void PennyloomSidebar::UpdateDraggableRegions(
     bounds.y -= window_bounds.y;
   }
   regions.emplace_back(bounds, /*draggable=*/false);
-}
-
-void PennyloomSidebar::ExecuteJavaScript(const std::string& code) {
-  CefRefPtr<CefBrowser> browser = GetBrowser();
-  CefRefPtr<CefFrame> frame = browser ? browser->GetMainFrame() : nullptr;
-  if (frame) {
-    frame->ExecuteJavaScript(code, frame->GetURL(), 0);
-  }
 }
 
 void PennyloomSidebar::SendNavigateMessage(const std::string& url,
@@ -184,28 +157,6 @@ void PennyloomSidebar::OnBrowserDestroyed(
   CEF_REQUIRE_UI_THREAD();
   owner_window_->UpdateDraggableRegions();
   LOG(INFO) << "PennyloomSidebar: Browser destroyed";
-}
-
-CefRefPtr<CefBrowserViewDelegate>
-PennyloomSidebar::GetDelegateForPopupBrowserView(
-    CefRefPtr<CefBrowserView> browser_view,
-    const CefBrowserSettings& settings,
-    CefRefPtr<CefClient> client,
-    bool is_devtools) {
-  return owner_window_->GetDelegateForPopupBrowserView(browser_view, settings,
-                                                       client, is_devtools);
-}
-
-bool PennyloomSidebar::OnPopupBrowserViewCreated(
-    CefRefPtr<CefBrowserView> browser_view,
-    CefRefPtr<CefBrowserView> popup_browser_view,
-    bool is_devtools) {
-  return owner_window_->OnPopupBrowserViewCreated(
-      browser_view, popup_browser_view, is_devtools);
-}
-
-cef_runtime_style_t PennyloomSidebar::GetBrowserRuntimeStyle() {
-  return CEF_RUNTIME_STYLE_ALLOY;
 }
 
 }  // namespace client

@@ -6,8 +6,7 @@
 
 #include "include/cef_client.h"
 #include "include/cef_request_context.h"
-#include "include/views/cef_browser_view.h"
-#include "include/views/cef_browser_view_delegate.h"
+#include "pennyloom/browser/window/chrome_page_view.h"
 
 namespace client {
 
@@ -16,7 +15,7 @@ class ViewsWindow;
 // One tab's sidebar: a 375-pixel browser view hosting the web application.
 // The browser talks to the application only by posting messages into this
 // page's main frame. UI thread only.
-class PennyloomSidebar : public CefBrowserViewDelegate {
+class PennyloomSidebar : public ChromePageView {
  public:
   PennyloomSidebar(ViewsWindow* owner_window, int tab_index);
 
@@ -29,8 +28,6 @@ class PennyloomSidebar : public CefBrowserViewDelegate {
   bool IsValid() const;
   bool IsVisible() const { return visible_ && IsValid(); }
   bool GetVisibleFlag() const { return visible_; }
-  CefRefPtr<CefBrowserView> GetBrowserView() const { return browser_view_; }
-  CefRefPtr<CefBrowser> GetBrowser() const;
   ViewsWindow* GetOwnerWindow() const { return owner_window_; }
   int GetTabIndex() const { return tab_index_; }
   void SetTabIndex(int tab_index) { tab_index_ = tab_index; }
@@ -42,7 +39,6 @@ class PennyloomSidebar : public CefBrowserViewDelegate {
   // Appends the shown sidebar's bounds, in window coordinates, as a region
   // that does not drag the window.
   void UpdateDraggableRegions(std::vector<CefDraggableRegion>& regions);
-  void ExecuteJavaScript(const std::string& code);
 
   // Messages to the web application.
   void SendNavigateMessage(const std::string& url,
@@ -60,20 +56,10 @@ class PennyloomSidebar : public CefBrowserViewDelegate {
   CefSize GetMinimumSize(CefRefPtr<CefView> view) override;
   void OnBrowserDestroyed(CefRefPtr<CefBrowserView> browser_view,
                           CefRefPtr<CefBrowser> browser) override;
-  CefRefPtr<CefBrowserViewDelegate> GetDelegateForPopupBrowserView(
-      CefRefPtr<CefBrowserView> browser_view,
-      const CefBrowserSettings& settings,
-      CefRefPtr<CefClient> client,
-      bool is_devtools) override;
-  bool OnPopupBrowserViewCreated(CefRefPtr<CefBrowserView> browser_view,
-                                 CefRefPtr<CefBrowserView> popup_browser_view,
-                                 bool is_devtools) override;
-  cef_runtime_style_t GetBrowserRuntimeStyle() override;
 
  private:
   ViewsWindow* const owner_window_;
   int tab_index_;
-  CefRefPtr<CefBrowserView> browser_view_;
   bool visible_ = true;
   bool layout_hidden_ = false;
 

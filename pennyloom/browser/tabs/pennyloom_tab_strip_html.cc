@@ -28,41 +28,20 @@ std::string Number(double value) {
 
 PennyloomTabStripHtml::PennyloomTabStripHtml(ViewsWindow* window,
                                              PennyloomTabManager* tab_manager)
-    : window_(window), tab_manager_(tab_manager) {}
+    : ChromePageView(window), tab_manager_(tab_manager) {}
 
 void PennyloomTabStripHtml::Initialize(
     CefRefPtr<CefClient> client,
     const CefBrowserSettings& settings,
     CefRefPtr<CefRequestContext> request_context) {
-  CEF_REQUIRE_UI_THREAD();
-  CHECK(!browser_view_);
   LOG(INFO) << "PennyloomTabStripHtml: Initializing with URL: " << kTabStripUrl;
-  browser_view_ = CefBrowserView::CreateBrowserView(
-      client, kTabStripUrl, settings, nullptr, request_context, this);
-  CHECK(browser_view_);
+  CreateBrowserView(client, kTabStripUrl, settings, request_context);
   LOG(INFO) << "PennyloomTabStripHtml: Browser view created";
 }
 
 void PennyloomTabStripHtml::Destroy() {
-  CEF_REQUIRE_UI_THREAD();
-  if (browser_view_) {
-    if (CefRefPtr<CefBrowser> browser = browser_view_->GetBrowser()) {
-      browser->GetHost()->CloseBrowser(true);
-    }
-    if (browser_view_->IsAttached()) {
-      if (CefRefPtr<CefView> parent = browser_view_->GetParentView()) {
-        if (CefRefPtr<CefPanel> panel = parent->AsPanel()) {
-          panel->RemoveChildView(browser_view_);
-        }
-      }
-    }
-    browser_view_ = nullptr;
-  }
+  CloseBrowserView(/*detach=*/true);
   LOG(INFO) << "PennyloomTabStripHtml: Destroyed";
-}
-
-CefRefPtr<CefBrowser> PennyloomTabStripHtml::GetBrowser() const {
-  return browser_view_ ? browser_view_->GetBrowser() : nullptr;
 }
 
 void PennyloomTabStripHtml::SyncTabState() {
@@ -104,14 +83,6 @@ std::string PennyloomTabStripHtml::BuildTabStateJSON() const {
   return json;
 }
 
-void PennyloomTabStripHtml::ExecuteJavaScript(const std::string& code) {
-  CefRefPtr<CefBrowser> browser = GetBrowser();
-  CefRefPtr<CefFrame> frame = browser ? browser->GetMainFrame() : nullptr;
-  if (frame) {
-    frame->ExecuteJavaScript(code, frame->GetURL(), 0);
-  }
-}
-
 CefSize PennyloomTabStripHtml::GetPreferredSize(CefRefPtr<CefView> view) {
   return CefSize(800, 41);
 }
@@ -124,28 +95,6 @@ void PennyloomTabStripHtml::OnBrowserDestroyed(
     CefRefPtr<CefBrowserView> browser_view,
     CefRefPtr<CefBrowser> browser) {
   LOG(INFO) << "PennyloomTabStripHtml: Browser destroyed";
-}
-
-CefRefPtr<CefBrowserViewDelegate>
-PennyloomTabStripHtml::GetDelegateForPopupBrowserView(
-    CefRefPtr<CefBrowserView> browser_view,
-    const CefBrowserSettings& settings,
-    CefRefPtr<CefClient> client,
-    bool is_devtools) {
-  return window_->GetDelegateForPopupBrowserView(browser_view, settings, client,
-                                                 is_devtools);
-}
-
-bool PennyloomTabStripHtml::OnPopupBrowserViewCreated(
-    CefRefPtr<CefBrowserView> browser_view,
-    CefRefPtr<CefBrowserView> popup_browser_view,
-    bool is_devtools) {
-  return window_->OnPopupBrowserViewCreated(browser_view, popup_browser_view,
-                                            is_devtools);
-}
-
-cef_runtime_style_t PennyloomTabStripHtml::GetBrowserRuntimeStyle() {
-  return CEF_RUNTIME_STYLE_ALLOY;
 }
 
 }  // namespace client

@@ -5,8 +5,7 @@
 
 #include "include/cef_client.h"
 #include "include/cef_request_context.h"
-#include "include/views/cef_browser_view.h"
-#include "include/views/cef_browser_view_delegate.h"
+#include "pennyloom/browser/window/chrome_page_view.h"
 
 namespace client {
 
@@ -16,7 +15,7 @@ class ViewsWindow;
 // The tab strip of a tabbed window: the product page "pennyloom://tabs/" in
 // its own browser view, which receives the window's tab list as a
 // "tabStateUpdate" message and answers through the page bridge.
-class PennyloomTabStripHtml : public CefBrowserViewDelegate {
+class PennyloomTabStripHtml : public ChromePageView {
  public:
   PennyloomTabStripHtml(ViewsWindow* window, PennyloomTabManager* tab_manager);
 
@@ -25,34 +24,19 @@ class PennyloomTabStripHtml : public CefBrowserViewDelegate {
                   CefRefPtr<CefRequestContext> request_context);
   void Destroy();
 
-  CefRefPtr<CefBrowserView> GetBrowserView() const { return browser_view_; }
-  CefRefPtr<CefBrowser> GetBrowser() const;
-
   // Pushes the whole tab list to the page.
   void SyncTabState();
   // {"tabs":[...],"activeIndex":n}, without white space.
   std::string BuildTabStateJSON() const;
-  void ExecuteJavaScript(const std::string& code);
 
   // CefBrowserViewDelegate:
   CefSize GetPreferredSize(CefRefPtr<CefView> view) override;
   CefSize GetMinimumSize(CefRefPtr<CefView> view) override;
   void OnBrowserDestroyed(CefRefPtr<CefBrowserView> browser_view,
                           CefRefPtr<CefBrowser> browser) override;
-  CefRefPtr<CefBrowserViewDelegate> GetDelegateForPopupBrowserView(
-      CefRefPtr<CefBrowserView> browser_view,
-      const CefBrowserSettings& settings,
-      CefRefPtr<CefClient> client,
-      bool is_devtools) override;
-  bool OnPopupBrowserViewCreated(CefRefPtr<CefBrowserView> browser_view,
-                                 CefRefPtr<CefBrowserView> popup_browser_view,
-                                 bool is_devtools) override;
-  cef_runtime_style_t GetBrowserRuntimeStyle() override;
 
  private:
-  ViewsWindow* const window_;
   PennyloomTabManager* const tab_manager_;
-  CefRefPtr<CefBrowserView> browser_view_;
 
   IMPLEMENT_REFCOUNTING(PennyloomTabStripHtml);
 };
