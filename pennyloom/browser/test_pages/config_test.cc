@@ -8,6 +8,7 @@
 #include "include/cef_preference.h"
 #include "include/cef_request_context.h"
 #include "include/wrapper/cef_helpers.h"
+#include "pennyloom/browser/test_pages/query_subscriptions.h"
 
 namespace client::config_test {
 
@@ -118,11 +119,9 @@ class Handler : public CefMessageRouterBrowserSide::Handler {
       return true;
     }
     if (name == "subscribe") {
-      if (!persistent) {
-        callback->Failure(1, "Subscriptions must be persistent");
-      } else if (!CreateSubscription(browser, query_id, callback)) {
-        callback->Failure(2, "Browser is already subscribed");
-      }
+      subscriptions_.Subscribe(browser, query_id, persistent, callback, [&] {
+        return CreateSubscription(browser, callback);
+      });
       return true;
     }
     return false;
@@ -132,15 +131,11 @@ class Handler : public CefMessageRouterBrowserSide::Handler {
                        CefRefPtr<CefFrame> frame,
                        int64_t query_id) override {
     CEF_REQUIRE_UI_THREAD();
-    auto it = subscriptions_.find(browser->GetIdentifier());
-    if (it != subscriptions_.end() && it->second->query_id == query_id) {
-      subscriptions_.erase(it);
-    }
+    subscriptions_.Cancel(browser, query_id);
   }
 
  private:
   struct SubscriptionState {
-    int64_t query_id = 0;
     CefRefPtr<PreferenceObserver> global_observer;
     CefRefPtr<CefRegistration> global_registration;
     CefRefPtr<PreferenceObserver> context_observer;
@@ -167,19 +162,14 @@ class Handler : public CefMessageRouterBrowserSide::Handler {
     callback->Success(test_runner::WriteJSON(answer));
   }
 
-  bool CreateSubscription(CefRefPtr<CefBrowser> browser,
-                          int64_t query_id,
-                          CefRefPtr<Callback> callback) {
-    const int browser_id = browser->GetIdentifier();
-    if (subscriptions_.count(browser_id)) {
-      return false;
-    }
+  static std::unique_ptr<SubscriptionState> CreateSubscription(
+      CefRefPtr<CefBrowser> browser,
+      CefRefPtr<Callback> callback) {
     CefRefPtr<CefPreferenceManager> global =
         CefPreferenceManager::GetGlobalPreferenceManager();
     CefRefPtr<CefRequestContext> context =
         browser->GetHost()->GetRequestContext();
     auto state = std::make_unique<SubscriptionState>();
-    state->query_id = query_id;
     state->global_observer = new PreferenceObserver(global, true, callback);
     state->global_registration =
         global->AddPreferenceObserver(CefString(), state->global_observer);
@@ -189,11 +179,10 @@ class Handler : public CefMessageRouterBrowserSide::Handler {
     state->setting_observer = new SettingObserver(context, callback);
     state->setting_registration =
         context->AddSettingObserver(state->setting_observer);
-    subscriptions_[browser_id] = std::move(state);
-    return true;
+    return state;
   }
 
-  std::map<int, std::unique_ptr<SubscriptionState>> subscriptions_;
+  test_runner::QuerySubscriptions<SubscriptionState> subscriptions_;
 };
 
 }  // namespace

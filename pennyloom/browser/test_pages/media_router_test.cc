@@ -10,6 +10,7 @@
 #include "include/cef_media_router.h"
 #include "include/cef_request_context.h"
 #include "include/wrapper/cef_helpers.h"
+#include "pennyloom/browser/test_pages/query_subscriptions.h"
 
 namespace client::media_router_test {
 
@@ -278,25 +279,22 @@ class Handler : public CefMessageRouterBrowserSide::Handler {
       return true;
     }
     const std::string name = message->GetString("name");
-    const int browser_id = browser->GetIdentifier();
     if (name == "subscribe") {
-      if (!persistent) {
-        callback->Failure(1, "Subscriptions must be persistent");
-      } else if (!CreateSubscription(browser, query_id, callback)) {
-        callback->Failure(2, "Browser is already subscribed");
-      }
+      subscriptions_.Subscribe(browser, query_id, persistent, callback, [&] {
+        return CreateSubscription(browser, callback);
+      });
       return true;
     }
     if (name != "createRoute" && name != "terminateRoute" &&
         name != "sendMessage") {
       return false;
     }
-    auto state = subscriptions_.find(browser_id);
-    if (state == subscriptions_.end()) {
+    SubscriptionState* state = subscriptions_.Find(browser->GetIdentifier());
+    if (!state) {
       callback->Failure(2, "Browser is not currently subscribed");
       return true;
     }
-    CefRefPtr<MediaObserver> observer = state->second->observer;
+    CefRefPtr<MediaObserver> observer = state->observer;
     std::string error;
     if (name == "createRoute") {
       if (!test_runner::RequireKey(message, "source_urn", VTYPE_STRING,
@@ -339,40 +337,30 @@ class Handler : public CefMessageRouterBrowserSide::Handler {
                        CefRefPtr<CefFrame> frame,
                        int64_t query_id) override {
     CEF_REQUIRE_UI_THREAD();
-    auto it = subscriptions_.find(browser->GetIdentifier());
-    if (it != subscriptions_.end() && it->second->query_id == query_id) {
-      subscriptions_.erase(it);
-    }
+    subscriptions_.Cancel(browser, query_id);
   }
 
  private:
   struct SubscriptionState {
-    int64_t query_id = 0;
     CefRefPtr<MediaObserver> observer;
     CefRefPtr<CefRegistration> registration;
     ~SubscriptionState() { registration = nullptr; }
   };
 
-  bool CreateSubscription(CefRefPtr<CefBrowser> browser,
-                          int64_t query_id,
-                          CefRefPtr<Callback> callback) {
-    const int browser_id = browser->GetIdentifier();
-    if (subscriptions_.count(browser_id)) {
-      return false;
-    }
+  static std::unique_ptr<SubscriptionState> CreateSubscription(
+      CefRefPtr<CefBrowser> browser,
+      CefRefPtr<Callback> callback) {
     CefRefPtr<CefMediaRouter> media_router =
         browser->GetHost()->GetRequestContext()->GetMediaRouter(nullptr);
     auto state = std::make_unique<SubscriptionState>();
-    state->query_id = query_id;
     state->observer = new MediaObserver(media_router, callback);
     state->registration = media_router->AddObserver(state->observer);
-    subscriptions_[browser_id] = std::move(state);
     media_router->NotifyCurrentSinks();
     media_router->NotifyCurrentRoutes();
-    return true;
+    return state;
   }
 
-  std::map<int, std::unique_ptr<SubscriptionState>> subscriptions_;
+  test_runner::QuerySubscriptions<SubscriptionState> subscriptions_;
 };
 
 }  // namespace
