@@ -31,8 +31,6 @@ class PennyloomTabClientHandler : public DefaultClientHandler,
   }
   CefRefPtr<CefDisplayHandler> GetDisplayHandler() override { return this; }
   CefRefPtr<CefKeyboardHandler> GetKeyboardHandler() override { return this; }
-  CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() override { return this; }
-  CefRefPtr<CefLoadHandler> GetLoadHandler() override { return this; }
 
   // CefLifeSpanHandler:
   void OnAfterCreated(CefRefPtr<CefBrowser> browser) override;
