@@ -1,6 +1,8 @@
 #include "support/private_display.h"
 
 #include <fcntl.h>
+#include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "support/child_process.h"
@@ -8,6 +10,7 @@
 namespace test_support {
 
 PrivateDisplay::~PrivateDisplay() {
+  KillAndReap(window_manager_pid_);
   KillAndReap(pid_);
 }
 
@@ -36,6 +39,37 @@ bool PrivateDisplay::Start() {
     return false;
   name_ = ":" + number;
   return true;
+}
+
+bool PrivateDisplay::StartWindowManager() {
+  if (name_.empty())
+    return false;
+  window_manager_pid_ = fork();
+  if (window_manager_pid_ == 0) {
+    setenv("DISPLAY", name_.c_str(), 1);
+    const int devnull = open("/dev/null", O_WRONLY);
+    dup2(devnull, STDOUT_FILENO);
+    dup2(devnull, STDERR_FILENO);
+    execlp("openbox", "openbox", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  if (window_manager_pid_ < 0)
+    return false;
+  // A window manager announces itself on the root window.
+  const std::string check = "DISPLAY=" + name_ +
+                            " xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null"
+                            " | grep -q 'window id'";
+  for (int i = 0; i < 100; ++i) {
+    int status = 0;
+    if (waitpid(window_manager_pid_, &status, WNOHANG) == window_manager_pid_) {
+      window_manager_pid_ = -1;
+      return false;
+    }
+    if (system(check.c_str()) == 0)
+      return true;
+    usleep(100 * 1000);
+  }
+  return false;
 }
 
 }  // namespace test_support

@@ -20,11 +20,16 @@ class PrivateDisplay {
 
   // Returns once the server accepts connections; false if it did not start.
   bool Start();
+  // Starts a window manager (openbox) on the display, for what only exists
+  // with one: frames, maximised and full-screen states. Returns once it
+  // manages windows; false if it did not start.
+  bool StartWindowManager();
   // The DISPLAY value, e.g. ":12"; empty before Start().
   const std::string& name() const { return name_; }
 
  private:
   pid_t pid_ = -1;
+  pid_t window_manager_pid_ = -1;
   std::string name_;
 };
 

@@ -359,10 +359,9 @@ void WindowImpl::Show() {
         break;
     }
   }
-  if (fullscreen_)
-    widget_->showFullScreen();
-  else
-    widget_->show();
+  if (fullscreen_ && !widget_->isFullScreen())
+    ApplyFullscreenState(true);
+  widget_->show();
   widget_->raise();
   widget_->activateWindow();
 }
@@ -543,10 +542,9 @@ void WindowImpl::SetFullscreen(bool fullscreen) {
     window_delegate_->OnWindowFullscreenTransition(self, false);
   if (!widget_)
     return;
-  if (fullscreen)
-    widget_->showFullScreen();
-  else
-    widget_->showNormal();
+  ApplyFullscreenState(fullscreen);
+  if (!widget_->isVisible())
+    widget_->show();
   if (window_buttons_)
     window_buttons_->setVisible(!fullscreen);
   QPointer<QWidget> guard(widget_);
@@ -555,6 +553,23 @@ void WindowImpl::SetFullscreen(bool fullscreen) {
     if (guard)
       keep_alive->FinishFullscreenTransition();
   });
+}
+
+void WindowImpl::ApplyFullscreenState(bool fullscreen) {
+  Qt::WindowStates state = widget_->windowState();
+  if (fullscreen) {
+    maximized_before_fullscreen_ = widget_->isMaximized();
+    state |= Qt::WindowFullScreen;
+  } else {
+    // Window managers may drop the maximised state while in full screen.
+    state &= ~Qt::WindowFullScreen;
+    if (maximized_before_fullscreen_)
+      state |= Qt::WindowMaximized;
+  }
+  awaiting_fullscreen_ = fullscreen;
+  applying_state_ = true;
+  widget_->setWindowState(state);
+  applying_state_ = false;
 }
 
 void WindowImpl::FinishFullscreenTransition() {
@@ -933,23 +948,20 @@ void WindowImpl::ThemeChanged() {
   PropagateThemeChanged();
 }
 
+// A window's bounds are its own area, without the frame a window manager
+// draws around it: the frame is unknown until the window is shown, so bounds
+// read from one window can be given to the next unchanged.
 CefRect WindowImpl::WindowBounds() {
   if (!widget_)
     return CefRect();
-  return ToCefRect(widget_->frameGeometry());
+  return ToCefRect(widget_->geometry());
 }
 
 void WindowImpl::SetWindowBounds(const CefRect& bounds) {
   if (!widget_)
     return;
-  // Bounds include the frame; Qt sizes the client area.
-  QRect frame = widget_->frameGeometry();
-  QRect client = widget_->geometry();
-  int extra_width = std::max(0, frame.width() - client.width());
-  int extra_height = std::max(0, frame.height() - client.height());
-  widget_->move(bounds.x, bounds.y);
-  widget_->resize(std::max(1, bounds.width - extra_width),
-                  std::max(1, bounds.height - extra_height));
+  widget_->setGeometry(bounds.x, bounds.y, std::max(1, bounds.width),
+                       std::max(1, bounds.height));
   if (!widget_->isVisible())
     LayoutChildren();
 }
@@ -967,8 +979,11 @@ void WindowImpl::OnBoundsChanged() {
 void WindowImpl::OnStateChanged() {
   if (!widget_)
     return;
-  // The window manager may end fullscreen on its own.
-  if (fullscreen_ && !widget_->isFullScreen() && widget_->isVisible() &&
+  if (widget_->isFullScreen() && !applying_state_)
+    awaiting_fullscreen_ = false;
+  // The window manager may end full screen on its own.
+  if (fullscreen_ && !awaiting_fullscreen_ && !applying_state_ &&
+      !widget_->isFullScreen() && widget_->isVisible() &&
       !(widget_->windowState() & Qt::WindowMinimized)) {
     fullscreen_ = false;
     if (window_delegate_) {

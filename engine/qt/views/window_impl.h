@@ -143,6 +143,8 @@ class WindowImpl final : public PanelImplT<CefWindow> {
   void ApplyIcons();
   void PositionWindowButtons();
   void FinishFullscreenTransition();
+  // Asks Qt (and the window manager) for full screen or the state before it.
+  void ApplyFullscreenState(bool fullscreen);
   int MatchAccelerator(const CefKeyEvent& event, bool high_priority) const;
 
   struct Accelerator {
@@ -168,6 +170,13 @@ class WindowImpl final : public PanelImplT<CefWindow> {
   bool closed_ = false;
   bool destroy_posted_ = false;
   bool fullscreen_ = false;
+  // Full screen was asked of the window manager and it has not yet reported
+  // it: the states it reports on the way may have neither bit.
+  bool awaiting_fullscreen_ = false;
+  // Set while this window changes its own state (Qt reports it at once).
+  bool applying_state_ = false;
+  // Leaving full screen returns to the maximised state it was entered from.
+  bool maximized_before_fullscreen_ = false;
   bool active_ = false;
   bool resize_cursor_set_ = false;
   CefRect last_reported_bounds_;

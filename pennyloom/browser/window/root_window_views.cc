@@ -387,8 +387,9 @@ void RootWindowViews::OnViewsWindowClosing(CefRefPtr<ViewsWindow> window) {
   CEF_REQUIRE_UI_THREAD();
   CHECK(window_);
 
-  // The last normal window to close decides how the next one opens.
-  if (window_->SupportsWindowRestore()) {
+  // The last normal window to close decides how the next one opens. A
+  // popup's window has the normal type but its size is the page's choice.
+  if (window_->SupportsWindowRestore() && opener_browser_id() == 0) {
     cef_show_state_t show_state;
     std::optional<CefRect> bounds;
     if (window_->GetWindowRestorePreferences(show_state, bounds)) {

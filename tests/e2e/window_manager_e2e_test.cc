@@ -1,0 +1,264 @@
+// The real browser under a window manager, which draws frames and keeps the
+// maximised and full-screen states: where windows reopen and which state
+// they come back to.
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "support/browser_process.h"
+#include "support/child_process.h"
+#include "support/file_util.h"
+#include "support/private_display.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kOpenerPage[] = R"html(<!DOCTYPE html>
+<html><head><title>Opener</title></head><body style="margin:0">
+<button style="width:100%;height:300px"
+        onclick="window.open('popup.html', 'small', 'width=300,height=200')">
+open</button></body></html>)html";
+
+constexpr char kPopupPage[] = R"html(<!DOCTYPE html>
+<html><head><title>Small</title></head><body>small</body></html>)html";
+
+constexpr char kFullscreenPage[] = R"html(<!DOCTYPE html>
+<html><head><title>Windowed</title></head><body style="margin:0">
+<button style="width:100%;height:300px"
+        onclick="document.documentElement.requestFullscreen()">full</button>
+<script>
+  document.addEventListener('fullscreenchange', () => {
+    document.title =
+        document.fullscreenElement ? 'InFullscreen' : 'LeftFullscreen';
+  });
+</script></body></html>)html";
+
+class WindowManagerTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char home[] = "/tmp/pennyloom-wm-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(home));
+    home_ = home;
+    ASSERT_TRUE(display_.Start()) << "Xvfb did not start";
+    ASSERT_TRUE(display_.StartWindowManager()) << "openbox did not start";
+    test_support::WriteFile(home_ / "opener.html", kOpenerPage);
+    test_support::WriteFile(home_ / "popup.html", kPopupPage);
+    test_support::WriteFile(home_ / "fullscreen.html", kFullscreenPage);
+  }
+
+  void TearDown() override {
+    test_support::KillAndReap(pid_);
+    std::error_code ignored;
+    fs::remove_all(home_, ignored);
+  }
+
+  void Start(const std::string& page, std::vector<std::string> extra) {
+    std::vector<std::string> args = {"--url=file://" + (home_ / page).string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    pid_ = test_support::LaunchBrowser(PENNYLOOM_BINARY_PATH, display_.name(),
+                                       home_, args, home_ / "browser.log");
+    ASSERT_GT(pid_, 0);
+  }
+
+  // Runs |command| with the test's display; its output, empty on failure.
+  std::string Run(const std::string& command) {
+    const std::string line = "DISPLAY=" + display_.name() + " timeout 40 " +
+                             command + " 2>/dev/null";
+    std::string output;
+    FILE* pipe = popen(line.c_str(), "r");
+    if (!pipe)
+      return output;
+    char buffer[256];
+    while (fgets(buffer, sizeof(buffer), pipe))
+      output += buffer;
+    return pclose(pipe) == 0 ? output : std::string();
+  }
+
+  bool XdoTool(const std::string& args) {
+    return Run("xdotool " + args + " >/dev/null && echo ok") == "ok\n";
+  }
+
+  // The id of the visible window whose whole title is |title|.
+  std::string WindowNamed(const std::string& title) {
+    // A search fails at once on a window that goes away while it looks;
+    // only then is it worth looking again.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      const auto start = std::chrono::steady_clock::now();
+      const std::string id =
+          Run("xdotool search --sync --onlyvisible --name '^" + title + "$'");
+      if (!id.empty())
+        return id.substr(0, id.find('\n'));
+      if (std::chrono::steady_clock::now() - start > std::chrono::seconds(5))
+        break;
+    }
+    return std::string();
+  }
+
+  bool WaitUntilGone(const std::string& title) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (Run("xdotool search --onlyvisible --name '^" + title + "$'").empty())
+        return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+
+  // X, Y, WIDTH and HEIGHT of the window's own area, as the server has it.
+  std::map<std::string, int> Geometry(const std::string& window) {
+    std::map<std::string, int> geometry;
+    const std::string shell =
+        Run("xdotool getwindowgeometry --shell " + window);
+    size_t start = 0;
+    while (start < shell.size()) {
+      const size_t end = shell.find('\n', start);
+      const std::string line = shell.substr(start, end - start);
+      const size_t equals = line.find('=');
+      const std::string key = line.substr(0, equals);
+      if (key == "X" || key == "Y" || key == "WIDTH" || key == "HEIGHT")
+        geometry[key] = atoi(line.c_str() + equals + 1);
+      start = end == std::string::npos ? shell.size() : end + 1;
+    }
+    return geometry;
+  }
+
+  // The window manager's state atoms of |window|.
+  std::string WmState(const std::string& window) {
+    return Run("xprop -id " + window + " _NET_WM_STATE");
+  }
+
+  // Waits until the window manager's state of |window| holds |present| and
+  // not |absent| (state atom names, e.g. "FULLSCREEN"; |absent| may be null).
+  bool WaitForWmState(const std::string& window,
+                      const char* present,
+                      const char* absent) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+      const std::string state = WmState(window);
+      if (state.find(present) != std::string::npos &&
+          (!absent || state.find(absent) == std::string::npos)) {
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+
+  bool CloseAndWaitForExit(const std::string& window) {
+    if (!XdoTool("windowactivate --sync " + window + " key ctrl+w"))
+      return false;
+    int code = -1;
+    if (!test_support::WaitForExit(pid_, std::chrono::seconds(20), &code))
+      return false;
+    pid_ = -1;
+    return code == 0;
+  }
+
+  std::string Log() { return test_support::ReadFile(home_ / "browser.log"); }
+
+  fs::path home_;
+  test_support::PrivateDisplay display_;
+  pid_t pid_ = -1;
+};
+
+// A window reopens with the size and place it closed with, however often the
+// browser restarts, and a popup closed in between changes neither.
+TEST_F(WindowManagerTest, WindowReopensWhereItClosed) {
+  Start("opener.html", {"--disable-tabs"});
+  std::string window = WindowNamed("Opener");
+  ASSERT_FALSE(window.empty()) << Log();
+  const std::map<std::string, int> first = Geometry(window);
+  ASSERT_EQ(4u, first.size());
+
+  ASSERT_TRUE(XdoTool("windowactivate --sync " + window +
+                      " mousemove --window " + window + " 200 100 click 1"));
+  const std::string popup = WindowNamed("Small");
+  ASSERT_FALSE(popup.empty()) << Log();
+  ASSERT_TRUE(XdoTool("windowactivate --sync " + popup + " key ctrl+w"));
+  ASSERT_TRUE(WaitUntilGone("Small"));
+  ASSERT_TRUE(CloseAndWaitForExit(window)) << Log();
+
+  for (int restart = 0; restart < 2; ++restart) {
+    Start("opener.html", {"--disable-tabs"});
+    window = WindowNamed("Opener");
+    ASSERT_FALSE(window.empty()) << Log();
+    EXPECT_EQ(first, Geometry(window)) << "restart " << restart;
+    ASSERT_TRUE(CloseAndWaitForExit(window)) << Log();
+  }
+}
+
+struct FullscreenCase {
+  const char* name;
+  std::vector<std::string> switches;
+  // The page asks for full screen on a click and leaves on Escape; else the
+  // user presses F11 twice.
+  bool by_page;
+};
+
+class MaximisedFullscreenTest
+    : public WindowManagerTest,
+      public testing::WithParamInterface<FullscreenCase> {
+ protected:
+  bool Enter(const std::string& window) {
+    if (!GetParam().by_page)
+      return XdoTool("windowactivate --sync " + window + " key F11");
+    // A real click gives the page the user activation full screen needs.
+    return XdoTool("windowactivate --sync " + window + " mousemove --window " +
+                   window + " 300 200 click 1") &&
+           XdoTool("search --sync --name '^InFullscreen$'");
+  }
+
+  bool Leave() {
+    if (!GetParam().by_page)
+      return XdoTool("key F11");
+    return XdoTool("key Escape") &&
+           XdoTool("search --sync --name '^LeftFullscreen$'");
+  }
+};
+
+// Full screen entered from a maximised window ends in the maximised window
+// again, every time.
+TEST_P(MaximisedFullscreenTest, LeavingFullscreenReturnsToTheMaximisedWindow) {
+  std::vector<std::string> switches = GetParam().switches;
+  switches.push_back("--initial-show-state=maximized");
+  Start("fullscreen.html", switches);
+  const std::string window = WindowNamed("Windowed");
+  ASSERT_FALSE(window.empty()) << Log();
+  ASSERT_TRUE(WaitForWmState(window, "MAXIMIZED_VERT", "FULLSCREEN"))
+      << WmState(window);
+  const std::map<std::string, int> maximised = Geometry(window);
+
+  for (int cycle = 0; cycle < 2; ++cycle) {
+    ASSERT_TRUE(Enter(window)) << cycle;
+    EXPECT_TRUE(WaitForWmState(window, "FULLSCREEN", nullptr))
+        << WmState(window);
+    ASSERT_TRUE(Leave()) << cycle;
+    EXPECT_TRUE(WaitForWmState(window, "MAXIMIZED_VERT", "FULLSCREEN"))
+        << WmState(window);
+    EXPECT_EQ(maximised, Geometry(window)) << "cycle " << cycle;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows,
+    MaximisedFullscreenTest,
+    testing::Values(FullscreenCase{"OwnBrowserPage", {"--disable-tabs"}, true},
+                    FullscreenCase{"OwnBrowserKey", {"--disable-tabs"}, false},
+                    FullscreenCase{"TabbedKey", {}, false}),
+    [](const testing::TestParamInfo<FullscreenCase>& info) {
+      return std::string(info.param.name);
+    });
+
+}  // namespace
