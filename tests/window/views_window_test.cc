@@ -459,6 +459,41 @@ TEST(WindowShortcutTest, LinuxKeysOfAWindowWithoutTabs) {
   EXPECT_TRUE(RunUntil([&] { return !host->HasDevTools(); }));
 }
 
+// The address field hands the page the keys after Return, drops an edit on
+// Escape, and shows the start of an address (its host) when not editing.
+TEST(WindowAddressTest, AddressFieldFocusEscapeAndStartOfTheAddress) {
+  const std::string first = PageUrl("AddressFirst");
+  const std::string second =
+      PageUrl("AddressSecondWithAVeryLongNameThatDoesNotFitTheNarrowField");
+  OpenWindow open(ConfigFor(first));
+  ASSERT_TRUE(open.ready());
+  ASSERT_TRUE(open.WaitForPage(first));
+  CefRefPtr<CefWindow> window = open.window();
+  CefRefPtr<ViewsWindow> views_window = open.views_window();
+  CefRefPtr<CefTextfield> address =
+      window->GetViewForID(ViewsWindow::ID_URL_TEXTFIELD)->AsTextfield();
+  CefRefPtr<CefView> page = window->GetViewForID(ViewsWindow::ID_BROWSER_VIEW);
+  window->Activate();
+  address->RequestFocus();
+  ASSERT_TRUE(RunUntil([&] { return address->HasFocus(); }));
+
+  address->SetText(second);
+  constexpr int kReturn = 13, kEscape = 27;
+  EXPECT_TRUE(views_window->OnKeyEvent(address, KeyDown(kReturn, 0)));
+  ASSERT_TRUE(open.WaitForPage(second));
+  EXPECT_TRUE(RunUntil([&] { return page->HasFocus(); }));
+  EXPECT_FALSE(address->HasFocus());
+  EXPECT_EQ(second, address->GetText().ToString());
+  EXPECT_EQ(0u, address->GetCursorPosition());
+
+  address->RequestFocus();
+  ASSERT_TRUE(RunUntil([&] { return address->HasFocus(); }));
+  address->SetText("half typed");
+  EXPECT_TRUE(views_window->OnKeyEvent(address, KeyDown(kEscape, 0)));
+  EXPECT_EQ(second, address->GetText().ToString());
+  EXPECT_TRUE(address->HasFocus());
+}
+
 TEST(WindowImagesTest, AMissingDefaultImageIsDrawnInstead) {
   // An open window keeps the manager's shared cache alive.
   OpenWindow first(ConfigFor(PageUrl("ImagesFirst")));

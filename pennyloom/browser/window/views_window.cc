@@ -43,6 +43,7 @@ constexpr int kFaviconSize = 16;
 
 // Windows virtual key codes.
 constexpr int kKeyReturn = 13;
+constexpr int kKeyEscape = 27;
 constexpr int kKeyAlt = 18;
 
 // Build trace, flushed at once so it interleaves with the engine's output.
@@ -354,6 +355,11 @@ void ViewsWindow::SetAddress(const std::string& url) {
   } else if (location_bar_) {
     if (CefRefPtr<CefTextfield> textfield = location_bar_->AsTextfield()) {
       textfield->SetText(url);
+      // Unless the user is editing, show the start of the address, where
+      // the host is, also when the field is too narrow for all of it.
+      if (!textfield->HasFocus()) {
+        textfield->SelectRange(CefRange(0, 0));
+      }
     }
   }
 
@@ -1142,13 +1148,23 @@ bool ViewsWindow::OnKeyEvent(CefRefPtr<CefTextfield> textfield,
   CEF_REQUIRE_UI_THREAD();
   CHECK_EQ(ID_URL_TEXTFIELD, textfield->GetID());
 
-  if (window_ && event.type == KEYEVENT_RAWKEYDOWN &&
-      event.windows_key_code == kKeyReturn) {
-    CefRefPtr<CefBrowser> browser = GetActiveBrowser();
+  if (!window_ || event.type != KEYEVENT_RAWKEYDOWN) {
+    return false;
+  }
+  CefRefPtr<CefBrowser> browser = GetActiveBrowser();
+  if (event.windows_key_code == kKeyReturn) {
     const CefString url = textfield->GetText();
     if (browser && !url.empty()) {
       browser->GetMainFrame()->LoadURL(url);
+      // The page takes the keys next (scrolling, its own fields).
+      RequestBrowserFocus();
     }
+    return true;
+  }
+  if (event.windows_key_code == kKeyEscape && browser) {
+    // Drop the edit: the field shows the page's address again.
+    textfield->SetText(browser->GetMainFrame()->GetURL());
+    textfield->SelectAll(false);
     return true;
   }
   return false;
