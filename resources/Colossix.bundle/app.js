@@ -1,21 +1,788 @@
-// Stand-in for the web application: shows which view it was opened as and
-// the last address the browser reported.
+// Stand-in for the web application. One page, several views chosen by the
+// "view" query parameter: the sidebar ("cef-sidebar-product"), the sign-in
+// dialog ("cef-sign-in") and the two watch-settings dialogs. It never reaches
+// another site itself: page reads go through the browser ("httpFetch").
 (function () {
+  'use strict';
+
   var params = new URLSearchParams(window.location.search);
   var view = params.get('view') || '';
-  document.getElementById('view').textContent = view ? 'View: ' + view : '';
+  var content = document.getElementById('content');
+  var statusLine = document.getElementById('status');
 
-  window.colossixReceive = function (message) {
-    if (message.id === 'url-changed' && typeof message.url === 'string') {
-      document.getElementById('url').textContent = message.url;
-      window.__lastUrl = message.url;
+  // ---- Talking to the browser ------------------------------------------
+
+  // Sends one bridge request; resolves with the answer's text, rejects with
+  // {code, message}.
+  function ask(action, members) {
+    var request = Object.assign({ action: action }, members || {});
+    return new Promise(function (resolve, reject) {
+      if (!window.cefQuery) {
+        reject({ code: -1, message: 'No bridge' });
+        return;
+      }
+      window.cefQuery({
+        request: JSON.stringify(request),
+        persistent: false,
+        onSuccess: resolve,
+        onFailure: function (code, message) {
+          reject({ code: code, message: message });
+        }
+      });
+    });
+  }
+
+  // Like ask(), with the answer parsed; {} when it is not JSON.
+  function askJSON(action, members) {
+    return ask(action, members).then(function (text) {
+      return parseJSON(text, {});
+    });
+  }
+
+  function sendToBrowser(message) {
+    return ask('messageFromWeb', { message: message });
+  }
+
+  function parseJSON(text, fallback) {
+    try {
+      var value = JSON.parse(text);
+      return value === null || value === undefined ? fallback : value;
+    } catch (e) {
+      return fallback;
     }
-    if (message.id) {
-      document.getElementById('last-message').textContent =
-          'Last message: ' + message.id;
+  }
+
+  function showStatus(text) {
+    statusLine.textContent = text || '';
+  }
+
+  // ---- The settings file -------------------------------------------------
+
+  var settings = {};
+
+  function loadSettings() {
+    return askJSON('settingsGet').then(function (loaded) {
+      settings = loaded && typeof loaded === 'object' ? loaded : {};
+      return settings;
+    }, function () {
+      return settings;
+    });
+  }
+
+  // Stores one key; rejects when the browser could not save it.
+  function saveSetting(key, value) {
+    return askJSON('settingsSet', { key: key, value: value })
+        .then(function (answer) {
+          if (!answer.success) {
+            throw { code: -1, message: answer.error || 'Not saved' };
+          }
+          settings[key] = value;
+        });
+  }
+
+  function listSetting(key) {
+    var list = parseJSON(settings[key] || '[]', []);
+    return Array.isArray(list) ? list : [];
+  }
+
+  function accountEmail() {
+    return typeof settings['account.email'] === 'string' ?
+        settings['account.email'] : '';
+  }
+
+  function watchingData() {
+    return {
+      isSignedIn: accountEmail() !== '',
+      products: listSetting('watching.products'),
+      searches: listSetting('watching.searches')
+    };
+  }
+
+  // What the sidebar learnt of a product, so that the watch dialog can store
+  // the whole item; kept to the most recent few.
+  var kCatalogKey = 'catalog.products';
+  var kCatalogSize = 30;
+
+  function rememberProduct(product) {
+    var catalog = parseJSON(settings[kCatalogKey] || '{}', {});
+    if (!catalog || typeof catalog !== 'object' || Array.isArray(catalog)) {
+      catalog = {};
     }
+    catalog[product.identifier] = {
+      url: product.url, title: product.title, image: product.image,
+      price: product.price, currency: product.currency, seen: Date.now()
+    };
+    var keys = Object.keys(catalog).sort(function (a, b) {
+      return (catalog[b].seen || 0) - (catalog[a].seen || 0);
+    });
+    keys.slice(kCatalogSize).forEach(function (key) { delete catalog[key]; });
+    return saveSetting(kCatalogKey, JSON.stringify(catalog)).catch(function () {});
+  }
+
+  function catalogEntry(identifier) {
+    var catalog = parseJSON(settings[kCatalogKey] || '{}', {});
+    return catalog && typeof catalog === 'object' && catalog[identifier] ||
+        null;
+  }
+
+  // ---- Small DOM helpers (text only, never markup from data) -------------
+
+  function el(tag, options, children) {
+    var node = document.createElement(tag);
+    options = options || {};
+    if (options.className) node.className = options.className;
+    if (options.text !== undefined) node.textContent = options.text;
+    if (options.id) node.id = options.id;
+    if (options.attrs) {
+      Object.keys(options.attrs).forEach(function (name) {
+        node.setAttribute(name, options.attrs[name]);
+      });
+    }
+    if (options.onClick) node.addEventListener('click', options.onClick);
+    (children || []).forEach(function (child) {
+      if (child) node.appendChild(child);
+    });
+    return node;
+  }
+
+  function button(label, id, onClick, className) {
+    return el('button', {
+      text: label, id: id, onClick: onClick,
+      className: className || 'button', attrs: { type: 'button' }
+    });
+  }
+
+  function field(label, input) {
+    return el('label', { className: 'field' },
+              [el('span', { text: label }), input]);
+  }
+
+  function input(id, type, value) {
+    var node = el('input', { id: id, attrs: { type: type } });
+    if (value !== undefined && value !== null) node.value = String(value);
+    return node;
+  }
+
+  function formatPrice(price, currency) {
+    if (typeof price !== 'number' || !isFinite(price)) return '';
+    return price.toFixed(2) + ' ' + (currency || 'USD');
+  }
+
+  function show(children) {
+    content.textContent = '';
+    children.forEach(function (child) {
+      if (child) content.appendChild(child);
+    });
+  }
+
+  // ---- Product pages -----------------------------------------------------
+
+  var kProductPath = /\/(dp|product|products|p|item|ip)\/[^/]+/i;
+
+  function isProductURL(url) {
+    try {
+      var parsed = new URL(url);
+      return (parsed.protocol === 'http:' || parsed.protocol === 'https:') &&
+          kProductPath.test(parsed.pathname);
+    } catch (e) {
+      return false;
+    }
+  }
+
+  function isIgnoredURL(url) {
+    return !/^https?:/i.test(url || '');
+  }
+
+  // "<host>-<last path segment>" in lower-case letters, digits and dashes.
+  function identifierFor(url) {
+    var parsed = new URL(url);
+    var segments = parsed.pathname.split('/').filter(Boolean);
+    var raw = parsed.hostname + '-' + (segments[segments.length - 1] || '');
+    return raw.toLowerCase().replace(/[^a-z0-9]+/g, '-')
+        .replace(/^-+|-+$/g, '').slice(0, 80);
+  }
+
+  function readNumber(text) {
+    if (typeof text !== 'string') return null;
+    var match = text.replace(/,/g, '').match(/\d+(\.\d+)?/);
+    return match ? parseFloat(match[0]) : null;
+  }
+
+  // Title, price and image from the page's markup: Open Graph and product
+  // tags first, then the itemprop price. The document is inert (no scripts
+  // run, nothing loads).
+  function readProductPage(html) {
+    var doc = new DOMParser().parseFromString(html, 'text/html');
+    function meta(property) {
+      var node = doc.querySelector('meta[property="' + property + '"]') ||
+          doc.querySelector('meta[name="' + property + '"]');
+      return node ? (node.getAttribute('content') || '').trim() : '';
+    }
+    var priceNode = doc.querySelector('[itemprop=price]');
+    var priceText = meta('product:price:amount') ||
+        (priceNode && (priceNode.getAttribute('content') ||
+                       priceNode.textContent)) || '';
+    var currencyNode = doc.querySelector('[itemprop=priceCurrency]');
+    return {
+      title: meta('og:title') ||
+          (doc.querySelector('title') || { textContent: '' }).textContent.trim(),
+      price: readNumber(priceText),
+      currency: meta('product:price:currency') ||
+          (currencyNode && currencyNode.getAttribute('content')) || 'USD',
+      image: meta('og:image')
+    };
+  }
+
+  // Demo offers made up from the page's own price: three shops around it.
+  function demoOffers(product) {
+    if (typeof product.price !== 'number') return [];
+    return [['Demo Shop A', 0.94], ['Demo Shop B', 0.97], ['Demo Shop C', 1.03]]
+        .map(function (shop) {
+          return {
+            shop: shop[0], title: product.title, currency: product.currency,
+            price: Math.round(product.price * shop[1] * 100) / 100,
+            url: product.url
+          };
+        });
+  }
+
+  var kInjectionPoints = [{
+    id: 'button-watch',
+    selectors: [
+      { selector: '[itemprop=price]', at: 'afterend' },
+      { selector: '.product-price', at: 'afterend' },
+      { selector: '.price', at: 'afterend' }
+    ]
+  }];
+  var kProgressSteps = [15, 35, 55, 75, 90];
+  var kStepMs = 600;
+
+  var expeditionCount = 0;
+  var search = null;   // The running or last price search.
+  var product = null;  // The product the card shows.
+
+  function expeditionJSON(current) {
+    var offers = current.offers;
+    var best = offers.reduce(function (low, offer) {
+      return !low || offer.price < low.price ? offer : low;
+    }, null);
+    return JSON.stringify({
+      id: current.id, identifierProduct: current.product.identifier,
+      title: current.product.title, url: current.product.url,
+      image: current.product.image, currency: current.product.currency,
+      price: current.product.price, progressPercentage: current.progress,
+      isComplete: current.complete, isError: false, offers: offers,
+      bestOffer: best
+    });
+  }
+
+  function reportSearch(current) {
+    return sendToBrowser({
+      id: 'expedition-state',
+      progressPercentage: current.progress,
+      isComplete: current.complete,
+      offersFound: current.offers.length,
+      isError: false,
+      expeditionId: current.id,
+      identifierProduct: current.product.identifier,
+      expeditionJson: expeditionJSON(current),
+      injectionPointsJson: JSON.stringify(kInjectionPoints)
+    }).catch(function () {});
+  }
+
+  function stopSearch(cancel) {
+    if (!search) return;
+    clearTimeout(search.timer);
+    if (cancel && !search.complete) {
+      ask('cancelExpedition', { expeditionId: search.id }).catch(function () {});
+    }
+    search = null;
+  }
+
+  function readPageThroughBrowser(current) {
+    return askJSON('httpFetch', {
+      url: current.product.url, timeout: 8000, expeditionId: current.id
+    }).then(function (answer) {
+      if (answer.status >= 200 && answer.status < 300 &&
+          typeof answer.body === 'string') {
+        var found = readProductPage(answer.body);
+        current.product.title = found.title || current.product.title;
+        current.product.price = found.price;
+        current.product.currency = found.currency;
+        current.product.image = found.image;
+      }
+    }).catch(function () {});
+  }
+
+  // The demo price search: reads the page through the browser, reports
+  // rising progress about every 600 ms and ends complete; a page that could
+  // not be read ends with no offers.
+  function startSearch(url) {
+    stopSearch(true);
+    var current = {
+      id: 'exp-' + (++expeditionCount) + '-' + Date.now(),
+      product: { url: url, identifier: identifierFor(url), title: url,
+                 price: null, currency: 'USD', image: '' },
+      progress: 0, step: 0, complete: false, offers: [], fetched: false
+    };
+    search = current;
+    product = current.product;
+    readPageThroughBrowser(current).then(function () {
+      current.fetched = true;
+      if (search === current) {
+        rememberProduct(current.product);
+        render();
+      }
+    });
+    function tick() {
+      if (search !== current) return;
+      if (current.step < kProgressSteps.length) {
+        current.progress = kProgressSteps[current.step++];
+      } else if (current.fetched) {
+        current.progress = 100;
+        current.complete = true;
+        current.offers = demoOffers(current.product);
+      }
+      reportSearch(current);
+      render();
+      if (!current.complete) current.timer = setTimeout(tick, kStepMs);
+    }
+    current.timer = setTimeout(tick, kStepMs);
+    render();
+  }
+
+  var lastURL = '';
+
+  function onURLChanged(url) {
+    if (typeof url !== 'string' || isIgnoredURL(url) || url === lastURL) {
+      return;
+    }
+    lastURL = url;
+    if (isProductURL(url)) {
+      ask('setProductPage', { isProductPage: true }).catch(function () {});
+      sendToBrowser({ id: 'inject-watch-button', url: url })
+          .catch(function () {});
+      startSearch(url);
+    } else {
+      ask('setProductPage', { isProductPage: false }).catch(function () {});
+      stopSearch(true);
+      product = null;
+      render();
+    }
+  }
+
+  // ---- The sidebar -------------------------------------------------------
+
+  var screen = 'product';
+
+  function reportAccount() {
+    var data = watchingData();
+    ask('authStateChanged', { isSignedIn: data.isSignedIn })
+        .catch(function () {});
+    ask('watchingDataUpdate', data).catch(function () {});
+  }
+
+  function signIn(email) {
+    return saveSetting('account.email', email).then(function () {
+      reportAccount();
+      render();
+    }, function (error) {
+      showStatus('Could not save the sign-in: ' + error.message);
+    });
+  }
+
+  function signOut() {
+    return saveSetting('account.email', '').then(function () {
+      reportAccount();
+      render();
+    }, function (error) {
+      showStatus('Could not save the sign-out: ' + error.message);
+    });
+  }
+
+  function reloadWatching() {
+    return loadSettings().then(function () {
+      ask('watchingDataUpdate', watchingData()).catch(function () {});
+      render();
+    });
+  }
+
+  function openProductSettings(item) {
+    ask('showWatchedProductSettings', {
+      pathProduct: item.path, title: item.title || ''
+    }).catch(function (error) { showStatus(error.message); });
+  }
+
+  function accountBar() {
+    var email = accountEmail();
+    if (email) {
+      return el('div', { className: 'account', id: 'account' }, [
+        el('span', { text: 'Signed in as ' + email, id: 'account-email' }),
+        button('Sign out', 'sign-out', signOut, 'link')
+      ]);
+    }
+    return el('div', { className: 'account', id: 'account' }, [
+      button('Sign in', 'sign-in', function () {
+        ask('showSignIn').catch(function () {});
+      }, 'link')
+    ]);
+  }
+
+  function tabsBar() {
+    function tab(name, label) {
+      return button(label, 'show-' + name, function () {
+        screen = name;
+        if (name === 'watching') reloadWatching();
+        else render();
+      }, 'tab' + (screen === name ? ' selected' : ''));
+    }
+    return el('nav', { className: 'tabs' },
+              [tab('product', 'Product'), tab('watching', 'Watching')]);
+  }
+
+  function searchStatus() {
+    if (!search || search.product !== product) {
+      return '';
+    }
+    if (!search.complete) return 'Searching… ' + search.progress + '%';
+    if (!search.offers.length) return 'No offers found';
+    var best = search.offers.reduce(function (low, offer) {
+      return offer.price < low.price ? offer : low;
+    });
+    return search.offers.length + ' offers · best ' +
+        formatPrice(best.price, best.currency);
+  }
+
+  function productCard() {
+    if (!product) {
+      return el('p', { className: 'empty', id: 'no-product',
+                       text: 'Open a product page to compare prices.' });
+    }
+    var offers = search && search.product === product ? search.offers : [];
+    return el('article', { className: 'card', id: 'product-card' }, [
+      el('div', { className: 'thumb', text: (product.title || '?').charAt(0) }),
+      el('h2', { text: product.title || product.url, id: 'product-title' }),
+      el('p', { className: 'price', id: 'product-price',
+                text: formatPrice(product.price, product.currency) }),
+      el('p', { className: 'search', id: 'search-status', text: searchStatus() }),
+      el('ul', { className: 'offers', id: 'offers' }, offers.map(function (o) {
+        return el('li', { text: o.shop + ': ' + formatPrice(o.price, o.currency) });
+      })),
+      el('div', { className: 'actions' }, [
+        button('Watch price', 'watch-price', function () {
+          rememberProduct(product).then(function () {
+            openProductSettings({ path: 'products/' + product.identifier,
+                                  title: product.title });
+          });
+        }),
+        button('Open in new tab', 'open-in-new-tab', function () {
+          ask('tabCreateWithProduct', {
+            url: product.url, identifier: product.identifier,
+            title: product.title, imageUrl: product.image || ''
+          }).catch(function (error) { showStatus(error.message); });
+        }, 'button secondary')
+      ])
+    ]);
+  }
+
+  function watchingLists() {
+    var data = watchingData();
+    var products = el('ul', { className: 'list', id: 'watched-products' },
+        data.products.map(function (item) {
+          return el('li', {}, [
+            el('a', { text: item.title || item.path, attrs: { href: '#' },
+                      onClick: function (event) {
+                        event.preventDefault();
+                        if (item.url) ask('navigateActiveTab', { url: item.url })
+                            .catch(function (error) { showStatus(error.message); });
+                      } }),
+            el('span', { className: 'detail',
+                         text: item.targetPrice ? ' below ' +
+                             formatPrice(item.targetPrice, item.currency) : '' }),
+            button('Edit', '', function () { openProductSettings(item); }, 'link')
+          ]);
+        }));
+    var searches = el('ul', { className: 'list', id: 'watched-searches' },
+        data.searches.map(function (item) {
+          return el('li', {}, [
+            el('span', { text: item.name || item.path }),
+            button('Edit', '', function () {
+              ask('showWatchedSearchSettings', {
+                query: item.name || '', pathSearch: item.path
+              }).catch(function (error) { showStatus(error.message); });
+            }, 'link')
+          ]);
+        }));
+    return el('section', { id: 'watching' }, [
+      el('h2', { text: 'Watched products' }),
+      data.products.length ? products :
+          el('p', { className: 'empty', text: 'No watched products yet.' }),
+      el('h2', { text: 'Watched searches' }),
+      data.searches.length ? searches :
+          el('p', { className: 'empty', text: 'No watched searches yet.' }),
+      button('Watch a search', 'watch-search', function () {
+        ask('showWatchedSearchSettings', {}).catch(function () {});
+      }, 'button secondary')
+    ]);
+  }
+
+  function render() {
+    if (view !== 'cef-sidebar-product') return;
+    show([accountBar(), tabsBar(),
+          screen === 'watching' ? watchingLists() : productCard()]);
+  }
+
+  function receiveInSidebar(message) {
+    switch (message.id) {
+      case 'url-changed':
+        onURLChanged(message.url);
+        break;
+      case 'navigate':
+        screen = 'product';
+        lastURL = '';
+        onURLChanged(message.url);
+        render();
+        break;
+      case 'show-product-by-identifier':
+        stopSearch(true);
+        screen = 'product';
+        product = Object.assign(catalogEntry(message.identifier) || {}, {
+          identifier: message.identifier, url: message.url,
+          title: message.title || message.url, image: message.imageUrl || ''
+        });
+        render();
+        break;
+      case 'settings-loaded':
+        if (message.settings && typeof message.settings === 'object') {
+          settings = message.settings;
+        }
+        render();
+        break;
+      case 'show-sign-in':
+        ask('showSignIn').catch(function () {});
+        break;
+      case 'auth-state-changed': {
+        // Only the e-mail is kept; the password is not stored anywhere.
+        var email = typeof message.authEmail === 'string' ?
+            message.authEmail : accountEmail();
+        if (message.success && email) signIn(email);
+        break;
+      }
+      case 'sign-out':
+        signOut();
+        break;
+      case 'watching-reload':
+        reloadWatching();
+        break;
+      case 'navigate-to-watching':
+        screen = 'watching';
+        reloadWatching();
+        break;
+      default:
+        break;
+    }
+  }
+
+  function startSidebar() {
+    window.colossixReceive = receiveInSidebar;
+    render();
+    loadSettings().then(function () {
+      render();
+      if (accountEmail()) reportAccount();
+      ask('sidebarReady').catch(function () {});
+      sendToBrowser({ id: 'setup-request' }).catch(function () {});
+    });
+  }
+
+  // ---- The dialogs -------------------------------------------------------
+
+  function completeOnce(action) {
+    var done = false;
+    return function (members) {
+      if (done) return Promise.resolve();
+      done = true;
+      return ask(action, members).catch(function (error) {
+        done = false;
+        showStatus(error.message);
+      });
+    };
+  }
+
+  var kEmailPattern = /^[^\s@]+@[^\s@]+\.[^\s@]+$/;
+
+  function startSignIn() {
+    var create = params.get('mode') === 'create';
+    var complete = completeOnce('authModalComplete');
+    var email = input('email', 'email', '');
+    var password = input('password', 'password', '');
+    var form = el('form', { id: 'sign-in-form', className: 'dialog' }, [
+      el('h2', { text: create ? 'Create your account' : 'Sign in' }),
+      field('E-mail', email),
+      field('Password', password),
+      el('div', { className: 'actions' }, [
+        el('button', { text: create ? 'Create account' : 'Sign in',
+                       id: 'submit', className: 'button',
+                       attrs: { type: 'submit' } }),
+        button('Cancel', 'cancel', function () {
+          complete({ success: false });
+        }, 'button secondary')
+      ])
+    ]);
+    form.addEventListener('submit', function (event) {
+      event.preventDefault();
+      var address = email.value.trim();
+      if (!kEmailPattern.test(address)) {
+        showStatus('Enter a valid e-mail address.');
+        return;
+      }
+      if (!password.value) {
+        showStatus('Enter your password.');
+        return;
+      }
+      // There is no account server: a well-formed address signs in here.
+      complete({ success: true, userId: 'local-' + address.toLowerCase(),
+                 authEmail: address, authPassword: password.value });
+    });
+    show([form]);
+    email.focus();
+  }
+
+  function targetPriceOf(text) {
+    var value = parseFloat(String(text).replace(',', '.'));
+    return isFinite(value) && value > 0 ? Math.round(value * 100) / 100 : 0;
+  }
+
+  function startProductSettings() {
+    var path = params.get('pathProduct') || '';
+    var title = params.get('title') || '';
+    var complete = completeOnce('watchedProductSettingsComplete');
+    loadSettings().then(function () {
+      var products = listSetting('watching.products');
+      var existing = products.filter(function (item) {
+        return item.path === path;
+      })[0];
+      var known = catalogEntry(path.replace(/^products\//, '')) || {};
+      var item = Object.assign({ path: path, title: title, url: '', image: '',
+                                 price: null, currency: 'USD' },
+                               known, existing || {});
+      if (title && !existing) item.title = title;
+      var suggested = typeof item.price === 'number' ?
+          Math.round(item.price * 90) / 100 : '';
+      var target = input('target-price', 'number',
+                         existing ? existing.targetPrice : suggested);
+      target.setAttribute('step', '0.01');
+      target.setAttribute('min', '0');
+
+      function store(list) {
+        return saveSetting('watching.products', JSON.stringify(list))
+            .then(function () { return complete({ success: true }); },
+                  function (error) {
+                    showStatus('Could not save: ' + error.message);
+                  });
+      }
+      var others = products.filter(function (entry) {
+        return entry.path !== path;
+      });
+      show([el('div', { className: 'dialog', id: 'product-settings' }, [
+        el('h2', { text: 'Watch price' }),
+        el('p', { className: 'item-title', id: 'item-title',
+                  text: item.title || path }),
+        el('p', { className: 'price', id: 'item-price', text:
+                  item.price !== null ? 'Now ' +
+                      formatPrice(item.price, item.currency) : '' }),
+        field('Tell me when the price is below', target),
+        el('div', { className: 'actions' }, [
+          button('Save', 'save', function () {
+            others.push(Object.assign({}, item, {
+              targetPrice: targetPriceOf(target.value),
+              time_updated: Date.now()
+            }));
+            store(others);
+          }),
+          existing ? button('Stop watching', 'stop-watching', function () {
+            store(others);
+          }, 'button danger') : null,
+          button('Cancel', 'cancel', function () {
+            complete({ success: false });
+          }, 'button secondary')
+        ])
+      ])]);
+    });
+  }
+
+  function startSearchSettings() {
+    var path = params.get('pathSearch') || '';
+    var complete = completeOnce('watchedSearchSettingsComplete');
+    loadSettings().then(function () {
+      var searches = listSetting('watching.searches');
+      var existing = searches.filter(function (item) {
+        return path && item.path === path;
+      })[0];
+      var query = input('query', 'text',
+                        existing ? existing.name : params.get('prefill') || '');
+      var include = input('include', 'text', existing ? existing.include : '');
+      var target = input('target-price', 'number',
+                         existing ? existing.targetPrice : '');
+      var others = searches.filter(function (item) {
+        return !path || item.path !== path;
+      });
+      function store(list) {
+        return saveSetting('watching.searches', JSON.stringify(list))
+            .then(function () { return complete({ success: true }); },
+                  function (error) {
+                    showStatus('Could not save: ' + error.message);
+                  });
+      }
+      show([el('div', { className: 'dialog', id: 'search-settings' }, [
+        el('h2', { text: existing ? 'Watched search' : 'Watch a search' }),
+        field('Search for', query),
+        field('Must include', include),
+        field('Tell me when an offer is below', target),
+        el('div', { className: 'actions' }, [
+          button('Save', 'save', function () {
+            var name = query.value.trim();
+            if (!name) {
+              showStatus('Enter what to search for.');
+              return;
+            }
+            others.push({
+              path: path || 'searches/s' + Date.now().toString(36),
+              name: name, include: include.value.trim(),
+              targetPrice: targetPriceOf(target.value),
+              time_updated: Date.now()
+            });
+            store(others);
+          }),
+          existing ? button('Stop watching', 'stop-watching', function () {
+            store(others);
+          }, 'button danger') : null,
+          button('Cancel', 'cancel', function () {
+            complete({ success: false });
+          }, 'button secondary')
+        ])
+      ])]);
+    });
+  }
+
+  // ---- Start -------------------------------------------------------------
+
+  var views = {
+    'cef-sidebar-product': startSidebar,
+    'cef-sign-in': startSignIn,
+    'cef-watched-product-settings': startProductSettings,
+    'cef-watched-search-settings': startSearchSettings
   };
+  document.body.setAttribute('data-view', view);
+  var viewName = document.getElementById('view');
+  viewName.textContent = view;
+  (views[view] || function () {
+    show([el('p', { className: 'empty', text: 'Colossix' })]);
+  })();
+  // Only the sidebar listens; the other views let messages go.
+  window.colossixReceive = window.colossixReceive || function () {};
   var pending = window.__pendingMessages || [];
   window.__pendingMessages = [];
-  pending.forEach(window.colossixReceive);
+  pending.forEach(function (message) {
+    if (window.colossixReceive) window.colossixReceive(message);
+  });
 })();

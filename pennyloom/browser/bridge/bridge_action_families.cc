@@ -16,6 +16,7 @@ ActionTable BuildActionTable() {
   RegisterOmnibarSuggestionActions(table);
   RegisterTabActions(table);
   RegisterOmnibarActions(table);
+  RegisterSidebarActions(table);
   return table;
 }
 

@@ -15,6 +15,7 @@ void RegisterContentBlockerActions(ActionTable& table);
 void RegisterOmnibarSuggestionActions(ActionTable& table);
 void RegisterTabActions(ActionTable& table);
 void RegisterOmnibarActions(ActionTable& table);
+void RegisterSidebarActions(ActionTable& table);
 
 // The table of every action built so far; made on first use. UI thread.
 const ActionTable& GetActionTable();

@@ -166,6 +166,12 @@ scoped_refptr<RootWindow> RootWindowManager::GetActiveRootWindow() const {
   return active_root_window_;
 }
 
+std::vector<scoped_refptr<RootWindow>> RootWindowManager::GetRootWindows()
+    const {
+  CHECK(CURRENTLY_ON_MAIN_THREAD());
+  return {root_windows_.begin(), root_windows_.end()};
+}
+
 void RootWindowManager::CloseAllWindows(bool force) {
   if (!CURRENTLY_ON_MAIN_THREAD()) {
     MAIN_POST_CLOSURE(base::BindOnce(&RootWindowManager::CloseAllWindows,

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "include/cef_command_line.h"
 #include "include/cef_request_context_handler.h"
@@ -55,6 +56,9 @@ class RootWindowManager : public RootWindow::Delegate {
 
   // The window most recently activated, or null; main thread.
   scoped_refptr<RootWindow> GetActiveRootWindow() const;
+
+  // Every open root window; main thread.
+  std::vector<scoped_refptr<RootWindow>> GetRootWindows() const;
 
   // Asks every root window to close; any thread.
   void CloseAllWindows(bool force);

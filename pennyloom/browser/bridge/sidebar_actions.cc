@@ -1,0 +1,353 @@
+// The sidebar, watch and account actions: the web application in the
+// sidebar reports that it is ready, its sign-in state and watched items; the
+// watch button and the expedition overlay open the sidebar or the watch
+// settings; the dialogs' pages report that they are done.
+
+#include <optional>
+#include <string>
+
+#include "include/base/cef_logging.h"
+#include "include/cef_request_context.h"
+#include "pennyloom/browser/app/main_context.h"
+#include "pennyloom/browser/bridge/bridge_action.h"
+#include "pennyloom/browser/bridge/bridge_action_families.h"
+#include "pennyloom/browser/bridge/bridge_action_names.h"
+#include "pennyloom/browser/bridge/pennyloom_http_handler.h"
+#include "pennyloom/browser/bridge/settings_file.h"
+#include "pennyloom/browser/data/pennyloom_watching_cache.h"
+#include "pennyloom/browser/sidebar/pennyloom_auth_modal.h"
+#include "pennyloom/browser/sidebar/pennyloom_sidebar.h"
+#include "pennyloom/browser/sidebar/pennyloom_watched_product_modal.h"
+#include "pennyloom/browser/sidebar/pennyloom_watched_search_modal.h"
+#include "pennyloom/browser/window/root_window_manager.h"
+#include "pennyloom/browser/window/root_window_views.h"
+#include "pennyloom/browser/window/views_window.h"
+
+namespace client::pennyloom_http {
+
+namespace {
+
+constexpr char kCheckWatchStatus[] = "checkWatchStatus";
+constexpr char kOpenWatchSettings[] = "openWatchSettings";
+constexpr char kInternalPageRefusal[] = "Cannot open sidebar on internal pages";
+constexpr char kNotTheModal[] = "Not the modal";
+
+// The sidebar whose browser is |browser|, in whichever window holds it: a
+// sidebar may report while another window is active.
+SidebarLookup FindSidebarInAnyWindow(CefRefPtr<CefBrowser> browser) {
+  RootWindowManager* manager = MainContext::Get()->GetRootWindowManager();
+  if (!browser || !manager) {
+    return {};
+  }
+  for (const scoped_refptr<RootWindow>& root : manager->GetRootWindows()) {
+    if (!root->IsViewsHosted()) {
+      continue;
+    }
+    CefRefPtr<ViewsWindow> window =
+        static_cast<RootWindowViews*>(root.get())->GetViewsWindow();
+    const int tab_index =
+        window
+            ? window->FindTabIndexBySidebarBrowserId(browser->GetIdentifier())
+            : -1;
+    if (tab_index >= 0) {
+      return {window->GetSidebarForTab(tab_index), window, tab_index};
+    }
+  }
+  return {};
+}
+
+// The settings file's object re-written by the JSON writer, so that only
+// well-formed JSON is put into the page's script.
+std::string SettingsForScript() {
+  CefRefPtr<CefDictionaryValue> settings = ParseJSON(ReadSettingsFile());
+  return settings ? ToJSON(settings) : "{}";
+}
+
+// The sidebar that sent it, with its settings: the application in a
+// background tab or window must not wake the active tab's sidebar instead.
+void HandleSidebarReady(const ActionRequest& request) {
+  const SidebarLookup sender = FindSidebarInAnyWindow(request.browser);
+  if (sender.sidebar && sender.window) {
+    sender.window->OnSidebarReady(sender.tab_index);
+    sender.sidebar->SendSettingsMessage(SettingsForScript());
+  }
+  AnswerSucceeded(request);
+}
+
+void HandleOpenSidebar(const ActionRequest& request) {
+  LOG(INFO) << "PennyloomHTTP: Opening sidebar via overlay request";
+  CefRefPtr<ViewsWindow> window = GetActiveViewsWindow();
+  CefRefPtr<CefDictionaryValue> answer = CefDictionaryValue::Create();
+  if (!window || window->IsOnInternalPage()) {
+    answer->SetBool("success", false);
+    AnswerJSON(request, answer);
+    return;
+  }
+  if (!window->IsSidebarPanelVisible()) {
+    window->ToggleSidebar();
+  }
+  AnswerSucceeded(request);
+}
+
+// What a watched-item dialog opens over: the active sidebar, its window
+// and that window's CEF window.
+struct ModalTarget {
+  CefRefPtr<PennyloomSidebar> sidebar;
+  ViewsWindow* window = nullptr;
+  CefRefPtr<CefWindow> cef_window;
+  CefRefPtr<CefRequestContext> request_context;
+};
+
+ModalTarget GetModalTarget() {
+  ModalTarget target;
+  target.sidebar = FindSidebarOrActive(nullptr);
+  if (!target.sidebar) {
+    return target;
+  }
+  target.window = target.sidebar->GetOwnerWindow();
+  target.cef_window = target.window ? target.window->GetWindow() : nullptr;
+  if (target.sidebar->IsValid() && target.sidebar->GetBrowser()) {
+    target.request_context =
+        target.sidebar->GetBrowser()->GetHost()->GetRequestContext();
+  }
+  return target;
+}
+
+// The target, or none after answering which link is missing.
+std::optional<ModalTarget> RequireModalTarget(const ActionRequest& request) {
+  ModalTarget target = GetModalTarget();
+  if (!target.sidebar) {
+    AnswerFailure(request, "No sidebar available");
+  } else if (!target.window) {
+    AnswerFailure(request, "No window available");
+  } else if (!target.cef_window) {
+    AnswerFailure(request, "No CEF window available");
+  } else {
+    return target;
+  }
+  return std::nullopt;
+}
+
+void HandleShowWatchedProductSettings(const ActionRequest& request) {
+  if (!RequireMember(request, "pathProduct")) {
+    return;
+  }
+  const std::string path = GetStringMember(request, "pathProduct");
+  LOG(INFO) << "PennyloomHTTP: Opening watched product settings modal for: "
+            << path;
+  if (std::optional<ModalTarget> target = RequireModalTarget(request)) {
+    PennyloomWatchedProductModal::Show(target->cef_window, target->sidebar,
+                                       target->request_context, path,
+                                       GetStringMember(request, "title"));
+    AnswerSucceeded(request);
+  }
+}
+
+void HandleShowWatchedSearchSettings(const ActionRequest& request) {
+  const std::string path = GetStringMember(request, "pathSearch");
+  LOG(INFO) << "PennyloomHTTP: Opening watched search settings modal"
+            << (path.empty() ? " (new)" : " for: " + path);
+  if (std::optional<ModalTarget> target = RequireModalTarget(request)) {
+    PennyloomWatchedSearchModal::Show(target->cef_window, target->sidebar,
+                                      target->request_context,
+                                      GetStringMember(request, "query"), path);
+    AnswerSucceeded(request);
+  }
+}
+
+void HandleWatchSearch(const ActionRequest& request) {
+  const std::string query = GetStringMember(request, "query");
+  LOG(INFO) << "PennyloomHTTP: Watch search request, query=" << query;
+  const ModalTarget target = GetModalTarget();
+  if (!target.sidebar) {
+    LOG(WARNING) << "PennyloomHTTP: No sidebar for watch search modal";
+  } else if (target.cef_window) {
+    PennyloomWatchedSearchModal::Show(target.cef_window, target.sidebar,
+                                      target.request_context, query,
+                                      std::string());
+  }
+  AnswerSucceeded(request);
+}
+
+void HandleAuthStateChanged(const ActionRequest& request) {
+  const bool signed_in = GetBoolMember(request, "isSignedIn", false);
+  LOG(INFO) << "PennyloomHTTP: Auth state changed - signed in: "
+            << (signed_in ? "true" : "false");
+  if (CefRefPtr<PennyloomSidebar> sidebar = FindSidebarOrActive(nullptr)) {
+    if (ViewsWindow* window = sidebar->GetOwnerWindow()) {
+      window->SetAuthState(signed_in);
+    }
+  }
+  PennyloomWatchingCache::GetInstance()->SetSignedIn(signed_in);
+  AnswerSucceeded(request);
+}
+
+void HandleWatchingDataUpdate(const ActionRequest& request) {
+  PennyloomWatchingCache::GetInstance()->UpdateFromJSON(ToJSON(request.args));
+  AnswerSucceeded(request);
+}
+
+void HandleCheckWatchStatus(const ActionRequest& request) {
+  AnswerText(request, R"({"isWatched":false})");
+}
+
+void HandleOpenWatchSettings(const ActionRequest& request) {
+  LOG(INFO) << "PennyloomHTTP: Opening watch settings via overlay request";
+  CefRefPtr<ViewsWindow> window = GetActiveViewsWindow();
+  if (window && window->IsOnInternalPage()) {
+    AnswerRefused(request, kInternalPageRefusal);
+    return;
+  }
+  CefRefPtr<PennyloomSidebar> sidebar = FindSidebarOrActive(nullptr);
+  if (sidebar && !sidebar->IsVisible()) {
+    sidebar->Show();
+  }
+  CefRefPtr<CefDictionaryValue> answer = CefDictionaryValue::Create();
+  answer->SetBool("success", sidebar != nullptr);
+  AnswerJSON(request, answer);
+}
+
+void HandleWatchButtonClicked(const ActionRequest& request) {
+  if (!RequireMember(request, "url")) {
+    return;
+  }
+  const std::string url = GetStringMember(request, "url");
+  LOG(INFO) << "PennyloomHTTP: Watch button clicked for URL: " << url;
+  if (CefRefPtr<ViewsWindow> window = GetActiveViewsWindow()) {
+    if (window->IsOnInternalPage()) {
+      AnswerRefused(request, kInternalPageRefusal);
+      return;
+    }
+    if (CefRefPtr<PennyloomSidebar> sidebar = window->GetActiveSidebar()) {
+      if (!window->IsSidebarPanelVisible()) {
+        window->ToggleSidebar();
+      }
+      sidebar->SendNavigateMessage(url);
+    }
+  }
+  AnswerSucceeded(request);
+}
+
+// A dialog's completion counts only from that dialog's own page: any other
+// product page could otherwise finish it, or hand a sign-in to the sidebar.
+// |Dialog| is the dialog class; none open is answered as done.
+template <class Dialog>
+Dialog* GetDialogToComplete(const ActionRequest& request,
+                            const char* none_open_warning) {
+  Dialog* dialog = Dialog::GetCurrentInstance();
+  if (!dialog) {
+    LOG(WARNING) << "PennyloomHTTP: " << none_open_warning;
+    AnswerSucceeded(request);
+    return nullptr;
+  }
+  if (!dialog->IsOwnPage(request.browser, request.frame)) {
+    AnswerFailure(request, kNotTheModal);
+    return nullptr;
+  }
+  return dialog;
+}
+
+void HandleAuthModalComplete(const ActionRequest& request) {
+  PennyloomAuthModal* modal = GetDialogToComplete<PennyloomAuthModal>(
+      request, "No auth modal instance to notify");
+  if (!modal) {
+    return;
+  }
+  const bool success = GetBoolMember(request, "success", false);
+  const std::string user_id = GetStringMember(request, "userId");
+  const std::string email = GetStringMember(request, "authEmail");
+  LOG(INFO) << "PennyloomHTTP: Auth modal complete, success="
+            << (success ? 1 : 0) << ", userId=" << user_id
+            << ", hasCredentials=" << (email.empty() ? 0 : 1);
+  modal->OnAuthComplete(success, user_id, email,
+                        GetStringMember(request, "authPassword"));
+  AnswerSucceeded(request);
+}
+
+void HandleWatchedProductSettingsComplete(const ActionRequest& request) {
+  PennyloomWatchedProductModal* modal =
+      GetDialogToComplete<PennyloomWatchedProductModal>(
+          request, "No watched product modal instance to notify");
+  if (!modal) {
+    return;
+  }
+  const bool success = GetBoolMember(request, "success", false);
+  LOG(INFO) << "PennyloomHTTP: Watched product settings complete, success="
+            << (success ? 1 : 0);
+  modal->OnComplete(success);
+  AnswerSucceeded(request);
+}
+
+void HandleWatchedSearchSettingsComplete(const ActionRequest& request) {
+  PennyloomWatchedSearchModal* modal =
+      GetDialogToComplete<PennyloomWatchedSearchModal>(
+          request, "No watched search modal instance to notify");
+  if (!modal) {
+    return;
+  }
+  const bool success = GetBoolMember(request, "success", false);
+  LOG(INFO) << "PennyloomHTTP: Watched search settings complete, success="
+            << (success ? 1 : 0);
+  modal->OnComplete(success);
+  AnswerSucceeded(request);
+}
+
+void HandleWatchingReload(const ActionRequest& request) {
+  LOG(INFO) << "PennyloomHTTP: Sending watching-reload to sidebar";
+  CefRefPtr<PennyloomSidebar> sidebar = FindSidebarOrActive(nullptr);
+  CefRefPtr<CefBrowser> browser =
+      sidebar && sidebar->IsValid() ? sidebar->GetBrowser() : nullptr;
+  if (CefRefPtr<CefFrame> frame = browser ? browser->GetMainFrame() : nullptr) {
+    frame->ExecuteJavaScript(
+        "window.postMessage({ id: 'watching-reload' }, '*');",
+        "pennyloom://app/", 0);
+  }
+  AnswerSucceeded(request);
+}
+
+// The sign-in dialog uses the profile of the page that asked for it.
+void HandleShowSignIn(const ActionRequest& request) {
+  LOG(INFO) << "PennyloomHTTP: Show sign-in request";
+  CefRefPtr<ViewsWindow> window = GetActiveViewsWindow();
+  if (!window) {
+    AnswerSucceeded(request);
+    return;
+  }
+  CefRefPtr<PennyloomSidebar> sidebar = window->GetActiveSidebar();
+  CefRefPtr<CefRequestContext> request_context;
+  if (request.browser) {
+    request_context = request.browser->GetHost()->GetRequestContext();
+  } else if (sidebar && sidebar->IsValid() && sidebar->GetBrowser()) {
+    request_context = sidebar->GetBrowser()->GetHost()->GetRequestContext();
+  }
+  if (CefRefPtr<CefWindow> cef_window = window->GetWindow()) {
+    PennyloomAuthModal::Show(cef_window, sidebar, request_context,
+                             std::string());
+  }
+  AnswerSucceeded(request);
+}
+
+}  // namespace
+
+void RegisterSidebarActions(ActionTable& table) {
+  table.Add(kActionSidebarReady, HandleSidebarReady);
+  table.Add(kActionOpenSidebar, HandleOpenSidebar);
+  table.Add(kActionShowWatchedProductSettings,
+            HandleShowWatchedProductSettings);
+  table.Add(kActionShowWatchedSearchSettings, HandleShowWatchedSearchSettings);
+  table.Add(kActionAuthStateChanged, HandleAuthStateChanged);
+  table.Add(kActionWatchingDataUpdate, HandleWatchingDataUpdate);
+  table.Add(kCheckWatchStatus, HandleCheckWatchStatus);
+  table.Add(kOpenWatchSettings, HandleOpenWatchSettings);
+  table.Add(kActionWatchButtonClicked, HandleWatchButtonClicked);
+  table.Add(kActionAuthModalComplete, HandleAuthModalComplete);
+  table.Add(kActionWatchingReload, HandleWatchingReload);
+  table.Add(kActionWatchedProductSettingsComplete,
+            HandleWatchedProductSettingsComplete);
+  table.Add(kActionWatchSearch, HandleWatchSearch);
+  table.Add(kActionWatchedSearchSettingsComplete,
+            HandleWatchedSearchSettingsComplete);
+  table.Add(kActionShowSignIn, HandleShowSignIn);
+}
+
+}  // namespace client::pennyloom_http

@@ -1,0 +1,375 @@
+// The sidebar, watch and account actions and the three dialogs on a real
+// tabbed window whose sidebars run the web application, with requests put
+// to the bridge as the sidebar's page, or sent by the dialogs' own pages.
+
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "gtest/gtest.h"
+#include "include/cef_string_visitor.h"
+#include "include/wrapper/cef_message_router.h"
+#include "pennyloom/browser/app/main_context.h"
+#include "pennyloom/browser/bridge/pennyloom_http_handler.h"
+#include "pennyloom/browser/bridge/settings_file.h"
+#include "pennyloom/browser/data/pennyloom_watching_cache.h"
+#include "pennyloom/browser/sidebar/pennyloom_auth_modal.h"
+#include "pennyloom/browser/sidebar/pennyloom_sidebar.h"
+#include "pennyloom/browser/sidebar/pennyloom_watched_product_modal.h"
+#include "pennyloom/browser/sidebar/pennyloom_watched_search_modal.h"
+#include "pennyloom/browser/tabs/pennyloom_tab_manager.h"
+#include "pennyloom/browser/window/root_window_manager.h"
+#include "pennyloom/browser/window/views_window.h"
+#include "window_test_util.h"
+
+namespace client::window_test {
+namespace {
+
+constexpr char kSucceeded[] = R"({"success":true})";
+constexpr char kNotTheModal[] = "failure:-1:Not the modal";
+
+// The Success text, or "failure:<code>:<message>".
+class AnswerRecorder : public CefMessageRouterBrowserSide::Callback {
+ public:
+  void Success(const CefString& response) override {
+    answer = response.ToString();
+  }
+  void Failure(int error_code, const CefString& error_message) override {
+    answer = "failure:" + std::to_string(error_code) + ":" +
+             error_message.ToString();
+  }
+  std::string answer = "(none)";
+
+ private:
+  IMPLEMENT_REFCOUNTING(AnswerRecorder);
+};
+
+class TextRecorder : public CefStringVisitor {
+ public:
+  void Visit(const CefString& text) override {
+    value = text.ToString();
+    done = true;
+  }
+  std::string value;
+  bool done = false;
+
+ private:
+  IMPLEMENT_REFCOUNTING(TextRecorder);
+};
+
+// The page's visible text, or empty when it did not come.
+std::string PageText(CefRefPtr<CefBrowser> browser) {
+  CefRefPtr<CefFrame> frame = browser ? browser->GetMainFrame() : nullptr;
+  if (!frame) {
+    return std::string();
+  }
+  CefRefPtr<TextRecorder> recorder = new TextRecorder();
+  frame->GetText(recorder);
+  RunUntil([&] { return recorder->done; }, std::chrono::seconds(5));
+  return recorder->value;
+}
+
+bool TextShows(CefRefPtr<CefBrowser> browser, const std::string& part) {
+  return RunUntil(
+      [&] { return PageText(browser).find(part) != std::string::npos; });
+}
+
+bool ShowsLoaded(CefRefPtr<CefBrowser> browser, const std::string& url) {
+  return browser && browser->GetMainFrame() && !browser->IsLoading() &&
+         browser->GetMainFrame()->GetURL().ToString() == url;
+}
+
+void RunIn(CefRefPtr<CefBrowser> browser, const std::string& code) {
+  CefRefPtr<CefFrame> frame = browser->GetMainFrame();
+  frame->ExecuteJavaScript(code, frame->GetURL(), 0);
+}
+
+std::string JsString(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'' || c == '\\') {
+      out += '\\';
+    }
+    out += c;
+  }
+  return out + "'";
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream file(path);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+class SidebarAccountActionsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::remove(pennyloom_http::GetSettingsFilePath().c_str());
+    window_ =
+        std::make_unique<OpenWindow>(std::make_unique<RootWindowConfig>());
+    ASSERT_TRUE(window_->ready());
+    views_ = window_->views_window();
+    ASSERT_TRUE(RunUntil([this] {
+      return views_->GetTabManager() &&
+             views_->GetTabManager()->GetTabCount() == 1 &&
+             views_->GetActiveSidebar() && SidebarReady(0);
+    }));
+    MainContext::Get()->GetRootWindowManager()->OnRootWindowActivated(
+        window_->root());
+    tabs_ = views_->GetTabManager();
+  }
+
+  void TearDown() override {
+    tabs_ = nullptr;
+    views_ = nullptr;
+    EXPECT_TRUE(window_->CloseAndWait());
+    EXPECT_TRUE(RunUntil([] {
+      return !PennyloomAuthModal::GetCurrentInstance() &&
+             !PennyloomWatchedProductModal::GetCurrentInstance() &&
+             !PennyloomWatchedSearchModal::GetCurrentInstance();
+    }));
+  }
+
+  CefRefPtr<CefBrowser> SidebarBrowser(int tab) {
+    CefRefPtr<PennyloomSidebar> sidebar = views_->GetSidebarForTab(tab);
+    return sidebar ? sidebar->GetBrowser() : nullptr;
+  }
+
+  // The tab's sidebar shows the web application, its scripts loaded.
+  bool SidebarReady(int tab) {
+    CefRefPtr<CefBrowser> browser = SidebarBrowser(tab);
+    return ShowsLoaded(browser, "pennyloom://app/?view=cef-sidebar-product") &&
+           PageText(browser).find("Colossix") != std::string::npos;
+  }
+
+  std::string AskAs(CefRefPtr<CefBrowser> browser, const std::string& request) {
+    CefRefPtr<AnswerRecorder> recorder = new AnswerRecorder();
+    EXPECT_TRUE(bridge_.OnQuery(browser, browser->GetMainFrame(), 1, request,
+                                false, recorder))
+        << request;
+    return recorder->answer;
+  }
+
+  std::string AskAsSidebar(const std::string& request, int tab = 0) {
+    return AskAs(SidebarBrowser(tab), request);
+  }
+
+  std::unique_ptr<OpenWindow> window_;
+  CefRefPtr<ViewsWindow> views_;
+  CefRefPtr<PennyloomTabManager> tabs_;
+  pennyloom_http::Handler bridge_;
+};
+
+// One dialog kind: how the sidebar opens it, where it loads, how it is
+// completed, and how to find it.
+struct DialogCase {
+  const char* open_request;
+  const char* url;
+  const char* title;
+  const char* completion;
+  std::function<PennyloomModalDialog*()> current;
+};
+
+TEST_F(SidebarAccountActionsTest, DialogsOpenAndOnlyTheirOwnPageCompletesThem) {
+  const DialogCase cases[] = {
+      {R"({"action":"showSignIn"})", "pennyloom://app/?view=cef-sign-in",
+       "Sign In - Pennyloom", "authModalComplete",
+       [] { return PennyloomAuthModal::GetCurrentInstance(); }},
+      {R"({"action":"showWatchedProductSettings","pathProduct":"products/x y",)"
+       R"("title":"Tea & Cake"})",
+       "pennyloom://app/?view=cef-watched-product-settings"
+       "&pathProduct=products%2Fx+y&title=Tea+%26+Cake",
+       "Tea & Cake - Pennyloom", "watchedProductSettingsComplete",
+       [] { return PennyloomWatchedProductModal::GetCurrentInstance(); }},
+      {R"({"action":"showWatchedSearchSettings","query":"shoes"})",
+       "pennyloom://app/?view=cef-watched-search-settings&prefill=shoes",
+       "Watch \"shoes\" - Pennyloom", "watchedSearchSettingsComplete",
+       [] { return PennyloomWatchedSearchModal::GetCurrentInstance(); }},
+  };
+  for (const DialogCase& dialog : cases) {
+    SCOPED_TRACE(dialog.completion);
+    const std::string complete = std::string(R"({"action":")") +
+                                 dialog.completion + R"(","success":false})";
+    // Nothing open: nothing to finish, and nothing refused.
+    EXPECT_EQ(kSucceeded, AskAsSidebar(complete));
+
+    EXPECT_EQ(kSucceeded, AskAsSidebar(dialog.open_request));
+    ASSERT_TRUE(RunUntil([&] {
+      return dialog.current() &&
+             ShowsLoaded(dialog.current()->GetBrowser(), dialog.url);
+    })) << (dialog.current() && dialog.current()->GetBrowser()
+                ? dialog.current()
+                      ->GetBrowser()
+                      ->GetMainFrame()
+                      ->GetURL()
+                      .ToString()
+                : "no dialog");
+    PennyloomModalDialog* open = dialog.current();
+    EXPECT_EQ(dialog.title, open->GetWindow()->GetTitle().ToString());
+    // Opening it again replaces it: one dialog of a kind at a time.
+    EXPECT_EQ(kSucceeded, AskAsSidebar(dialog.open_request));
+    EXPECT_NE(open, dialog.current());
+    ASSERT_TRUE(RunUntil([&] {
+      return dialog.current() &&
+             ShowsLoaded(dialog.current()->GetBrowser(), dialog.url);
+    }));
+    open = dialog.current();
+
+    // Another product page (the sidebar) cannot finish it.
+    EXPECT_EQ(kNotTheModal, AskAsSidebar(complete));
+    EXPECT_EQ(open, dialog.current());
+
+    // Its own page can; a failure closes it too.
+    EXPECT_EQ(kSucceeded, AskAs(open->GetBrowser(), complete));
+    EXPECT_TRUE(RunUntil([&] { return !dialog.current(); }));
+  }
+}
+
+TEST_F(SidebarAccountActionsTest, OpeningADialogNeedsItsMembers) {
+  EXPECT_EQ("failure:-1:Missing required parameter: pathProduct",
+            AskAsSidebar(R"({"action":"showWatchedProductSettings"})"));
+  EXPECT_EQ(nullptr, PennyloomWatchedProductModal::GetCurrentInstance());
+  // A new watched search needs nothing.
+  EXPECT_EQ(kSucceeded, AskAsSidebar(R"({"action":"watchSearch"})"));
+  ASSERT_TRUE(RunUntil([] {
+    return PennyloomWatchedSearchModal::GetCurrentInstance() &&
+           ShowsLoaded(
+               PennyloomWatchedSearchModal::GetCurrentInstance()->GetBrowser(),
+               kWatchedSearchModalURLBase);
+  }));
+  EXPECT_EQ("Watch Search - Pennyloom",
+            PennyloomWatchedSearchModal::GetCurrentInstance()
+                ->GetWindow()
+                ->GetTitle()
+                .ToString());
+  PennyloomWatchedSearchModal::GetCurrentInstance()->Close();
+}
+
+TEST_F(SidebarAccountActionsTest, SigningInReachesTheWebAppButNotAWebPage) {
+  const std::string password = "pa'ss\\word\"1";
+  EXPECT_EQ(kSucceeded, AskAsSidebar(R"({"action":"showSignIn"})"));
+  ASSERT_TRUE(RunUntil([] {
+    return PennyloomAuthModal::GetCurrentInstance() &&
+           ShowsLoaded(PennyloomAuthModal::GetCurrentInstance()->GetBrowser(),
+                       kAuthModalURL);
+  }));
+  CefRefPtr<CefBrowser> dialog =
+      PennyloomAuthModal::GetCurrentInstance()->GetBrowser();
+  ASSERT_TRUE(TextShows(dialog, "Password"));
+  // The user fills in the sign-in page's form and submits it.
+  RunIn(dialog,
+        "document.getElementById('email').value='ann@example.com';"
+        "document.getElementById('password').value=" +
+            JsString(password) + ";document.getElementById('submit').click();");
+  EXPECT_TRUE(
+      RunUntil([] { return !PennyloomAuthModal::GetCurrentInstance(); }));
+
+  // The web application in the sidebar took the result: it keeps the
+  // e-mail, never the password, and tells the window.
+  EXPECT_TRUE(TextShows(SidebarBrowser(0), "Signed in as ann@example.com"));
+  EXPECT_TRUE(RunUntil([this] { return views_->IsSignedIn(); }));
+  const std::string stored = ReadFile(pennyloom_http::GetSettingsFilePath());
+  EXPECT_NE(std::string::npos,
+            stored.find(R"("account.email":"ann@example.com")"))
+      << stored;
+  EXPECT_EQ(std::string::npos, stored.find("pa'ss")) << stored;
+
+  // A sidebar whose frame shows a web page by now receives nothing.
+  const std::string page = PageUrl("listener");
+  {
+    std::ofstream file(page.substr(7));
+    file << "<!DOCTYPE html><body>listening<script>"
+            "addEventListener('message',function(e){document.body."
+            "appendChild(document.createTextNode(' got:'+JSON.stringify(e."
+            "data)));});</script></body>";
+  }
+  EXPECT_EQ(kSucceeded, AskAsSidebar(R"({"action":"showSignIn"})"));
+  ASSERT_TRUE(RunUntil([] {
+    return PennyloomAuthModal::GetCurrentInstance() &&
+           ShowsLoaded(PennyloomAuthModal::GetCurrentInstance()->GetBrowser(),
+                       kAuthModalURL);
+  }));
+  SidebarBrowser(0)->GetMainFrame()->LoadURL(page);
+  ASSERT_TRUE(RunUntil([&] { return ShowsLoaded(SidebarBrowser(0), page); }));
+  EXPECT_EQ(kSucceeded,
+            AskAs(PennyloomAuthModal::GetCurrentInstance()->GetBrowser(),
+                  R"({"action":"authModalComplete","success":true,)"
+                  R"("authEmail":"bob@example.com","authPassword":"secret"})"));
+  EXPECT_TRUE(
+      RunUntil([] { return !PennyloomAuthModal::GetCurrentInstance(); }));
+  // A message sent now would show before this one does.
+  RunIn(SidebarBrowser(0), "window.postMessage('marker','*');");
+  EXPECT_TRUE(TextShows(SidebarBrowser(0), "got:\"marker\""));
+  EXPECT_EQ(std::string::npos, PageText(SidebarBrowser(0)).find("secret"));
+}
+
+TEST_F(SidebarAccountActionsTest, SidebarReadyAnswersTheSidebarThatSentIt) {
+  const int second = tabs_->CreateTab("about:blank", -1);
+  tabs_->ActivateTab(second);
+  ASSERT_TRUE(RunUntil([&] { return SidebarReady(second); }));
+  ASSERT_EQ(second, tabs_->GetActiveTabIndex());
+
+  // The settings change behind the pages' backs; the first tab's sidebar,
+  // now in the background, reports ready and gets them.
+  ASSERT_TRUE(pennyloom_http::WriteSettingsFile(
+      R"({"account.email":"cleo@example.com"})"));
+  EXPECT_EQ(kSucceeded, AskAsSidebar(R"({"action":"sidebarReady"})", 0));
+  EXPECT_TRUE(TextShows(SidebarBrowser(0), "Signed in as cleo@example.com"));
+  EXPECT_EQ(std::string::npos, PageText(SidebarBrowser(second)).find("cleo"));
+}
+
+TEST_F(SidebarAccountActionsTest, SidebarAndWatchButtonActions) {
+  EXPECT_EQ(R"({"isWatched":false})",
+            AskAsSidebar(R"({"action":"checkWatchStatus","url":1})"));
+
+  // The watching data and the sign-in state reach the window and the cache.
+  EXPECT_EQ(kSucceeded,
+            AskAsSidebar(R"({"action":"watchingDataUpdate","isSignedIn":true,)"
+                         R"("products":[{"path":"products/a","title":"A",)"
+                         R"("price":3.5}],"searches":[]})"));
+  WatchingData data = PennyloomWatchingCache::GetInstance()->GetData();
+  ASSERT_EQ(1u, data.products.size());
+  EXPECT_EQ("A", data.products[0].title);
+  EXPECT_TRUE(data.signed_in);
+  EXPECT_EQ(kSucceeded,
+            AskAsSidebar(R"({"action":"authStateChanged","isSignedIn":true})"));
+  EXPECT_TRUE(views_->IsSignedIn());
+  EXPECT_EQ(kSucceeded, AskAsSidebar(R"({"action":"authStateChanged"})"));
+  EXPECT_FALSE(views_->IsSignedIn());
+  EXPECT_TRUE(
+      PennyloomWatchingCache::GetInstance()->GetData().products.empty());
+
+  // The overlay's and the watch button's requests show the sidebar panel,
+  // once.
+  ASSERT_FALSE(views_->IsSidebarPanelVisible());
+  EXPECT_EQ(kSucceeded, AskAsSidebar(R"({"action":"openSidebar"})"));
+  EXPECT_TRUE(views_->IsSidebarPanelVisible());
+  EXPECT_EQ(kSucceeded, AskAsSidebar(R"({"action":"openSidebar"})"));
+  EXPECT_TRUE(views_->IsSidebarPanelVisible());
+  EXPECT_EQ(R"({"success":true})",
+            AskAsSidebar(R"({"action":"openWatchSettings"})"));
+
+  EXPECT_EQ("failure:-1:Missing required parameter: url",
+            AskAsSidebar(R"({"action":"watchButtonClicked"})"));
+  EXPECT_EQ(kSucceeded,
+            AskAsSidebar(R"({"action":"watchButtonClicked",)"
+                         R"("url":"https://tests/product/it's-a-kettle"})"));
+  // The web application opens its product view for that page.
+  EXPECT_TRUE(TextShows(SidebarBrowser(0), "Watch price"));
+  EXPECT_TRUE(views_->IsSidebarPanelVisible());
+
+  // On the product's own pages the sidebar stays as it is.
+  tabs_->NavigateActiveTab("pennyloom://app/startpage");
+  ASSERT_TRUE(RunUntil([this] { return views_->IsOnInternalPage(); }));
+  EXPECT_EQ(
+      R"({"error":"Cannot open sidebar on internal pages","success":false})",
+      AskAsSidebar(R"({"action":"watchButtonClicked","url":"x"})"));
+  EXPECT_EQ(R"({"success":false})",
+            AskAsSidebar(R"({"action":"openSidebar"})"));
+  EXPECT_EQ(
+      R"({"error":"Cannot open sidebar on internal pages","success":false})",
+      AskAsSidebar(R"({"action":"openWatchSettings"})"));
+}
+
+}  // namespace
+}  // namespace client::window_test
