@@ -740,6 +740,11 @@ void BrowserImpl::FinishClose() {
     static_cast<DefaultWindow*>(view_.data())->Detach();
     view_->hide();
     view_->deleteLater();
+  } else if (view_) {
+    // A hosted view that outlives the close (it left its window) goes
+    // before the page it shows.
+    view_->hide();
+    view_->deleteLater();
   }
   view_ = nullptr;
   if (page_) {

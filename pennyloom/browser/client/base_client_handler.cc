@@ -8,8 +8,34 @@
 #include "pennyloom/browser/app/product_startup.h"
 #include "pennyloom/browser/window/root_window_manager.h"
 #include "shared/common/client_switches.h"
+#include "shared/common/string_util.h"
 
 namespace client {
+
+namespace {
+
+const char kProductScheme[] = "pennyloom://";
+const char kExpeditionOverlayUrl[] =
+    "pennyloom://app/?view=cef-expedition-overlay";
+
+// Cancels the request it is asked about.
+class RefusingRequestHandler : public CefResourceRequestHandler {
+ public:
+  cef_return_value_t OnBeforeResourceLoad(
+      CefRefPtr<CefBrowser> browser,
+      CefRefPtr<CefFrame> frame,
+      CefRefPtr<CefRequest> request,
+      CefRefPtr<CefCallback> callback) override {
+    LOG(WARNING) << "Refused a web page's request for a product page: "
+                 << request->GetURL().ToString();
+    return RV_CANCEL;
+  }
+
+ private:
+  IMPLEMENT_REFCOUNTING(RefusingRequestHandler);
+};
+
+}  // namespace
 
 BaseClientHandler::BaseClientHandler() {
   resource_manager_ = new CefResourceManager();
@@ -146,7 +172,26 @@ BaseClientHandler::GetResourceRequestHandler(CefRefPtr<CefBrowser> browser,
                                              bool is_download,
                                              const CefString& request_initiator,
                                              bool& disable_default_handling) {
+  if (IsRefusedProductPageRequest(request->GetURL(), request_initiator,
+                                  request->GetResourceType())) {
+    static CefRefPtr<CefResourceRequestHandler> refusing =
+        new RefusingRequestHandler();
+    return refusing;
+  }
   return this;
+}
+
+// static
+bool BaseClientHandler::IsRefusedProductPageRequest(
+    const std::string& url,
+    const std::string& initiator,
+    cef_resource_type_t resource_type) {
+  if (!AsciiStrToLower(url).starts_with(kProductScheme) || initiator.empty() ||
+      AsciiStrToLower(initiator).starts_with(kProductScheme)) {
+    return false;
+  }
+  return !(resource_type == RT_SUB_FRAME &&
+           url.starts_with(kExpeditionOverlayUrl));
 }
 
 bool BaseClientHandler::OnRenderProcessUnresponsive(

@@ -90,6 +90,14 @@ class BaseClientHandler : public CefClient,
       CefRefPtr<CefRequest> request,
       CefRefPtr<CefResponse> response) override;
 
+  // Whether a request for one of the product's own pages is refused: web
+  // pages may neither frame, open nor load "pennyloom" addresses; only the
+  // browser itself and the product's pages do. The expedition overlay, which
+  // the browser injects into web pages as a sub-frame, is the exception.
+  static bool IsRefusedProductPageRequest(const std::string& url,
+                                          const std::string& initiator,
+                                          cef_resource_type_t resource_type);
+
   // Identifies the concrete class: the address of its static kTypeKey.
   virtual const void* GetTypeKey() const = 0;
 

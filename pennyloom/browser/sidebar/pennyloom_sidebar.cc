@@ -38,6 +38,13 @@ bool PennyloomSidebar::IsValid() const {
   return browser_view_ && browser_view_->IsValid();
 }
 
+bool PennyloomSidebar::IsPageLoaded() const {
+  CefRefPtr<CefBrowser> browser = GetBrowser();
+  return browser && !browser->IsLoading() && browser->GetMainFrame() &&
+         browser->GetMainFrame()->GetURL().ToString().starts_with(
+             "pennyloom://");
+}
+
 void PennyloomSidebar::Show() {
   CEF_REQUIRE_UI_THREAD();
   if (!browser_view_) {

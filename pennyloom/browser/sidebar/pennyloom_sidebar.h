@@ -26,6 +26,9 @@ class PennyloomSidebar : public ChromePageView {
   void Destroy();
 
   bool IsValid() const;
+  // Whether the web application's page has loaded, so that a message posted
+  // now reaches its listener instead of a page still on its way.
+  bool IsPageLoaded() const;
   bool IsVisible() const { return visible_ && IsValid(); }
   bool GetVisibleFlag() const { return visible_; }
   ViewsWindow* GetOwnerWindow() const { return owner_window_; }

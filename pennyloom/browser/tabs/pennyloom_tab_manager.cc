@@ -293,6 +293,7 @@ void PennyloomTabManager::CloseTab(int index) {
   if (browser_id != -1) {
     browser_views_.erase(browser_id);
     title_update_times_.erase(browser_id);
+    pending_titles_.erase(browser_id);
   }
 
   const bool was_active = index == active_tab_index_;
@@ -550,6 +551,7 @@ void PennyloomTabManager::OnBeforeClose(CefRefPtr<CefBrowser> browser) {
   CEF_REQUIRE_UI_THREAD();
   browser_views_.erase(browser->GetIdentifier());
   title_update_times_.erase(browser->GetIdentifier());
+  pending_titles_.erase(browser->GetIdentifier());
 }
 
 void PennyloomTabManager::OnAddressChange(CefRefPtr<CefBrowser> browser,
@@ -595,11 +597,45 @@ void PennyloomTabManager::OnTitleChange(CefRefPtr<CefBrowser> browser,
   auto last = title_update_times_.find(id);
   if (last != title_update_times_.end() &&
       now - last->second < kTitleThrottleSeconds) {
+    // At most one title per 0.1 s; the last one held back is shown when the
+    // interval ends, so that the tab never keeps a stale title (pages often
+    // report their address first and their title right after).
+    const bool flush_posted = pending_titles_.count(id) > 0;
+    pending_titles_[id] = title.ToString();
+    if (!flush_posted) {
+      const int64_t delay_ms =
+          static_cast<int64_t>((kTitleThrottleSeconds - (now - last->second)) *
+                               1000.0) +
+          1;
+      CefPostDelayedTask(
+          TID_UI,
+          base::BindOnce(&PennyloomTabManager::FlushPendingTitle, this, id),
+          delay_ms);
+    }
     return;
   }
+  pending_titles_.erase(id);
   title_update_times_[id] = now;
+  ApplyTitle(index, title.ToString());
+}
 
-  const std::string text = TruncateTitle(title.ToString());
+void PennyloomTabManager::FlushPendingTitle(int browser_id) {
+  auto pending = pending_titles_.find(browser_id);
+  if (pending == pending_titles_.end()) {
+    return;
+  }
+  const std::string title = std::move(pending->second);
+  pending_titles_.erase(pending);
+  const int index = FindTabIndexByBrowserId(browser_id);
+  if (index < 0) {
+    return;
+  }
+  title_update_times_[browser_id] = MonotonicSeconds();
+  ApplyTitle(index, title);
+}
+
+void PennyloomTabManager::ApplyTitle(int index, const std::string& title) {
+  const std::string text = TruncateTitle(title);
   tabs_[index].title = text;
   NotifyTabUpdated(index);
   if (index == active_tab_index_) {

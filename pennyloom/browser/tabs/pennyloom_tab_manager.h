@@ -152,6 +152,8 @@ class PennyloomTabManager : public CefBrowserViewDelegate,
   CefRefPtr<CefBrowser> BoundBrowser(int index);
   void UpdateBrowserViewVisibility();
   void DownloadFavicon(int browser_id, const std::string& url);
+  void ApplyTitle(int index, const std::string& title);
+  void FlushPendingTitle(int browser_id);
 
   void NotifyTabCreated(int index);
   void NotifyTabClosed(int index);
@@ -168,6 +170,8 @@ class PennyloomTabManager : public CefBrowserViewDelegate,
   int active_tab_index_ = -1;
   std::vector<Observer*> observers_;
   std::map<int, double> title_update_times_;
+  // Titles held back by the throttle, by browser id, until it lets them in.
+  std::map<int, std::string> pending_titles_;
 
   // The popup announced by ExpectPopupTab(), until its view arrives.
   bool popup_expected_ = false;

@@ -212,13 +212,19 @@ void RootWindowViews::OnBrowserClosed(CefRefPtr<CefBrowser> browser) {
   NotifyDestroyedIfDone();
 }
 
+bool RootWindowViews::ShowsOwnBrowser() const {
+  // In a window with tabs the active tab's page is what the window shows;
+  // the own browser, kept out of sight, must not overwrite its state.
+  return !window_->IsTabsEnabled();
+}
+
 void RootWindowViews::OnSetAddress(const std::string& url) {
   if (!CefCurrentlyOn(TID_UI)) {
     CefPostTask(TID_UI,
                 base::BindOnce(&RootWindowViews::OnSetAddress, this, url));
     return;
   }
-  if (window_) {
+  if (window_ && ShowsOwnBrowser()) {
     window_->SetAddress(url);
   }
 }
@@ -229,7 +235,7 @@ void RootWindowViews::OnSetTitle(const std::string& title) {
                 base::BindOnce(&RootWindowViews::OnSetTitle, this, title));
     return;
   }
-  if (window_) {
+  if (window_ && ShowsOwnBrowser()) {
     window_->SetTitle(title);
   }
 }
@@ -240,7 +246,7 @@ void RootWindowViews::OnSetFavicon(CefRefPtr<CefImage> image) {
                 base::BindOnce(&RootWindowViews::OnSetFavicon, this, image));
     return;
   }
-  if (window_) {
+  if (window_ && ShowsOwnBrowser()) {
     window_->SetFavicon(image);
   }
 }
@@ -293,7 +299,7 @@ void RootWindowViews::OnSetLoadingState(bool isLoading,
                                isLoading, canGoBack, canGoForward));
     return;
   }
-  if (!window_) {
+  if (!window_ || !ShowsOwnBrowser()) {
     return;
   }
   window_->SetLoadingState(isLoading, canGoBack, canGoForward);
@@ -310,7 +316,7 @@ void RootWindowViews::OnSetDraggableRegions(
                                        this, regions));
     return;
   }
-  if (window_) {
+  if (window_ && ShowsOwnBrowser()) {
     window_->SetDraggableRegions(regions);
   }
 }

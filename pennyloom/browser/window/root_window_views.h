@@ -63,6 +63,9 @@ class RootWindowViews : public RootWindow,
   void OnBrowserCreated(CefRefPtr<CefBrowser> browser) override;
   void OnBrowserClosing(CefRefPtr<CefBrowser> browser) override;
   void OnBrowserClosed(CefRefPtr<CefBrowser> browser) override;
+  // Whether the window shows its own browser, whose reports then reach it.
+  bool ShowsOwnBrowser() const;
+
   void OnSetAddress(const std::string& url) override;
   void OnSetTitle(const std::string& title) override;
   void OnSetFavicon(CefRefPtr<CefImage> image) override;

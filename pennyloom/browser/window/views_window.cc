@@ -409,6 +409,12 @@ void ViewsWindow::SetAddress(const std::string& url) {
   if (!sidebar) {
     return;
   }
+  if (!sidebar->IsPageLoaded()) {
+    // The message would be lost; the page asks for the address once it is
+    // ready (OnSidebarReady), so nothing is recorded as sent.
+    Trace("PENNYLOOM-DBG: SetAddress sidebar not loaded yet\n");
+    return;
+  }
   const std::string normalized = url.substr(0, url.find_first_of("?#"));
   std::string& last_url = last_sidebar_url_by_tab_[tab];
   if (normalized == last_url) {

@@ -1,0 +1,212 @@
+// Tabs on real pages: what a page may open and frame, what the content
+// blocker refuses and what history records.
+
+#include <memory>
+#include <string>
+
+#include "gtest/gtest.h"
+#include "include/cef_request_context.h"
+#include "pennyloom/browser/blocker/pennyloom_content_blocker.h"
+#include "pennyloom/browser/client/base_client_handler.h"
+#include "pennyloom/browser/data/pennyloom_history_manager.h"
+#include "pennyloom/browser/data/pennyloom_profile_manager.h"
+#include "pennyloom/browser/tabs/pennyloom_tab_manager.h"
+#include "pennyloom/browser/window/views_window.h"
+#include "support/memory_page_server.h"
+#include "window_test_util.h"
+
+namespace client {
+namespace {
+
+using window_test::CommandLineWith;
+using window_test::OpenWindow;
+using window_test::RunUntil;
+
+// A web site and a product host, served from memory.
+const char kSite[] = "client://shop.example/";
+const char kProductHost[] = "pennyloom://framed/";
+
+class TabPagesTest : public testing::Test {
+ protected:
+  void Open(CefRefPtr<CefRequestContext> context = nullptr) {
+    auto config = std::make_unique<RootWindowConfig>(CommandLineWith({}));
+    config->url = "about:blank";
+    config->request_context = context;
+    window_ = std::make_unique<OpenWindow>(std::move(config));
+    ASSERT_TRUE(window_->ready());
+    tabs_ = window_->views_window()->GetTabManager();
+    ASSERT_TRUE(tabs_);
+    ASSERT_TRUE(RunUntil([this] { return !!tabs_->GetActiveBrowser(); }));
+    CefRefPtr<CefRequestContext> tab_context =
+        tabs_->GetActiveBrowser()->GetHost()->GetRequestContext();
+    tab_context->RegisterSchemeHandlerFactory("client", "shop.example", pages_);
+    tab_context->RegisterSchemeHandlerFactory("pennyloom", "framed", pages_);
+  }
+
+  void TearDown() override {
+    tabs_ = nullptr;
+    window_.reset();
+  }
+
+  void Load(const std::string& url) {
+    tabs_->NavigateActiveTab(url);
+    ASSERT_TRUE(RunUntil([&] {
+      CefRefPtr<CefBrowser> browser = tabs_->GetActiveBrowser();
+      return browser && !browser->IsLoading() &&
+             browser->GetMainFrame()->GetURL().ToString() == url;
+    }));
+  }
+
+  bool Requested(const std::string& host_and_path) {
+    for (const std::string& item : pages_->requested()) {
+      if (item == host_and_path) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // Clicks the middle of the active tab's page.
+  void ClickPage() {
+    CefRefPtr<CefBrowserView> view = tabs_->GetActiveBrowserView();
+    const CefRect page = view->GetBoundsInScreen();
+    const CefRect window = window_->window()->GetBoundsInScreen();
+    window_->views_window()->TestSendMouseClick(
+        page.x - window.x + page.width / 2, page.y - window.y + page.height / 2,
+        false);
+  }
+
+  CefRefPtr<test_support::MemoryPageServer> pages_ =
+      new test_support::MemoryPageServer();
+  std::unique_ptr<OpenWindow> window_;
+  CefRefPtr<PennyloomTabManager> tabs_;
+};
+
+TEST_F(TabPagesTest, AWebPageCannotFrameAProductPage) {
+  Open();
+  pages_->Put("framed/inner-web", "<title>inner</title>");
+  pages_->Put("framed/inner-product", "<title>inner</title>");
+  pages_->Put("shop.example/frames.html",
+              "<title>web</title><iframe src='pennyloom://framed/inner-web'>"
+              "</iframe>");
+  pages_->Put("framed/host.html",
+              "<title>product</title>"
+              "<iframe src='pennyloom://framed/inner-product'></iframe>");
+
+  Load(std::string(kSite) + "frames.html");
+  Load(std::string(kProductHost) + "host.html");
+  // The product page's own frame loads; the web page's never did.
+  EXPECT_TRUE(RunUntil([&] { return Requested("framed/inner-product"); }));
+  EXPECT_FALSE(Requested("framed/inner-web"));
+}
+
+struct RefusalCase {
+  const char* url;
+  const char* initiator;
+  cef_resource_type_t type;
+  bool refused;
+};
+
+class ProductPageRuleTest : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(ProductPageRuleTest, OnlyTheBrowserAndProductPagesOpenThem) {
+  const RefusalCase& c = GetParam();
+  EXPECT_EQ(c.refused, BaseClientHandler::IsRefusedProductPageRequest(
+                           c.url, c.initiator, c.type))
+      << c.url << " from " << c.initiator;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases,
+    ProductPageRuleTest,
+    testing::Values(
+        RefusalCase{"pennyloom://app/history", "", RT_MAIN_FRAME, false},
+        RefusalCase{"pennyloom://app/history", "pennyloom://app", RT_SUB_FRAME,
+                    false},
+        RefusalCase{"pennyloom://app/history", "https://shop.example",
+                    RT_MAIN_FRAME, true},
+        RefusalCase{"PENNYLOOM://app/history", "https://shop.example",
+                    RT_SUB_FRAME, true},
+        RefusalCase{"pennyloom://app/app.js", "null", RT_SCRIPT, true},
+        RefusalCase{"pennyloom://app/?view=cef-expedition-overlay-v2&"
+                    "expeditionId=7",
+                    "https://shop.example", RT_SUB_FRAME, false},
+        RefusalCase{"pennyloom://app/?view=cef-expedition-overlay-v2",
+                    "https://shop.example", RT_MAIN_FRAME, true},
+        RefusalCase{"https://shop.example/", "https://other.example",
+                    RT_SUB_FRAME, false}));
+
+TEST_F(TabPagesTest, TrackerRequestsAreCancelled) {
+  Open();
+  ASSERT_TRUE(PennyloomContentBlocker::GetInstance()->IsInitialized());
+  pages_->Put("shop.example/tracked.html",
+              "<title>tracked</title>"
+              "<script src='https://2mdn.net/pixel.js'></script>");
+  Load(std::string(kSite) + "tracked.html");
+  EXPECT_NE(std::string::npos,
+            PennyloomContentBlocker::GetInstance()->GetStatsJSON().find(
+                "\"domain\":\"2mdn.net\""))
+      << PennyloomContentBlocker::GetInstance()->GetStatsJSON();
+}
+
+bool HasVisit(const std::string& url) {
+  for (const HistoryVisit& visit :
+       PennyloomHistoryManager::GetInstance()->SearchVisits(url, 10)) {
+    if (visit.url == url) {
+      return true;
+    }
+  }
+  return false;
+}
+
+TEST_F(TabPagesTest, VisitsAreRecordedExceptInPrivateWindows) {
+  Open();
+  pages_->Put("shop.example/visited.html", "<title>visited</title>");
+  const std::string visited = std::string(kSite) + "visited.html";
+  Load(visited);
+  EXPECT_TRUE(HasVisit(visited));
+  window_.reset();
+
+  Open(PennyloomProfileManager::GetInstance()->GetGuestRequestContext());
+  pages_->Put("shop.example/private.html", "<title>private</title>");
+  const std::string private_page = std::string(kSite) + "private.html";
+  Load(private_page);
+  EXPECT_FALSE(HasVisit(private_page));
+}
+
+TEST_F(TabPagesTest, APopupOpenedWithAClickBecomesATabAndKeepsItsOpener) {
+  Open();
+  // The popup is the engine's own new page: the opener gets its window
+  // back from window.open, and the popup knows its opener.
+  pages_->Put("shop.example/opener.html",
+              "<title>opener</title><body style='margin:0'>"
+              "<div style='height:100vh' onclick=\"var w = window.open("
+              "'about:blank', 'p', 'width=300'); document.title = "
+              "(w && w.opener === window) ? 'opened' : 'lost';\">"
+              "</div></body>");
+  Load(std::string(kSite) + "opener.html");
+  ClickPage();
+  ASSERT_TRUE(RunUntil([&] { return tabs_->GetTabCount() == 2; }));
+  EXPECT_EQ(1, tabs_->GetActiveTabIndex());
+  EXPECT_TRUE(
+      RunUntil([&] { return tabs_->GetTabState(0)->title == "opened"; }));
+}
+
+TEST_F(TabPagesTest, APopupWithoutAClickIsRefused) {
+  Open();
+  pages_->Put("shop.example/pushy.html",
+              "<title>pushy</title><script>"
+              "window.open('client://shop.example/ad.html', 'ad');"
+              "document.title = 'tried';</script>");
+  pages_->Put("shop.example/ad.html", "<title>ad</title>");
+  Load(std::string(kSite) + "pushy.html");
+  ASSERT_TRUE(
+      RunUntil([&] { return tabs_->GetTabState(0)->title == "tried"; }));
+  // Give a refused window the time it would have taken to open.
+  RunUntil([] { return false; }, std::chrono::milliseconds(500));
+  EXPECT_EQ(1u, tabs_->GetTabCount());
+  EXPECT_FALSE(Requested("shop.example/ad.html"));
+}
+
+}  // namespace
+}  // namespace client
