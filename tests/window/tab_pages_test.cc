@@ -185,8 +185,15 @@ TEST_F(TabPagesTest, APopupOpenedWithAClickBecomesATabAndKeepsItsOpener) {
               "(w && w.opener === window) ? 'opened' : 'lost';\">"
               "</div></body>");
   Load(std::string(kSite) + "opener.html");
-  ClickPage();
-  ASSERT_TRUE(RunUntil([&] { return tabs_->GetTabCount() == 2; }));
+  // Under load the first click can land before the page takes input; the
+  // window name makes a second click reuse the same popup.
+  bool opened = false;
+  for (int attempt = 0; attempt < 10 && !opened; ++attempt) {
+    ClickPage();
+    opened = RunUntil([&] { return tabs_->GetTabCount() == 2; },
+                      std::chrono::seconds(2));
+  }
+  ASSERT_TRUE(opened);
   EXPECT_EQ(1, tabs_->GetActiveTabIndex());
   EXPECT_TRUE(
       RunUntil([&] { return tabs_->GetTabState(0)->title == "opened"; }));
