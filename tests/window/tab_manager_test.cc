@@ -130,10 +130,6 @@ TEST_P(TabOperationTest, ChangesTheListAndTellsTheObserver) {
   EXPECT_EQ(step.layout, Layout());
 }
 
-void Activate(PennyloomTabManager* tabs, int index) {
-  tabs->ActivateTab(index);
-}
-
 const Step kSteps[] = {
     {"AppendOutOfRange",
      {"B", "C"},
