@@ -184,14 +184,24 @@ TEST(PageDialogsTest, DeclinedLeavePageCanBeAskedAgain) {
   Pages()->Put("dialogs/leave.html",
                "<title>leave</title><script>"
                "window.onbeforeunload = e => { e.preventDefault();"
-               "  e.returnValue = 'unsaved'; };</script>");
+               "  e.returnValue = 'unsaved'; };"
+               "document.onmousedown = () => document.title = 'clicked';"
+               "</script>");
   CefRefPtr<TestClient> client = new TestClient();
   const std::string url = "enginetest://dialogs/leave.html";
   CefRefPtr<CefBrowser> browser = OpenBrowser(client, url);
   ASSERT_TRUE(browser);
   QWebEngineView* view = ViewShowing(url);
   ASSERT_TRUE(view);
-  ClickInto(view);
+  // The leave-page question needs a user gesture; on a busy machine the page
+  // may not take input yet, so click until it has seen one.
+  bool clicked = false;
+  for (int attempt = 0; attempt < 10 && !clicked; ++attempt) {
+    ClickInto(view);
+    clicked =
+        RunLoopUntil([&]() { return client->last_title() == "clicked"; }, 1000);
+  }
+  ASSERT_TRUE(clicked);
 
   {
     DialogAnswerer stay(view->window(), /*accept=*/false);
