@@ -239,7 +239,7 @@
     return [['Demo Shop A', 0.94], ['Demo Shop B', 0.97], ['Demo Shop C', 1.03]]
         .map(function (shop) {
           return {
-            shop: shop[0], title: product.title, currency: product.currency,
+            merchant: shop[0], title: product.title, currency: product.currency,
             price: Math.round(product.price * shop[1] * 100) / 100,
             url: product.url
           };
@@ -453,6 +453,13 @@
         formatPrice(best.price, best.currency);
   }
 
+  // The letter the product's picture shows: its name's, else its page's.
+  function initialOf(item) {
+    var name = item.title && item.title !== item.url ? item.title :
+        item.identifier.replace(/^.*?-/, '');
+    return (name || '?').charAt(0).toUpperCase();
+  }
+
   function productCard() {
     if (!product) {
       return el('p', { className: 'empty', id: 'no-product',
@@ -460,13 +467,15 @@
     }
     var offers = search && search.product === product ? search.offers : [];
     return el('article', { className: 'card', id: 'product-card' }, [
-      el('div', { className: 'thumb', text: (product.title || '?').charAt(0) }),
+      el('div', { className: 'thumb', text: initialOf(product) }),
       el('h2', { text: product.title || product.url, id: 'product-title' }),
       el('p', { className: 'price', id: 'product-price',
                 text: formatPrice(product.price, product.currency) }),
       el('p', { className: 'search', id: 'search-status', text: searchStatus() }),
       el('ul', { className: 'offers', id: 'offers' }, offers.map(function (o) {
-        return el('li', { text: o.shop + ': ' + formatPrice(o.price, o.currency) });
+        return el('li', {
+          text: o.merchant + ': ' + formatPrice(o.price, o.currency)
+        });
       })),
       el('div', { className: 'actions' }, [
         button('Watch price', 'watch-price', function () {
@@ -485,6 +494,16 @@
     ]);
   }
 
+  // "host/path" of an address, for telling items apart.
+  function shortAddress(url) {
+    try {
+      var parsed = new URL(url);
+      return parsed.host + parsed.pathname;
+    } catch (e) {
+      return '';
+    }
+  }
+
   function watchingLists() {
     var data = watchingData();
     var products = el('ul', { className: 'list', id: 'watched-products' },
@@ -496,6 +515,7 @@
                         if (item.url) ask('navigateActiveTab', { url: item.url })
                             .catch(function (error) { showStatus(error.message); });
                       } }),
+            el('span', { className: 'detail', text: shortAddress(item.url) }),
             el('span', { className: 'detail',
                          text: item.targetPrice ? ' below ' +
                              formatPrice(item.targetPrice, item.currency) : '' }),
@@ -505,7 +525,7 @@
     var searches = el('ul', { className: 'list', id: 'watched-searches' },
         data.searches.map(function (item) {
           return el('li', {}, [
-            el('span', { text: item.name || item.path }),
+            el('span', { className: 'name', text: item.name || item.path }),
             button('Edit', '', function () {
               ask('showWatchedSearchSettings', {
                 query: item.name || '', pathSearch: item.path

@@ -371,5 +371,53 @@ TEST_F(SidebarAccountActionsTest, SidebarAndWatchButtonActions) {
       AskAsSidebar(R"({"action":"openWatchSettings"})"));
 }
 
+// The user's path: a product page opens, the sidebar shows the product,
+// "Watch price" opens the dialog, saving lists the item, and a new window
+// (as after a restart) lists it again from the settings file.
+TEST_F(SidebarAccountActionsTest, AWatchedProductIsListedAgainInANewWindow) {
+  const std::string product = "https://tests/product/kettle";
+  tabs_->NavigateActiveTab(product);
+  CefRefPtr<CefBrowser> sidebar = SidebarBrowser(0);
+  ASSERT_TRUE(TextShows(sidebar, "Watch price"));
+  RunIn(sidebar, "document.getElementById('watch-price').click();");
+  ASSERT_TRUE(RunUntil([] {
+    PennyloomWatchedProductModal* dialog =
+        PennyloomWatchedProductModal::GetCurrentInstance();
+    return dialog &&
+           ShowsLoaded(dialog->GetBrowser(),
+                       dialog->GetBrowser()->GetMainFrame()->GetURL()) &&
+           TextShows(dialog->GetBrowser(), "Save");
+  }));
+  EXPECT_NE(std::string::npos,
+            PennyloomWatchedProductModal::GetCurrentInstance()
+                ->GetBrowser()
+                ->GetMainFrame()
+                ->GetURL()
+                .ToString()
+                .find("&pathProduct=products%2Ftests-kettle"));
+  RunIn(PennyloomWatchedProductModal::GetCurrentInstance()->GetBrowser(),
+        "document.getElementById('target-price').value='12.5';"
+        "document.getElementById('save').click();");
+  ASSERT_TRUE(RunUntil(
+      [] { return !PennyloomWatchedProductModal::GetCurrentInstance(); }));
+  const std::string stored = ReadFile(pennyloom_http::GetSettingsFilePath());
+  EXPECT_NE(std::string::npos, stored.find("products/tests-kettle")) << stored;
+
+  RunIn(sidebar, "document.getElementById('show-watching').click();");
+  EXPECT_TRUE(TextShows(sidebar, "tests/product/kettle"));
+
+  EXPECT_TRUE(window_->CloseAndWait());
+  window_ = std::make_unique<OpenWindow>(std::make_unique<RootWindowConfig>());
+  ASSERT_TRUE(window_->ready());
+  views_ = window_->views_window();
+  ASSERT_TRUE(RunUntil([this] {
+    return views_->GetTabManager() && views_->GetActiveSidebar() &&
+           SidebarReady(0);
+  }));
+  views_->ShowSidebarForWatching();
+  EXPECT_TRUE(TextShows(SidebarBrowser(0), "Watched products"));
+  EXPECT_TRUE(TextShows(SidebarBrowser(0), "tests/product/kettle"));
+}
+
 }  // namespace
 }  // namespace client::window_test

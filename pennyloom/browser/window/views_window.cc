@@ -421,7 +421,15 @@ void ViewsWindow::SetAddress(const std::string& url) {
     Trace("PENNYLOOM-DBG: SetAddress SKIPPING duplicate URL\n");
     return;
   }
-  last_url = normalized;
+  // A sidebar page that is still loading drops the message; left unrecorded,
+  // it goes again when that sidebar reports ready (OnSidebarReady).
+  CefRefPtr<CefBrowser> sidebar_browser = sidebar->GetBrowser();
+  if (sidebar_browser && !sidebar_browser->IsLoading() &&
+      sidebar_browser->GetMainFrame() &&
+      sidebar_browser->GetMainFrame()->GetURL().ToString().starts_with(
+          kInternalScheme)) {
+    last_url = normalized;
+  }
   ExpeditionStateCache& state = expedition_state_by_tab_[tab];
   if (state.overlay_injected) {
     RemoveExpeditionOverlay();
