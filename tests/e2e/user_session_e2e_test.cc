@@ -109,7 +109,11 @@ TEST_F(UserSessionTest, LinkDragIsRefusedWithoutCrashOrFreeze) {
   ASSERT_TRUE(XdoTool("search --sync --onlyvisible --name '^file:'")) << Log();
   ASSERT_TRUE(XdoTool("key Return"));
   ASSERT_TRUE(Running()) << Log();
-  ASSERT_TRUE(XdoTool("search --name '^Links$' windowfocus --sync key ctrl+w"));
+  // The notice's window may still be going; wait for the page's own window
+  // to be the visible one before giving it the keys.
+  ASSERT_TRUE(XdoTool(
+      "search --sync --onlyvisible --name '^Links$' windowfocus --sync key "
+      "ctrl+w"));
   EXPECT_TRUE(ExitsWithin(std::chrono::seconds(20))) << Log();
 }
 
