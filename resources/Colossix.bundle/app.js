@@ -628,6 +628,15 @@
     };
   }
 
+  // Saves a watched list; the dialog is done only once the browser has it.
+  function saveListAndComplete(key, list, complete) {
+    return saveSetting(key, JSON.stringify(list)).then(function () {
+      return complete({ success: true });
+    }, function (error) {
+      showStatus('Could not save: ' + error.message);
+    });
+  }
+
   var kEmailPattern = /^[^\s@]+@[^\s@]+\.[^\s@]+$/;
 
   function startSignIn() {
@@ -694,11 +703,7 @@
       target.setAttribute('min', '0');
 
       function store(list) {
-        return saveSetting('watching.products', JSON.stringify(list))
-            .then(function () { return complete({ success: true }); },
-                  function (error) {
-                    showStatus('Could not save: ' + error.message);
-                  });
+        return saveListAndComplete('watching.products', list, complete);
       }
       var others = products.filter(function (entry) {
         return entry.path !== path;
@@ -747,11 +752,7 @@
         return !path || item.path !== path;
       });
       function store(list) {
-        return saveSetting('watching.searches', JSON.stringify(list))
-            .then(function () { return complete({ success: true }); },
-                  function (error) {
-                    showStatus('Could not save: ' + error.message);
-                  });
+        return saveListAndComplete('watching.searches', list, complete);
       }
       show([el('div', { className: 'dialog', id: 'search-settings' }, [
         el('h2', { text: existing ? 'Watched search' : 'Watch a search' }),

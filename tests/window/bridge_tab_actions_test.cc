@@ -19,22 +19,6 @@
 namespace client::window_test {
 namespace {
 
-// The Success text, or "failure:<code>:<message>".
-class AnswerRecorder : public CefMessageRouterBrowserSide::Callback {
- public:
-  void Success(const CefString& response) override {
-    answer = response.ToString();
-  }
-  void Failure(int error_code, const CefString& error_message) override {
-    answer = "failure:" + std::to_string(error_code) + ":" +
-             error_message.ToString();
-  }
-  std::string answer = "(none)";
-
- private:
-  IMPLEMENT_REFCOUNTING(AnswerRecorder);
-};
-
 constexpr char kSucceeded[] = R"({"success":true})";
 
 class BridgeTabActionsTest : public testing::Test {

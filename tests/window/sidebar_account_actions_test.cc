@@ -29,22 +29,6 @@ namespace {
 constexpr char kSucceeded[] = R"({"success":true})";
 constexpr char kNotTheModal[] = "failure:-1:Not the modal";
 
-// The Success text, or "failure:<code>:<message>".
-class AnswerRecorder : public CefMessageRouterBrowserSide::Callback {
- public:
-  void Success(const CefString& response) override {
-    answer = response.ToString();
-  }
-  void Failure(int error_code, const CefString& error_message) override {
-    answer = "failure:" + std::to_string(error_code) + ":" +
-             error_message.ToString();
-  }
-  std::string answer = "(none)";
-
- private:
-  IMPLEMENT_REFCOUNTING(AnswerRecorder);
-};
-
 class TextRecorder : public CefStringVisitor {
  public:
   void Visit(const CefString& text) override {
@@ -417,6 +401,37 @@ TEST_F(SidebarAccountActionsTest, AWatchedProductIsListedAgainInANewWindow) {
   views_->ShowSidebarForWatching();
   EXPECT_TRUE(TextShows(SidebarBrowser(0), "Watched products"));
   EXPECT_TRUE(TextShows(SidebarBrowser(0), "tests/product/kettle"));
+}
+
+// A save the browser could not write is reported in the dialog, which stays
+// open; once the file can be written the same save goes through.
+TEST_F(SidebarAccountActionsTest, AFailedSaveIsShownAndTheDialogStays) {
+  EXPECT_EQ(kSucceeded,
+            AskAsSidebar(R"({"action":"showWatchedProductSettings",)"
+                         R"("pathProduct":"products/lamp","title":"Lamp"})"));
+  ASSERT_TRUE(RunUntil([] {
+    PennyloomWatchedProductModal* dialog =
+        PennyloomWatchedProductModal::GetCurrentInstance();
+    return dialog && TextShows(dialog->GetBrowser(), "Save");
+  }));
+  CefRefPtr<CefBrowser> dialog =
+      PennyloomWatchedProductModal::GetCurrentInstance()->GetBrowser();
+
+  // Without HOME the browser stores nothing.
+  const std::string home = getenv("HOME");
+  unsetenv("HOME");
+  RunIn(dialog, "document.getElementById('save').click();");
+  const bool reported =
+      TextShows(dialog, "Could not save: Failed to save settings");
+  setenv("HOME", home.c_str(), 1);
+  EXPECT_TRUE(reported) << PageText(dialog);
+  EXPECT_NE(nullptr, PennyloomWatchedProductModal::GetCurrentInstance());
+
+  RunIn(dialog, "document.getElementById('save').click();");
+  EXPECT_TRUE(RunUntil(
+      [] { return !PennyloomWatchedProductModal::GetCurrentInstance(); }));
+  EXPECT_NE(std::string::npos,
+            ReadFile(pennyloom_http::GetSettingsFilePath()).find("Lamp"));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "include/cef_command_line.h"
+#include "include/wrapper/cef_message_router.h"
 #include "pennyloom/browser/window/root_window_views.h"
 
 namespace client::window_test {
@@ -25,6 +26,22 @@ std::string PageUrl(const std::string& title);
 // "name=value").
 CefRefPtr<CefCommandLine> CommandLineWith(
     const std::vector<std::string>& switches);
+
+// A bridge answer as text: the Success text, or "failure:<code>:<message>".
+class AnswerRecorder : public CefMessageRouterBrowserSide::Callback {
+ public:
+  void Success(const CefString& response) override {
+    answer = response.ToString();
+  }
+  void Failure(int error_code, const CefString& error_message) override {
+    answer = "failure:" + std::to_string(error_code) + ":" +
+             error_message.ToString();
+  }
+  std::string answer = "(none)";
+
+ private:
+  IMPLEMENT_REFCOUNTING(AnswerRecorder);
+};
 
 // A root window opened through the root window manager, with its window and
 // its own browser ready; null when they did not come up in time.

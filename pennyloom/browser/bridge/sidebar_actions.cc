@@ -264,32 +264,33 @@ void HandleAuthModalComplete(const ActionRequest& request) {
   AnswerSucceeded(request);
 }
 
-void HandleWatchedProductSettingsComplete(const ActionRequest& request) {
-  PennyloomWatchedProductModal* modal =
-      GetDialogToComplete<PennyloomWatchedProductModal>(
-          request, "No watched product modal instance to notify");
+// The two watch-settings dialogs complete alike; |what| names the dialog in
+// the log ("Watched product settings").
+template <class Dialog>
+void CompleteWatchedItemDialog(const ActionRequest& request,
+                               const char* none_open_warning,
+                               const char* what) {
+  Dialog* modal = GetDialogToComplete<Dialog>(request, none_open_warning);
   if (!modal) {
     return;
   }
   const bool success = GetBoolMember(request, "success", false);
-  LOG(INFO) << "PennyloomHTTP: Watched product settings complete, success="
-            << (success ? 1 : 0);
+  LOG(INFO) << "PennyloomHTTP: " << what
+            << " complete, success=" << (success ? 1 : 0);
   modal->OnComplete(success);
   AnswerSucceeded(request);
 }
 
+void HandleWatchedProductSettingsComplete(const ActionRequest& request) {
+  CompleteWatchedItemDialog<PennyloomWatchedProductModal>(
+      request, "No watched product modal instance to notify",
+      "Watched product settings");
+}
+
 void HandleWatchedSearchSettingsComplete(const ActionRequest& request) {
-  PennyloomWatchedSearchModal* modal =
-      GetDialogToComplete<PennyloomWatchedSearchModal>(
-          request, "No watched search modal instance to notify");
-  if (!modal) {
-    return;
-  }
-  const bool success = GetBoolMember(request, "success", false);
-  LOG(INFO) << "PennyloomHTTP: Watched search settings complete, success="
-            << (success ? 1 : 0);
-  modal->OnComplete(success);
-  AnswerSucceeded(request);
+  CompleteWatchedItemDialog<PennyloomWatchedSearchModal>(
+      request, "No watched search modal instance to notify",
+      "Watched search settings");
 }
 
 void HandleWatchingReload(const ActionRequest& request) {
