@@ -1,11 +1,19 @@
 // Browser life span on real pages: popups through OnBeforePopup that keep
 // their opener, and the close sequence.
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QWebEngineView>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <mutex>
 
 #include "engine_test_util.h"
+#include "include/cef_command_ids.h"
 #include "include/cef_request_context.h"
+#include "menus/context_menu.h"
+#include "page_hooks/periphery_registry.h"
 
 namespace engine_test {
 namespace {
@@ -63,6 +71,77 @@ TEST(LifeSpanTest, OpenerWritesIntoItsBlankPopup) {
   client->RunScript("document.title = 'still here';");
   ASSERT_TRUE(
       RunLoopUntil([&]() { return client->last_title() == "still here"; }));
+  client->popup()->GetHost()->CloseBrowser(true);
+  ASSERT_TRUE(RunLoopUntil([&]() { return !client->popup(); }));
+  client->CloseAndWait();
+}
+
+// Also keeps the last address its popup reported.
+class PopupAddressClient : public TestClient {
+ public:
+  void OnAddressChange(CefRefPtr<CefBrowser> browser,
+                       CefRefPtr<CefFrame> frame,
+                       const CefString& url) override {
+    if (!browser->IsPopup())
+      return;
+    // As in CEF, a browser's display callbacks follow its OnAfterCreated.
+    const bool created = popup() && popup()->IsSame(browser);
+    std::lock_guard<std::mutex> guard(address_lock_);
+    popup_address_ = created ? url.ToString() : "before creation";
+  }
+  std::string popup_address() {
+    std::lock_guard<std::mutex> guard(address_lock_);
+    return popup_address_;
+  }
+
+ private:
+  std::mutex address_lock_;
+  std::string popup_address_;
+};
+
+// The web engine opens the page itself and hands it over with its address
+// already set; the new browser reports that address once it is created.
+TEST(LifeSpanTest, LinkOpenedInANewWindowFromTheMenuReportsItsAddress) {
+  CefRefPtr<PopupAddressClient> client = new PopupAddressClient();
+  Pages()->Put("life/target.html", "<title>target</title>");
+  Pages()->Put("life/links.html",
+               "<a href='enginetest://life/target.html'"
+               " style='display:block;height:300px'>a link</a>");
+  CefRefPtr<CefBrowser> browser =
+      OpenBrowser(client, "enginetest://life/links.html");
+  ASSERT_TRUE(browser);
+  QWebEngineView* view =
+      cefqt::PeripheryViewForBrowser(browser->GetIdentifier());
+  ASSERT_TRUE(view);
+  view->show();
+  QWidget* target = view->focusProxy() ? view->focusProxy() : view;
+  bool chosen = false;
+  cefqt::SetContextMenuObserverForTesting(
+      [&](CefRefPtr<CefMenuModel> model, const cefqt::ContextMenuData& data) {
+        if (data.link_url.empty())
+          return -1;
+        chosen = true;
+        return model->GetIndexOf(IDC_CONTENT_CONTEXT_OPENLINKNEWWINDOW) >= 0
+                   ? IDC_CONTENT_CONTEXT_OPENLINKNEWWINDOW
+                   : static_cast<int>(MENU_ID_OPEN_LINK_NEW_WINDOW);
+      });
+  // The first clicks may come before the page's widget takes input.
+  const QPoint at(50, 50);
+  RunLoopUntil([&] {
+    QMouseEvent press(QEvent::MouseButtonPress, at, target->mapToGlobal(at),
+                      Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, target->mapToGlobal(at),
+                        Qt::RightButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &release);
+    return RunLoopUntil([&] { return chosen; }, 1000);
+  });
+  cefqt::SetContextMenuObserverForTesting(nullptr);
+  ASSERT_TRUE(chosen) << "no context menu on the link";
+  ASSERT_TRUE(RunLoopUntil([&] { return !!client->popup(); }));
+  EXPECT_TRUE(RunLoopUntil([&] {
+    return client->popup_address() == "enginetest://life/target.html";
+  })) << client->popup_address();
   client->popup()->GetHost()->CloseBrowser(true);
   ASSERT_TRUE(RunLoopUntil([&]() { return !client->popup(); }));
   client->CloseAndWait();

@@ -598,7 +598,19 @@ void BrowserImpl::NotifyCreated() {
       client_ ? client_->GetLifeSpanHandler() : nullptr;
   if (handler)
     handler->OnAfterCreated(this);
+  created_notified_ = true;
   PeripheryAttachPage(this, page_, view_);
+  // A page the web engine opened itself (a link opened in a new window from
+  // the context menu) has its address before it is handed over.
+  std::string url;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    url = url_;
+  }
+  CefRefPtr<CefDisplayHandler> display =
+      client_ ? client_->GetDisplayHandler() : nullptr;
+  if (display && !url.empty() && !destroyed_)
+    display->OnAddressChange(this, main_frame_.get(), url);
 }
 
 QWebEngineView* BrowserImpl::CreateView(QWidget* parent) {
@@ -843,7 +855,7 @@ void BrowserImpl::OnUrlChanged(const QUrl& url) {
     has_document_ = true;
   }
   CefRefPtr<CefDisplayHandler> handler =
-      client_ ? client_->GetDisplayHandler() : nullptr;
+      client_ && created_notified_ ? client_->GetDisplayHandler() : nullptr;
   if (handler)
     handler->OnAddressChange(this, main_frame_.get(), url_);
 }

@@ -188,6 +188,8 @@ class BrowserImpl : public CefBrowser, public PageBridge::Delegate {
   bool can_go_back_ = false;
   bool can_go_forward_ = false;
   bool has_document_ = false;
+  // OnAfterCreated has run: the client hears of nothing else before it.
+  bool created_notified_ = false;
   bool fullscreen_ = false;
 
   IMPLEMENT_REFCOUNTING(BrowserImpl);
