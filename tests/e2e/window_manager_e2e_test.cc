@@ -104,6 +104,20 @@ class WindowManagerTest : public testing::Test {
     return std::string();
   }
 
+  // The browser's visible top-level window.
+  std::string WindowOfBrowser() {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      const auto start = std::chrono::steady_clock::now();
+      const std::string id = Run("xdotool search --sync --onlyvisible --pid " +
+                                 std::to_string(pid_));
+      if (!id.empty())
+        return id.substr(0, id.find('\n'));
+      if (std::chrono::steady_clock::now() - start > std::chrono::seconds(5))
+        break;
+    }
+    return std::string();
+  }
+
   bool WaitUntilGone(const std::string& title) {
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -234,8 +248,12 @@ TEST_P(MaximisedFullscreenTest, LeavingFullscreenReturnsToTheMaximisedWindow) {
   std::vector<std::string> switches = GetParam().switches;
   switches.push_back("--initial-show-state=maximized");
   Start("fullscreen.html", switches);
-  const std::string window = WindowNamed("Windowed");
+  // By the process, not the title: this is about the window, whatever the
+  // page in its tab is doing.
+  const std::string window = WindowOfBrowser();
   ASSERT_FALSE(window.empty()) << Log();
+  if (GetParam().by_page)
+    ASSERT_EQ(window, WindowNamed("Windowed")) << Log();
   ASSERT_TRUE(WaitForWmState(window, "MAXIMIZED_VERT", "FULLSCREEN"))
       << WmState(window);
   const std::map<std::string, int> maximised = Geometry(window);
