@@ -146,9 +146,16 @@ class BrowserWindowEndToEndTest : public testing::Test {
 
   // The id of the visible window titled |title|; waits for it.
   std::string WaitForWindowTitled(const std::string& title) {
-    return Trim(RunCommand(Env() + "timeout 90 xdotool search --sync " +
+    // A search ends at once with an X error when a window it looks at goes
+    // away meanwhile (the browser makes and drops helper windows): look again.
+    const auto deadline = Clock::now() + std::chrono::seconds(90);
+    std::string id;
+    while (id.empty() && Clock::now() < deadline) {
+      id = Trim(RunCommand(Env() + "timeout 90 xdotool search --sync " +
                            "--onlyvisible --name '^" + title + "$' " +
                            "2>/dev/null | head -n 1"));
+    }
+    return id;
   }
   std::string WaitForPageWindow() { return WaitForWindowTitled(kPageTitle); }
 
