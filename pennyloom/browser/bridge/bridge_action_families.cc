@@ -17,6 +17,7 @@ ActionTable BuildActionTable() {
   RegisterTabActions(table);
   RegisterOmnibarActions(table);
   RegisterSidebarActions(table);
+  RegisterWebMessageChannelActions(table);
   return table;
 }
 

@@ -16,6 +16,7 @@ void RegisterOmnibarSuggestionActions(ActionTable& table);
 void RegisterTabActions(ActionTable& table);
 void RegisterOmnibarActions(ActionTable& table);
 void RegisterSidebarActions(ActionTable& table);
+void RegisterWebMessageChannelActions(ActionTable& table);
 
 // The table of every action built so far; made on first use. UI thread.
 const ActionTable& GetActionTable();

@@ -16,6 +16,7 @@
 #include "pennyloom/browser/client/base_client_handler.h"
 #include "pennyloom/browser/commands/command_menu.h"
 #include "pennyloom/browser/data/pennyloom_profile_manager.h"
+#include "pennyloom/browser/window/expedition_page_scripts.h"
 #include "pennyloom/browser/window/root_window_manager.h"
 #include "pennyloom/browser/window/views_style.h"
 #include "shared/browser/geometry_util.h"
@@ -2197,6 +2198,7 @@ void ViewsWindow::OnTabActivated(int index) {
     }
     sidebar_visible_ = visible;
     ActivateSidebarForTab(index);
+    RestoreExpeditionDisplay(index);
     RemoveExpeditionOverlay();
   }
   if (state) {
@@ -2499,11 +2501,8 @@ int ViewsWindow::FindTabIndexBySidebarBrowserId(int browser_id) {
 }
 
 bool ViewsWindow::IsExpeditionOverlayInjected() {
-  if (!tab_manager_) {
-    return false;
-  }
-  auto it = expedition_state_by_tab_.find(tab_manager_->GetActiveTabIndex());
-  return it != expedition_state_by_tab_.end() && it->second.overlay_injected;
+  const ExpeditionStateCache* state = FindActiveTabPageState();
+  return state && state->overlay_injected;
 }
 
 void ViewsWindow::RemoveExpeditionOverlay() {
@@ -2511,19 +2510,155 @@ void ViewsWindow::RemoveExpeditionOverlay() {
   if (!IsExpeditionOverlayInjected()) {
     return;
   }
-  CefRefPtr<CefBrowser> browser = GetActiveBrowser();
-  if (CefRefPtr<CefFrame> frame = browser ? browser->GetMainFrame() : nullptr) {
-    frame->ExecuteJavaScript(
-        "(function(){var e=document.getElementById("
-        "'pennyloom-expedition-iframe');if(e){e.remove();"
-        "console.log('[Pennyloom] Expedition overlay removed');}})();",
-        frame->GetURL(), 0);
+  if (CefRefPtr<CefFrame> frame = GetActiveMainFrame()) {
+    frame->ExecuteJavaScript(expedition_page_scripts::RemoveOverlayScript(),
+                             frame->GetURL(), 0);
     Trace("PENNYLOOM: RemoveExpeditionOverlay\n");
   }
-  if (tab_manager_ && tab_manager_->GetActiveTabIndex() >= 0) {
-    expedition_state_by_tab_[tab_manager_->GetActiveTabIndex()]
-        .overlay_injected = false;
+  if (ExpeditionStateCache* state = ActiveTabPageState()) {
+    state->overlay_injected = false;
   }
+}
+
+void ViewsWindow::InjectWatchButton(const std::string& url) {
+  CEF_REQUIRE_UI_THREAD();
+  if (omnibar_html_) {
+    omnibar_html_->SetProductPage(true);
+  }
+  if (!browser_view_) {
+    return;
+  }
+  CefRefPtr<CefFrame> frame = GetActiveMainFrame();
+  if (!frame) {
+    return;
+  }
+  frame->ExecuteJavaScript(expedition_page_scripts::WatchButtonScript(url),
+                           frame->GetURL(), 0);
+  LOG(INFO) << "PennyloomHTTP: Watch button injected for URL: " << url;
+}
+
+void ViewsWindow::InjectExpeditionOverlay(
+    const std::string& expedition_id,
+    const std::string& injection_points_json) {
+  CEF_REQUIRE_UI_THREAD();
+  if (IsExpeditionOverlayInjected()) {
+    return;
+  }
+  if (!GetActiveBrowser()) {
+    Trace("PENNYLOOM: InjectExpeditionOverlay - no browser available\n");
+    return;
+  }
+  CefRefPtr<CefFrame> frame = GetActiveMainFrame();
+  if (!frame) {
+    return;
+  }
+  frame->ExecuteJavaScript(expedition_page_scripts::InjectOverlayScript(
+                               expedition_id, injection_points_json),
+                           frame->GetURL(), 0);
+  // Recorded whether or not the page offers a place: the overlay is tried
+  // once per page.
+  if (ExpeditionStateCache* state = ActiveTabPageState()) {
+    state->overlay_injected = true;
+  }
+  Trace("PENNYLOOM: InjectExpeditionOverlay - injected for expedition %s\n",
+        expedition_id.c_str());
+}
+
+void ViewsWindow::UpdateExpeditionOverlay(
+    const std::string& expedition_json,
+    const std::string& identifier_product) {
+  CEF_REQUIRE_UI_THREAD();
+  if (!IsExpeditionOverlayInjected()) {
+    return;
+  }
+  if (CefRefPtr<CefFrame> frame = GetActiveMainFrame()) {
+    frame->ExecuteJavaScript(expedition_page_scripts::UpdateOverlayScript(
+                                 expedition_json, identifier_product),
+                             frame->GetURL(), 0);
+  }
+}
+
+void ViewsWindow::OnExpeditionStateChanged(int progress,
+                                           bool complete,
+                                           int offers,
+                                           bool error) {
+  CEF_REQUIRE_UI_THREAD();
+  const auto state =
+      expedition_page_scripts::ButtonStateFor(progress, complete, error);
+  if (omnibar_html_) {
+    omnibar_html_->SetExpeditionState(state, progress, offers);
+  }
+  Trace(
+      "PENNYLOOM-DBG: OnExpeditionStateChanged progress=%d complete=%d "
+      "offers=%d error=%d\n",
+      progress, complete, offers, error);
+}
+
+void ViewsWindow::CacheExpeditionState(int tab_index,
+                                       int progress,
+                                       bool complete,
+                                       int offers,
+                                       bool error) {
+  CEF_REQUIRE_UI_THREAD();
+  ExpeditionStateCache& state = expedition_state_by_tab_[tab_index];
+  state.progress = progress;
+  state.complete = complete;
+  state.offers = offers;
+  state.error = error;
+}
+
+void ViewsWindow::CacheProductPageState(int tab_index, bool is_product_page) {
+  CEF_REQUIRE_UI_THREAD();
+  expedition_state_by_tab_[tab_index].is_product_page = is_product_page;
+}
+
+void ViewsWindow::CacheIdentifierProduct(int tab_index,
+                                         const std::string& identifier) {
+  CEF_REQUIRE_UI_THREAD();
+  expedition_state_by_tab_[tab_index].identifier_product = identifier;
+}
+
+std::string ViewsWindow::GetActiveTabIdentifierProduct() {
+  const ExpeditionStateCache* state = FindActiveTabPageState();
+  return state ? state->identifier_product : std::string();
+}
+
+bool ViewsWindow::IsActiveTabProductPage() {
+  const ExpeditionStateCache* state = FindActiveTabPageState();
+  return state && state->is_product_page;
+}
+
+CefRefPtr<CefFrame> ViewsWindow::GetActiveMainFrame() {
+  CefRefPtr<CefBrowser> browser = GetActiveBrowser();
+  return browser ? browser->GetMainFrame() : nullptr;
+}
+
+ViewsWindow::ExpeditionStateCache* ViewsWindow::ActiveTabPageState() {
+  if (!tab_manager_ || tab_manager_->GetActiveTabIndex() < 0) {
+    return nullptr;
+  }
+  return &expedition_state_by_tab_[tab_manager_->GetActiveTabIndex()];
+}
+
+const ViewsWindow::ExpeditionStateCache* ViewsWindow::FindActiveTabPageState()
+    const {
+  if (!tab_manager_) {
+    return nullptr;
+  }
+  auto it = expedition_state_by_tab_.find(tab_manager_->GetActiveTabIndex());
+  return it != expedition_state_by_tab_.end() ? &it->second : nullptr;
+}
+
+void ViewsWindow::RestoreExpeditionDisplay(int tab_index) {
+  auto it = expedition_state_by_tab_.find(tab_index);
+  const ExpeditionStateCache state = it != expedition_state_by_tab_.end()
+                                         ? it->second
+                                         : ExpeditionStateCache();
+  if (omnibar_html_) {
+    omnibar_html_->SetProductPage(state.is_product_page);
+  }
+  OnExpeditionStateChanged(state.progress, state.complete, state.offers,
+                           state.error);
 }
 
 }  // namespace client

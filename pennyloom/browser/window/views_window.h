@@ -355,9 +355,29 @@ class ViewsWindow : public CefBrowserViewDelegate,
   CefRefPtr<PennyloomSidebar> GetSidebarForTab(int tab_index);
   int FindTabIndexBySidebarBrowserId(int browser_id);
 
-  // Per-tab page state of the expedition overlay.
+  // Product page scripts in the active tab and the per-tab page state the
+  // bridge reports. UI thread.
+  void InjectWatchButton(const std::string& url);
+  void InjectExpeditionOverlay(const std::string& expedition_id,
+                               const std::string& injection_points_json);
+  void UpdateExpeditionOverlay(const std::string& expedition_json,
+                               const std::string& identifier_product);
   bool IsExpeditionOverlayInjected();
   void RemoveExpeditionOverlay();
+  // Shows an expedition's progress in the omnibar.
+  void OnExpeditionStateChanged(int progress,
+                                bool complete,
+                                int offers,
+                                bool error);
+  void CacheExpeditionState(int tab_index,
+                            int progress,
+                            bool complete,
+                            int offers,
+                            bool error);
+  void CacheProductPageState(int tab_index, bool is_product_page);
+  void CacheIdentifierProduct(int tab_index, const std::string& identifier);
+  std::string GetActiveTabIdentifierProduct();
+  bool IsActiveTabProductPage();
 
  private:
   ViewsWindow(WindowType type,
@@ -394,6 +414,14 @@ class ViewsWindow : public CefBrowserViewDelegate,
 
   void CreateSidebarForTab(int tab_index);
   void ActivateSidebarForTab(int tab_index);
+
+  CefRefPtr<CefFrame> GetActiveMainFrame();
+  // The active tab's page state, made when absent; null without tabs.
+  ExpeditionStateCache* ActiveTabPageState();
+  // The active tab's page state when it has one.
+  const ExpeditionStateCache* FindActiveTabPageState() const;
+  // The omnibar's product mark and price search as cached for |tab_index|.
+  void RestoreExpeditionDisplay(int tab_index);
   void DestroySidebarForTab(int tab_index);
   // Shows or collapses |sidebar| with the container, then lays out again.
   void ApplySidebarVisibility(CefRefPtr<PennyloomSidebar> sidebar,

@@ -1,0 +1,490 @@
+// The web application's message channel on a real tabbed window: requests
+// put to the bridge as the tabs' sidebar pages would put them, and what they
+// do to the demo product page in the active tab and to the omnibar.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "include/cef_parser.h"
+#include "include/cef_string_visitor.h"
+#include "include/wrapper/cef_message_router.h"
+#include "pennyloom/browser/app/main_context.h"
+#include "pennyloom/browser/bridge/pennyloom_http_handler.h"
+#include "pennyloom/browser/bridge/web_message_channel.h"
+#include "pennyloom/browser/omnibar/pennyloom_omnibar_html.h"
+#include "pennyloom/browser/sidebar/pennyloom_sidebar.h"
+#include "pennyloom/browser/tabs/pennyloom_tab_manager.h"
+#include "pennyloom/browser/window/root_window_manager.h"
+#include "pennyloom/browser/window/views_window.h"
+#include "window_test_util.h"
+
+namespace client::window_test {
+namespace {
+
+constexpr char kKettle[] = "https://tests/product/kettle";
+constexpr char kTeapot[] = "https://tests/product/teapot";
+// A product page of ours that runs no web application, so that only the
+// test speaks for the sidebar.
+constexpr char kQuietSidebarPage[] = "pennyloom://app/startpage";
+
+class AnswerRecorder : public CefMessageRouterBrowserSide::Callback {
+ public:
+  void Success(const CefString& response) override {
+    answer = response.ToString();
+  }
+  void Failure(int error_code, const CefString& error_message) override {
+    answer = "failure:" + std::to_string(error_code) + ":" +
+             error_message.ToString();
+  }
+  std::string answer = "(none)";
+
+ private:
+  IMPLEMENT_REFCOUNTING(AnswerRecorder);
+};
+
+class TextCatcher : public CefStringVisitor {
+ public:
+  void Visit(const CefString& string) override {
+    text = string.ToString();
+    done = true;
+  }
+  std::string text;
+  bool done = false;
+
+ private:
+  IMPLEMENT_REFCOUNTING(TextCatcher);
+};
+
+bool Loaded(CefRefPtr<CefBrowser> browser, const std::string& url) {
+  return browser && !browser->IsLoading() &&
+         browser->GetMainFrame()->GetURL().ToString() == url;
+}
+
+// The value of the script expression |expression| in |frame|, as text: the
+// page writes it into an element of its own, and the test reads the page's
+// text.
+std::string Evaluate(CefRefPtr<CefFrame> frame, const std::string& expression) {
+  static int serial = 0;
+  const std::string open = "[probe" + std::to_string(++serial) + "[";
+  const std::string close = "]probe" + std::to_string(serial) + "]";
+  frame->ExecuteJavaScript(
+      "(function(){var v;try{v=String(" + expression +
+          ");}catch(e){v='error:'+e;}"
+          "var p=document.getElementById('pl-probe');"
+          "if(!p){p=document.createElement('pre');p.id='pl-probe';"
+          "document.documentElement.appendChild(p);}"
+          "p.textContent='" +
+          open + "'+v+'" + close + "';})();",
+      frame->GetURL(), 0);
+  std::string value = "(no answer)";
+  RunUntil([&] {
+    CefRefPtr<TextCatcher> catcher = new TextCatcher();
+    frame->GetText(catcher);
+    RunUntil([&] { return catcher->done; }, std::chrono::seconds(5));
+    const size_t begin = catcher->text.find(open);
+    const size_t end = catcher->text.find(close);
+    if (begin == std::string::npos || end == std::string::npos) {
+      return false;
+    }
+    value =
+        catcher->text.substr(begin + open.size(), end - begin - open.size());
+    return true;
+  });
+  return value;
+}
+
+std::string Member(const std::string& json, const std::string& key) {
+  CefRefPtr<CefValue> value = CefParseJSON(json, JSON_PARSER_RFC);
+  if (!value || value->GetType() != VTYPE_DICTIONARY) {
+    return "(not an object)";
+  }
+  CefRefPtr<CefValue> member = value->GetDictionary()->GetValue(key);
+  return member ? CefWriteJSON(member, JSON_WRITER_DEFAULT).ToString()
+                : "(absent)";
+}
+
+class WebMessageChannelTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    window_ =
+        std::make_unique<OpenWindow>(std::make_unique<RootWindowConfig>());
+    ASSERT_TRUE(window_->ready());
+    views_ = window_->views_window();
+    ASSERT_TRUE(RunUntil([this] {
+      return views_->GetTabManager() &&
+             views_->GetTabManager()->GetTabCount() == 1 && SidebarBrowser(0) &&
+             views_->GetOmnibarHtml();
+    }));
+    MainContext::Get()->GetRootWindowManager()->OnRootWindowActivated(
+        window_->root());
+    tabs_ = views_->GetTabManager();
+    QuietSidebar(0);
+    LoadInTab(0, kKettle);
+  }
+
+  void TearDown() override {
+    tabs_ = nullptr;
+    views_ = nullptr;
+    EXPECT_TRUE(window_->CloseAndWait());
+  }
+
+  CefRefPtr<CefBrowser> SidebarBrowser(int tab) {
+    CefRefPtr<PennyloomSidebar> sidebar = views_->GetSidebarForTab(tab);
+    return sidebar ? sidebar->GetBrowser() : nullptr;
+  }
+
+  void QuietSidebar(int tab) {
+    ASSERT_TRUE(RunUntil([&] { return SidebarBrowser(tab) != nullptr; }));
+    SidebarBrowser(tab)->GetMainFrame()->LoadURL(kQuietSidebarPage);
+    ASSERT_TRUE(RunUntil(
+        [&] { return Loaded(SidebarBrowser(tab), kQuietSidebarPage); }));
+  }
+
+  CefRefPtr<CefBrowser> TabBrowser(int tab) {
+    CefRefPtr<CefBrowserView> view = tabs_->GetTabState(tab)
+                                         ? tabs_->GetTabState(tab)->browser_view
+                                         : nullptr;
+    return view ? view->GetBrowser() : nullptr;
+  }
+
+  void LoadInTab(int tab, const std::string& url) {
+    ASSERT_TRUE(RunUntil([&] { return TabBrowser(tab) != nullptr; }));
+    TabBrowser(tab)->GetMainFrame()->LoadURL(url);
+    ASSERT_TRUE(RunUntil([&] { return Loaded(TabBrowser(tab), url); }));
+  }
+
+  CefRefPtr<CefFrame> Page(int tab) { return TabBrowser(tab)->GetMainFrame(); }
+
+  // Sends {"action":"messageFromWeb","message":|message|} from the sidebar
+  // of |tab|.
+  std::string Send(int tab, const std::string& message) {
+    return Ask(tab, R"({"action":"messageFromWeb","message":)" + message + "}");
+  }
+
+  std::string Ask(int tab, const std::string& request) {
+    CefRefPtr<CefBrowser> browser = SidebarBrowser(tab);
+    CefRefPtr<AnswerRecorder> recorder = new AnswerRecorder();
+    EXPECT_TRUE(bridge_.OnQuery(browser, browser->GetMainFrame(), 1, request,
+                                false, recorder))
+        << request;
+    return recorder->answer;
+  }
+
+  std::string Omnibar(const std::string& key) {
+    return Member(views_->GetOmnibarHtml()->BuildStateJSON(), key);
+  }
+
+  std::unique_ptr<OpenWindow> window_;
+  CefRefPtr<ViewsWindow> views_;
+  CefRefPtr<PennyloomTabManager> tabs_;
+  pennyloom_http::Handler bridge_;
+};
+
+TEST_F(WebMessageChannelTest, EveryMessageIsAnsweredWithAnEmptyObject) {
+  struct Case {
+    const char* request;
+    const char* answer;
+  } cases[] = {
+      {R"({"action":"messageFromWeb"})", "{}"},
+      {R"({"action":"messageFromWeb","message":"setup-request"})", "{}"},
+      {R"({"action":"messageFromWeb","message":{}})", "{}"},
+      {R"({"action":"messageFromWeb","message":{"id":7}})", "{}"},
+      {R"({"action":"messageFromWeb","message":{"id":"no-such-id"}})", "{}"},
+      {R"({"action":"messageFromWeb","message":{"id":"sidebar-state"}})", "{}"},
+      {R"({"action":"messageFromWeb","message":)"
+       R"({"id":"request-notification-permission"}})",
+       "{}"},
+      {R"({"action":"messageFromWeb","message":)"
+       R"({"id":"show-local-notification"}})",
+       "{}"},
+      {R"({"action":"messageFromWeb","message":{"id":"inject-watch-button"}})",
+       "{}"},
+      {R"({"action":"messageFromWeb","message":{"id":"navigate"}})", "{}"},
+      {R"({"action":"messageFromWeb","message":)"
+       R"({"id":"expedition-state","progressPercentage":"x"}})",
+       "{}"},
+      {R"({"action":"echo","value":7})", R"({"value":7})"},
+      {R"({"action":"echo","value":3.5})", R"({"value":0})"},
+      {R"({"action":"echo"})", "{}"},
+      {R"({"action":"setProductPage"})",
+       R"({"isProductPage":false,"success":true})"},
+      {R"({"action":"testSetProductPage","isProductPage":true})",
+       R"({"isProductPage":true,"success":true})"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.answer, Ask(0, c.request)) << c.request;
+  }
+  // None of them put anything into the page.
+  EXPECT_EQ("0", Evaluate(Page(0),
+                          "document.querySelectorAll('[id^="
+                          "\"pennyloom-\"]').length"));
+}
+
+TEST_F(WebMessageChannelTest, SetupIsPostedIntoTheAskingSidebarOnly) {
+  // Tab 1 is made and left, so tab 0's sidebar asks as a background tab's.
+  ASSERT_EQ(1, tabs_->CreateTab(kTeapot, 1));
+  tabs_->ActivateTab(1);
+  QuietSidebar(1);
+  tabs_->ActivateTab(0);
+  tabs_->ActivateTab(1);
+  const char kListen[] =
+      "window.__setup='none';window.addEventListener('message',"
+      "function(e){if(e.data&&e.data.id==='setup'){"
+      "window.__setup=JSON.stringify(e.data);}});";
+  for (int tab : {0, 1}) {
+    SidebarBrowser(tab)->GetMainFrame()->ExecuteJavaScript(
+        kListen, kQuietSidebarPage, 0);
+  }
+  EXPECT_EQ("{}", Send(0, R"({"id":"setup-request"})"));
+  std::string setup;
+  ASSERT_TRUE(RunUntil([&] {
+    setup = Evaluate(SidebarBrowser(0)->GetMainFrame(), "window.__setup");
+    return setup != "none";
+  }));
+  EXPECT_EQ(
+      R"({"id":"setup","versionApp":"1.0.0","versionBuild":"1",)"
+      R"("versionPlatform":"macOS CEF",)"
+      R"("versionDevice":"Pennyloom Desktop Browser","locale":"en-us",)"
+      R"("supports":{"browser-in-app":true,"share":false,"haptics":false,)"
+      R"("notifications":true}})",
+      setup);
+  EXPECT_EQ("none",
+            Evaluate(SidebarBrowser(1)->GetMainFrame(), "window.__setup"));
+}
+
+TEST_F(WebMessageChannelTest, NavigateLoadsAllowedAddressesInTheActiveTab) {
+  EXPECT_EQ("{}", Send(0, R"({"id":"navigate","destination":"javascript:1"})"));
+  EXPECT_EQ("{}", Send(0, R"({"id":"navigate","destination":")" +
+                              std::string(kTeapot) + "\"}"));
+  EXPECT_TRUE(RunUntil([&] { return Loaded(TabBrowser(0), kTeapot); }));
+}
+
+TEST_F(WebMessageChannelTest, WatchButtonSendsThePageAddressUnchanged) {
+  const std::string url = R"(https://tests/product/kettle?q=it's\here)";
+  EXPECT_EQ("{}",
+            Send(0, R"({"id":"inject-watch-button",)"
+                    R"("url":"https://tests/product/kettle?q=it's\\here"})"));
+  EXPECT_EQ("true", Omnibar("isProductPage"));
+  ASSERT_EQ("\xF0\x9F\x91\x81 Watch Price",
+            Evaluate(Page(0),
+                     "document.getElementById("
+                     "'pennyloom-watch-button').textContent"));
+  // The click's request, caught in the page as it is written.
+  Evaluate(Page(0),
+           "(function(){var write=JSON.stringify;JSON.stringify=function(v){"
+           "var text=write.apply(JSON,arguments);if(v&&v.action)"
+           "window.__asked=text;return text;};document.getElementById("
+           "'pennyloom-watch-button').click();return 1;})()");
+  const std::string asked = Evaluate(Page(0), "window.__asked");
+  EXPECT_EQ("\"watchButtonClicked\"", Member(asked, "action"));
+  CefRefPtr<CefValue> expected = CefValue::Create();
+  expected->SetString(url);
+  EXPECT_EQ(CefWriteJSON(expected, JSON_WRITER_DEFAULT).ToString(),
+            Member(asked, "url"));
+}
+
+TEST_F(WebMessageChannelTest, WatchButtonOnlyForTheActiveTabsSidebar) {
+  ASSERT_EQ(1, tabs_->CreateTab(kTeapot, 1));
+  tabs_->ActivateTab(1);
+  QuietSidebar(1);
+  tabs_->ActivateTab(0);
+  ASSERT_TRUE(RunUntil([&] { return Loaded(TabBrowser(1), kTeapot); }));
+  // Tab 1's sidebar speaks for a tab in the background.
+  EXPECT_EQ("{}", Send(1, R"({"id":"inject-watch-button","url":"x"})"));
+  EXPECT_EQ("false", Omnibar("isProductPage"));
+  EXPECT_EQ("0", Evaluate(Page(0),
+                          "document.querySelectorAll("
+                          "'#pennyloom-watch-button').length"));
+  EXPECT_EQ("0", Evaluate(Page(1),
+                          "document.querySelectorAll("
+                          "'#pennyloom-watch-button').length"));
+  EXPECT_EQ("{}", Send(0, R"({"id":"inject-watch-button","url":"x"})"));
+  EXPECT_EQ("1", Evaluate(Page(0),
+                          "document.querySelectorAll("
+                          "'#pennyloom-watch-button').length"));
+}
+
+TEST(ExpeditionThrottleTest, ProgressIsShownAtMostTwiceASecond) {
+  pennyloom_http::Handler::ExpeditionThrottle throttle;
+  struct Report {
+    int progress;
+    bool complete;
+    bool error;
+    int64_t now_ms;
+    bool shown;
+  } reports[] = {
+      {10, false, false, 1000, true},   // the first
+      {20, false, false, 1050, false},  // too soon
+      {30, false, false, 1100, false},  // too soon
+      {30, false, false, 1600, true},   // 500 ms after the last shown
+      {30, false, false, 2500, false},  // the same progress again
+      {30, true, false, 2510, true},    // complete: always
+      {30, true, false, 2520, true},    // even repeated
+      {40, false, true, 2530, true},    // failed: always
+      {50, false, false, 2540, true},   // forced ones did not store a time
+      {60, false, false, 2600, false},
+  };
+  for (const Report& r : reports) {
+    EXPECT_EQ(r.shown, pennyloom_http::ForwardExpeditionReport(
+                           throttle, r.progress, r.complete, r.error, r.now_ms))
+        << r.progress << " at " << r.now_ms;
+  }
+  EXPECT_EQ(50, throttle.last_progress);
+}
+
+TEST_F(WebMessageChannelTest, ProgressIsCachedAlwaysAndShownThrottled) {
+  for (int progress : {10, 20, 30}) {
+    EXPECT_EQ("{}", Send(0, R"({"id":"expedition-state",)"
+                            R"("progressPercentage":)" +
+                                std::to_string(progress) + "}"));
+  }
+  EXPECT_EQ("10", Omnibar("expeditionProgress"));
+  EXPECT_EQ("1", Omnibar("expeditionState"));
+  // The overlay needs an expedition id.
+  EXPECT_FALSE(views_->IsExpeditionOverlayInjected());
+
+  EXPECT_EQ("{}", Send(0, R"({"id":"expedition-state","progressPercentage":)"
+                          R"(30,"isComplete":true,"offersFound":3,)"
+                          R"("identifierProduct":"kettle-17"})"));
+  EXPECT_EQ("2", Omnibar("expeditionState"));
+  EXPECT_EQ("3", Omnibar("expeditionOffers"));
+  EXPECT_EQ("kettle-17", views_->GetActiveTabIdentifierProduct());
+
+  // A new tab shows nothing; back on tab 0 its search is shown again.
+  ASSERT_EQ(1, tabs_->CreateTab(kTeapot, 1));
+  tabs_->ActivateTab(1);
+  EXPECT_EQ("0", Omnibar("expeditionState"));
+  EXPECT_EQ("", views_->GetActiveTabIdentifierProduct());
+  tabs_->ActivateTab(0);
+  EXPECT_EQ("2", Omnibar("expeditionState"));
+  EXPECT_EQ("3", Omnibar("expeditionOffers"));
+}
+
+TEST_F(WebMessageChannelTest, OverlayIsInjectedOnceAndUpdated) {
+  const std::string points =
+      R"([{"id":"other","selectors":[{"selector":"h1"}]},)"
+      R"({"id":"button-watch","selectors":[{"selector":"#missing"},)"
+      R"({"selector":"[itemprop=price]","at":"afterend"}]}])";
+  CefRefPtr<CefValue> points_text = CefValue::Create();
+  points_text->SetString(points);
+  const std::string report =
+      R"({"id":"expedition-state","progressPercentage":PROGRESS,)"
+      R"("expeditionId":"exp 1&x=\"'","identifierProduct":"kettle-17",)"
+      R"("expeditionJson":"{\"title\":\"K\\\"ettle\",\"offers\":[]}",)"
+      R"("injectionPointsJson":)" +
+      CefWriteJSON(points_text, JSON_WRITER_DEFAULT).ToString() + "}";
+  auto report_with = [&](int progress) {
+    std::string text = report;
+    text.replace(text.find("PROGRESS"), 8, std::to_string(progress));
+    return text;
+  };
+  Send(0, R"({"id":"inject-watch-button","url":"x"})");
+  ASSERT_EQ("1", Evaluate(Page(0),
+                          "document.querySelectorAll("
+                          "'#pennyloom-watch-button').length"));
+
+  // Progress 0 never injects.
+  EXPECT_EQ("{}", Send(0, report_with(0)));
+  EXPECT_FALSE(views_->IsExpeditionOverlayInjected());
+
+  RunUntil([] { return false; }, std::chrono::milliseconds(520));
+  EXPECT_EQ("{}", Send(0, report_with(40)));
+  EXPECT_TRUE(views_->IsExpeditionOverlayInjected());
+  const char kPlacement[] =
+      "(function(){var f=document.querySelectorAll("
+      "'#pennyloom-expedition-iframe');if(f.length!==1)return f.length;"
+      "f[0].__mark=f[0].__mark||'first';"
+      "return [f[0].previousElementSibling.getAttribute('itemprop'),"
+      "f[0].getAttribute('src'),f[0].style.height,f[0].__mark,"
+      "document.querySelectorAll('#pennyloom-watch-button').length]"
+      ".join(' | ');})()";
+  EXPECT_EQ(
+      "price | pennyloom://app/?view=cef-expedition-overlay-v2&expeditionId="
+      "exp%201%26x%3D%22' | 48px | first | 0",
+      Evaluate(Page(0), kPlacement));
+
+  // A later report updates the overlay in place: catch what is posted to it.
+  Evaluate(Page(0),
+           "(function(){var f=document.getElementById("
+           "'pennyloom-expedition-iframe');Object.defineProperty(f,"
+           "'contentWindow',{get:function(){return {postMessage:"
+           "function(m,o){window.__posted=JSON.stringify(m)+' '+o;}};}});"
+           "return 1;})()");
+  RunUntil([] { return false; }, std::chrono::milliseconds(520));
+  EXPECT_EQ("{}", Send(0, report_with(60)));
+  EXPECT_EQ(
+      R"({"kind":"EXPEDITION_STATE_UPDATE","expedition":)"
+      R"({"offers":[],"title":"K\"ettle"},"identifierProduct":"kettle-17"} *)",
+      Evaluate(Page(0), "window.__posted"));
+  EXPECT_EQ(
+      "price | pennyloom://app/?view=cef-expedition-overlay-v2&expeditionId="
+      "exp%201%26x%3D%22' | 48px | first | 0",
+      Evaluate(Page(0), kPlacement));
+
+  // Only the overlay's own frame may resize it.
+  Evaluate(Page(0),
+           "(window.postMessage({kind:'RESIZE_IFRAME',height:96},'*'),1)");
+  RunUntil([] { return false; }, std::chrono::milliseconds(200));
+  EXPECT_EQ("48px", Evaluate(Page(0),
+                             "document.getElementById("
+                             "'pennyloom-expedition-iframe').style.height"));
+
+  // Switching tabs takes the overlay out of the page.
+  ASSERT_EQ(1, tabs_->CreateTab(kTeapot, 1));
+  tabs_->ActivateTab(1);
+  tabs_->ActivateTab(0);
+  EXPECT_FALSE(views_->IsExpeditionOverlayInjected());
+  EXPECT_EQ("0", Evaluate(Page(0),
+                          "document.querySelectorAll("
+                          "'#pennyloom-expedition-iframe').length"));
+}
+
+TEST_F(WebMessageChannelTest, OverlayPageTakesUpdatesOnlyFromItsParent) {
+  // Shown on its own, the overlay's parent is its own window, so the test
+  // can speak as the parent and read what it shows.
+  const std::string overlay =
+      "pennyloom://app/?view=cef-expedition-overlay-v2&expeditionId=e1";
+  LoadInTab(0, overlay);
+  auto post = [&](const std::string& expedition) {
+    Page(0)->ExecuteJavaScript(
+        "window.postMessage({kind:'EXPEDITION_STATE_UPDATE',expedition:" +
+            expedition + ",identifierProduct:'p1'},'*');",
+        overlay, 0);
+  };
+  auto status = [&] {
+    return Evaluate(Page(0), "document.getElementById('status').textContent");
+  };
+  struct Case {
+    const char* expedition;
+    const char* status;
+  } cases[] = {
+      {"{progressPercentage:40}", "Searching\xE2\x80\xA6 40%"},
+      {"{isComplete:true,offers:[]}", "No offers found"},
+      {"{isError:true,offers:[{price:1}]}", "Search failed"},
+      {"{isComplete:true,offers:[{price:24.5,currency:'USD'},"
+       "{price:19.99,currency:'USD'},{price:31,currency:'USD'}]}",
+       "3 offers \xC2\xB7 best 19.99 USD"},
+  };
+  for (const Case& c : cases) {
+    post(c.expedition);
+    EXPECT_TRUE(RunUntil([&] { return status() == c.status; }))
+        << c.expedition << " shows " << status();
+  }
+
+  // A frame inside the overlay is not its parent: its update is ignored.
+  Page(0)->ExecuteJavaScript(
+      "var child=document.createElement('iframe');child.srcdoc="
+      "\"<script>parent.postMessage({kind:'EXPEDITION_STATE_UPDATE',"
+      "expedition:{isError:true}},'*');parent.__childRan=1;</script>\";"
+      "document.body.appendChild(child);",
+      overlay, 0);
+  EXPECT_TRUE(
+      RunUntil([&] { return Evaluate(Page(0), "window.__childRan") == "1"; }));
+  RunUntil([] { return false; }, std::chrono::milliseconds(200));
+  EXPECT_EQ("3 offers \xC2\xB7 best 19.99 USD", status());
+}
+
+}  // namespace
+}  // namespace client::window_test
