@@ -25,6 +25,8 @@ namespace {
 
 constexpr char kKettle[] = "https://tests/product/kettle";
 constexpr char kTeapot[] = "https://tests/product/teapot";
+// Not a product page: the web application in its tab's sidebar stays idle.
+constexpr char kOtherPage[] = "https://tests/other_tests";
 // A product page of ours that runs no web application, so that only the
 // test speaks for the sidebar.
 constexpr char kQuietSidebarPage[] = "pennyloom://app/startpage";
@@ -224,7 +226,7 @@ TEST_F(WebMessageChannelTest, EveryMessageIsAnsweredWithAnEmptyObject) {
 
 TEST_F(WebMessageChannelTest, SetupIsPostedIntoTheAskingSidebarOnly) {
   // Tab 1 is made and left, so tab 0's sidebar asks as a background tab's.
-  ASSERT_EQ(1, tabs_->CreateTab(kTeapot, 1));
+  ASSERT_EQ(1, tabs_->CreateTab(kOtherPage, 1));
   tabs_->ActivateTab(1);
   QuietSidebar(1);
   tabs_->ActivateTab(0);
@@ -286,11 +288,11 @@ TEST_F(WebMessageChannelTest, WatchButtonSendsThePageAddressUnchanged) {
 }
 
 TEST_F(WebMessageChannelTest, WatchButtonOnlyForTheActiveTabsSidebar) {
-  ASSERT_EQ(1, tabs_->CreateTab(kTeapot, 1));
+  ASSERT_EQ(1, tabs_->CreateTab(kOtherPage, 1));
   tabs_->ActivateTab(1);
   QuietSidebar(1);
   tabs_->ActivateTab(0);
-  ASSERT_TRUE(RunUntil([&] { return Loaded(TabBrowser(1), kTeapot); }));
+  ASSERT_TRUE(RunUntil([&] { return Loaded(TabBrowser(1), kOtherPage); }));
   // Tab 1's sidebar speaks for a tab in the background.
   EXPECT_EQ("{}", Send(1, R"({"id":"inject-watch-button","url":"x"})"));
   EXPECT_EQ("false", Omnibar("isProductPage"));
@@ -353,7 +355,7 @@ TEST_F(WebMessageChannelTest, ProgressIsCachedAlwaysAndShownThrottled) {
   EXPECT_EQ("kettle-17", views_->GetActiveTabIdentifierProduct());
 
   // A new tab shows nothing; back on tab 0 its search is shown again.
-  ASSERT_EQ(1, tabs_->CreateTab(kTeapot, 1));
+  ASSERT_EQ(1, tabs_->CreateTab(kOtherPage, 1));
   tabs_->ActivateTab(1);
   EXPECT_EQ("0", Omnibar("expeditionState"));
   EXPECT_EQ("", views_->GetActiveTabIdentifierProduct());
@@ -432,7 +434,7 @@ TEST_F(WebMessageChannelTest, OverlayIsInjectedOnceAndUpdated) {
                              "'pennyloom-expedition-iframe').style.height"));
 
   // Switching tabs takes the overlay out of the page.
-  ASSERT_EQ(1, tabs_->CreateTab(kTeapot, 1));
+  ASSERT_EQ(1, tabs_->CreateTab(kOtherPage, 1));
   tabs_->ActivateTab(1);
   tabs_->ActivateTab(0);
   EXPECT_FALSE(views_->IsExpeditionOverlayInjected());
@@ -484,6 +486,35 @@ TEST_F(WebMessageChannelTest, OverlayPageTakesUpdatesOnlyFromItsParent) {
       RunUntil([&] { return Evaluate(Page(0), "window.__childRan") == "1"; }));
   RunUntil([] { return false; }, std::chrono::milliseconds(200));
   EXPECT_EQ("3 offers \xC2\xB7 best 19.99 USD", status());
+}
+
+// The whole flow with the web application in the sidebar: a window opened on
+// a demo product page gets the watch button, then the price search in the
+// overlay and the omnibar.
+TEST(ProductPageFlowTest, ADemoProductPageGetsItsPriceSearch) {
+  auto config = std::make_unique<RootWindowConfig>();
+  config->url = kKettle;
+  OpenWindow window(std::move(config));
+  ASSERT_TRUE(window.ready());
+  CefRefPtr<ViewsWindow> views = window.views_window();
+  MainContext::Get()->GetRootWindowManager()->OnRootWindowActivated(
+      window.root());
+  auto omnibar = [&](const std::string& key) {
+    return views->GetOmnibarHtml()
+               ? Member(views->GetOmnibarHtml()->BuildStateJSON(), key)
+               : std::string();
+  };
+  EXPECT_TRUE(RunUntil([&] { return omnibar("expeditionState") == "2"; }))
+      << omnibar("expeditionState");
+  EXPECT_EQ("true", omnibar("isProductPage"));
+  EXPECT_TRUE(views->IsExpeditionOverlayInjected());
+  CefRefPtr<CefFrame> page =
+      views->GetTabManager()->GetActiveBrowser()->GetMainFrame();
+  EXPECT_EQ("1 0", Evaluate(page,
+                            "document.querySelectorAll('#pennyloom-expedition-"
+                            "iframe').length+' '+document.querySelectorAll("
+                            "'#pennyloom-watch-button').length"));
+  EXPECT_TRUE(window.CloseAndWait());
 }
 
 }  // namespace
