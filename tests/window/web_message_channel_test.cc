@@ -31,21 +31,6 @@ constexpr char kOtherPage[] = "https://tests/other_tests";
 // test speaks for the sidebar.
 constexpr char kQuietSidebarPage[] = "pennyloom://app/startpage";
 
-class AnswerRecorder : public CefMessageRouterBrowserSide::Callback {
- public:
-  void Success(const CefString& response) override {
-    answer = response.ToString();
-  }
-  void Failure(int error_code, const CefString& error_message) override {
-    answer = "failure:" + std::to_string(error_code) + ":" +
-             error_message.ToString();
-  }
-  std::string answer = "(none)";
-
- private:
-  IMPLEMENT_REFCOUNTING(AnswerRecorder);
-};
-
 class TextCatcher : public CefStringVisitor {
  public:
   void Visit(const CefString& string) override {
