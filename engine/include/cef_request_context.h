@@ -13,6 +13,16 @@
 class CefMediaRouter;
 class CefSchemeHandlerFactory;
 
+// Hears the result of CefRequestContext::ResolveHost; UI thread.
+class CefResolveCallback : public virtual CefBaseRefCounted {
+ public:
+  // |resolved_ips| holds every address of the host, textual, when |result|
+  // is ERR_NONE.
+  virtual void OnResolveCompleted(
+      cef_errorcode_t result,
+      const std::vector<CefString>& resolved_ips) = 0;
+};
+
 // Hears changes of content settings; UI thread.
 class CefSettingObserver : public virtual CefBaseRefCounted {
  public:
@@ -56,6 +66,11 @@ class CefRequestContext : public CefPreferenceManager {
       CefRefPtr<CefCompletionCallback> callback) = 0;
   virtual void CloseAllConnections(
       CefRefPtr<CefCompletionCallback> callback) = 0;
+
+  // Resolves the host of |origin| (a URL) with the resolver this context's
+  // requests use, so a request made soon after reaches the same addresses.
+  virtual void ResolveHost(const CefString& origin,
+                           CefRefPtr<CefResolveCallback> callback) = 0;
 
   virtual CefRefPtr<CefValue> GetWebsiteSetting(
       const CefString& requesting_url,

@@ -61,16 +61,19 @@ LocalHttpServer::LocalHttpServer() : server_(std::make_unique<QTcpServer>()) {
             if (std::find(held_.begin(), held_.end(), path) != held_.end())
               return;
             auto page = pages_.find(path);
-            std::string status = "200 OK", body, type = "text/html";
+            std::string status = "200 OK", body, type = "text/html", extra;
             if (page == pages_.end()) {
               status = "404 Not Found";
               body = "not found";
             } else {
               body = page->second.body;
               type = page->second.mime_type;
+              status = page->second.status;
+              extra = page->second.extra_headers;
             }
             const std::string response =
-                "HTTP/1.1 " + status + "\r\nContent-Type: " + type +
+                "HTTP/1.1 " + status + "\r\n" + extra +
+                "Content-Type: " + type +
                 "\r\nContent-Length: " + std::to_string(body.size()) +
                 "\r\nConnection: close\r\n\r\n" + body;
             socket->write(response.data(),
@@ -87,6 +90,14 @@ void LocalHttpServer::Put(const std::string& path,
                           const std::string& body,
                           const std::string& mime_type) {
   pages_[path] = {body, mime_type};
+}
+
+void LocalHttpServer::PutResponse(const std::string& path,
+                                  const std::string& status,
+                                  const std::string& extra_headers,
+                                  const std::string& body,
+                                  const std::string& mime_type) {
+  pages_[path] = {body, mime_type, status, extra_headers};
 }
 
 int LocalHttpServer::port() const {

@@ -31,6 +31,14 @@ class LocalHttpServer {
            const std::string& body,
            const std::string& mime_type = "text/html");
 
+  // Serves |body| for |path| with a status line ("302 Found") and extra
+  // header lines ("Location: /next\r\n").
+  void PutResponse(const std::string& path,
+                   const std::string& status,
+                   const std::string& extra_headers,
+                   const std::string& body,
+                   const std::string& mime_type = "text/html");
+
   // Requests for |path| get no answer until the connection is dropped.
   void Hold(const std::string& path) { held_.push_back(path); }
 
@@ -42,6 +50,8 @@ class LocalHttpServer {
   struct Page {
     std::string body;
     std::string mime_type;
+    std::string status = "200 OK";
+    std::string extra_headers;
   };
   std::unique_ptr<QTcpServer> server_;
   std::map<std::string, Page> pages_;

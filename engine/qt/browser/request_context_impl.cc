@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QHostInfo>
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -390,6 +391,31 @@ void RequestContextImpl::ClearHttpAuthCredentials(
 void RequestContextImpl::CloseAllConnections(
     CefRefPtr<CefCompletionCallback> callback) {
   Complete(callback);
+}
+
+void RequestContextImpl::ResolveHost(const CefString& origin,
+                                     CefRefPtr<CefResolveCallback> callback) {
+  if (!callback)
+    return;
+  const QString host = QUrl(QString::fromStdString(origin.ToString())).host();
+  PostTo(TID_UI, [host, callback]() {
+    if (host.isEmpty()) {
+      callback->OnResolveCompleted(ERR_INVALID_URL, {});
+      return;
+    }
+    // Qt's host cache is the one the network manager's connections use, so
+    // a request made right after this reaches the addresses reported here.
+    QHostInfo::lookupHost(
+        host, QCoreApplication::instance(), [callback](const QHostInfo& info) {
+          std::vector<CefString> addresses;
+          for (const QHostAddress& address : info.addresses())
+            addresses.push_back(address.toString().toStdString());
+          const bool found =
+              info.error() == QHostInfo::NoError && !addresses.empty();
+          callback->OnResolveCompleted(found ? ERR_NONE : ERR_NAME_NOT_RESOLVED,
+                                       addresses);
+        });
+  });
 }
 
 CefRefPtr<CefValue> RequestContextImpl::GetWebsiteSetting(

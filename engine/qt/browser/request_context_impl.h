@@ -131,6 +131,8 @@ class RequestContextImpl : public CefRequestContext {
   void ClearHttpAuthCredentials(
       CefRefPtr<CefCompletionCallback> callback) override;
   void CloseAllConnections(CefRefPtr<CefCompletionCallback> callback) override;
+  void ResolveHost(const CefString& origin,
+                   CefRefPtr<CefResolveCallback> callback) override;
   CefRefPtr<CefValue> GetWebsiteSetting(
       const CefString& requesting_url,
       const CefString& top_level_url,

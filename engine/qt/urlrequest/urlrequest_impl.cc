@@ -192,6 +192,16 @@ class URLRequestImpl : public CefURLRequest {
       net_request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                                QNetworkRequest::AlwaysCache);
     }
+    if (!(flags & UR_FLAG_ALLOW_STORED_CREDENTIALS)) {
+      // As in the network stack: without the flag no cookie or cached
+      // credential is sent, and none that the response sets is kept.
+      net_request.setAttribute(QNetworkRequest::CookieLoadControlAttribute,
+                               QNetworkRequest::Manual);
+      net_request.setAttribute(QNetworkRequest::CookieSaveControlAttribute,
+                               QNetworkRequest::Manual);
+      net_request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute,
+                               QNetworkRequest::Manual);
+    }
     CefRequest::HeaderMap headers;
     request_->GetHeaderMap(headers);
     for (const auto& [name, value] : headers) {

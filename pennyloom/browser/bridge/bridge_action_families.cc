@@ -9,6 +9,7 @@ namespace {
 
 ActionTable BuildActionTable() {
   ActionTable table;
+  RegisterFetchActions(table);
   RegisterSettingsFileActions(table);
   RegisterHistoryActions(table);
   RegisterProfileActions(table);

@@ -8,6 +8,7 @@
 // function below and one line to BuildActionTable().
 namespace client::pennyloom_http {
 
+void RegisterFetchActions(ActionTable& table);
 void RegisterSettingsFileActions(ActionTable& table);
 void RegisterHistoryActions(ActionTable& table);
 void RegisterProfileActions(ActionTable& table);

@@ -101,6 +101,28 @@ SidebarLookup FindSidebarForBrowser(CefRefPtr<CefBrowser> browser) {
   return {window->GetSidebarForTab(tab_index), window, tab_index};
 }
 
+SidebarLookup FindSidebarInAnyWindow(CefRefPtr<CefBrowser> browser) {
+  RootWindowManager* manager = MainContext::Get()->GetRootWindowManager();
+  if (!browser || !manager) {
+    return {};
+  }
+  for (const scoped_refptr<RootWindow>& root : manager->GetRootWindows()) {
+    if (!root->IsViewsHosted()) {
+      continue;
+    }
+    CefRefPtr<ViewsWindow> window =
+        static_cast<RootWindowViews*>(root.get())->GetViewsWindow();
+    const int tab_index =
+        window
+            ? window->FindTabIndexBySidebarBrowserId(browser->GetIdentifier())
+            : -1;
+    if (tab_index >= 0) {
+      return {window->GetSidebarForTab(tab_index), window, tab_index};
+    }
+  }
+  return {};
+}
+
 CefRefPtr<PennyloomSidebar> FindSidebarOrActive(CefRefPtr<CefBrowser> browser) {
   if (CefRefPtr<PennyloomSidebar> sidebar =
           FindSidebarForBrowser(browser).sidebar) {

@@ -84,6 +84,10 @@ struct SidebarLookup {
 // an empty lookup (tab index -1) when |browser| is none of them.
 SidebarLookup FindSidebarForBrowser(CefRefPtr<CefBrowser> browser);
 
+// The sidebar whose browser is |browser|, in whichever window holds it: a
+// sidebar may report while another window is active.
+SidebarLookup FindSidebarInAnyWindow(CefRefPtr<CefBrowser> browser);
+
 // The sidebar of |browser| when it is one, else the active window's active
 // sidebar, else null.
 CefRefPtr<PennyloomSidebar> FindSidebarOrActive(CefRefPtr<CefBrowser> browser);

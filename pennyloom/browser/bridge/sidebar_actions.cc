@@ -32,30 +32,6 @@ constexpr char kOpenWatchSettings[] = "openWatchSettings";
 constexpr char kInternalPageRefusal[] = "Cannot open sidebar on internal pages";
 constexpr char kNotTheModal[] = "Not the modal";
 
-// The sidebar whose browser is |browser|, in whichever window holds it: a
-// sidebar may report while another window is active.
-SidebarLookup FindSidebarInAnyWindow(CefRefPtr<CefBrowser> browser) {
-  RootWindowManager* manager = MainContext::Get()->GetRootWindowManager();
-  if (!browser || !manager) {
-    return {};
-  }
-  for (const scoped_refptr<RootWindow>& root : manager->GetRootWindows()) {
-    if (!root->IsViewsHosted()) {
-      continue;
-    }
-    CefRefPtr<ViewsWindow> window =
-        static_cast<RootWindowViews*>(root.get())->GetViewsWindow();
-    const int tab_index =
-        window
-            ? window->FindTabIndexBySidebarBrowserId(browser->GetIdentifier())
-            : -1;
-    if (tab_index >= 0) {
-      return {window->GetSidebarForTab(tab_index), window, tab_index};
-    }
-  }
-  return {};
-}
-
 // The settings file's object re-written by the JSON writer, so that only
 // well-formed JSON is put into the page's script.
 std::string SettingsForScript() {
