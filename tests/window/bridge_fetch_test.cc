@@ -157,6 +157,11 @@ TEST_F(BridgeFetchTest, AnswersCarryStatusRedirectsAndTextBody) {
   for (const Case& c : cases) {
     EXPECT_EQ(c.expected, Ask(Fetch(server_->Url(c.path)))) << c.path;
   }
+  // The in-process test origin is not a network destination.
+  const std::string test_page = Ask(Fetch("https://tests/other_tests.html"));
+  EXPECT_TRUE(test_page.starts_with(R"({"status":200,"timed_out":false,)"))
+      << test_page.substr(0, 200);
+  EXPECT_GT(test_page.size(), 200u);
   // The cookie that was set is neither kept nor sent; the page's own
   // headers go out.
   EXPECT_EQ(FetchAnswer(200, "<title>Lamp</title>"),
