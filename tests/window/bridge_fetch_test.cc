@@ -24,8 +24,8 @@
 namespace client::window_test {
 namespace {
 
-// The Success text, or "failure:<code>:<message>"; empty until answered.
-class AnswerRecorder : public CefMessageRouterBrowserSide::Callback {
+// Every answer in order: the Success text, or "failure:<code>:<message>".
+class AnswerLog : public CefMessageRouterBrowserSide::Callback {
  public:
   void Success(const CefString& response) override {
     answers.push_back(response.ToString());
@@ -37,7 +37,7 @@ class AnswerRecorder : public CefMessageRouterBrowserSide::Callback {
   std::vector<std::string> answers;
 
  private:
-  IMPLEMENT_REFCOUNTING(AnswerRecorder);
+  IMPLEMENT_REFCOUNTING(AnswerLog);
 };
 
 std::string FetchAnswer(int status, const std::string& body) {
@@ -99,19 +99,19 @@ class BridgeFetchTest : public testing::Test {
 
   // Puts |request| as |frame| (the sidebar by default) and returns its
   // recorder without waiting.
-  CefRefPtr<AnswerRecorder> Start(const std::string& request,
-                                  CefRefPtr<CefFrame> frame = nullptr) {
+  CefRefPtr<AnswerLog> Start(const std::string& request,
+                             CefRefPtr<CefFrame> frame = nullptr) {
     if (!frame) {
       frame = SidebarFrame();
     }
-    CefRefPtr<AnswerRecorder> recorder = new AnswerRecorder();
+    CefRefPtr<AnswerLog> recorder = new AnswerLog();
     EXPECT_TRUE(bridge_.OnQuery(frame->GetBrowser(), frame, 1, request, false,
                                 recorder))
         << request;
     return recorder;
   }
 
-  std::string Wait(CefRefPtr<AnswerRecorder> recorder) {
+  std::string Wait(CefRefPtr<AnswerLog> recorder) {
     EXPECT_TRUE(RunUntil([&] { return !recorder->answers.empty(); }));
     return recorder->answers.empty() ? "(none)" : recorder->answers.front();
   }
@@ -266,19 +266,18 @@ TEST_F(BridgeFetchTest, TimesOutAndCancelsPerExpedition) {
   EXPECT_EQ(R"({"status":0,"timed_out":true,"body":""})",
             Ask(Fetch(slow, R"(,"timeout":300)")));
 
-  CefRefPtr<AnswerRecorder> first =
-      Start(Fetch(slow, R"(,"expeditionId":"e1")"));
-  CefRefPtr<AnswerRecorder> second =
+  CefRefPtr<AnswerLog> first = Start(Fetch(slow, R"(,"expeditionId":"e1")"));
+  CefRefPtr<AnswerLog> second =
       Start(Fetch(slow, R"(,"expeditionId":"e1","timeout":"soon")"));
-  CefRefPtr<AnswerRecorder> other =
+  CefRefPtr<AnswerLog> other =
       Start(Fetch(slow, R"(,"expeditionId":"e2","timeout":600)"));
-  CefRefPtr<AnswerRecorder> untracked = Start(Fetch(slow, R"(,"timeout":600)"));
+  CefRefPtr<AnswerLog> untracked = Start(Fetch(slow, R"(,"timeout":600)"));
   EXPECT_EQ(R"({"cancelled":true})",
             Ask(R"({"action":"cancelExpedition","expeditionId":"unknown"})"));
   EXPECT_TRUE(first->answers.empty());
 
   // Both fetches of the expedition are answered before the cancel is.
-  CefRefPtr<AnswerRecorder> cancel =
+  CefRefPtr<AnswerLog> cancel =
       Start(R"({"action":"cancelExpedition","expeditionId":"e1"})");
   const std::string cancelled = R"({"status":-1,"timed_out":false,"body":""})";
   EXPECT_EQ(std::vector<std::string>{cancelled}, first->answers);
