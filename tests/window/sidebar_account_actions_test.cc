@@ -258,6 +258,13 @@ TEST_F(SidebarAccountActionsTest, SigningInReachesTheWebAppButNotAWebPage) {
       << stored;
   EXPECT_EQ(std::string::npos, stored.find("pa'ss")) << stored;
 
+  // Signing out (the menu's message) forgets the e-mail.
+  RunIn(SidebarBrowser(0), "window.postMessage({ id: 'sign-out' }, '*');");
+  EXPECT_TRUE(TextShows(SidebarBrowser(0), "Sign in"));
+  EXPECT_TRUE(RunUntil([this] { return !views_->IsSignedIn(); }));
+  EXPECT_NE(std::string::npos, ReadFile(pennyloom_http::GetSettingsFilePath())
+                                   .find(R"("account.email":"")"));
+
   // A sidebar whose frame shows a web page by now receives nothing.
   const std::string page = PageUrl("listener");
   {
@@ -432,6 +439,42 @@ TEST_F(SidebarAccountActionsTest, AFailedSaveIsShownAndTheDialogStays) {
       [] { return !PennyloomWatchedProductModal::GetCurrentInstance(); }));
   EXPECT_NE(std::string::npos,
             ReadFile(pennyloom_http::GetSettingsFilePath()).find("Lamp"));
+}
+
+// A watched search is saved from its dialog, listed, and removed again
+// through the dialog opened for it.
+TEST_F(SidebarAccountActionsTest, AWatchedSearchIsSavedAndStopped) {
+  auto open_dialog = [](const std::string& button) {
+    return RunUntil([&] {
+      PennyloomWatchedSearchModal* dialog =
+          PennyloomWatchedSearchModal::GetCurrentInstance();
+      return dialog && TextShows(dialog->GetBrowser(), button);
+    });
+  };
+  EXPECT_EQ(kSucceeded, AskAsSidebar(R"({"action":"showWatchedSearchSettings",)"
+                                     R"("query":"red shoes"})"));
+  ASSERT_TRUE(open_dialog("Save"));
+  RunIn(PennyloomWatchedSearchModal::GetCurrentInstance()->GetBrowser(),
+        "document.getElementById('save').click();");
+  ASSERT_TRUE(RunUntil(
+      [] { return !PennyloomWatchedSearchModal::GetCurrentInstance(); }));
+  CefRefPtr<CefBrowser> sidebar = SidebarBrowser(0);
+  RunIn(sidebar, "document.getElementById('show-watching').click();");
+  ASSERT_TRUE(TextShows(sidebar, "red shoes"));
+
+  RunIn(sidebar, "document.querySelector('#watched-searches button').click();");
+  ASSERT_TRUE(open_dialog("Stop watching"));
+  EXPECT_NE(std::string::npos, PennyloomWatchedSearchModal::GetCurrentInstance()
+                                   ->GetBrowser()
+                                   ->GetMainFrame()
+                                   ->GetURL()
+                                   .ToString()
+                                   .find("&pathSearch=searches%2F"));
+  RunIn(PennyloomWatchedSearchModal::GetCurrentInstance()->GetBrowser(),
+        "document.getElementById('stop-watching').click();");
+  ASSERT_TRUE(RunUntil(
+      [] { return !PennyloomWatchedSearchModal::GetCurrentInstance(); }));
+  EXPECT_TRUE(TextShows(sidebar, "No watched searches yet."));
 }
 
 }  // namespace
