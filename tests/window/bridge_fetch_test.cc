@@ -3,6 +3,7 @@
 // server: answers, redirects, time-outs, cancellation per expedition, and
 // the refusals that keep a page from reaching the user's own network.
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -331,6 +332,67 @@ TEST_F(BridgeFetchTest, RemoteCallsPostJSONToTheProductAPI) {
   EXPECT_EQ(requests_before, server_->requests().size());
   EXPECT_EQ("failure:-1:Missing required parameter: verb",
             Ask(R"({"action":"verbRemote"})"));
+  unsetenv(pennyloom_http::kProductApiUrlVariable);
+}
+
+// A TLS server whose certificate nobody trusts: "openssl s_server" on a
+// loopback port of its choosing, ending after one connection.
+class UntrustedTlsServer {
+ public:
+  UntrustedTlsServer() {
+    char folder[] = "/tmp/untrusted-tls-XXXXXX";
+    if (!mkdtemp(folder)) {
+      return;
+    }
+    folder_ = folder;
+    const std::string make_certificate =
+        "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1"
+        " -keyout " +
+        folder_ + "/key.pem -out " + folder_ + "/cert.pem >/dev/null 2>&1";
+    if (std::system(make_certificate.c_str()) != 0) {
+      return;
+    }
+    const std::string serve =
+        "timeout 30 openssl s_server -accept 127.0.0.1:0 -naccept 1 -www "
+        "-cert " +
+        folder_ + "/cert.pem -key " + folder_ + "/key.pem 2>&1";
+    output_ = popen(serve.c_str(), "r");
+    char line[256];
+    while (output_ && fgets(line, sizeof(line), output_)) {
+      const std::string text = line;
+      if (text.starts_with("ACCEPT ")) {
+        port_ = std::atoi(text.substr(text.rfind(':') + 1).c_str());
+        break;
+      }
+    }
+  }
+  ~UntrustedTlsServer() {
+    if (output_) {
+      pclose(output_);
+    }
+    if (!folder_.empty()) {
+      std::system(("rm -rf " + folder_).c_str());
+    }
+  }
+  int port() const { return port_; }
+
+ private:
+  std::string folder_;
+  FILE* output_ = nullptr;
+  int port_ = 0;
+};
+
+TEST_F(BridgeFetchTest, RemoteCallsNeverIgnoreCertificateErrors) {
+  UntrustedTlsServer tls;
+  if (tls.port() <= 0) {
+    GTEST_SKIP() << "the openssl command is not available";
+  }
+  const std::string api =
+      "https://127.0.0.1:" + std::to_string(tls.port()) + "/api/";
+  setenv(pennyloom_http::kProductApiUrlVariable, api.c_str(), 1);
+  // Had the error been ignored, the server's status page would be the
+  // answer.
+  EXPECT_EQ("failure:0:", Ask(R"({"action":"verbRemote","verb":"lookup"})"));
   unsetenv(pennyloom_http::kProductApiUrlVariable);
 }
 
