@@ -8,7 +8,6 @@
 #include <string>
 
 #include "gtest/gtest.h"
-#include "include/cef_string_visitor.h"
 #include "include/wrapper/cef_message_router.h"
 #include "pennyloom/browser/app/main_context.h"
 #include "pennyloom/browser/bridge/pennyloom_http_handler.h"
@@ -28,31 +27,6 @@ namespace {
 
 constexpr char kSucceeded[] = R"({"success":true})";
 constexpr char kNotTheModal[] = "failure:-1:Not the modal";
-
-class TextRecorder : public CefStringVisitor {
- public:
-  void Visit(const CefString& text) override {
-    value = text.ToString();
-    done = true;
-  }
-  std::string value;
-  bool done = false;
-
- private:
-  IMPLEMENT_REFCOUNTING(TextRecorder);
-};
-
-// The page's visible text, or empty when it did not come.
-std::string PageText(CefRefPtr<CefBrowser> browser) {
-  CefRefPtr<CefFrame> frame = browser ? browser->GetMainFrame() : nullptr;
-  if (!frame) {
-    return std::string();
-  }
-  CefRefPtr<TextRecorder> recorder = new TextRecorder();
-  frame->GetText(recorder);
-  RunUntil([&] { return recorder->done; }, std::chrono::seconds(5));
-  return recorder->value;
-}
 
 bool TextShows(CefRefPtr<CefBrowser> browser, const std::string& part) {
   return RunUntil(

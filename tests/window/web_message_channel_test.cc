@@ -8,7 +8,6 @@
 
 #include "gtest/gtest.h"
 #include "include/cef_parser.h"
-#include "include/cef_string_visitor.h"
 #include "include/wrapper/cef_message_router.h"
 #include "pennyloom/browser/app/main_context.h"
 #include "pennyloom/browser/bridge/pennyloom_http_handler.h"
@@ -30,19 +29,6 @@ constexpr char kOtherPage[] = "https://tests/other_tests";
 // A product page of ours that runs no web application, so that only the
 // test speaks for the sidebar.
 constexpr char kQuietSidebarPage[] = "pennyloom://app/startpage";
-
-class TextCatcher : public CefStringVisitor {
- public:
-  void Visit(const CefString& string) override {
-    text = string.ToString();
-    done = true;
-  }
-  std::string text;
-  bool done = false;
-
- private:
-  IMPLEMENT_REFCOUNTING(TextCatcher);
-};
 
 bool Loaded(CefRefPtr<CefBrowser> browser, const std::string& url) {
   return browser && !browser->IsLoading() &&
@@ -67,16 +53,13 @@ std::string Evaluate(CefRefPtr<CefFrame> frame, const std::string& expression) {
       frame->GetURL(), 0);
   std::string value = "(no answer)";
   RunUntil([&] {
-    CefRefPtr<TextCatcher> catcher = new TextCatcher();
-    frame->GetText(catcher);
-    RunUntil([&] { return catcher->done; }, std::chrono::seconds(5));
-    const size_t begin = catcher->text.find(open);
-    const size_t end = catcher->text.find(close);
+    const std::string text = PageText(frame->GetBrowser());
+    const size_t begin = text.find(open);
+    const size_t end = text.find(close);
     if (begin == std::string::npos || end == std::string::npos) {
       return false;
     }
-    value =
-        catcher->text.substr(begin + open.size(), end - begin - open.size());
+    value = text.substr(begin + open.size(), end - begin - open.size());
     return true;
   });
   return value;
@@ -426,6 +409,45 @@ TEST_F(WebMessageChannelTest, OverlayIsInjectedOnceAndUpdated) {
   EXPECT_EQ("0", Evaluate(Page(0),
                           "document.querySelectorAll("
                           "'#pennyloom-expedition-iframe').length"));
+}
+
+TEST_F(WebMessageChannelTest, WithoutItsInjectionPointTheOverlayFallsBack) {
+  for (const char* points :
+       {"not json", "[]", R"([{"id":"other","selectors":[{"selector":"h1"}]}])",
+        R"([{"id":"button-watch","selectors":[{"selector":"!!"}]}])"}) {
+    views_->InjectExpeditionOverlay("e1", points);
+    EXPECT_TRUE(views_->IsExpeditionOverlayInjected());
+    EXPECT_EQ("product-price",
+              Evaluate(Page(0),
+                       "document.getElementById('pennyloom-expedition-iframe')"
+                       ".previousElementSibling.className"))
+        << points;
+    views_->RemoveExpeditionOverlay();
+    EXPECT_FALSE(views_->IsExpeditionOverlayInjected());
+    EXPECT_EQ("0", Evaluate(Page(0),
+                            "document.querySelectorAll("
+                            "'#pennyloom-expedition-iframe').length"));
+  }
+}
+
+TEST_F(WebMessageChannelTest, AnOverlayWaitingForItsPlaceStopsWhenRemoved) {
+  LoadInTab(0, kOtherPage);
+  const char kCount[] =
+      "document.querySelectorAll('#pennyloom-expedition-iframe').length";
+  const char kAddPrice[] =
+      "(function(){var d=document.createElement('div');"
+      "d.className='product-price';document.body.appendChild(d);return 1;})()";
+  views_->InjectExpeditionOverlay("e1", "[]");
+  views_->RemoveExpeditionOverlay();
+  Evaluate(Page(0), kAddPrice);
+  RunUntil([] { return false; }, std::chrono::milliseconds(1300));
+  EXPECT_EQ("0", Evaluate(Page(0), kCount));
+
+  // Injected again, it takes the place once there is one.
+  Evaluate(Page(0), "(document.querySelector('.product-price').remove(),1)");
+  views_->InjectExpeditionOverlay("e2", "[]");
+  Evaluate(Page(0), kAddPrice);
+  EXPECT_TRUE(RunUntil([&] { return Evaluate(Page(0), kCount) == "1"; }));
 }
 
 TEST_F(WebMessageChannelTest, OverlayPageTakesUpdatesOnlyFromItsParent) {

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "include/base/cef_callback.h"
+#include "include/cef_string_visitor.h"
 #include "pennyloom/browser/app/main_context.h"
 #include "pennyloom/browser/window/root_window_manager.h"
 
@@ -35,6 +36,34 @@ std::string PageUrl(const std::string& title) {
   page << "<!DOCTYPE html><html><head><title>" << title
        << "</title></head><body>" << title << "</body></html>";
   return "file://" + path;
+}
+
+namespace {
+
+class TextRecorder : public CefStringVisitor {
+ public:
+  void Visit(const CefString& text) override {
+    value = text.ToString();
+    done = true;
+  }
+  std::string value;
+  bool done = false;
+
+ private:
+  IMPLEMENT_REFCOUNTING(TextRecorder);
+};
+
+}  // namespace
+
+std::string PageText(CefRefPtr<CefBrowser> browser) {
+  CefRefPtr<CefFrame> frame = browser ? browser->GetMainFrame() : nullptr;
+  if (!frame) {
+    return std::string();
+  }
+  CefRefPtr<TextRecorder> recorder = new TextRecorder();
+  frame->GetText(recorder);
+  RunUntil([&] { return recorder->done; }, std::chrono::seconds(5));
+  return recorder->value;
 }
 
 CefRefPtr<CefCommandLine> CommandLineWith(

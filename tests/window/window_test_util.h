@@ -43,6 +43,9 @@ class AnswerRecorder : public CefMessageRouterBrowserSide::Callback {
   IMPLEMENT_REFCOUNTING(AnswerRecorder);
 };
 
+// The visible text of |browser|'s main frame, or empty when it did not come.
+std::string PageText(CefRefPtr<CefBrowser> browser);
+
 // A root window opened through the root window manager, with its window and
 // its own browser ready; null when they did not come up in time.
 class OpenWindow {

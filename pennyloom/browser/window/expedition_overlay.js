@@ -13,6 +13,10 @@
     '.product-price', '#add-to-cart', '.add-to-cart', '.product-info',
     '.product-details'
   ];
+  // Each injection and each removal starts a new run; the retries of an
+  // older run stop, so a removed overlay does not come back later.
+  var run = (window.__pennyloomOverlayRun || 0) + 1;
+  window.__pennyloomOverlayRun = run;
   var old = document.getElementById(id);
   if (old) {
     old.remove();
@@ -127,6 +131,9 @@
 
   var retries = 0;
   function attempt() {
+    if (window.__pennyloomOverlayRun !== run) {
+      return;
+    }
     if (insertAtInjectionPoint() || insertAtFallback()) {
       placed();
       return;

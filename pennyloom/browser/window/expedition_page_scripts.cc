@@ -82,6 +82,8 @@ std::string UpdateOverlayScript(const std::string& expedition_json,
 
 std::string RemoveOverlayScript() {
   return "(function () {\n"
+         "  window.__pennyloomOverlayRun = (window.__pennyloomOverlayRun || 0) "
+         "+ 1;\n"
          "  var iframe = "
          "document.getElementById('pennyloom-expedition-iframe');\n"
          "  if (iframe) {\n"
