@@ -637,6 +637,18 @@
     });
   }
 
+  // Save, Stop watching (only with |onStop|) and Cancel of a watch dialog.
+  function dialogActions(onSave, onStop, complete) {
+    return el('div', { className: 'actions' }, [
+      button('Save', 'save', onSave),
+      onStop ? button('Stop watching', 'stop-watching', onStop,
+                      'button danger') : null,
+      button('Cancel', 'cancel', function () {
+        complete({ success: false });
+      }, 'button secondary')
+    ]);
+  }
+
   var kEmailPattern = /^[^\s@]+@[^\s@]+\.[^\s@]+$/;
 
   function startSignIn() {
@@ -716,21 +728,13 @@
                   item.price !== null ? 'Now ' +
                       formatPrice(item.price, item.currency) : '' }),
         field('Tell me when the price is below', target),
-        el('div', { className: 'actions' }, [
-          button('Save', 'save', function () {
-            others.push(Object.assign({}, item, {
-              targetPrice: targetPriceOf(target.value),
-              time_updated: Date.now()
-            }));
-            store(others);
-          }),
-          existing ? button('Stop watching', 'stop-watching', function () {
-            store(others);
-          }, 'button danger') : null,
-          button('Cancel', 'cancel', function () {
-            complete({ success: false });
-          }, 'button secondary')
-        ])
+        dialogActions(function () {
+          others.push(Object.assign({}, item, {
+            targetPrice: targetPriceOf(target.value),
+            time_updated: Date.now()
+          }));
+          store(others);
+        }, existing ? function () { store(others); } : null, complete)
       ])]);
     });
   }
@@ -759,28 +763,20 @@
         field('Search for', query),
         field('Must include', include),
         field('Tell me when an offer is below', target),
-        el('div', { className: 'actions' }, [
-          button('Save', 'save', function () {
-            var name = query.value.trim();
-            if (!name) {
-              showStatus('Enter what to search for.');
-              return;
-            }
-            others.push({
-              path: path || 'searches/s' + Date.now().toString(36),
-              name: name, include: include.value.trim(),
-              targetPrice: targetPriceOf(target.value),
-              time_updated: Date.now()
-            });
-            store(others);
-          }),
-          existing ? button('Stop watching', 'stop-watching', function () {
-            store(others);
-          }, 'button danger') : null,
-          button('Cancel', 'cancel', function () {
-            complete({ success: false });
-          }, 'button secondary')
-        ])
+        dialogActions(function () {
+          var name = query.value.trim();
+          if (!name) {
+            showStatus('Enter what to search for.');
+            return;
+          }
+          others.push({
+            path: path || 'searches/s' + Date.now().toString(36),
+            name: name, include: include.value.trim(),
+            targetPrice: targetPriceOf(target.value),
+            time_updated: Date.now()
+          });
+          store(others);
+        }, existing ? function () { store(others); } : null, complete)
       ])]);
     });
   }

@@ -33,11 +33,6 @@ bool TextShows(CefRefPtr<CefBrowser> browser, const std::string& part) {
       [&] { return PageText(browser).find(part) != std::string::npos; });
 }
 
-bool ShowsLoaded(CefRefPtr<CefBrowser> browser, const std::string& url) {
-  return browser && browser->GetMainFrame() && !browser->IsLoading() &&
-         browser->GetMainFrame()->GetURL().ToString() == url;
-}
-
 void RunIn(CefRefPtr<CefBrowser> browser, const std::string& code) {
   CefRefPtr<CefFrame> frame = browser->GetMainFrame();
   frame->ExecuteJavaScript(code, frame->GetURL(), 0);

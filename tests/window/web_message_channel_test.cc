@@ -30,11 +30,6 @@ constexpr char kOtherPage[] = "https://tests/other_tests";
 // test speaks for the sidebar.
 constexpr char kQuietSidebarPage[] = "pennyloom://app/startpage";
 
-bool Loaded(CefRefPtr<CefBrowser> browser, const std::string& url) {
-  return browser && !browser->IsLoading() &&
-         browser->GetMainFrame()->GetURL().ToString() == url;
-}
-
 // The value of the script expression |expression| in |frame|, as text: the
 // page writes it into an element of its own, and the test reads the page's
 // text.
@@ -109,7 +104,7 @@ class WebMessageChannelTest : public testing::Test {
     ASSERT_TRUE(RunUntil([&] { return SidebarBrowser(tab) != nullptr; }));
     SidebarBrowser(tab)->GetMainFrame()->LoadURL(kQuietSidebarPage);
     ASSERT_TRUE(RunUntil(
-        [&] { return Loaded(SidebarBrowser(tab), kQuietSidebarPage); }));
+        [&] { return ShowsLoaded(SidebarBrowser(tab), kQuietSidebarPage); }));
   }
 
   CefRefPtr<CefBrowser> TabBrowser(int tab) {
@@ -122,7 +117,7 @@ class WebMessageChannelTest : public testing::Test {
   void LoadInTab(int tab, const std::string& url) {
     ASSERT_TRUE(RunUntil([&] { return TabBrowser(tab) != nullptr; }));
     TabBrowser(tab)->GetMainFrame()->LoadURL(url);
-    ASSERT_TRUE(RunUntil([&] { return Loaded(TabBrowser(tab), url); }));
+    ASSERT_TRUE(RunUntil([&] { return ShowsLoaded(TabBrowser(tab), url); }));
   }
 
   CefRefPtr<CefFrame> Page(int tab) { return TabBrowser(tab)->GetMainFrame(); }
@@ -228,7 +223,7 @@ TEST_F(WebMessageChannelTest, NavigateLoadsAllowedAddressesInTheActiveTab) {
   EXPECT_EQ("{}", Send(0, R"({"id":"navigate","destination":"javascript:1"})"));
   EXPECT_EQ("{}", Send(0, R"({"id":"navigate","destination":")" +
                               std::string(kTeapot) + "\"}"));
-  EXPECT_TRUE(RunUntil([&] { return Loaded(TabBrowser(0), kTeapot); }));
+  EXPECT_TRUE(RunUntil([&] { return ShowsLoaded(TabBrowser(0), kTeapot); }));
 }
 
 TEST_F(WebMessageChannelTest, WatchButtonSendsThePageAddressUnchanged) {
@@ -260,7 +255,7 @@ TEST_F(WebMessageChannelTest, WatchButtonOnlyForTheActiveTabsSidebar) {
   tabs_->ActivateTab(1);
   QuietSidebar(1);
   tabs_->ActivateTab(0);
-  ASSERT_TRUE(RunUntil([&] { return Loaded(TabBrowser(1), kOtherPage); }));
+  ASSERT_TRUE(RunUntil([&] { return ShowsLoaded(TabBrowser(1), kOtherPage); }));
   // Tab 1's sidebar speaks for a tab in the background.
   EXPECT_EQ("{}", Send(1, R"({"id":"inject-watch-button","url":"x"})"));
   EXPECT_EQ("false", Omnibar("isProductPage"));

@@ -66,6 +66,11 @@ std::string PageText(CefRefPtr<CefBrowser> browser) {
   return recorder->value;
 }
 
+bool ShowsLoaded(CefRefPtr<CefBrowser> browser, const std::string& url) {
+  return browser && browser->GetMainFrame() && !browser->IsLoading() &&
+         browser->GetMainFrame()->GetURL().ToString() == url;
+}
+
 CefRefPtr<CefCommandLine> CommandLineWith(
     const std::vector<std::string>& switches) {
   CefRefPtr<CefCommandLine> command_line =

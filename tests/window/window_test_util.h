@@ -46,6 +46,9 @@ class AnswerRecorder : public CefMessageRouterBrowserSide::Callback {
 // The visible text of |browser|'s main frame, or empty when it did not come.
 std::string PageText(CefRefPtr<CefBrowser> browser);
 
+// |browser| has finished loading |url| in its main frame.
+bool ShowsLoaded(CefRefPtr<CefBrowser> browser, const std::string& url);
+
 // A root window opened through the root window manager, with its window and
 // its own browser ready; null when they did not come up in time.
 class OpenWindow {
