@@ -74,7 +74,8 @@ ChildProgram::~ChildProgram() {
 
 bool ChildProgram::Start(const std::vector<std::string>& argv,
                          const std::filesystem::path& working_dir,
-                         const std::vector<std::string>& environment) {
+                         const std::vector<std::string>& environment,
+                         const std::filesystem::path& stderr_file) {
   int out_pipe[2], in_pipe[2];
   if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(in_pipe, O_CLOEXEC) != 0)
     return false;
@@ -90,7 +91,11 @@ bool ChildProgram::Start(const std::vector<std::string>& argv,
   if (pid_ == 0) {
     dup2(in_pipe[0], STDIN_FILENO);
     dup2(out_pipe[1], STDOUT_FILENO);
-    if (!verbose) {
+    if (!stderr_file.empty()) {
+      const int log_fd = open(stderr_file.c_str(),
+                              O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+      dup2(log_fd, STDERR_FILENO);
+    } else if (!verbose) {
       const int null_fd = open("/dev/null", O_WRONLY);
       dup2(null_fd, STDERR_FILENO);
     }
@@ -271,17 +276,41 @@ std::string ReadTextFile(const std::filesystem::path& path) {
   return text.str();
 }
 
+std::filesystem::path BrowserLogPath(const std::filesystem::path& home) {
+  return home / "browser.log";
+}
+
+namespace {
+
+// The texts of the lines that start with |marker| and then |prefix|, up to
+// |end| when given.
+void CollectMessages(const std::string& text,
+                     const std::string& marker,
+                     const std::string& end,
+                     std::vector<std::string>* messages) {
+  std::istringstream log(text);
+  std::string line;
+  while (std::getline(log, line)) {
+    if (line.rfind(marker, 0) != 0)
+      continue;
+    std::string message = line.substr(marker.size());
+    if (!end.empty())
+      message = message.substr(0, message.rfind(end));
+    messages->push_back(message);
+  }
+}
+
+}  // namespace
+
 std::vector<std::string> BrowserConsoleMessages(
     const std::filesystem::path& working_dir,
     const std::string& prefix) {
   std::vector<std::string> messages;
-  std::istringstream log(ReadTextFile(working_dir / "console.log"));
-  const std::string marker = "Message: " + prefix;
-  std::string line;
-  while (std::getline(log, line)) {
-    if (line.rfind(marker, 0) == 0)
-      messages.push_back(line.substr(marker.size()));
-  }
+  CollectMessages(ReadTextFile(working_dir / "console.log"),
+                  "Message: " + prefix, "", &messages);
+  CollectMessages(ReadTextFile(BrowserLogPath(working_dir)),
+                  "PENNYLOOM-JS-TAB [INFO]: " + prefix,
+                  " (source: ", &messages);
   return messages;
 }
 

@@ -24,7 +24,8 @@ using Clock = std::chrono::steady_clock;
 double EpochMs();
 
 // A started program; its stdout is read through a pipe, its stderr goes to
-// /dev/null unless PENNYLOOM_BENCH_VERBOSE is set.
+// |stderr_file| when given, else to /dev/null unless PENNYLOOM_BENCH_VERBOSE
+// is set.
 class ChildProgram {
  public:
   ChildProgram() = default;
@@ -36,7 +37,8 @@ class ChildProgram {
   // ("NAME=value"). Records the epoch time just before the fork.
   bool Start(const std::vector<std::string>& argv,
              const std::filesystem::path& working_dir,
-             const std::vector<std::string>& environment = {});
+             const std::vector<std::string>& environment = {},
+             const std::filesystem::path& stderr_file = {});
 
   // The next line of stdout, or nothing when the output ended or |timeout|
   // passed.
@@ -97,9 +99,12 @@ class ScratchDir {
 void WriteTextFile(const std::filesystem::path& path, const std::string& text);
 std::string ReadTextFile(const std::filesystem::path& path);
 
-// The browser writes its window's console messages to "console.log" in its
-// working folder; these are the texts of those that start with |prefix|
-// (without it), in order.
+// Where the benchmarks send the browser's log (its stderr) in |home|.
+std::filesystem::path BrowserLogPath(const std::filesystem::path& home);
+
+// Console messages that start with |prefix| (without it), in order: those of
+// the window's own browser, which the browser writes to "console.log" in its
+// working folder, then those of its tabs, which it logs.
 std::vector<std::string> BrowserConsoleMessages(
     const std::filesystem::path& working_dir,
     const std::string& prefix);

@@ -1,19 +1,25 @@
 // Copyright (c) 2026 The Pennyloom Authors. All rights reserved.
 
-// Memory of each extra window: the PSS of the browser's process tree with
-// one window on a local page and after each of --extra windows more (opened
-// by launching the browser again, which hands the request to the running
-// process), against the bare Qt WebEngine program with as many views. The
-// tree is measured once it has settled after each page has loaded. Runs of
-// the two alternate; medians and ratios are printed.
+// Memory of each extra window or tab: the PSS of the browser's process tree
+// with one window on a local page and after each of --extra windows more
+// (opened by launching the browser again, which hands the request to the
+// running process) or, with --tabs, tabs more (opened as a person does:
+// Ctrl+T, the address typed into the omnibar, Return; needs xdotool),
+// against the bare Qt WebEngine program with as many views. The tree is
+// measured once it has settled after each page has loaded. Runs of the two
+// alternate; medians and ratios are printed.
 //
 // Run (needs a display): scripts/with-display.sh
 //   build/bench/memory_benchmark [--runs=3] [--extra=3] [--settle-ms=1500]
+//                                [--tabs]
 
 #include <signal.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,25 +54,26 @@ bool WaitForBrowserLoads(const std::filesystem::path& home, size_t count) {
   return false;
 }
 
-bool MeasureBrowser(const std::string& url,
+// Opens the |index|-th extra page in the running browser; true when asked.
+using OpenAnother = std::function<bool(int index)>;
+
+bool MeasureBrowser(const std::vector<std::string>& argv,
                     const std::filesystem::path& home,
                     int extra,
                     int settle_ms,
+                    const OpenAnother& open_another,
                     Growth* growth) {
-  const std::vector<std::string> argv = {PENNYLOOM_BINARY_PATH, "--disable-gpu",
-                                         "--url=" + url};
   bench::ChildProgram browser;
-  if (!browser.Start(argv, home, bench::BrowserEnvironment(home)) ||
+  if (!browser.Start(argv, home, bench::BrowserEnvironment(home),
+                     bench::BrowserLogPath(home)) ||
       !WaitForBrowserLoads(home, 1)) {
     return false;
   }
   Settle(settle_ms);
   growth->first_mb = TreeMb(browser.pid());
-  for (int window = 1; window <= extra; ++window) {
-    bench::ChildProgram launcher;
-    if (!launcher.Start(argv, home, bench::BrowserEnvironment(home)) ||
-        !launcher.WaitForExit(std::chrono::seconds(60)) ||
-        !WaitForBrowserLoads(home, static_cast<size_t>(window) + 1)) {
+  for (int index = 1; index <= extra; ++index) {
+    if (!open_another(index) ||
+        !WaitForBrowserLoads(home, static_cast<size_t>(index) + 1)) {
       return false;
     }
     Settle(settle_ms);
@@ -75,6 +82,40 @@ bool MeasureBrowser(const std::string& url,
   kill(browser.pid(), SIGTERM);
   browser.WaitForExit(std::chrono::seconds(30));
   return true;
+}
+
+// A second launch hands its address to the running browser: a new window.
+OpenAnother ByLaunchingAgain(const std::vector<std::string>& argv,
+                             const std::filesystem::path& home) {
+  return [argv, home](int) {
+    bench::ChildProgram launcher;
+    return launcher.Start(argv, home, bench::BrowserEnvironment(home),
+                          bench::BrowserLogPath(home)) &&
+           launcher.WaitForExit(std::chrono::seconds(60));
+  };
+}
+
+bool XdoTool(const std::string& args) {
+  const std::string command = "timeout 30 xdotool " + args + " >/dev/null 2>&1";
+  return system(command.c_str()) == 0;
+}
+
+// A new tab as a person opens one: Ctrl+T in the window, the address typed
+// into the omnibar, Return.
+OpenAnother ByOpeningATab(const std::string& url) {
+  return [url](int) {
+    const auto pause = [] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    };
+    if (!XdoTool("search --sync --onlyvisible --name '^Yardstick page$' "
+                 "windowfocus --sync key ctrl+t")) {
+      return false;
+    }
+    pause();
+    XdoTool("key ctrl+l");
+    pause();
+    return XdoTool("type --delay 2 '" + url + "'") && XdoTool("key Return");
+  };
 }
 
 bool MeasureBare(const std::string& url,
@@ -109,13 +150,19 @@ int main(int argc, char** argv) {
   const int runs = bench::IntSwitch(argc, argv, "runs", 3);
   const int extra = std::max(1, bench::IntSwitch(argc, argv, "extra", 3));
   const int settle_ms = bench::IntSwitch(argc, argv, "settle-ms", 1500);
+  bool tabs = false;
+  for (int i = 1; i < argc; ++i)
+    tabs = tabs || strcmp(argv[i], "--tabs") == 0;
+  const char* what = tabs ? "tab" : "window";
   bench::ScratchDir scratch("memory-benchmark");
   const std::filesystem::path page = scratch.path() / "page.html";
   bench::WriteTextFile(page, bench::ReportingPage(/*close=*/false));
   const std::string url = "file://" + page.string();
 
-  printf("%d runs of each program, alternating; %d extra windows or views\n",
-         runs, extra);
+  const std::vector<std::string> browser_argv = {
+      PENNYLOOM_BINARY_PATH, "--disable-gpu", "--url=" + url};
+  printf("%d runs of each program, alternating; %d extra %ss or views\n", runs,
+         extra, what);
   std::vector<double> browser_first, browser_extra, bare_first, bare_extra;
   for (int run = 0; run < runs; ++run) {
     for (int turn = 0; turn < 2; ++turn) {
@@ -126,7 +173,10 @@ int main(int argc, char** argv) {
         const std::filesystem::path home =
             scratch.path() / ("home-" + std::to_string(run));
         std::filesystem::create_directories(home);
-        ok = MeasureBrowser(url, home, extra, settle_ms, &growth);
+        ok = MeasureBrowser(
+            browser_argv, home, extra, settle_ms,
+            tabs ? ByOpeningATab(url) : ByLaunchingAgain(browser_argv, home),
+            &growth);
         std::filesystem::remove_all(home);
       } else {
         ok = MeasureBare(url, scratch.path(), extra, settle_ms, &growth);
@@ -139,9 +189,9 @@ int main(int argc, char** argv) {
       (browser_turn ? browser_first : bare_first).push_back(growth.first_mb);
       (browser_turn ? browser_extra : bare_extra)
           .push_back(growth.per_extra_mb);
-      printf("  run %d  %-14s first window %6.1f MB, each extra %6.1f MB\n",
+      printf("  run %d  %-14s first window %6.1f MB, each extra %s %6.1f MB\n",
              run, browser_turn ? "browser" : "bare program", growth.first_mb,
-             growth.per_extra_mb);
+             browser_turn ? what : "view", growth.per_extra_mb);
       fflush(stdout);
     }
   }
@@ -155,9 +205,10 @@ int main(int argc, char** argv) {
           : 0.0;
   printf(
       "\nMedian PSS of the process tree: one window %.1f MB (bare %.1f MB, "
-      "ratio %.2f); each extra window %.1f MB (bare view %.1f MB, ratio "
+      "ratio %.2f); each extra %s %.1f MB (bare view %.1f MB, ratio "
       "%.2f)\n",
       bench::Median(browser_first), bench::Median(bare_first), first_ratio,
-      bench::Median(browser_extra), bench::Median(bare_extra), extra_ratio);
+      what, bench::Median(browser_extra), bench::Median(bare_extra),
+      extra_ratio);
   return 0;
 }

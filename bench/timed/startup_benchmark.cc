@@ -46,10 +46,11 @@ template <typename ReadReports>
 bool RunOnce(const std::vector<std::string>& argv,
              const std::filesystem::path& working_dir,
              const std::vector<std::string>& environment,
+             const std::filesystem::path& stderr_file,
              ReadReports read_reports,
              RunFigures* figures) {
   bench::ChildProgram child;
-  if (!child.Start(argv, working_dir, environment))
+  if (!child.Start(argv, working_dir, environment, stderr_file))
     return false;
   double loaded = 0, closing = 0;
   bool exited = false;
@@ -97,7 +98,7 @@ int main(int argc, char** argv) {
         std::filesystem::create_directories(home);
         ok = RunOnce(
             {PENNYLOOM_BINARY_PATH, "--disable-gpu", "--url=" + url}, home,
-            bench::BrowserEnvironment(home),
+            bench::BrowserEnvironment(home), bench::BrowserLogPath(home),
             [&home](bench::ChildProgram&, double* loaded, double* closing) {
               // The console file is complete once the process is gone.
               for (const std::string& message :
@@ -115,7 +116,7 @@ int main(int argc, char** argv) {
         ok = RunOnce(
             {(bench::ExecutableDir() / "bare_webengine").string(),
              "--disable-gpu", "--url=" + url},
-            scratch.path(), {},
+            scratch.path(), {}, {},
             [](bench::ChildProgram& child, double* loaded, double* closing) {
               if (*closing > 0)
                 return true;
