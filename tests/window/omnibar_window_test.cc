@@ -8,6 +8,7 @@
 #include "gtest/gtest.h"
 #include "pennyloom/browser/app/main_context.h"
 #include "pennyloom/browser/data/pennyloom_history_manager.h"
+#include "pennyloom/browser/data/pennyloom_profile_manager.h"
 #include "pennyloom/browser/omnibar/pennyloom_omnibar_dropdown_html.h"
 #include "pennyloom/browser/omnibar/pennyloom_omnibar_html.h"
 #include "pennyloom/browser/tabs/pennyloom_tab_manager.h"
@@ -20,9 +21,13 @@ namespace {
 
 class OmnibarWindowTest : public testing::Test {
  protected:
-  void SetUp() override {
-    window_ =
-        std::make_unique<OpenWindow>(std::make_unique<RootWindowConfig>());
+  void SetUp() override { OpenOn(nullptr); }
+
+  // Opens the tabbed window on |request_context| (the manager's when null).
+  void OpenOn(CefRefPtr<CefRequestContext> request_context) {
+    auto config = std::make_unique<RootWindowConfig>();
+    config->request_context = request_context;
+    window_ = std::make_unique<OpenWindow>(std::move(config));
     ASSERT_TRUE(window_->ready());
     views_ = window_->views_window();
     ASSERT_TRUE(RunUntil([this] {
@@ -190,6 +195,28 @@ TEST_F(OmnibarWindowTest, TheButtonsActOnTheActiveTab) {
   // Stop on an idle tab changes nothing.
   views_->NavigateStop();
   EXPECT_EQ(second, ActiveUrl());
+}
+
+// The omnibar of a private window searches and navigates like any other but
+// leaves no remembered input behind.
+class PrivateOmnibarWindowTest : public OmnibarWindowTest {
+ protected:
+  void SetUp() override {
+    OpenOn(PennyloomProfileManager::GetInstance()->GetGuestRequestContext());
+  }
+};
+
+TEST_F(PrivateOmnibarWindowTest, SearchesAreNotRemembered) {
+  ASSERT_TRUE(views_->IsPrivate());
+  Type("private velvet slippers");
+  ASSERT_TRUE(RunUntil([this] { return DropdownShown(); }));
+  Key("Enter");
+  ASSERT_TRUE(RunUntil([&] {
+    return ActiveUrl().starts_with("pennyloom://search/?q=private");
+  })) << ActiveUrl();
+  EXPECT_TRUE(PennyloomHistoryManager::GetInstance()
+                  ->GetRecentOmnibarInputs("private velvet", 10)
+                  .empty());
 }
 
 TEST_F(OmnibarWindowTest, TheDropdownSizesItselfByItsRows) {

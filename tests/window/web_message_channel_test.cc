@@ -175,8 +175,9 @@ TEST_F(WebMessageChannelTest, EveryMessageIsAnsweredWithAnEmptyObject) {
       {R"({"action":"echo"})", "{}"},
       {R"({"action":"setProductPage"})",
        R"({"isProductPage":false,"success":true})"},
+      // Its test-action twin needs "enable-test-actions".
       {R"({"action":"testSetProductPage","isProductPage":true})",
-       R"({"isProductPage":true,"success":true})"},
+       "failure:-1:Test actions are not enabled"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.answer, Ask(0, c.request)) << c.request;

@@ -19,6 +19,7 @@ ActionTable BuildActionTable() {
   RegisterOmnibarActions(table);
   RegisterSidebarActions(table);
   RegisterWebMessageChannelActions(table);
+  RegisterTestAutomationActions(table);
   return table;
 }
 

@@ -18,6 +18,7 @@ void RegisterTabActions(ActionTable& table);
 void RegisterOmnibarActions(ActionTable& table);
 void RegisterSidebarActions(ActionTable& table);
 void RegisterWebMessageChannelActions(ActionTable& table);
+void RegisterTestAutomationActions(ActionTable& table);
 
 // The table of every action built so far; made on first use. UI thread.
 const ActionTable& GetActionTable();

@@ -261,6 +261,8 @@ void HandleEcho(const ActionRequest& request) {
   AnswerJSON(request, answer);
 }
 
+}  // namespace
+
 // The application marks the active tab's page as a product page (or not);
 // the omnibar shows the mark with no search running yet.
 void HandleSetProductPage(const ActionRequest& request) {
@@ -296,8 +298,6 @@ void HandleSetProductPage(const ActionRequest& request) {
   answer->SetBool("isProductPage", is_product_page);
   AnswerJSON(request, answer);
 }
-
-}  // namespace
 
 bool ForwardExpeditionReport(Handler::ExpeditionThrottle& throttle,
                              int progress,
@@ -336,7 +336,6 @@ void RegisterWebMessageChannelActions(ActionTable& table) {
   table.Add(kActionMessageFromWeb, HandleMessageFromWeb);
   table.Add(kActionEcho, HandleEcho);
   table.Add(kActionSetProductPage, HandleSetProductPage);
-  table.Add(kActionTestSetProductPage, HandleSetProductPage);
 }
 
 }  // namespace client::pennyloom_http

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "pennyloom/browser/bridge/bridge_action.h"
 #include "pennyloom/browser/bridge/pennyloom_http_handler.h"
 
 // The web application's message channel: "messageFromWeb" and "echo", and
@@ -26,6 +27,10 @@ bool ForwardExpeditionReport(Handler::ExpeditionThrottle& throttle,
 
 // The script that answers a set-up request in the asking frame.
 std::string SetupMessageScript();
+
+// "setProductPage": marks the active tab's page as a product page (or not).
+// The test actions offer it as "testSetProductPage" too.
+void HandleSetProductPage(const ActionRequest& request);
 
 }  // namespace client::pennyloom_http
 
