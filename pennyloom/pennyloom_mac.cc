@@ -12,10 +12,9 @@
 #include "pennyloom/browser/app/main_context_impl.h"
 #include "pennyloom/browser/app/product_startup.h"
 #include "pennyloom/browser/commands/menu_bar_commands.h"
-#include "pennyloom/browser/test_pages/test_runner.h"
+#include "pennyloom/browser/menus/browser_menus.h"
+#include "pennyloom/browser/menus/client_app_menu_delegate.h"
 #include "pennyloom/browser/window/root_window_manager.h"
-#include "pennyloom/browser/window/root_window_views.h"
-#include "pennyloom/browser/window/views_window.h"
 #include "platform/application.h"
 #include "platform/menu.h"
 #include "shared/browser/client_app_browser.h"
@@ -41,10 +40,8 @@ void RemoveMenuItem(platform::Menu* menu, client::commands::CommandId id) {
 class ClientApplication;
 
 // Starts the application inside the main loop, answers quit, reopen and
-// accessibility requests, and is the target of the menu bar's actions.
-class ClientAppDelegate : public platform::ApplicationDelegate,
-                          public platform::MenuDelegate,
-                          public platform::MenuTarget {
+// accessibility requests; its menu part is the target of the menu bar.
+class ClientAppDelegate : public client::ClientAppMenuDelegate {
  public:
   explicit ClientAppDelegate(bool with_osr) : with_osr_(with_osr) {}
 
@@ -79,52 +76,7 @@ class ClientAppDelegate : public platform::ApplicationDelegate,
 
   bool ApplicationSupportsSecureRestorableState() override { return true; }
 
-  // platform::ApplicationDelegate and platform::MenuTarget:
-  bool PerformAction(const std::string& selector,
-                     platform::MenuItem* sender) override {
-    if (selector == MenuActionOf(client::commands::kToggleSidebar)) {
-      ToggleSidebar();
-      return true;
-    }
-    if (sender && sender->tag() >= client::commands::kFirstTestCommand &&
-        sender->tag() <= client::commands::kLastTestCommand) {
-      // The Tests items carry their command id as their tag.
-      client::test_runner::RunTest(GetActiveBrowser(),
-                                   static_cast<int>(sender->tag()));
-      return true;
-    }
-    return false;
-  }
-
  private:
-  scoped_refptr<client::RootWindow> GetActiveRootWindow() {
-    return client::MainContext::Get()
-        ->GetRootWindowManager()
-        ->GetActiveRootWindow();
-  }
-
-  CefRefPtr<CefBrowser> GetActiveBrowser() {
-    auto root_window = GetActiveRootWindow();
-    return root_window ? root_window->GetBrowser() : nullptr;
-  }
-
-  // Shows or hides the sidebar of the active Views window; nothing for
-  // another kind of window or without one.
-  void ToggleSidebar() {
-    auto root_window = GetActiveRootWindow();
-    if (!root_window || !root_window->IsViewsHosted()) {
-      return;
-    }
-    auto* views_root_window =
-        static_cast<client::RootWindowViews*>(root_window.get());
-    if (auto views_window = views_root_window->GetViewsWindow()) {
-      views_window->ToggleSidebar();
-    }
-  }
-
-  // Adds the product's menus to the menu bar; none yet.
-  void AddBrowserMenus() {}
-
   void AdjustViewMenu();
   void AdjustTestsMenu();
 
@@ -184,7 +136,7 @@ void ClientAppDelegate::CreateApplication() {
     LOG(WARNING) << "The menu bar could not be built.";
   }
 
-  AddBrowserMenus();
+  client::menus::AddBrowserMenus();
 
   if (platform::Menu* main_menu =
           platform::Application::Shared()->main_menu()) {

@@ -13,6 +13,7 @@
 #include <QMetaObject>
 #include <QSessionManager>
 #include <QSocketNotifier>
+#include <QWindow>
 
 #include "platform/menu.h"
 
@@ -64,28 +65,51 @@ class AccessibilityObserver : public QAccessible::ActivationObserver {
   }
 };
 
-// The item of |menu| (or its submenus) whose key equivalent is |keys|.
-MenuItem* FindKeyEquivalent(Menu* menu, const QKeySequence& keys) {
+// The item of |menu| (or its submenus) whose key equivalent is |keys| and
+// that can be chosen now; a disabled item leaves the key to the window.
+MenuItem* FindKeyEquivalent(Application* app,
+                            Menu* menu,
+                            const QKeySequence& keys) {
   if (!menu) {
     return nullptr;
   }
   for (int i = 0; i < menu->NumberOfItems(); ++i) {
     MenuItem* item = menu->ItemAtIndex(i);
+    if (item->is_separator() || item->hidden()) {
+      continue;
+    }
     if (item->submenu()) {
-      if (MenuItem* found = FindKeyEquivalent(item->submenu(), keys)) {
+      if (MenuItem* found = FindKeyEquivalent(app, item->submenu(), keys)) {
         return found;
       }
-    } else if (item->qt_action() && !item->qt_action()->shortcut().isEmpty() &&
-               item->qt_action()->shortcut() == keys) {
+    } else if (!item->key_equivalent().empty() &&
+               KeyEquivalentOf(item) == keys && app->ValidateItem(item)) {
       return item;
     }
   }
   return nullptr;
 }
 
-// Key equivalents of the main menu work in every window of the application
-// before the window or page sees the key, as a native menu bar's do, also
-// when the menu bar itself is not shown.
+// The top-level widget an event for |object| belongs to.
+QWidget* WindowOf(QObject* object) {
+  if (object && object->isWidgetType()) {
+    return static_cast<QWidget*>(object)->window();
+  }
+  if (auto* window = qobject_cast<QWindow*>(object)) {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (widget->windowHandle() == window) {
+        return widget;
+      }
+    }
+  }
+  return nullptr;
+}
+
+// Key equivalents of the main menu work in every window that was given the
+// menu bar, before the window or page sees the key, as a native menu bar's
+// do (also when the bar is exported to a global menu). A key the menu takes
+// goes nowhere else, so a key both the menu and the window define acts
+// once; a key whose item is disabled goes on to the window.
 class KeyEquivalentFilter : public QObject {
  public:
   explicit KeyEquivalentFilter(Application* app) : app_(app) {}
@@ -93,7 +117,12 @@ class KeyEquivalentFilter : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::ShortcutOverride) {
       auto* key_event = static_cast<QKeyEvent*>(event);
-      MenuItem* item = FindKeyEquivalent(app_->main_menu(), KeysOf(key_event));
+      if (!IsMenuBarWindow(WindowOf(watched)) ||
+          Application::HasModalWindow()) {
+        return false;
+      }
+      MenuItem* item =
+          FindKeyEquivalent(app_, app_->main_menu(), KeysOf(key_event));
       if (!item) {
         return false;
       }
@@ -263,6 +292,40 @@ void Application::PerformOnMainThread(std::function<void()> task) {
   QMetaObject::invokeMethod(qt_app, std::move(task), Qt::QueuedConnection);
 }
 
+bool Application::ValidateItem(MenuItem* item) {
+  if (!item || item->hidden() || !item->enabled() || item->action().empty()) {
+    return false;
+  }
+  if (item->target()) {
+    return item->target()->ValidateMenuItem(item);
+  }
+  if (item->action() == "terminate:") {
+    return true;
+  }
+  return !delegate_ || delegate_->ValidateMenuItem(item);
+}
+
+// static
+bool Application::HasModalWindow() {
+  return QApplication::activeModalWidget() != nullptr;
+}
+
+// static
+bool Application::WindowHasAttachedSheet(void* window_handle) {
+  auto* window = static_cast<QWidget*>(window_handle);
+  if (!window) {
+    return false;
+  }
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (widget != window && widget->isVisible() &&
+        widget->windowModality() == Qt::WindowModal && widget->parentWidget() &&
+        widget->parentWidget()->window() == window->window()) {
+      return true;
+    }
+  }
+  return false;
+}
+
 bool Application::SendAction(const std::string& selector, MenuItem* sender) {
   if (selector.empty()) {
     return false;
@@ -287,9 +350,16 @@ bool Application::SendAction(const std::string& selector, MenuItem* sender) {
 
 void Application::SetMainMenu(std::unique_ptr<Menu> menu) {
   main_menu_ = std::move(menu);
-  if (main_menu_ && QCoreApplication::instance()) {
-    main_menu_->BuildMenuBar();
+  if (main_menu_) {
+    // The windows' bars follow the main menu's own items; their menus are
+    // filled each time they open.
+    main_menu_->set_items_changed_callback(
+        [this] { PerformOnMainThread(RebuildWindowMenuBars); });
+    if (QCoreApplication::instance()) {
+      main_menu_->BuildMenuBar();
+    }
   }
+  RebuildWindowMenuBars();
 }
 
 }  // namespace platform

@@ -44,6 +44,9 @@ class ApplicationDelegate {
   virtual bool PerformAction(const std::string& selector, MenuItem* sender) {
     return false;
   }
+
+  // Whether an item without a target of its own can be chosen now.
+  virtual bool ValidateMenuItem(MenuItem* item) { return true; }
 };
 
 // The two accessors the embedding engine expects of the application object
@@ -123,6 +126,16 @@ class Application {
   // Routes a menu action: the item's own target, else this object (for
   // "terminate:"), else the delegate. Returns true when someone handled it.
   bool SendAction(const std::string& selector, MenuItem* sender);
+
+  // Whether |item| can be chosen now: shown, enabled, and accepted by its
+  // target (or the delegate for an item without one).
+  bool ValidateItem(MenuItem* item);
+
+  // Whether a modal window (a dialog with its own loop) is up.
+  static bool HasModalWindow();
+  // Whether a window-modal dialog is attached to the top-level window
+  // |window_handle|.
+  static bool WindowHasAttachedSheet(void* window_handle);
 
   // The main menu (menu bar). Setting one builds it into the toolkit.
   void SetMainMenu(std::unique_ptr<Menu> menu);

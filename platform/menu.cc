@@ -10,7 +10,14 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <QEvent>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "platform/application.h"
 
@@ -27,22 +34,41 @@ QKeySequence KeySequenceFor(const std::string& key, unsigned modifiers) {
   if (key.empty()) {
     return QKeySequence();
   }
-  QString text;
+  Qt::KeyboardModifiers qt_modifiers;
   // The command modifier binds to Ctrl: the platform has no command key.
   if (modifiers & (kKeyModifierCommand | kKeyModifierControl)) {
-    text += "Ctrl+";
+    qt_modifiers |= Qt::ControlModifier;
   }
   if (modifiers & kKeyModifierOption) {
-    text += "Alt+";
+    qt_modifiers |= Qt::AltModifier;
   }
-  QString letter = QString::fromStdString(key);
+  const QString letter = QString::fromStdString(key);
   // An upper-case key equivalent implies Shift, as on the native platform.
   if ((modifiers & kKeyModifierShift) ||
       (letter.size() == 1 && letter[0].isUpper())) {
-    text += "Shift+";
+    qt_modifiers |= Qt::ShiftModifier;
   }
-  text += letter.toUpper();
-  return QKeySequence(text);
+  int qt_key = 0;
+  if (letter == "\t") {
+    qt_key = Qt::Key_Tab;
+  } else if (letter.size() == 1) {
+    // Qt's keys for printable characters are their upper-case code points.
+    qt_key = letter[0].toUpper().unicode();
+  } else {
+    const QKeySequence named(letter);  // "F5" and the like
+    if (named.isEmpty()) {
+      return QKeySequence();
+    }
+    qt_key = named[0].key();
+  }
+  return QKeySequence(QKeyCombination(qt_modifiers, Qt::Key(qt_key)));
+}
+
+// The application's validation of |item|: hidden and disabled items and
+// those their target refuses can't be chosen.
+bool CanChoose(MenuItem* item) {
+  Application* app = Application::Shared();
+  return app ? app->ValidateItem(item) : !item->hidden() && item->enabled();
 }
 
 }  // namespace
@@ -63,6 +89,37 @@ MenuItem::MenuItem(const std::string& title,
 
 MenuItem::~MenuItem() {
   Detach();
+}
+
+void MenuItem::SetTitle(const std::string& title) {
+  title_ = title;
+  if (submenu_ && submenu_->qt_menu_) {
+    submenu_->qt_menu_->setTitle(EscapeTitle(title_));
+  } else if (action_object_) {
+    action_object_->setText(EscapeTitle(title_));
+  }
+}
+
+void MenuItem::SetHidden(bool hidden) {
+  hidden_ = hidden;
+  if (action_object_) {
+    action_object_->setVisible(!hidden_);
+  }
+}
+
+void MenuItem::SetEnabled(bool enabled) {
+  enabled_ = enabled;
+  if (action_object_) {
+    action_object_->setEnabled(enabled_);
+  }
+}
+
+void MenuItem::SetChecked(bool checked) {
+  checked_ = checked;
+  if (action_object_ && !separator_ && !submenu_) {
+    action_object_->setCheckable(checked_);
+    action_object_->setChecked(checked_);
+  }
 }
 
 void MenuItem::SetKeyEquivalentModifierMask(unsigned modifiers) {
@@ -104,7 +161,10 @@ void MenuItem::AttachTo(Menu* menu, QWidget* widget, QAction* before) {
     QObject::connect(action_object_, &QAction::triggered, action_object_,
                      [this] { Activate(); });
     UpdateShortcut();
+    SetChecked(checked_);
   }
+  action_object_->setVisible(!hidden_);
+  action_object_->setEnabled(enabled_);
   widget->insertAction(before, action_object_);
 }
 
@@ -171,9 +231,15 @@ int Menu::IndexOfItem(const MenuItem* item) const {
 }
 
 MenuItem* Menu::AddItem(std::unique_ptr<MenuItem> item) {
+  return InsertItem(std::move(item), NumberOfItems());
+}
+
+MenuItem* Menu::InsertItem(std::unique_ptr<MenuItem> item, int index) {
+  index = std::clamp(index, 0, NumberOfItems());
   MenuItem* raw = item.get();
-  items_.push_back(std::move(item));
-  AttachItem(raw, NumberOfItems() - 1);
+  items_.insert(items_.begin() + index, std::move(item));
+  AttachItem(raw, index);
+  ItemsChanged();
   return raw;
 }
 
@@ -196,6 +262,31 @@ void Menu::RemoveItemAtIndex(int index) {
     return;
   }
   items_.erase(items_.begin() + index);
+  ItemsChanged();
+}
+
+void Menu::RemoveAllItems() {
+  if (items_.empty()) {
+    return;
+  }
+  items_.clear();
+  ItemsChanged();
+}
+
+bool Menu::Contains(const MenuItem* item) const {
+  for (const auto& own : items_) {
+    if (own.get() == item ||
+        (own->submenu() && own->submenu()->Contains(item))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void Menu::ItemsChanged() {
+  if (items_changed_) {
+    items_changed_();
+  }
 }
 
 QMenuBar* Menu::BuildMenuBar() {
@@ -239,14 +330,20 @@ void Menu::EnsureQtMenu() {
     return;
   }
   qt_menu_ = new QMenu(EscapeTitle(title_));
-  QObject::connect(qt_menu_, &QMenu::aboutToShow, qt_menu_,
-                   [this] { AboutToShow(); });
+  QObject::connect(qt_menu_, &QMenu::aboutToShow, qt_menu_, [this] {
+    Update();
+    for (const auto& item : items_) {
+      if (item->qt_action() && !item->is_separator() && !item->submenu()) {
+        item->qt_action()->setEnabled(CanChoose(item.get()));
+      }
+    }
+  });
   for (int i = 0; i < NumberOfItems(); ++i) {
     AttachItem(items_[i].get(), i);
   }
 }
 
-void Menu::AboutToShow() {
+void Menu::Update() {
   if (delegate_) {
     delegate_->MenuNeedsUpdate(this);
   }
@@ -415,6 +512,170 @@ MenuItem* GetMenuBarMenuWithTag(long tag) {
 void RemoveMenuItem(Menu* menu, const std::string& selector) {
   if (menu) {
     menu->RemoveItemAtIndex(menu->IndexOfItemWithAction(selector));
+  }
+}
+
+std::string KeyEquivalentDisplayText(const MenuItem* item) {
+  if (!item || item->is_separator() || item->submenu()) {
+    return std::string();
+  }
+  return KeySequenceFor(item->key_equivalent(), item->key_modifiers())
+      .toString(QKeySequence::NativeText)
+      .toStdString();
+}
+
+QKeySequence KeyEquivalentOf(const MenuItem* item) {
+  return KeySequenceFor(item->key_equivalent(), item->key_modifiers());
+}
+
+namespace {
+
+// The main menu shown as a menu bar inside one window. The bar's menus are
+// filled from the main menu each time they open, after the menu's delegate
+// has brought it up to date, so they always show the model as it stands.
+class WindowMenuBar : public QObject {
+ public:
+  explicit WindowMenuBar(QWidget* window)
+      : QObject(window), window_(window), bar_(new QMenuBar(window)) {
+    window->installEventFilter(this);
+    Rebuild();
+  }
+
+  QWidget* window() const { return window_; }
+  bool shown_in_window() const { return !bar_->isNativeMenuBar(); }
+
+  // The main menu's own items changed: the bar's menus follow.
+  void Rebuild() {
+    bar_->clear();
+    Application* app = Application::Shared();
+    Menu* main_menu = app ? app->main_menu() : nullptr;
+    for (int i = 0; main_menu && i < main_menu->NumberOfItems(); ++i) {
+      MenuItem* item = main_menu->ItemAtIndex(i);
+      if (!item->submenu() || item->hidden()) {
+        continue;
+      }
+      QMenu* menu = bar_->addMenu(EscapeTitle(item->title()));
+      QObject::connect(menu, &QMenu::aboutToShow, menu,
+                       [menu, item] { Fill(menu, item); });
+    }
+    Place();
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == window_ && (event->type() == QEvent::Resize ||
+                               event->type() == QEvent::WindowStateChange)) {
+      Place();
+    }
+    return false;
+  }
+
+ private:
+  // Fills |menu| from the submenu of |owner|, an item of the main menu or
+  // of one of its submenus, when it still is one.
+  static void Fill(QMenu* menu, MenuItem* owner) {
+    menu->clear();
+    Application* app = Application::Shared();
+    Menu* main_menu = app ? app->main_menu() : nullptr;
+    if (!main_menu || !main_menu->Contains(owner) || !owner->submenu()) {
+      return;
+    }
+    Menu* model = owner->submenu();
+    model->Update();
+    for (int i = 0; i < model->NumberOfItems(); ++i) {
+      MenuItem* item = model->ItemAtIndex(i);
+      if (item->hidden()) {
+        continue;
+      }
+      if (item->is_separator()) {
+        menu->addSeparator();
+      } else if (item->submenu()) {
+        QMenu* submenu = menu->addMenu(EscapeTitle(item->title()));
+        QObject::connect(submenu, &QMenu::aboutToShow, submenu,
+                         [submenu, item] { Fill(submenu, item); });
+      } else {
+        AddAction(menu, item);
+      }
+    }
+  }
+
+  static void AddAction(QMenu* menu, MenuItem* item) {
+    QString text = EscapeTitle(item->title());
+    const std::string keys = KeyEquivalentDisplayText(item);
+    if (!keys.empty()) {
+      // Shown beside the title; the key itself is taken by the
+      // application's key equivalents, so that it acts once.
+      text += "\t" + QString::fromStdString(keys);
+    }
+    QAction* action = menu->addAction(text);
+    action->setEnabled(CanChoose(item));
+    action->setCheckable(item->checked());
+    action->setChecked(item->checked());
+    QObject::connect(action, &QAction::triggered, action, [item] {
+      Application* app = Application::Shared();
+      // The item may have gone since the menu was filled.
+      if (app && app->main_menu() && app->main_menu()->Contains(item)) {
+        item->Activate();
+      }
+    });
+  }
+
+  void Place() {
+    const bool fullscreen = window_->windowState() & Qt::WindowFullScreen;
+    const bool show = shown_in_window() && !fullscreen;
+    const int height = show ? bar_->sizeHint().height() : 0;
+    bar_->setVisible(show);
+    if (show) {
+      bar_->setGeometry(0, 0, window_->width(), height);
+      bar_->raise();
+    }
+    if (window_->contentsMargins().top() != height) {
+      window_->setContentsMargins(0, height, 0, 0);
+    }
+  }
+
+  QWidget* window_;
+  QMenuBar* bar_;
+};
+
+std::vector<QPointer<WindowMenuBar>>& WindowMenuBars() {
+  static std::vector<QPointer<WindowMenuBar>> bars;
+  std::erase_if(
+      bars, [](const QPointer<WindowMenuBar>& bar) { return bar.isNull(); });
+  return bars;
+}
+
+WindowMenuBar* MenuBarOf(QWidget* window) {
+  for (const QPointer<WindowMenuBar>& bar : WindowMenuBars()) {
+    if (bar->window() == window) {
+      return bar.data();
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void ShowMenuBarInWindow(void* window_handle) {
+  auto* window = static_cast<QWidget*>(window_handle);
+  if (!window || MenuBarOf(window->window())) {
+    return;
+  }
+  WindowMenuBars().emplace_back(new WindowMenuBar(window->window()));
+}
+
+bool WindowShowsMenuBar(void* window_handle) {
+  auto* window = static_cast<QWidget*>(window_handle);
+  WindowMenuBar* bar = window ? MenuBarOf(window->window()) : nullptr;
+  return bar && bar->shown_in_window();
+}
+
+bool IsMenuBarWindow(QWidget* window) {
+  return window && MenuBarOf(window->window());
+}
+
+void RebuildWindowMenuBars() {
+  for (const QPointer<WindowMenuBar>& bar : WindowMenuBars()) {
+    bar->Rebuild();
   }
 }
 

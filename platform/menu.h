@@ -8,10 +8,12 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 class QAction;
+class QKeySequence;
 class QMenu;
 class QMenuBar;
 class QWidget;
@@ -35,6 +37,9 @@ class MenuTarget {
  public:
   virtual ~MenuTarget() = default;
   virtual bool PerformAction(const std::string& selector, MenuItem* sender) = 0;
+  // Whether |item| can be chosen now; asked before a menu shows it and
+  // before its key equivalent acts.
+  virtual bool ValidateMenuItem(MenuItem* item) { return true; }
 };
 
 // Told before a menu opens, so that it can update its items.
@@ -63,8 +68,22 @@ class MenuItem {
   MenuTarget* target() const { return target_; }
   Menu* submenu() const { return submenu_.get(); }
   Menu* menu() const { return menu_; }
+  bool hidden() const { return hidden_; }
+  bool enabled() const { return enabled_; }
+  bool checked() const { return checked_; }
+  // Data the item carries for its action; absent unless set.
+  const std::optional<std::string>& represented_object() const {
+    return represented_object_;
+  }
 
   void set_tag(long tag) { tag_ = tag; }
+  void SetTitle(const std::string& title);
+  void SetHidden(bool hidden);
+  void SetEnabled(bool enabled);
+  void SetChecked(bool checked);
+  void set_represented_object(const std::string& object) {
+    represented_object_ = object;
+  }
   void set_target(MenuTarget* target) { target_ = target; }
   void SetKeyEquivalentModifierMask(unsigned modifiers);
   void SetSubmenu(std::unique_ptr<Menu> submenu);
@@ -88,6 +107,10 @@ class MenuItem {
   unsigned key_modifiers_ = kKeyModifierCommand;
   long tag_ = 0;
   bool separator_ = false;
+  bool hidden_ = false;
+  bool enabled_ = true;
+  bool checked_ = false;
+  std::optional<std::string> represented_object_;
   MenuTarget* target_ = nullptr;
   std::unique_ptr<Menu> submenu_;
   Menu* menu_ = nullptr;
@@ -115,8 +138,16 @@ class Menu {
                     const std::string& action,
                     const std::string& key_equivalent);
   MenuItem* AddSeparator();
+  MenuItem* InsertItem(std::unique_ptr<MenuItem> item, int index);
   void RemoveItem(MenuItem* item);
   void RemoveItemAtIndex(int index);
+  void RemoveAllItems();
+  // Whether |item| is one of this menu's items or of its submenus'.
+  bool Contains(const MenuItem* item) const;
+
+  // Lets the delegate bring the items up to date (the menu is about to
+  // open).
+  void Update();
 
   void set_delegate(MenuDelegate* delegate) { delegate_ = delegate; }
   MenuDelegate* delegate() const { return delegate_; }
@@ -126,16 +157,22 @@ class Menu {
   QMenuBar* menu_bar() const { return menu_bar_; }
   QMenu* qt_menu() const { return qt_menu_; }
 
+  // Called after items were added to or removed from this menu itself.
+  void set_items_changed_callback(std::function<void()> callback) {
+    items_changed_ = std::move(callback);
+  }
+
  private:
   friend class MenuItem;
   QWidget* widget() const;
   void AttachItem(MenuItem* item, int index);
   void EnsureQtMenu();
-  void AboutToShow();
+  void ItemsChanged();
 
   std::string title_;
   std::vector<std::unique_ptr<MenuItem>> items_;
   MenuDelegate* delegate_ = nullptr;
+  std::function<void()> items_changed_;
   QMenu* qt_menu_ = nullptr;      // owned, for a submenu
   QMenuBar* menu_bar_ = nullptr;  // owned, for the main menu
 };
@@ -176,6 +213,28 @@ MenuItem* GetMenuBarMenuWithTag(long tag);
 // Removes from |menu| the first item whose action is |selector|; nothing
 // when no item has it.
 void RemoveMenuItem(Menu* menu, const std::string& selector);
+
+// The text of a key equivalent as menus show it ("Ctrl+Shift+T"); empty
+// for an item without one.
+std::string KeyEquivalentDisplayText(const MenuItem* item);
+
+// Shows the application's main menu as a menu bar inside the top-level
+// window |window_handle| (the toolkit's window), kept in step with the
+// main menu. Where the desktop exports menu bars (a global menu), it goes
+// there instead. The main menu's key equivalents act in windows that show
+// it. Nothing for a null handle or without a main menu.
+void ShowMenuBarInWindow(void* window_handle);
+
+// Whether |window_handle| shows the main menu's menu bar inside the window
+// (not exported to a global menu).
+bool WindowShowsMenuBar(void* window_handle);
+
+// For the application object: whether |window| was given the menu bar
+// (there the key equivalents act), the key sequence of an item's key
+// equivalent, and bringing the windows' bars in step with the main menu.
+bool IsMenuBarWindow(QWidget* window);
+QKeySequence KeyEquivalentOf(const MenuItem* item);
+void RebuildWindowMenuBars();
 
 }  // namespace platform
 

@@ -86,7 +86,7 @@ TEST_F(MenuBarTest, RemoveMenuItemRemovesOnlyThatItem) {
 }
 
 TEST_F(MenuBarTest, QuitItemReachesTerminate) {
-  platform::Menu* app_menu = platform::GetMenuBarMenuWithTag(1)->submenu();
+  platform::Menu* app_menu = app_->main_menu()->ItemAtIndex(0)->submenu();
   const int index = app_menu->IndexOfItemWithAction("terminate:");
   ASSERT_GE(index, 0);
   QAction* quit = app_menu->ItemAtIndex(index)->qt_action();
@@ -158,10 +158,21 @@ TEST(MenuDefinitionTest, MalformedDefinitionsAreRefused) {
 
 namespace {
 
-TEST_F(MenuBarTest, KeyEquivalentsWorkInEveryWindow) {
+TEST_F(MenuBarTest, KeyEquivalentsWorkInWindowsShowingTheMenuBar) {
   app_->InstallKeyEquivalentFilter();
   QWidget window;
 
+  // A window without the menu bar (a developer tools window, a dialog)
+  // keeps its keys.
+  QKeyEvent ignored_override(QEvent::ShortcutOverride, Qt::Key_Q,
+                             Qt::ControlModifier);
+  ignored_override.ignore();
+  QCoreApplication::sendEvent(&window, &ignored_override);
+  EXPECT_FALSE(ignored_override.isAccepted());
+  EXPECT_EQ(0, app_->terminate_requests);
+
+  platform::ShowMenuBarInWindow(&window);
+  EXPECT_TRUE(platform::WindowShowsMenuBar(&window));
   QKeyEvent quit_override(QEvent::ShortcutOverride, Qt::Key_Q,
                           Qt::ControlModifier);
   QCoreApplication::sendEvent(&window, &quit_override);

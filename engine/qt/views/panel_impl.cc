@@ -29,7 +29,8 @@ PanelImplBase::~PanelImplBase() {
 QRect PanelImplBase::ContentRect() {
   if (!widget_)
     return QRect();
-  QRect rect = widget_->rect();
+  // A window keeps its top margin for the menu bar.
+  QRect rect = widget_->contentsRect();
   return rect.adjusted(insets_.left, insets_.top, -insets_.right,
                        -insets_.bottom);
 }

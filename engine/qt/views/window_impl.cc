@@ -78,6 +78,8 @@ class WindowWidget : public PanelWidget {
     else if (event->type() == QEvent::ThemeChange ||
              event->type() == QEvent::ApplicationPaletteChange)
       window_->OnSystemThemeChanged();
+    else if (event->type() == QEvent::ContentsRectChange)
+      window_->LayoutChildren();  // a menu bar took or left the top
   }
 
  private:
@@ -665,8 +667,10 @@ void WindowImpl::PositionWindowButtons() {
     return;
   int bar_height = titlebar_height_ > 0 ? static_cast<int>(titlebar_height_)
                                         : kWindowButtonSize + 16;
+  // Below a menu bar the window keeps at its top.
   window_buttons_->move(kWindowButtonsLeft,
-                        std::max(0, (bar_height - kWindowButtonSize) / 2));
+                        widget_->contentsRect().top() +
+                            std::max(0, (bar_height - kWindowButtonSize) / 2));
   window_buttons_->raise();
 }
 

@@ -22,15 +22,18 @@ constexpr int kKeyPlus = 187;  // "=" and "+"
 constexpr int kKeyMinus = 189;
 constexpr int kKey1 = 49;
 constexpr int kKeyD = 68;
+constexpr int kKeyH = 72;
 constexpr int kKeyI = 73;
 constexpr int kKeyL = 76;
 constexpr int kKeyN = 78;
+constexpr int kKeyP = 80;
 constexpr int kKeyQ = 81;
 constexpr int kKeyR = 82;
 constexpr int kKeyS = 83;
 constexpr int kKeyT = 84;
 constexpr int kKeyW = 87;
 constexpr int kKeyX = 88;
+constexpr int kKeyY = 89;
 constexpr int kKeyOpenBracket = 219;
 constexpr int kKeyCloseBracket = 221;
 
@@ -86,8 +89,8 @@ constexpr Command kCommands[] = {
     {kExit, "window.exit", "E&xit"},
     {kPopOutOverlay, "window.pop_out_overlay", ""},
     {kSignIn, "sidebar_menu.sign_in", "Sign In"},
-    {kNextTab, "tabs.next", "Select Next Tab"},
-    {kPreviousTab, "tabs.previous", "Select Previous Tab"},
+    {kNextTab, "tabs.next", "Select Next Tab", "menuTabsNext:"},
+    {kPreviousTab, "tabs.previous", "Select Previous Tab", "menuTabsPrevious:"},
 
     // The Tests commands.
     {kTestGetSource, "tests.get_source", "Get Source", "menuTestsGetSource:"},
@@ -120,18 +123,21 @@ constexpr Command kCommands[] = {
      "Dump without crashing", "menuTestsDumpWithoutCrashing:"},
 
     // Reached by keys or by the menu bar only.
-    {kNewTab, "file.new_tab", "New Tab"},
-    {kNewWindow, "file.new_window", "New Window"},
-    {kNewPrivateWindow, "file.new_private_window", "New Private Window"},
-    {kCloseTab, "file.close_tab", "Close Tab"},
-    {kCloseWindow, "file.close_window", "Close Window"},
-    {kReopenClosedTab, "history.reopen_closed_tab", "Reopen Closed Tab"},
+    {kNewTab, "file.new_tab", "New Tab", "menuFileNewTab:"},
+    {kNewWindow, "file.new_window", "New Window", "menuFileNewWindow:"},
+    {kNewPrivateWindow, "file.new_private_window", "New Private Window",
+     "menuFileNewPrivateWindow:"},
+    {kCloseTab, "file.close_tab", "Close Tab", "menuFileCloseTab:"},
+    {kCloseWindow, "file.close_window", "Close Window", "menuFileCloseWindow:"},
+    {kReopenClosedTab, "history.reopen_closed_tab", "Reopen Closed Tab",
+     "menuHistoryReopenTab:"},
     {kReload, "page.reload", ""},
     {kReloadIgnoringCache, "page.reload_ignoring_cache", ""},
     {kFocusLocation, "window.focus_location", ""},
-    {kBack, "history.back", "Back"},
-    {kForward, "history.forward", "Forward"},
-    {kWatchThisPage, "watching.watch_this_page", "Watch This Product..."},
+    {kBack, "history.back", "Back", "menuHistoryBack:"},
+    {kForward, "history.forward", "Forward", "menuHistoryForward:"},
+    {kWatchThisPage, "watching.watch_this_page", "Watch This Product...",
+     "menuWatchingAdd:"},
     {kToggleSidebar, "view.toggle_sidebar", "Show Sidebar",
      "menuViewToggleSidebar:"},
     {kSidebarDevTools, "sidebar.devtools", ""},
@@ -147,6 +153,33 @@ constexpr Command kCommands[] = {
     {kQuit, "app.quit", "Quit Pennyloom", "terminate:"},
     {kToggleFullscreen, "window.fullscreen", ""},
     {kStopLoading, "page.stop", ""},
+
+    // The menu bar's own items.
+    {kPrint, "file.print", "Print...", "menuFilePrint:"},
+    {kMenuSignIn, "file.sign_in", "Sign In...", "menuFileSignIn:"},
+    {kCreateAccount, "file.create_account", "Create Account...",
+     "menuFileCreateAccount:"},
+    {kSignOut, "file.sign_out", "Sign Out", "menuFileSignOut:"},
+    {kOpenSettings, "app.settings", "Settings\u2026", "menuSettingsOpen:"},
+    {kAbout, "app.about", "About Pennyloom", "orderFrontStandardAboutPanel:"},
+    {kHome, "history.home", "Home", "menuHistoryHome:"},
+    {kShowAllHistory, "history.show_all", "Show All History",
+     "menuHistoryShowAll:"},
+    {kClearHistory, "history.clear", "Clear History...", "menuHistoryClear:"},
+    {kManageWatching, "watching.manage", "Manage Watching...",
+     "menuWatchingShowAll:"},
+    {kPinTab, "tabs.pin", "Pin Tab", "menuTabsPin:"},
+    {kDuplicateTab, "tabs.duplicate", "Duplicate Tab", "menuTabsDuplicate:"},
+    {kMuteTab, "tabs.mute", "Mute Tab", "menuTabsMute:"},
+    {kCloseOtherTabs, "tabs.close_other", "Close Other Tabs",
+     "menuTabsCloseOther:"},
+    {kCloseTabsToRight, "tabs.close_right", "Close Tabs to Right",
+     "menuTabsCloseRight:"},
+    {kNewProfile, "profiles.new", "New Profile...", "menuProfilesAdd:"},
+    {kGuestWindow, "profiles.guest_window", "Guest Window",
+     "menuProfilesGuest:"},
+    {kManageProfiles, "profiles.manage", "Manage Profiles...",
+     "menuProfilesManage:"},
 };
 
 constexpr uint32_t kCommandShift = kCommand | kShift;
@@ -154,30 +187,32 @@ constexpr uint32_t kCommandShift = kCommand | kShift;
 constexpr KeyBinding kKeyBindings[] = {
     // The window's accelerators.
     {kExit, {kKeyX, kAlt}, kInMenus | kWindowAccelerator},
-    {kNextTab, {kKeyTab, kControl}, kWindowAccelerator | kTabPageKey},
+    {kNextTab,
+     {kKeyTab, kControl},
+     kInMenus | kWindowAccelerator | kTabPageKey},
     {kPreviousTab,
      {kKeyTab, kControl | kShift},
-     kWindowAccelerator | kTabPageKey},
+     kInMenus | kWindowAccelerator | kTabPageKey},
 
     // Command+Shift+key.
     {kToggleSidebar,
      {kKeyS, kCommandShift},
      kInMenus | kWindowKey | kTabPageKey},
     {kReloadIgnoringCache, {kKeyR, kCommandShift}, kWindowKey},
-    {kReopenClosedTab, {kKeyT, kCommandShift}, kWindowKey},
-    {kNewPrivateWindow, {kKeyN, kCommandShift}, kWindowKey},
-    {kCloseWindow, {kKeyW, kCommandShift}, kWindowKey},
+    {kReopenClosedTab, {kKeyT, kCommandShift}, kInMenus | kWindowKey},
+    {kNewPrivateWindow, {kKeyN, kCommandShift}, kInMenus | kWindowKey},
+    {kCloseWindow, {kKeyW, kCommandShift}, kInMenus | kWindowKey},
     {kPreviousTab, {kKeyOpenBracket, kCommandShift}, kTabPageKey},
     {kNextTab, {kKeyCloseBracket, kCommandShift}, kTabPageKey},
 
     // Command+key.
-    {kNewTab, {kKeyT, kCommand}, kWindowKey | kTabPageKey},
-    {kNewWindow, {kKeyN, kCommand}, kWindowKey},
-    {kCloseTab, {kKeyW, kCommand}, kWindowKey | kTabPageKey},
+    {kNewTab, {kKeyT, kCommand}, kInMenus | kWindowKey | kTabPageKey},
+    {kNewWindow, {kKeyN, kCommand}, kInMenus | kWindowKey},
+    {kCloseTab, {kKeyW, kCommand}, kInMenus | kWindowKey | kTabPageKey},
     {kReload, {kKeyR, kCommand}, kWindowKey},
     {kFocusLocation, {kKeyL, kCommand}, kWindowKey},
-    {kBack, {kKeyOpenBracket, kCommand}, kWindowKey},
-    {kForward, {kKeyCloseBracket, kCommand}, kWindowKey},
+    {kBack, {kKeyOpenBracket, kCommand}, kInMenus | kWindowKey},
+    {kForward, {kKeyCloseBracket, kCommand}, kInMenus | kWindowKey},
     {kWatchThisPage, {kKeyD, kCommand}, kWindowKey},
     {kSelectTab1, {kKey1, kCommand}, kWindowKey | kTabPageKey},
     {static_cast<CommandId>(kSelectTab1 + 1),
@@ -221,8 +256,13 @@ constexpr KeyBinding kKeyBindings[] = {
     {kShowDevTools, {kKeyI, kCommandShift}, kWindowKey},
     {kStopLoading, {kKeyEscape, 0}, kWindowKey},
 
-    // The menu bar only.
+    // The menu bar only. ("Manage Watching..." shares Close Window's key,
+    // which the menu bar gives it; the first item with a key takes it.)
     {kQuit, {kKeyQ, kCommand}, kInMenus},
+    {kWatchThisPage, {kKeyD, kCommandShift}, kInMenus},
+    {kPrint, {kKeyP, kCommand}, kInMenus},
+    {kHome, {kKeyH, kCommandShift}, kInMenus},
+    {kShowAllHistory, {kKeyY, kCommandShift}, kInMenus},
 };
 
 constexpr CommandId kWindowTestsMenu[] = {

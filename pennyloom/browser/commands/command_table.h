@@ -110,6 +110,26 @@ enum CommandId : int {
   kQuit = 33030,
   kToggleFullscreen = 33031,
   kStopLoading = 33032,
+
+  // The menu bar's own items.
+  kPrint = 33100,
+  kMenuSignIn = 33101,
+  kCreateAccount = 33102,
+  kSignOut = 33103,
+  kOpenSettings = 33104,
+  kAbout = 33105,
+  kHome = 33106,
+  kShowAllHistory = 33107,
+  kClearHistory = 33108,
+  kManageWatching = 33109,
+  kPinTab = 33110,
+  kDuplicateTab = 33111,
+  kMuteTab = 33112,
+  kCloseOtherTabs = 33113,
+  kCloseTabsToRight = 33114,
+  kNewProfile = 33115,
+  kGuestWindow = 33116,
+  kManageProfiles = 33117,
 };
 
 // The Tests range, both ends included.
@@ -190,6 +210,7 @@ inline constexpr long kMenuTagTests = 8;
 inline constexpr long kMenuTagHistory = 9;
 inline constexpr long kMenuTagWatching = 10;
 inline constexpr long kMenuTagTabs = 12;
+inline constexpr long kMenuTagProfiles = 13;
 inline constexpr long kMenuTagSignIn = 701;
 inline constexpr long kMenuTagCreateAccount = 702;
 inline constexpr long kMenuTagSignOut = 703;

@@ -19,6 +19,7 @@
 #include "pennyloom/browser/window/expedition_page_scripts.h"
 #include "pennyloom/browser/window/root_window_manager.h"
 #include "pennyloom/browser/window/views_style.h"
+#include "platform/menu.h"
 #include "shared/browser/geometry_util.h"
 #include "shared/browser/resource_util.h"
 #include "shared/common/client_switches.h"
@@ -1214,6 +1215,11 @@ void ViewsWindow::OnWindowCreated(CefRefPtr<CefWindow> window) {
 
   if (with_controls_ || with_overlay_controls_) {
     CreateMenuModel();
+  }
+
+  // Browser windows show the application's menu bar.
+  if (type_ == WindowType::NORMAL) {
+    platform::ShowMenuBarInWindow(window_->GetWindowHandle());
   }
 
   // The content blocker starts once per process, with the first window.
@@ -2497,6 +2503,23 @@ int ViewsWindow::FindTabIndexBySidebarBrowserId(int browser_id) {
     }
   }
   return -1;
+}
+
+bool ViewsWindow::IsActiveTabProductPage() const {
+  if (!tab_manager_) {
+    return false;
+  }
+  auto it = expedition_state_by_tab_.find(tab_manager_->GetActiveTabIndex());
+  return it != expedition_state_by_tab_.end() && it->second.is_product_page;
+}
+
+std::string ViewsWindow::GetActiveTabIdentifierProduct() const {
+  if (!tab_manager_) {
+    return std::string();
+  }
+  auto it = expedition_state_by_tab_.find(tab_manager_->GetActiveTabIndex());
+  return it != expedition_state_by_tab_.end() ? it->second.identifier_product
+                                              : std::string();
 }
 
 bool ViewsWindow::IsExpeditionOverlayInjected() {

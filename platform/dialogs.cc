@@ -1,0 +1,34 @@
+#include "platform/dialogs.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+
+namespace platform {
+
+bool RunTextInputDialog(const std::string& title,
+                        const std::string& label,
+                        const std::string& accept_label,
+                        std::string* text) {
+  QInputDialog dialog(QApplication::activeWindow());
+  dialog.setWindowTitle(QString::fromStdString(title));
+  dialog.setLabelText(QString::fromStdString(label));
+  dialog.setTextValue(QString::fromStdString(*text));
+  dialog.setOkButtonText(QString::fromStdString(accept_label));
+  dialog.setTextEchoMode(QLineEdit::Normal);
+  if (dialog.exec() != QDialog::Accepted) {
+    return false;
+  }
+  *text = dialog.textValue().toStdString();
+  return true;
+}
+
+void ShowAboutPanel() {
+  const QString name = QApplication::applicationDisplayName().isEmpty()
+                           ? QStringLiteral("Pennyloom")
+                           : QApplication::applicationDisplayName();
+  QMessageBox::about(QApplication::activeWindow(), "About " + name, name);
+}
+
+}  // namespace platform
