@@ -3,6 +3,7 @@
 
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -314,6 +315,94 @@ TEST_F(BrowserWindowEndToEndTest, NativeWindowHasAToolbarAndBrowses) {
   EXPECT_FALSE(WaitForWindowTitled(kPageTitle).empty()) << BrowserLog();
 
   ExpectCleanQuitOnTerminate();
+}
+
+// Counts the lines of |text| that contain |needle|.
+int CountLines(const std::string& text, const std::string& needle) {
+  int count = 0;
+  for (size_t at = text.find(needle); at != std::string::npos;
+       at = text.find(needle, at + needle.size())) {
+    ++count;
+  }
+  return count;
+}
+
+TEST_F(BrowserWindowEndToEndTest, MenuBarShowsAndReopensAClosedTabOnce) {
+  // Closed tabs are remembered for web addresses: the page comes from a
+  // plain HTTP server on loopback.
+  const int port = 20000 + getpid() % 20000;
+  const pid_t server_pid = fork();
+  ASSERT_GE(server_pid, 0);
+  if (server_pid == 0) {
+    execlp("python3", "python3", "-m", "http.server",
+           std::to_string(port).c_str(), "--bind", "127.0.0.1", "--directory",
+           home_.c_str(), nullptr);
+    _exit(127);
+  }
+  const std::string page_url =
+      "http://127.0.0.1:" + std::to_string(port) + "/page.html";
+  const auto server_deadline = Clock::now() + std::chrono::seconds(20);
+  while (RunCommand("curl -s -o /dev/null -w '%{http_code}' " + page_url) !=
+             "200" &&
+         Clock::now() < server_deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+
+  log_path_ = home_ / "browser.log";
+  browser_pid_ = test_support::LaunchBrowser(
+      PENNYLOOM_BINARY_PATH, display_.name(), home_,
+      {"--url=" + page_url, "--disable-gpu"}, log_path_);
+  ASSERT_GT(browser_pid_, 0);
+  const std::string window_id = WaitForPageWindow();
+  ASSERT_FALSE(window_id.empty()) << BrowserLog();
+  auto wait_for_log = [&](const std::string& text, int count) {
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (CountLines(BrowserLog(), text) < count && Clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return CountLines(BrowserLog(), text) >= count;
+  };
+
+  // The menu bar stands at the window's top: "File" opens its menu.
+  Xdotool("mousemove --window " + window_id + " 100 8 click 1");
+  EXPECT_TRUE(wait_for_log("PENNYLOOM-DBG: menu update File", 1))
+      << "the File menu did not open\n"
+      << BrowserLog();
+  Xdotool("key Escape");
+
+  // A second tab, then back to the first and close it: the page is a
+  // closed tab now.
+  Xdotool("mousemove --window " + window_id + " 400 400 click 1");
+  Xdotool("key ctrl+t");
+  ASSERT_TRUE(wait_for_log("CreateTab ENTER url=pennyloom://app/startpage", 1))
+      << BrowserLog();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  Xdotool("key ctrl+1");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  Xdotool("key ctrl+w");
+  ASSERT_TRUE(wait_for_log("PENNYLOOM-DBG: menu action menuFileCloseTab:", 1))
+      << BrowserLog();
+
+  // Ctrl+Shift+T, which the menu and the window both define, reopens it
+  // once, through the menu.
+  const int page_tabs =
+      CountLines(BrowserLog(), "CreateTab ENTER url=" + page_url);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  Xdotool("key ctrl+shift+t");
+  EXPECT_TRUE(wait_for_log("CreateTab ENTER url=" + page_url, page_tabs + 1))
+      << "the closed tab did not reopen\n"
+      << BrowserLog();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  const std::string log = BrowserLog();
+  EXPECT_EQ(1,
+            CountLines(log, "PENNYLOOM-DBG: menu action menuHistoryReopenTab:"))
+      << log;
+  EXPECT_EQ(page_tabs + 1, CountLines(log, "CreateTab ENTER url=" + page_url))
+      << log;
+
+  ExpectCleanQuitOnTerminate();
+  kill(server_pid, SIGTERM);
+  waitpid(server_pid, nullptr, 0);
 }
 
 }  // namespace

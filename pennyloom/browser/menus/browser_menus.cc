@@ -190,6 +190,14 @@ void AddBrowserMenus() {
              kWatchingMenu, target, delegate);
   InsertMenu("Tabs", commands::kMenuTagTabs, view_index + 3, kTabsMenu, target,
              delegate);
+
+  // The definition's Profiles menu lists the profiles when it opens.
+  if (platform::MenuItem* profiles =
+          main_menu->ItemWithTag(commands::kMenuTagProfiles)) {
+    if (profiles->submenu()) {
+      profiles->submenu()->set_delegate(delegate);
+    }
+  }
 }
 
 platform::MenuItem* CreateAndInsertMenu(const std::string& title,
@@ -217,31 +225,34 @@ platform::MenuItem* GetMenuItemWithAction(platform::Menu* menu,
 std::string ShortenMenuTitle(const std::string& title, size_t max_length) {
   constexpr char kEllipsis[] = "...";
   constexpr size_t kEllipsisLength = 3;
+  // Broken UTF-8 counts as U+FFFD, as it would show.
+  constexpr UChar32 kReplacement = 0xFFFD;
   UErrorCode status = U_ZERO_ERROR;
   int32_t utf16_length = 0;
-  u_strFromUTF8Lenient(nullptr, 0, &utf16_length, title.data(),
-                       static_cast<int32_t>(title.size()), &status);
+  u_strFromUTF8WithSub(nullptr, 0, &utf16_length, title.data(),
+                       static_cast<int32_t>(title.size()), kReplacement,
+                       nullptr, &status);
   if (static_cast<size_t>(utf16_length) <= max_length ||
       max_length < kEllipsisLength) {
     return title;
   }
   std::vector<UChar> text(utf16_length);
   status = U_ZERO_ERROR;
-  u_strFromUTF8Lenient(text.data(), utf16_length, nullptr, title.data(),
-                       static_cast<int32_t>(title.size()), &status);
+  u_strFromUTF8WithSub(text.data(), utf16_length, nullptr, title.data(),
+                       static_cast<int32_t>(title.size()), kReplacement,
+                       nullptr, &status);
   if (U_FAILURE(status)) {
     return title;
   }
-  // Keep whole user-perceived characters only: the last boundary at or
-  // before the cut.
+  // Keep whole user-perceived characters only.
   int32_t cut = static_cast<int32_t>(max_length - kEllipsisLength);
   status = U_ZERO_ERROR;
   UBreakIterator* characters =
       ubrk_open(UBRK_CHARACTER, "", text.data(), utf16_length, &status);
   if (U_SUCCESS(status)) {
-    if (!ubrk_isBoundary(characters, cut)) {
-      cut = std::max(0, ubrk_preceding(characters, cut));
-    }
+    // The last boundary at or before the cut (asked from one past it: an
+    // offset inside a surrogate pair would count as the pair's start).
+    cut = std::max(0, ubrk_preceding(characters, cut + 1));
     ubrk_close(characters);
   }
   std::string shortened(static_cast<size_t>(cut) * 3 + 1, '\0');

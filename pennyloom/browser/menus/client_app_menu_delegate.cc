@@ -1,6 +1,7 @@
 #include "pennyloom/browser/menus/client_app_menu_delegate.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include "include/base/cef_logging.h"
@@ -192,6 +193,7 @@ bool ClientAppMenuDelegate::Has(Needs needs) {
 
 bool ClientAppMenuDelegate::PerformAction(const std::string& selector,
                                           platform::MenuItem* sender) {
+  std::fprintf(stderr, "PENNYLOOM-DBG: menu action %s\n", selector.c_str());
   if (const Action* action = FindAction(selector)) {
     (this->*action->perform)(sender);
     return true;
@@ -277,6 +279,8 @@ void ClientAppMenuDelegate::MenuNeedsUpdate(platform::Menu* menu) {
     if (owner->submenu() != menu) {
       continue;
     }
+    std::fprintf(stderr, "PENNYLOOM-DBG: menu update %s\n",
+                 owner->title().c_str());
     switch (owner->tag()) {
       case commands::kMenuTagFile:
         UpdateFileMenuAuthState(menu);

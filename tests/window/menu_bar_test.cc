@@ -1,0 +1,611 @@
+// The menu bar: its menus as built over the menu definition, the menus that
+// fill when they open (from a real history database, watching data and tab
+// list) and what the items do on real windows.
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdlib>
+
+#include "gtest/gtest.h"
+#include "pennyloom/browser/app/main_context.h"
+#include "pennyloom/browser/commands/menu_bar_commands.h"
+#include "pennyloom/browser/data/pennyloom_history_manager.h"
+#include "pennyloom/browser/data/pennyloom_profile_manager.h"
+#include "pennyloom/browser/data/pennyloom_watching_cache.h"
+#include "pennyloom/browser/menus/browser_menus.h"
+#include "pennyloom/browser/menus/client_app_menu_delegate.h"
+#include "pennyloom/browser/tabs/pennyloom_tab_manager.h"
+#include "pennyloom/browser/window/root_window_manager.h"
+#include "pennyloom/browser/window/views_window.h"
+#include "platform/application.h"
+#include "platform/menu.h"
+#include "shared/browser/resource_util.h"
+#include "support/local_http_server.h"
+#include "window_test_util.h"
+
+namespace client::window_test {
+namespace {
+
+using platform::Menu;
+using platform::MenuItem;
+
+// Adds a visit row to the history database as another writer would.
+void StoreVisitDirectly(const std::string& url, const std::string& title) {
+  const std::string path = std::string(getenv("HOME")) +
+                           "/Library/Application Support/Pennyloom/Default/"
+                           "History.db";
+  sqlite3* db = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open(path.c_str(), &db));
+  sqlite3_stmt* statement = nullptr;
+  ASSERT_EQ(SQLITE_OK,
+            sqlite3_prepare_v2(db,
+                               "INSERT INTO visits (url, title, visit_time) "
+                               "VALUES (?, ?, ?)",
+                               -1, &statement, nullptr));
+  sqlite3_bind_text(statement, 1, url.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_text(statement, 2, title.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_int64(statement, 3,
+                     std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count());
+  EXPECT_EQ(SQLITE_DONE, sqlite3_step(statement));
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+}
+
+// The menu delegate with the profile name prompt answered by the test.
+class TestMenuDelegate : public ClientAppMenuDelegate {
+ public:
+  std::string profile_name;
+
+ protected:
+  std::string AskForProfileName() override { return profile_name; }
+};
+
+// Installs an application object with the menu definition and the product's
+// menus, as start-up does.
+class MenuBarTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    app_ = platform::Application::InstallShared(
+        std::make_unique<platform::Application>());
+    app_->set_delegate(&delegate_);
+    std::string resource_dir;
+    ASSERT_TRUE(GetResourceDir(resource_dir));
+    ASSERT_TRUE(platform::LoadMenuDefinitionNamed("MainMenu", resource_dir,
+                                                  commands::LookUpMenuCommand));
+    menus::AddBrowserMenus();
+  }
+
+  void TearDown() override {
+    app_->SetMainMenu(nullptr);
+    platform::Application::ReleaseShared();
+  }
+
+  Menu* MenuWithTag(long tag) {
+    MenuItem* item = platform::GetMenuBarMenuWithTag(tag);
+    return item ? item->submenu() : nullptr;
+  }
+
+  // Opens |menu| as a person would: its delegate brings it up to date.
+  Menu* Opened(long tag) {
+    Menu* menu = MenuWithTag(tag);
+    if (menu) {
+      menu->Update();
+    }
+    return menu;
+  }
+
+  static std::vector<std::string> Titles(Menu* menu) {
+    std::vector<std::string> titles;
+    for (int i = 0; i < menu->NumberOfItems(); ++i) {
+      MenuItem* item = menu->ItemAtIndex(i);
+      titles.push_back(item->is_separator() ? "-" : item->title());
+    }
+    return titles;
+  }
+
+  static MenuItem* ItemWithAction(Menu* menu, const std::string& action) {
+    return menus::GetMenuItemWithAction(menu, action);
+  }
+
+  // Opens a tabbed window, makes it the active one and waits for its first
+  // tab.
+  std::unique_ptr<OpenWindow> OpenTabbedWindow(
+      CefRefPtr<CefRequestContext> request_context = nullptr) {
+    auto config = std::make_unique<RootWindowConfig>();
+    config->url = PageUrl("first");
+    config->request_context = request_context;
+    auto window = std::make_unique<OpenWindow>(std::move(config));
+    EXPECT_TRUE(window->ready());
+    EXPECT_TRUE(RunUntil([&] {
+      CefRefPtr<PennyloomTabManager> tabs =
+          window->views_window()->GetTabManager();
+      return tabs && tabs->GetTabCount() == 1 && tabs->GetActiveBrowser();
+    }));
+    MainContext::Get()->GetRootWindowManager()->OnRootWindowActivated(
+        window->root());
+    return window;
+  }
+
+  platform::Application* app_ = nullptr;
+  TestMenuDelegate delegate_;
+};
+
+// Each menu's items after start-up's menu building: title, action, key as
+// shown, tag and whether shown.
+TEST_F(MenuBarTest, MenusAfterAddBrowserMenus) {
+  Menu* main_menu = app_->main_menu();
+  struct TopCase {
+    int index;
+    const char* title;
+    long tag;
+  } tops[] = {{0, "Pennyloom", 0}, {1, "File", 1},      {2, "Format", 4},
+              {3, "View", 5},      {4, "History", 9},   {5, "Watching", 10},
+              {6, "Tabs", 12},     {7, "Profiles", 13}, {8, "Tests", 8}};
+  for (const TopCase& top : tops) {
+    MenuItem* item = main_menu->ItemAtIndex(top.index);
+    ASSERT_NE(nullptr, item) << top.title;
+    EXPECT_EQ(top.title, item->title());
+    EXPECT_EQ(top.tag, item->tag()) << top.title;
+    ASSERT_NE(nullptr, item->submenu()) << top.title;
+  }
+
+  struct ItemCase {
+    long menu_tag;
+    const char* title;
+    const char* action;
+    const char* keys;
+    long tag;
+    bool hidden;
+  } items[] = {
+      {1, "New Tab", "menuFileNewTab:", "Ctrl+T", 0, false},
+      {1, "New Window", "menuFileNewWindow:", "Ctrl+N", 0, false},
+      {1, "New Private Window", "menuFileNewPrivateWindow:", "Ctrl+Shift+N", 0,
+       false},
+      {1, "-", "", "", 0, false},
+      {1, "Close Window", "menuFileCloseWindow:", "Ctrl+Shift+W", 0, false},
+      {1, "Close Tab", "menuFileCloseTab:", "Ctrl+W", 0, false},
+      {1, "-", "", "", 0, false},
+      {1, "Reopen Closed Tab", "menuHistoryReopenTab:", "Ctrl+Shift+T", 0,
+       false},
+      {1, "-", "", "", 0, false},
+      {1, "Print...", "menuFilePrint:", "Ctrl+P", 0, false},
+      {1, "-", "", "", 0, false},
+      {1, "Sign In...", "menuFileSignIn:", "", 701, false},
+      {1, "Create Account...", "menuFileCreateAccount:", "", 702, false},
+      {1, "Sign Out", "menuFileSignOut:", "", 703, true},
+      {9, "Back", "menuHistoryBack:", "Ctrl+[", 0, false},
+      {9, "Forward", "menuHistoryForward:", "Ctrl+]", 0, false},
+      {9, "Home", "menuHistoryHome:", "Ctrl+Shift+H", 0, false},
+      {9, "-", "", "", 0, false},
+      {9, "Reopen Closed Tab", "menuHistoryReopenTab:", "Ctrl+Shift+T", 0,
+       false},
+      {9, "-", "", "", 0, false},
+      {9, "Show All History", "menuHistoryShowAll:", "Ctrl+Shift+Y", 0, false},
+      {9, "-", "", "", 0, false},
+      {9, "Clear History...", "menuHistoryClear:", "", 0, false},
+      {10, "Watch This Product...", "menuWatchingAdd:", "Ctrl+Shift+D", 0,
+       false},
+      {10, "Manage Watching...", "menuWatchingShowAll:", "Ctrl+Shift+W", 0,
+       false},
+      {12, "Select Next Tab", "menuTabsNext:", "Ctrl+Tab", 0, false},
+      {12, "Select Previous Tab", "menuTabsPrevious:", "Ctrl+Shift+Tab", 0,
+       false},
+      {12, "-", "", "", 0, false},
+      {12, "Pin Tab", "menuTabsPin:", "", 0, false},
+      {12, "Duplicate Tab", "menuTabsDuplicate:", "", 0, false},
+      {12, "Mute Tab", "menuTabsMute:", "", 0, false},
+      {12, "-", "", "", 0, false},
+      {12, "Close Other Tabs", "menuTabsCloseOther:", "", 0, false},
+      {12, "Close Tabs to Right", "menuTabsCloseRight:", "", 0, false},
+  };
+  std::map<long, int> next_index;
+  for (const ItemCase& expected : items) {
+    Menu* menu = MenuWithTag(expected.menu_tag);
+    ASSERT_NE(nullptr, menu);
+    MenuItem* item = menu->ItemAtIndex(next_index[expected.menu_tag]++);
+    ASSERT_NE(nullptr, item) << expected.title;
+    if (std::string(expected.title) == "-") {
+      EXPECT_TRUE(item->is_separator()) << item->title();
+      continue;
+    }
+    EXPECT_EQ(expected.title, item->title());
+    EXPECT_EQ(expected.action, item->action()) << expected.title;
+    EXPECT_EQ(expected.keys, platform::KeyEquivalentDisplayText(item))
+        << expected.title;
+    EXPECT_EQ(expected.tag, item->tag()) << expected.title;
+    EXPECT_EQ(expected.hidden, item->hidden()) << expected.title;
+    EXPECT_EQ(&delegate_, item->target()) << expected.title;
+  }
+  // Nothing else: the definition's own File items are gone.
+  for (const auto& [tag, count] : next_index) {
+    EXPECT_EQ(count, MenuWithTag(tag)->NumberOfItems()) << tag;
+  }
+
+  // The application menu's "," item now opens the settings.
+  Menu* app_menu = main_menu->ItemAtIndex(0)->submenu();
+  MenuItem* settings = ItemWithAction(app_menu, "menuSettingsOpen:");
+  ASSERT_NE(nullptr, settings);
+  EXPECT_EQ("Settings\u2026", settings->title());
+  EXPECT_EQ("Ctrl+,", platform::KeyEquivalentDisplayText(settings));
+}
+
+TEST_F(MenuBarTest, DefinitionsWithoutWhatAStepNeedsSkipIt) {
+  struct Case {
+    const char* definition;
+    std::vector<std::string> top_titles;
+  } cases[] = {
+      // Only an application menu, no "," item: nothing to rebuild or
+      // retitle; the new menus go to the end.
+      {R"({"menus": [{"title": "App", "submenu": [{"title": "About"}]}]})",
+       {"App", "History", "Watching", "Tabs"}},
+      // No View menu: the new menus stand at 5, 6 and 7 where there is room.
+      {R"({"menus": [{"title": "App", "submenu": []},
+                     {"title": "File", "submenu": []},
+                     {"title": "A", "submenu": []},
+                     {"title": "B", "submenu": []},
+                     {"title": "C", "submenu": []},
+                     {"title": "D", "submenu": []}]})",
+       {"App", "File", "A", "B", "C", "History", "Watching", "Tabs", "D"}},
+      // A File item without a submenu stays as it is.
+      {R"({"menus": [{"title": "App", "submenu": []},
+                     {"title": "File", "key": "f"},
+                     {"title": "View", "tag": 5, "submenu": []}]})",
+       {"App", "File", "View", "History", "Watching", "Tabs"}},
+      // An empty menu bar.
+      {R"({"menus": []})", {"History", "Watching", "Tabs"}},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    std::unique_ptr<Menu> menu = platform::MenuFromDefinition(
+        c.definition, &error, commands::LookUpMenuCommand);
+    ASSERT_NE(nullptr, menu) << error;
+    app_->SetMainMenu(std::move(menu));
+    menus::AddBrowserMenus();
+    EXPECT_EQ(c.top_titles, Titles(app_->main_menu())) << c.definition;
+  }
+}
+
+TEST(MenuTitleTest, ShortenedOnWholeCharacters) {
+  const std::string sixty(60, 'a');
+  const std::string emoji = "\xF0\x9F\x98\x80";  // two UTF-16 units
+  const std::string e_acute = "e\xCC\x81";       // e + combining acute
+  struct Case {
+    std::string title;
+    size_t length;
+    std::string expected;
+  } cases[] = {
+      {sixty, 60, sixty},
+      {sixty + "b", 60, std::string(57, 'a') + "..."},
+      {"", 40, ""},
+      // The cut falls inside a surrogate pair: the whole pair goes.
+      {std::string(36, 'a') + emoji + "tail", 40, std::string(36, 'a') + "..."},
+      // ... or inside a combining sequence.
+      {std::string(36, 'a') + e_acute + "tail", 40,
+       std::string(36, 'a') + "..."},
+      {std::string(35, 'a') + e_acute + "tail", 40,
+       std::string(35, 'a') + e_acute + "..."},
+      // Counted in UTF-16 units: 20 emoji are 40 units, kept whole.
+      {[&] {
+         std::string text;
+         for (int i = 0; i < 20; ++i) {
+           text += emoji;
+         }
+         return text;
+       }(),
+       40,
+       [&] {
+         std::string text;
+         for (int i = 0; i < 20; ++i) {
+           text += emoji;
+         }
+         return text;
+       }()},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.expected, menus::ShortenMenuTitle(c.title, c.length))
+        << c.title;
+  }
+}
+
+TEST_F(MenuBarTest, HistoryMenuListsRecentVisitsOnce) {
+  auto window = OpenTabbedWindow();
+  PennyloomHistoryManager* history = PennyloomHistoryManager::GetInstance();
+  ASSERT_TRUE(history->ClearAllHistory());
+  const std::string long_url = "https://example.com/" + std::string(80, 'x');
+  ASSERT_TRUE(history->AddVisit(long_url, ""));
+  // Written by an older version, which recorded any address.
+  StoreVisitDirectly("javascript:alert(1)", "Script");
+  ASSERT_TRUE(history->AddVisit("https://shop.example/", "Shop"));
+
+  Opened(9);
+  Menu* menu = Opened(9);  // twice: one set of visits
+  const std::vector<std::string> titles = Titles(menu);
+  const std::vector<std::string> expected = {"Back",
+                                             "Forward",
+                                             "Home",
+                                             "-",
+                                             "Reopen Closed Tab",
+                                             "-",
+                                             "Shop",
+                                             "Script",
+                                             long_url.substr(0, 57) + "...",
+                                             "Show All History",
+                                             "-",
+                                             "Clear History..."};
+  EXPECT_EQ(expected, titles);
+  MenuItem* shop = menu->ItemAtIndex(6);
+  EXPECT_EQ(420, shop->tag());
+  EXPECT_EQ("https://shop.example/", shop->represented_object().value_or(""));
+  EXPECT_EQ(422, menu->ItemAtIndex(8)->tag());
+
+  // A stored script address is not loaded from the menu.
+  CefRefPtr<PennyloomTabManager> tabs = window->views_window()->GetTabManager();
+  const std::string before = tabs->GetTabState(0)->url;
+  menu->ItemAtIndex(7)->Activate();
+  RunUntil([] { return false; }, std::chrono::milliseconds(300));
+  EXPECT_EQ(before, tabs->GetTabState(0)->url);
+
+  // "Clear History..." empties the list at the next opening.
+  ItemWithAction(menu, "menuHistoryClear:")->Activate();
+  EXPECT_EQ(9, Opened(9)->NumberOfItems());
+}
+
+TEST_F(MenuBarTest, WatchingMenuFollowsTheWatchingData) {
+  auto window = OpenTabbedWindow();
+  PennyloomWatchingCache* watching = PennyloomWatchingCache::GetInstance();
+  watching->SetSignedIn(false);
+  EXPECT_EQ(
+      std::vector<std::string>({"Watch This Product...", "Manage Watching...",
+                                "-", "Sign in to see your watched items..."}),
+      Titles(Opened(10)));
+  EXPECT_FALSE(ItemWithAction(MenuWithTag(10), "menuWatchingAdd:")->enabled());
+
+  watching->UpdateFromJSON(R"({"isSignedIn": true, "products": [],
+                               "searches": []})");
+  EXPECT_EQ(std::vector<std::string>(
+                {"Watch This Product...", "Manage Watching...", "-",
+                 "Watched Searches", "  No watched searches", "-",
+                 "Watched Products", "  No watched products"}),
+            Titles(Opened(10)));
+
+  std::string searches;
+  for (int i = 0; i < 25; ++i) {
+    searches += std::string(i ? "," : "") + R"({"path": "searches/)" +
+                std::to_string(i) + R"(", "name": "", "include": "red & #)" +
+                std::to_string(i) + R"("})";
+  }
+  watching->UpdateFromJSON(
+      R"({"isSignedIn": true, "products": [{"path": "products/p1", "title": ")" +
+      std::string(45, 'T') + R"("}], "searches": [)" + searches + "]}");
+  Menu* menu = Opened(10);
+  std::vector<long> search_tags;
+  for (int i = 0; i < menu->NumberOfItems(); ++i) {
+    if (menu->ItemAtIndex(i)->action() == "menuWatchingSearchItemClicked:") {
+      search_tags.push_back(menu->ItemAtIndex(i)->tag());
+    }
+  }
+  ASSERT_EQ(20u, search_tags.size());
+  EXPECT_EQ(510, search_tags.front());
+  EXPECT_EQ(529, search_tags.back());
+  MenuItem* product = ItemWithAction(menu, "menuWatchingProductItemClicked:");
+  ASSERT_NE(nullptr, product);
+  EXPECT_EQ("  " + std::string(37, 'T') + "...", product->title());
+  EXPECT_EQ(530, product->tag());
+
+  // A search keeps its whole text as the query.
+  ItemWithAction(menu, "menuWatchingSearchItemClicked:")->Activate();
+  CefRefPtr<PennyloomTabManager> tabs = window->views_window()->GetTabManager();
+  EXPECT_TRUE(RunUntil([&] {
+    const std::string& url = tabs->GetTabState(0)->url;
+    return url.starts_with("pennyloom://search/?q=red") &&
+           url.find("%26") != std::string::npos && url.ends_with("%230");
+  })) << tabs->GetTabState(0)->url;
+  watching->SetSignedIn(false);
+}
+
+TEST_F(MenuBarTest, TabsMenuListsTheTabsAndActsOnThem) {
+  auto window = OpenTabbedWindow();
+  CefRefPtr<PennyloomTabManager> tabs = window->views_window()->GetTabManager();
+  Menu* menu = Opened(12);
+  // One tab: the closing items are disabled.
+  EXPECT_FALSE(ItemWithAction(menu, "menuTabsCloseOther:")->enabled());
+  EXPECT_FALSE(ItemWithAction(menu, "menuTabsCloseRight:")->enabled());
+
+  // New tab from the File menu: a second tab, active.
+  ItemWithAction(MenuWithTag(1), "menuFileNewTab:")->Activate();
+  ItemWithAction(MenuWithTag(1), "menuFileNewTab:")->Activate();
+  ASSERT_EQ(3u, tabs->GetTabCount());
+  EXPECT_EQ(2, tabs->GetActiveTabIndex());
+
+  menu = Opened(12);
+  EXPECT_TRUE(ItemWithAction(menu, "menuTabsCloseOther:")->enabled());
+  EXPECT_FALSE(ItemWithAction(menu, "menuTabsCloseRight:")->enabled());
+  std::vector<MenuItem*> tab_items;
+  for (int i = 0; i < menu->NumberOfItems(); ++i) {
+    if (menu->ItemAtIndex(i)->action() == "menuTabsTabItemClicked:") {
+      tab_items.push_back(menu->ItemAtIndex(i));
+    }
+  }
+  ASSERT_EQ(3u, tab_items.size());
+  EXPECT_EQ("Ctrl+1", platform::KeyEquivalentDisplayText(tab_items[0]));
+  EXPECT_TRUE(tab_items[2]->checked());
+  EXPECT_FALSE(tab_items[0]->checked());
+
+  // "Select Next Tab" on the last tab goes to the first.
+  ItemWithAction(menu, "menuTabsNext:")->Activate();
+  EXPECT_EQ(0, tabs->GetActiveTabIndex());
+  ItemWithAction(menu, "menuTabsPrevious:")->Activate();
+  EXPECT_EQ(2, tabs->GetActiveTabIndex());
+  // A tab item activates its tab; one whose tab has gone does nothing.
+  tab_items[1]->Activate();
+  EXPECT_EQ(1, tabs->GetActiveTabIndex());
+  tabs->CloseTab(2);
+  tab_items[2]->Activate();
+  EXPECT_EQ(1, tabs->GetActiveTabIndex());
+  ItemWithAction(MenuWithTag(1), "menuFileNewTab:")->Activate();
+  tabs->ActivateTab(1);
+  ItemWithAction(MenuWithTag(12), "menuTabsPin:")->Activate();
+  EXPECT_TRUE(tabs->GetTabState(tabs->GetActiveTabIndex())->is_pinned);
+  EXPECT_EQ("Unpin Tab", ItemWithAction(Opened(12), "menuTabsPin:")->title());
+
+  // Settings opens in a new last tab.
+  delegate_.PerformAction("menuSettingsOpen:", nullptr);
+  ASSERT_EQ(4u, tabs->GetTabCount());
+  EXPECT_EQ(3, tabs->GetActiveTabIndex());
+  EXPECT_EQ("pennyloom://app/settings", tabs->GetTabState(3)->url);
+}
+
+TEST_F(MenuBarTest, ClosedTabsReopenAndPagesOpenFromTheMenus) {
+  auto window = OpenTabbedWindow();
+  CefRefPtr<ViewsWindow> views = window->views_window();
+  CefRefPtr<PennyloomTabManager> tabs = views->GetTabManager();
+  // Closed tabs are remembered for web addresses only.
+  test_support::LocalHttpServer server;
+  server.Put("/second", "<title>second</title>second");
+  const std::string second = server.Url("/second");
+  tabs->NavigateActiveTab(second);
+  ASSERT_TRUE(RunUntil([&] { return tabs->GetTabState(0)->url == second; }));
+
+  ItemWithAction(MenuWithTag(1), "menuFileNewTab:")->Activate();
+  ASSERT_EQ(2u, tabs->GetTabCount());
+  tabs->ActivateTab(0);
+  ItemWithAction(MenuWithTag(1), "menuFileCloseTab:")->Activate();
+  ASSERT_EQ(1u, tabs->GetTabCount());
+  ItemWithAction(MenuWithTag(9), "menuHistoryReopenTab:")->Activate();
+  ASSERT_EQ(2u, tabs->GetTabCount());
+  EXPECT_TRUE(RunUntil([&] {
+    return tabs->GetTabState(tabs->GetActiveTabIndex())->url == second;
+  }));
+
+  ItemWithAction(MenuWithTag(9), "menuHistoryShowAll:")->Activate();
+  EXPECT_TRUE(RunUntil([&] {
+    return tabs->GetTabState(tabs->GetActiveTabIndex())->url ==
+           "pennyloom://app/history";
+  }));
+
+  // The sidebar item names what it will do.
+  Menu* view_menu = MenuWithTag(5);
+  view_menu->set_delegate(&delegate_);  // as start-up does
+  view_menu->AddItem("Show Sidebar", "menuViewToggleSidebar:", "")
+      ->set_target(&delegate_);
+  tabs->NavigateActiveTab(second);
+  ASSERT_TRUE(RunUntil([&] {
+    return tabs->GetTabState(tabs->GetActiveTabIndex())->url == second;
+  }));
+  const bool was_visible = views->IsSidebarPanelVisible();
+  ItemWithAction(view_menu, "menuViewToggleSidebar:")->Activate();
+  EXPECT_NE(was_visible, views->IsSidebarPanelVisible());
+  view_menu->Update();
+  EXPECT_EQ(views->IsSidebarPanelVisible() ? "Hide Sidebar" : "Show Sidebar",
+            ItemWithAction(view_menu, "menuViewToggleSidebar:")->title());
+}
+
+TEST_F(MenuBarTest, PrivateWindowsOpenAndKeepTheirHistoryOut) {
+  auto window = OpenTabbedWindow();
+  RootWindowManager* manager = MainContext::Get()->GetRootWindowManager();
+  ASSERT_TRUE(PennyloomHistoryManager::GetInstance()->ClearAllHistory());
+
+  scoped_refptr<RootWindow> before = manager->GetActiveRootWindow();
+  ItemWithAction(MenuWithTag(1), "menuFileNewPrivateWindow:")->Activate();
+  scoped_refptr<RootWindowViews> private_root;
+  ASSERT_TRUE(RunUntil([&] {
+    scoped_refptr<RootWindow> active = manager->GetActiveRootWindow();
+    if (active && active != before && active->IsViewsHosted()) {
+      private_root = static_cast<RootWindowViews*>(active.get());
+    }
+    return private_root && private_root->GetViewsWindow() &&
+           private_root->GetViewsWindow()->GetTabManager() &&
+           private_root->GetViewsWindow()->GetTabManager()->GetActiveBrowser();
+  }));
+  CefRefPtr<ViewsWindow> private_views = private_root->GetViewsWindow();
+  EXPECT_TRUE(private_views->IsPrivate());
+  test_support::LocalHttpServer server;
+  server.Put("/secret", "<title>secret</title>secret");
+  const std::string secret = server.Url("/secret");
+  private_views->GetTabManager()->NavigateActiveTab(secret);
+  ASSERT_TRUE(RunUntil([&] {
+    const TabState* state = private_views->GetTabManager()->GetTabState(0);
+    return state && state->url == secret && !state->is_loading;
+  }));
+  for (const std::string& title : Titles(Opened(9))) {
+    EXPECT_EQ(std::string::npos, title.find("secret")) << title;
+  }
+  CefRefPtr<CefWindow> private_window = private_views->GetWindow();
+  private_views = nullptr;
+  private_window->Close();
+  EXPECT_TRUE(
+      RunUntil([&] { return private_root->GetViewsWindow() == nullptr; }));
+}
+
+TEST_F(MenuBarTest, WithoutAWindowItemsThatNeedOneAreDisabled) {
+  RootWindowManager* manager = MainContext::Get()->GetRootWindowManager();
+  ASSERT_EQ(nullptr, manager->GetActiveRootWindow());
+  struct Case {
+    long menu_tag;
+    const char* action;
+    bool enabled;
+  } cases[] = {
+      {1, "menuFileNewTab:", false},          {1, "menuFileNewWindow:", true},
+      {1, "menuFileNewPrivateWindow:", true}, {1, "menuFileCloseTab:", false},
+      {1, "menuFilePrint:", false},           {9, "menuHistoryBack:", false},
+      {9, "menuHistoryReopenTab:", false},    {9, "menuHistoryClear:", true},
+      {10, "menuWatchingShowAll:", false},    {12, "menuTabsNext:", false},
+  };
+  for (const Case& c : cases) {
+    MenuItem* item = ItemWithAction(MenuWithTag(c.menu_tag), c.action);
+    ASSERT_NE(nullptr, item) << c.action;
+    EXPECT_EQ(c.enabled, app_->ValidateItem(item)) << c.action;
+  }
+  // Opening the menus and choosing their items does not fail either.
+  for (long tag : {1L, 9L, 10L, 12L}) {
+    Menu* menu = Opened(tag);
+    for (int i = 0; i < menu->NumberOfItems(); ++i) {
+      EXPECT_TRUE(tag != 12 || !menu->ItemAtIndex(i)->enabled());
+    }
+  }
+  delegate_.PerformAction("menuFileSignOut:", nullptr);
+  delegate_.PerformAction("menuWatchingAdd:", nullptr);
+  delegate_.PerformAction("menuTabsDuplicate:", nullptr);
+  delegate_.PerformAction("menuHistoryReopenTab:", nullptr);
+}
+
+TEST_F(MenuBarTest, ProfilesMenuListsProfilesAndAddsOne) {
+  delegate_.profile_name = "Work";
+  ItemWithAction(MenuWithTag(13), "menuProfilesAdd:")->Activate();
+  EXPECT_TRUE(PennyloomProfileManager::GetInstance()->ProfileExists("Work"));
+  Menu* menu = Opened(13);
+  Opened(13);
+  std::vector<std::string> profiles;
+  int separators = 0;
+  for (int i = 0; i < menu->NumberOfItems(); ++i) {
+    MenuItem* item = menu->ItemAtIndex(i);
+    if (item->is_separator()) {
+      ++separators;
+    } else if (item->action() == "menuProfileItemClicked:") {
+      profiles.push_back(item->represented_object().value_or(""));
+    }
+  }
+  EXPECT_EQ(1, separators);
+  EXPECT_NE(profiles.end(),
+            std::find(profiles.begin(), profiles.end(), "Work"));
+  // A cancelled prompt creates nothing.
+  delegate_.profile_name.clear();
+  const size_t count =
+      PennyloomProfileManager::GetInstance()->GetAvailableProfiles().size();
+  delegate_.PerformAction("menuProfilesAdd:", nullptr);
+  EXPECT_EQ(
+      count,
+      PennyloomProfileManager::GetInstance()->GetAvailableProfiles().size());
+}
+
+}  // namespace
+}  // namespace client::window_test
