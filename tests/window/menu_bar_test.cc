@@ -514,13 +514,16 @@ TEST_F(MenuBarTest, PrivateWindowsOpenAndKeepTheirHistoryOut) {
   RootWindowManager* manager = MainContext::Get()->GetRootWindowManager();
   ASSERT_TRUE(PennyloomHistoryManager::GetInstance()->ClearAllHistory());
 
-  scoped_refptr<RootWindow> before = manager->GetActiveRootWindow();
+  scoped_refptr<RootWindow> before = window->root();
   ItemWithAction(MenuWithTag(1), "menuFileNewPrivateWindow:")->Activate();
+  // The new window, found by its browsers (activation is up to the desktop).
   scoped_refptr<RootWindowViews> private_root;
   ASSERT_TRUE(RunUntil([&] {
-    scoped_refptr<RootWindow> active = manager->GetActiveRootWindow();
-    if (active && active != before && active->IsViewsHosted()) {
-      private_root = static_cast<RootWindowViews*>(active.get());
+    for (int id = 1; id < 1000 && !private_root; ++id) {
+      scoped_refptr<RootWindow> found = manager->GetWindowForBrowser(id);
+      if (found && found != before && found->IsViewsHosted()) {
+        private_root = static_cast<RootWindowViews*>(found.get());
+      }
     }
     return private_root && private_root->GetViewsWindow() &&
            private_root->GetViewsWindow()->GetTabManager() &&
