@@ -1,8 +1,8 @@
 // Small application dialogs of the desktop platform, each with its own
 // modal loop.
 
-#ifndef PLATFORM_DIALOGS_H_
-#define PLATFORM_DIALOGS_H_
+#ifndef PENNYLOOM_PLATFORM_DIALOGS_H_
+#define PENNYLOOM_PLATFORM_DIALOGS_H_
 
 #include <string>
 
@@ -21,4 +21,4 @@ void ShowAboutPanel();
 
 }  // namespace platform
 
-#endif  // PLATFORM_DIALOGS_H_
+#endif  // PENNYLOOM_PLATFORM_DIALOGS_H_
