@@ -21,6 +21,8 @@
 #include "pennyloom/browser/data/pennyloom_watching_cache.h"
 #include "pennyloom/browser/menus/browser_menus.h"
 #include "pennyloom/browser/menus/client_app_menu_delegate.h"
+#include "pennyloom/browser/sidebar/pennyloom_auth_modal.h"
+#include "pennyloom/browser/sidebar/pennyloom_watched_product_modal.h"
 #include "pennyloom/browser/tabs/pennyloom_tab_manager.h"
 #include "pennyloom/browser/window/root_window_manager.h"
 #include "pennyloom/browser/window/views_window.h"
@@ -547,6 +549,42 @@ TEST_F(MenuBarTest, PrivateWindowsOpenAndKeepTheirHistoryOut) {
   private_window->Close();
   EXPECT_TRUE(
       RunUntil([&] { return private_root->GetViewsWindow() == nullptr; }));
+}
+
+TEST_F(MenuBarTest, AccountItemsOpenTheSignInDialogAndSignOut) {
+  auto window = OpenTabbedWindow();
+  CefRefPtr<ViewsWindow> views = window->views_window();
+  auto dialog_url = [] {
+    PennyloomAuthModal* dialog = PennyloomAuthModal::GetCurrentInstance();
+    CefRefPtr<CefBrowser> browser = dialog ? dialog->GetBrowser() : nullptr;
+    return browser ? browser->GetMainFrame()->GetURL().ToString()
+                   : std::string();
+  };
+  ItemWithAction(MenuWithTag(1), "menuFileSignIn:")->Activate();
+  EXPECT_TRUE(RunUntil([&] {
+    return dialog_url().starts_with("pennyloom://app/?view=cef-sign-in");
+  })) << dialog_url();
+  PennyloomAuthModal::GetCurrentInstance()->Close();
+  EXPECT_TRUE(
+      RunUntil([] { return !PennyloomAuthModal::GetCurrentInstance(); }));
+
+  // "Watch This Product..." on a page that is no product page only logs.
+  ItemWithAction(MenuWithTag(10), "menuWatchingAdd:")->Activate();
+  EXPECT_EQ(nullptr, PennyloomWatchedProductModal::GetCurrentInstance());
+
+  // Signed in, the File menu offers "Sign Out", which signs out.
+  views->SetAuthState(true);
+  PennyloomWatchingCache::GetInstance()->SetSignedIn(true);
+  Menu* file_menu = Opened(1);
+  EXPECT_TRUE(ItemWithAction(file_menu, "menuFileSignIn:")->hidden());
+  EXPECT_TRUE(ItemWithAction(file_menu, "menuFileCreateAccount:")->hidden());
+  EXPECT_FALSE(ItemWithAction(file_menu, "menuFileSignOut:")->hidden());
+  ItemWithAction(file_menu, "menuFileSignOut:")->Activate();
+  EXPECT_FALSE(views->IsSignedIn());
+  EXPECT_FALSE(PennyloomWatchingCache::GetInstance()->GetData().signed_in);
+  file_menu = Opened(1);
+  EXPECT_FALSE(ItemWithAction(file_menu, "menuFileSignIn:")->hidden());
+  EXPECT_TRUE(ItemWithAction(file_menu, "menuFileSignOut:")->hidden());
 }
 
 TEST_F(MenuBarTest, WithoutAWindowItemsThatNeedOneAreDisabled) {

@@ -14,7 +14,9 @@
 #include "pennyloom/browser/data/pennyloom_profile_manager.h"
 #include "pennyloom/browser/data/pennyloom_watching_cache.h"
 #include "pennyloom/browser/menus/client_app_menu_delegate.h"
+#include "pennyloom/browser/sidebar/pennyloom_auth_modal.h"
 #include "pennyloom/browser/sidebar/pennyloom_sidebar.h"
+#include "pennyloom/browser/sidebar/pennyloom_watched_product_modal.h"
 #include "pennyloom/browser/tabs/pennyloom_tab_manager.h"
 #include "pennyloom/browser/window/root_window_manager.h"
 #include "pennyloom/browser/window/views_window.h"
@@ -181,14 +183,9 @@ void ClientAppMenuDelegate::ShowSignInModal(const std::string& mode) {
                               "for sign-in modal");
     return;
   }
-  // The sign-in modal is not part of this build yet: the web application
-  // in the sidebar is asked to show its sign-in instead.
-  if (sidebar && sidebar->IsValid()) {
-    sidebar->SendShowSignInMessage();
-  }
-  LOG(WARNING) << "PENNYLOOM: Native sign-in modal unavailable; asked the "
-                  "sidebar to sign in"
-               << (create ? " (create account)" : "");
+  PennyloomAuthModal::Show(window, sidebar, context, mode);
+  LOG(INFO) << (create ? "PENNYLOOM: Showing native create account modal"
+                       : "PENNYLOOM: Showing native sign-in modal");
 }
 
 void ClientAppMenuDelegate::MenuFileSignOut(platform::MenuItem* sender) {
@@ -359,9 +356,11 @@ void ClientAppMenuDelegate::ShowWatchedProductModal(const std::string& path,
     }
     return;
   }
-  // The watched-product modal is not part of this build yet.
-  LOG(WARNING) << "PENNYLOOM: Watched product modal unavailable for: " << path
-               << " (" << title << ")";
+  PennyloomWatchedProductModal::Show(window, sidebar, context, path, title);
+  LOG(INFO) << (from_watching_list
+                    ? "PENNYLOOM: Showing watched product settings modal for: "
+                    : "PENNYLOOM: Showing watched product modal for: ")
+            << path;
 }
 
 // Tabs menu.
