@@ -2505,23 +2505,6 @@ int ViewsWindow::FindTabIndexBySidebarBrowserId(int browser_id) {
   return -1;
 }
 
-bool ViewsWindow::IsActiveTabProductPage() const {
-  if (!tab_manager_) {
-    return false;
-  }
-  auto it = expedition_state_by_tab_.find(tab_manager_->GetActiveTabIndex());
-  return it != expedition_state_by_tab_.end() && it->second.is_product_page;
-}
-
-std::string ViewsWindow::GetActiveTabIdentifierProduct() const {
-  if (!tab_manager_) {
-    return std::string();
-  }
-  auto it = expedition_state_by_tab_.find(tab_manager_->GetActiveTabIndex());
-  return it != expedition_state_by_tab_.end() ? it->second.identifier_product
-                                              : std::string();
-}
-
 bool ViewsWindow::IsExpeditionOverlayInjected() {
   const ExpeditionStateCache* state = FindActiveTabPageState();
   return state && state->overlay_injected;

@@ -174,10 +174,6 @@ class ViewsWindow : public CefBrowserViewDelegate,
   std::string GetLastTitle() const { return last_title_; }
   bool IsSignedIn() const { return is_signed_in_; }
   bool IsSidebarPanelVisible() const { return sidebar_visible_; }
-  // The page state of the active tab: marked a product page by the web
-  // application, and that product's identifier (empty when none).
-  bool IsActiveTabProductPage() const;
-  std::string GetActiveTabIdentifierProduct() const;
   CefRefPtr<PennyloomTabManager> GetTabManager() const { return tab_manager_; }
   CefRefPtr<PennyloomTabStripHtml> GetTabStrip() const {
     return tab_strip_html_;
