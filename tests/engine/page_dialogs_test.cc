@@ -19,6 +19,7 @@
 #include <string>
 
 #include "engine_test_util.h"
+#include "support/local_http_server.h"
 
 namespace engine_test {
 namespace {
@@ -217,6 +218,71 @@ TEST(PageDialogsTest, DeclinedLeavePageCanBeAskedAgain) {
   EXPECT_FALSE(browser->GetHost()->TryCloseBrowser());
   ASSERT_TRUE(RunLoopUntil([&]() { return leave.answered(); }));
   EXPECT_TRUE(RunLoopUntil([&]() { return client->closed(); }));
+}
+
+// The visible dialog asking to send form data again, if any.
+QMessageBox* ResendQuestion() {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    auto* box = qobject_cast<QMessageBox*>(widget);
+    if (box && box->isVisible())
+      return box;
+  }
+  return nullptr;
+}
+
+// Reloading a page made from a form sent with POST asks first and sends the
+// form again only when the user agrees; a page fetched with GET just reloads.
+TEST(PageDialogsTest, ReloadOfAFormPostAsksBeforeSendingItAgain) {
+  test_support::LocalHttpServer server;
+  server.Put("/order",
+             "<title>order</title><form method='post' action='/ordered'>"
+             "<input name='item' value='shoes'></form>"
+             "<script>document.forms[0].submit();</script>");
+  server.Put("/ordered", "<title>ordered</title>");
+  server.Put("/plain", "<title>plain</title>");
+  auto count = [&](const std::string& method, const std::string& path) {
+    int n = 0;
+    for (const auto& request : server.requests())
+      n += request.method == method && request.path == path;
+    return n;
+  };
+  CefRefPtr<TestClient> client = new TestClient();
+  CefRefPtr<CefBrowser> browser = OpenBrowser(client, server.Url("/order"));
+  ASSERT_TRUE(browser);
+  ASSERT_TRUE(RunLoopUntil([&]() {
+    return client->last_title() == "ordered" && !browser->IsLoading();
+  }));
+  ASSERT_EQ(1, count("POST", "/ordered"));
+  QWebEngineView* view = ViewShowing(server.Url("/ordered"));
+  ASSERT_TRUE(view);
+
+  for (const bool agree : {false, true}) {
+    SCOPED_TRACE(agree ? "agree" : "cancel");
+    browser->Reload();
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(RunLoopUntil([&]() { return (box = ResendQuestion()); }));
+    EXPECT_EQ(Qt::WindowModal, box->windowModality());
+    EXPECT_EQ(view->window(), box->parentWidget());
+    EXPECT_EQ(1, count("POST", "/ordered"));
+    QAbstractButton* answer = box->button(QMessageBox::Cancel);
+    for (QAbstractButton* button : box->buttons()) {
+      if (agree && box->buttonRole(button) == QMessageBox::AcceptRole)
+        answer = button;
+    }
+    ASSERT_TRUE(answer);
+    answer->click();
+    RunLoopUntil([] { return false; }, 500);
+    EXPECT_EQ(agree ? 2 : 1, count("POST", "/ordered"));
+  }
+
+  browser->GetMainFrame()->LoadURL(server.Url("/plain"));
+  ASSERT_TRUE(RunLoopUntil([&]() {
+    return client->last_title() == "plain" && !browser->IsLoading();
+  }));
+  browser->Reload();
+  EXPECT_TRUE(RunLoopUntil([&]() { return count("GET", "/plain") == 2; }));
+  EXPECT_FALSE(ResendQuestion());
+  client->CloseAndWait();
 }
 
 }  // namespace

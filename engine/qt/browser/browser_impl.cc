@@ -894,10 +894,12 @@ void BrowserImpl::OnLoadingChanged(const QWebEngineLoadingInfo& info) {
       return;
     }
     case QWebEngineLoadingInfo::LoadSucceededStatus:
+      document_from_post_ = main_frame_request_post_;
       if (handler)
         handler->OnLoadEnd(this, main_frame_.get(), 200);
       break;
     case QWebEngineLoadingInfo::LoadFailedStatus:
+      document_from_post_ = main_frame_request_post_;
       if (handler) {
         if (info.errorDomain() == QWebEngineLoadingInfo::HttpErrorDomain) {
           handler->OnLoadEnd(this, main_frame_.get(), info.errorCode());
@@ -1262,10 +1264,31 @@ void BrowserImpl::GoForward() {
   PageAction(this, QWebEnginePage::Forward);
 }
 void BrowserImpl::Reload() {
-  PageAction(this, QWebEnginePage::Reload);
+  CefRefPtr<BrowserImpl> b(this);
+  RunOn(TID_UI, [b]() { b->ReloadPage(QWebEnginePage::Reload); });
 }
 void BrowserImpl::ReloadIgnoreCache() {
-  PageAction(this, QWebEnginePage::ReloadAndBypassCache);
+  CefRefPtr<BrowserImpl> b(this);
+  RunOn(TID_UI, [b]() { b->ReloadPage(QWebEnginePage::ReloadAndBypassCache); });
+}
+
+void BrowserImpl::ReloadPage(QWebEnginePage::WebAction action) {
+  if (IsClosed() || !page_)
+    return;
+  if (!document_from_post_) {
+    page_->triggerAction(action);
+    return;
+  }
+  // The web engine resends a POST on reload without asking.
+  CefRefPtr<BrowserImpl> b(this);
+  AskToResendForm(view_, [b, action]() {
+    if (!b->IsClosed() && b->page())
+      b->page()->triggerAction(action);
+  });
+}
+
+void BrowserImpl::OnMainFrameRequest(bool is_post) {
+  main_frame_request_post_ = is_post;
 }
 void BrowserImpl::StopLoad() {
   PageAction(this, QWebEnginePage::Stop);

@@ -70,6 +70,9 @@ class BrowserImpl : public CefBrowser, public PageBridge::Delegate {
   bool IsReadyToBeClosed() const { return do_close_ran_; }
   // A confirm of the page was answered no, maybe the leave-page question.
   void OnCloseDeclined();
+  // The interceptor saw the page's main-frame request (a form sent with POST
+  // or not); UI thread.
+  void OnMainFrameRequest(bool is_post);
   // The widget showing the page is going away: finish closing now.
   void OnViewDestroyed();
   void OnViewRemovedFromWindow();
@@ -138,6 +141,9 @@ class BrowserImpl : public CefBrowser, public PageBridge::Delegate {
   void ApplyPageSettings();
   void OnLoadingChanged(const QWebEngineLoadingInfo& info);
   void OnUrlChanged(const QUrl& url);
+  // Reloads with |action|; a document made from form data is reloaded only
+  // once the user agrees to send the data again.
+  void ReloadPage(QWebEnginePage::WebAction action);
   void OnNewWindowRequested(QWebEngineNewWindowRequest& request);
   void OnWindowCloseRequested();
   void OnCloseAllowed();
@@ -188,6 +194,10 @@ class BrowserImpl : public CefBrowser, public PageBridge::Delegate {
   bool can_go_back_ = false;
   bool can_go_forward_ = false;
   bool has_document_ = false;
+  // The last main-frame request was a POST, and the document shown came
+  // from one: reloading it would send the form data again.
+  bool main_frame_request_post_ = false;
+  bool document_from_post_ = false;
   // OnAfterCreated has run: the client hears of nothing else before it.
   bool created_notified_ = false;
   bool fullscreen_ = false;

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 
@@ -101,6 +102,28 @@ bool RunConfirmDialog(QWidget* page_widget,
       box && box->clickedButton() == box->button(QMessageBox::Ok);
   delete box.data();
   return accepted;
+}
+
+void AskToResendForm(QWidget* page_widget, std::function<void()> resend) {
+  auto* box = new QMessageBox(DialogParent(page_widget));
+  box->setWindowTitle(QStringLiteral("Send form data again?"));
+  box->setTextFormat(Qt::PlainText);
+  box->setText(QStringLiteral(
+      "This page was made from information you sent with a form. Reloading "
+      "it sends that information again, which may repeat what the form did, "
+      "such as an order or a payment."));
+  QPushButton* send =
+      box->addButton(QStringLiteral("Send again"), QMessageBox::AcceptRole);
+  box->addButton(QMessageBox::Cancel);
+  box->setDefaultButton(QMessageBox::Cancel);
+  box->setWindowModality(Qt::WindowModal);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  QObject::connect(box, &QMessageBox::finished, box,
+                   [box, send, resend = std::move(resend)]() {
+                     if (box->clickedButton() == send)
+                       resend();
+                   });
+  box->open();
 }
 
 bool RunPromptDialog(QWidget* page_widget,

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QUrl>
+#include <functional>
 
 class QWidget;
 
@@ -25,6 +26,10 @@ bool RunPromptDialog(QWidget* page_widget,
                      const QString& text,
                      const QString& default_value,
                      QString* result);
+
+// Asks, without blocking, whether to send a page's form data again; runs
+// |resend| only if the user agrees. Modal to the page's own window.
+void AskToResendForm(QWidget* page_widget, std::function<void()> resend);
 
 // The title of a dialog asked for by a frame of |origin|.
 QString DialogTitleFor(const QUrl& origin);

@@ -125,9 +125,14 @@ class RequestInterceptor : public QWebEngineUrlRequestInterceptor {
         browser_id_(browser->GetIdentifier()) {}
 
   void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+    CefRefPtr<CefBrowser> browser = GetBrowserById(browser_id_);
+    if (browser && info.resourceType() ==
+                       QWebEngineUrlRequestInfo::ResourceTypeMainFrame) {
+      static_cast<BrowserImpl*>(browser.get())
+          ->OnMainFrameRequest(info.requestMethod() == "POST");
+    }
     if (PeripheryInterceptRequest(info, browser_id_))
       return;
-    CefRefPtr<CefBrowser> browser = GetBrowserById(browser_id_);
     if (!browser)
       return;
     const QUrl url = info.requestUrl();

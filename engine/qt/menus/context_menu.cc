@@ -372,11 +372,6 @@ bool ExecuteDefaultContextMenuCommand(CefRefPtr<CefBrowser> browser,
       {MENU_ID_BACK, QWebEnginePage::Back},
       {IDC_FORWARD, QWebEnginePage::Forward},
       {MENU_ID_FORWARD, QWebEnginePage::Forward},
-      {IDC_RELOAD, QWebEnginePage::Reload},
-      {MENU_ID_RELOAD, QWebEnginePage::Reload},
-      {IDC_RELOAD_BYPASSING_CACHE, QWebEnginePage::ReloadAndBypassCache},
-      {IDC_RELOAD_CLEARING_CACHE, QWebEnginePage::ReloadAndBypassCache},
-      {MENU_ID_RELOAD_NOCACHE, QWebEnginePage::ReloadAndBypassCache},
       {IDC_STOP, QWebEnginePage::Stop},
       {MENU_ID_STOPLOAD, QWebEnginePage::Stop},
       {IDC_CONTENT_CONTEXT_UNDO, QWebEnginePage::Undo},
@@ -419,6 +414,16 @@ bool ExecuteDefaultContextMenuCommand(CefRefPtr<CefBrowser> browser,
     return true;
   }
   switch (command_id) {
+    // Through the browser, which asks before sending form data again.
+    case IDC_RELOAD:
+    case MENU_ID_RELOAD:
+      browser->Reload();
+      return true;
+    case IDC_RELOAD_BYPASSING_CACHE:
+    case IDC_RELOAD_CLEARING_CACHE:
+    case MENU_ID_RELOAD_NOCACHE:
+      browser->ReloadIgnoreCache();
+      return true;
     case IDC_CONTENT_CONTEXT_DELETE:
     case MENU_ID_DELETE:
       page->runJavaScript(QStringLiteral("document.execCommand('delete');"));
