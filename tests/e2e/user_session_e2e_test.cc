@@ -111,9 +111,15 @@ TEST_F(UserSessionTest, LinkDragIsRefusedWithoutCrashOrFreeze) {
   ASSERT_TRUE(Running()) << Log();
   // The notice's window may still be going; wait for the page's own window
   // to be the visible one before giving it the keys.
-  ASSERT_TRUE(XdoTool(
-      "search --sync --onlyvisible --name '^Links$' windowfocus --sync key "
-      "ctrl+w"));
+  // A search ends at once with an X error when the notice's window goes
+  // away while it looks: look again.
+  bool closed_by_key = false;
+  for (int attempt = 0; attempt < 5 && !closed_by_key; ++attempt) {
+    closed_by_key = XdoTool(
+        "search --sync --onlyvisible --name '^Links$' windowfocus --sync key "
+        "ctrl+w");
+  }
+  ASSERT_TRUE(closed_by_key);
   EXPECT_TRUE(ExitsWithin(std::chrono::seconds(20))) << Log();
 }
 
