@@ -37,7 +37,6 @@ const char kDisableTabs[] = "disable-tabs";
 const char kDisableSidebar[] = "disable-sidebar";
 
 const char kStartPageUrl[] = "pennyloom://app/startpage";
-const char kBlankPageUrl[] = "about:blank";
 const char kInternalScheme[] = "pennyloom://";
 const char kMenuIcon[] = "menu_icon";
 
@@ -229,12 +228,8 @@ CefRefPtr<ViewsWindow> ViewsWindow::Create(
 
   views_window->client_ = client;
 
-  // In a tabbed window the tabs show the pages and the own browser stays
-  // hidden: it loads nothing, so the page does not run twice.
-  const CefString own_url =
-      views_window->with_tabs_ ? CefString(kBlankPageUrl) : url;
   CefRefPtr<CefBrowserView> browser_view = CefBrowserView::CreateBrowserView(
-      client, own_url, settings, nullptr, request_context, views_window);
+      client, url, settings, nullptr, request_context, views_window);
   const cef_runtime_style_t expected_browser_runtime_style =
       views_window->use_alloy_style_ ? CEF_RUNTIME_STYLE_ALLOY
                                      : CEF_RUNTIME_STYLE_CHROME;
@@ -1367,8 +1362,14 @@ void ViewsWindow::AddBrowserView() {
 
     Trace("PENNYLOOM-DBG: AddBrowserView Getting initial URL\n");
     // The first tab shows what the window was opened on (its own browser
-    // stays on a blank page).
-    std::string first_url = with_overlay_browser_ ? initial_url_ : start_url_;
+    // does not exist yet here).
+    std::string first_url;
+    if (CefRefPtr<CefBrowser> browser = browser_view_->GetBrowser()) {
+      first_url = browser->GetMainFrame()->GetURL();
+    }
+    if (first_url.empty()) {
+      first_url = with_overlay_browser_ ? initial_url_ : start_url_;
+    }
     if (first_url.empty()) {
       first_url = kStartPageUrl;
     }
