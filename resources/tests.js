@@ -1,11 +1,13 @@
 // Shared helpers of the built-in test pages.
 
-// Sends |request| through the message router. Resolves with the answer and
-// rejects with an Error carrying |code|.
+// Sends |request| through the message router: a string or an ArrayBuffer as
+// it is, anything else as JSON. Resolves with the answer and rejects with an
+// Error carrying |code|.
 function sendQuery(request) {
   return new Promise(function(resolve, reject) {
     window.cefQuery({
-      request: typeof request === 'string' ? request : JSON.stringify(request),
+      request: typeof request === 'string' || request instanceof ArrayBuffer
+          ? request : JSON.stringify(request),
       onSuccess: resolve,
       onFailure: function(code, message) {
         var error = new Error(message);

@@ -27,6 +27,36 @@
   var NativeCustomEvent = CustomEvent;
   var stringify = JSON.stringify;
   var parse = JSON.parse;
+  var toBase64 = window.btoa;
+  var fromBase64 = window.atob;
+  var fromCharCode = String.fromCharCode;
+  var typeOf = Object.prototype.toString;
+  var NativeUint8Array = Uint8Array;
+  var subarray = Uint8Array.prototype.subarray;
+  var charCodeAt = String.prototype.charCodeAt;
+
+  function isArrayBuffer(value) {
+    return typeOf.call(value) === '[object ArrayBuffer]';
+  }
+
+  // Bytes cross to the browser as Base64 text.
+  function encodeBytes(buffer) {
+    var bytes = new NativeUint8Array(buffer);
+    var parts = [];
+    for (var i = 0; i < bytes.length; i += 0x8000) {
+      parts.push(fromCharCode.apply(
+          null, subarray.call(bytes, i, Math.min(i + 0x8000, bytes.length))));
+    }
+    return toBase64.call(window, parts.join(''));
+  }
+
+  function decodeBytes(text) {
+    var raw = fromBase64.call(window, text || '');
+    var bytes = new NativeUint8Array(raw.length);
+    for (var i = 0; i < raw.length; i++)
+      bytes[i] = charCodeAt.call(raw, i);
+    return bytes.buffer;
+  }
   var token = (function() {
     var bytes = new Uint8Array(16);
     crypto.getRandomValues(bytes);
@@ -49,18 +79,20 @@
   }
 
   function cefQuery(query) {
+    var binary = !!query && isArrayBuffer(query.request);
     if (!query || typeof query !== 'object' ||
-        typeof query.request !== 'string') {
+        (typeof query.request !== 'string' && !binary)) {
       throw new Error('Invalid arguments; expecting a single object with ' +
-                      'a string "request" value');
+                      'a string or ArrayBuffer "request" value');
     }
     var id = ++nextId;
     pending.set(id, {
       onSuccess: typeof query.onSuccess === 'function' ? query.onSuccess : null,
       onFailure: typeof query.onFailure === 'function' ? query.onFailure : null
     });
-    send({type: 'query', id: id, request: query.request,
-          persistent: !!query.persistent});
+    send({type: 'query', id: id,
+          request: binary ? encodeBytes(query.request) : query.request,
+          binary: binary, persistent: !!query.persistent});
     return id;
   }
 
@@ -81,8 +113,10 @@
       pending.delete(answer.id);
     try {
       if (answer.success) {
-        if (entry.onSuccess)
-          entry.onSuccess(answer.response);
+        if (entry.onSuccess) {
+          entry.onSuccess(answer.binary ? decodeBytes(answer.response)
+                                        : answer.response);
+        }
       } else if (entry.onFailure) {
         entry.onFailure(answer.errorCode, answer.errorMessage);
       }

@@ -115,7 +115,7 @@
   }
 
   function deliver(key, context, id, success, response, errorCode,
-                   errorMessage, done) {
+                   errorMessage, done, binary) {
     for (var i = 0; i < documents.length; i++) {
       var entry = documents[i];
       if (entry.key !== key || entry.context !== context)
@@ -123,7 +123,7 @@
       var answer = {context: context, id: id, token: entry.token,
                     success: success, response: response,
                     errorCode: errorCode, errorMessage: errorMessage,
-                    done: done};
+                    done: done, binary: !!binary};
       if (key === 'main') {
         window.dispatchEvent(new CustomEvent(RESPONSE_EVENT,
                                              {detail: JSON.stringify(answer)}));
@@ -190,14 +190,18 @@
   function forward(key, origin, body) {
     if (body.type === 'query' && typeof body.request === 'string') {
       var persistent = !!body.persistent;
+      // A binary request is the Base64 text of its bytes.
+      var binary = body.binary === true;
       withBridge(function() {
         bridge.query(key, origin, body.context, body.id, body.request,
-                     persistent, function(answers) {
-          // '[[success, response, errorCode, errorMessage, done], ...]'
+                     persistent, binary, function(answers) {
+          // '[[success, response, errorCode, errorMessage, done, binary],
+          // ...]'
           if (!answers)
             return;
           JSON.parse(answers).forEach(function(a) {
-            deliver(key, body.context, body.id, a[0], a[1], a[2], a[3], a[4]);
+            deliver(key, body.context, body.id, a[0], a[1], a[2], a[3], a[4],
+                    a[5]);
           });
         });
       });

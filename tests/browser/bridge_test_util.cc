@@ -16,6 +16,10 @@ class RecordingCallback : public CefMessageRouterBrowserSide::Callback {
     answer_->success = true;
     answer_->text = response.ToString();
   }
+  void Success(const void* data, size_t size) override {
+    answer_->success = true;
+    answer_->text.assign(static_cast<const char*>(data), size);
+  }
   void Failure(int error_code, const CefString& error_message) override {
     answer_->code = error_code;
     answer_->text = error_message.ToString();

@@ -61,6 +61,31 @@ TEST_F(TestPagesTest, BindingAndBinaryTransferAnswerOnTheirPages) {
                 {{"'BindingTest:xyz'", kNotHandled}});
 }
 
+TEST_F(TestPagesTest, BinaryTransferPageEchoesRealBytes) {
+  ASSERT_TRUE(client_->Open("https://tests/binary_transfer"));
+  // The page's own button: random bytes out, the same bytes back.
+  EXPECT_EQ("Echoed 100000 bytes",
+            client_->RunAndWaitForTitle(
+                "document.getElementById('size').value = '100000';"
+                "runBinary();"
+                "(function poll() { var t = document.getElementById("
+                "'result').textContent; if (t) document.title = 'r|' +"
+                " t.replace(/ in .*/, ''); else setTimeout(poll, 20); })();",
+                "r|"));
+  // A buffer holding every byte value, as a buffer; the binding handler
+  // takes no binary request, not even on its own page.
+  const std::string kEveryByte =
+      "var all = new Uint8Array(256).map(function(v, i) { return i; });"
+      "sendQuery(all.buffer).then(function(r) { document.title = 'b|' +"
+      " (r instanceof ArrayBuffer) + ',' + new Uint8Array(r).every("
+      "function(v, i) { return v === i; }); }, function(e) {"
+      " document.title = 'b|' + e.code + ':' + e.message; });";
+  EXPECT_EQ("true,true", client_->RunAndWaitForTitle(kEveryByte, "b|"));
+  ASSERT_TRUE(client_->Load("https://tests/binding"));
+  EXPECT_EQ("-1:The query has been canceled",
+            client_->RunAndWaitForTitle(kEveryByte, "b|"));
+}
+
 TEST_F(TestPagesTest, HangPageReadsAndSetsItsClientsAction) {
   ASSERT_TRUE(client_->Open("https://tests/hang"));
   ExpectAnswers(

@@ -69,6 +69,9 @@ class RecordingCallback : public CefMessageRouterBrowserSide::Callback {
   void Success(const CefString& response) override {
     successes.push_back(response.ToString());
   }
+  void Success(const void* data, size_t size) override {
+    successes.emplace_back(static_cast<const char*>(data), size);
+  }
   void Failure(int error_code, const CefString& error_message) override {
     failures.push_back(error_code);
   }

@@ -1,10 +1,13 @@
 // The message router over real pages: queries from the main frame and from a
 // sub-frame of another origin, unhandled and persistent queries, cancellation
 // by navigation, a page that lies about its sender, sub-frame identity across
-// documents, and a host page that reads or answers its sub-frame's queries.
+// documents, a host page that reads or answers its sub-frame's queries, and
+// binary queries and answers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 #include "engine_test_util.h"
 #include "include/cef_task.h"
@@ -69,6 +72,32 @@ class RecordingHandler : public CefMessageRouterBrowserSide::Handler {
   const bool answer_;
 };
 
+// Takes only binary requests and answers, from the IO thread, with the bytes
+// reversed.
+class ReversingHandler : public CefMessageRouterBrowserSide::Handler {
+ public:
+  bool OnQuery(CefRefPtr<CefBrowser> browser,
+               CefRefPtr<CefFrame> frame,
+               int64_t query_id,
+               CefRefPtr<const CefBinaryBuffer> request,
+               bool persistent,
+               CefRefPtr<Callback> callback) override {
+    const auto* data = static_cast<const uint8_t*>(request->GetData());
+    std::vector<uint8_t> reversed(data, data + request->GetSize());
+    std::reverse(reversed.begin(), reversed.end());
+    from_sub_frame += frame->IsMain() ? 0 : 1;
+    CefPostTask(TID_IO, base::BindOnce(
+                            [](CefRefPtr<Callback> callback,
+                               std::vector<uint8_t> bytes) {
+                              callback->Success(bytes.data(), bytes.size());
+                            },
+                            callback, std::move(reversed)));
+    return true;
+  }
+
+  int from_sub_frame = 0;
+};
+
 class RouterTest : public ::testing::Test {
  protected:
   void SetUp() override { client_ = new TestClient(); }
@@ -79,7 +108,8 @@ class RouterTest : public ::testing::Test {
     for (auto* handler : handlers_)
       delete handler;
   }
-  RecordingHandler* AddHandler(RecordingHandler* handler) {
+  template <typename T>
+  T* AddHandler(T* handler) {
     handlers_.push_back(handler);
     client_->router()->AddHandler(handler, false);
     return handler;
@@ -89,7 +119,7 @@ class RouterTest : public ::testing::Test {
   }
 
   CefRefPtr<TestClient> client_;
-  std::vector<RecordingHandler*> handlers_;
+  std::vector<CefMessageRouterBrowserSide::Handler*> handlers_;
 };
 
 TEST_F(RouterTest, MainFrameQueryIsAnsweredWithThePageUrl) {
@@ -311,6 +341,44 @@ TEST_F(RouterTest, HostPageNeitherReadsNorAnswersItsSubFrameQueries) {
   client_->browser()->GetMainFrame()->ExecuteJavaScript(
       "document.title = 'host saw ' + seen;", "", 0);
   EXPECT_TRUE(WaitForTitle("host saw 0"));
+}
+
+TEST_F(RouterTest, BinaryQueriesGetBinaryAnswersFromAnyFrame) {
+  ReversingHandler* handler = AddHandler(new ReversingHandler());
+  const char kAsk[] =
+      "function ask(request) { return new Promise(function(res, rej) {"
+      "  cefQuery({request: request, onSuccess: res, onFailure:"
+      "    function(code, msg) { rej(code + ':' + msg); }}); }); }";
+  Pages()->Put("child/binary.html",
+               std::string("<script>") + kAsk +
+                   "ask(new Uint8Array([1, 2, 250]).buffer).then(function(r) {"
+                   "  parent.postMessage('sub:' +"
+                   "      Array.from(new Uint8Array(r)).join(','), '*'); });"
+                   "</script>");
+  // Large enough to cross the page script's chunking, plus an empty buffer
+  // and a text request, which only text handlers see.
+  Pages()->Put(
+      "router/binary.html",
+      std::string("<script>") + kAsk +
+          "var n = 70000, out = new Uint8Array(n);"
+          "for (var i = 0; i < n; i++) out[i] = (i * 7) & 255;"
+          "var sub = new Promise(function(res) {"
+          "  addEventListener('message', function(e) { res(e.data); }); });"
+          "Promise.all([ask(out.buffer), ask(new ArrayBuffer(0)),"
+          "             ask('text').catch(function(e) { return e; }), sub])"
+          ".then(function(r) {"
+          "  var back = new Uint8Array(r[0]);"
+          "  var same = r[0] instanceof ArrayBuffer && back.length === n &&"
+          "      back.every(function(v, i) { return v === out[n - 1 - i]; });"
+          "  document.title = [same, r[1] instanceof ArrayBuffer,"
+          "      r[1].byteLength, r[2], r[3]].join('|'); });"
+          "</script><iframe src='enginetestalt://child/binary.html'>"
+          "</iframe>");
+  ASSERT_TRUE(OpenBrowser(client_, "enginetest://router/binary.html"));
+  ASSERT_TRUE(
+      WaitForTitle("true|true|0|-1:The query has been canceled|sub:250,2,1"))
+      << client_->last_title();
+  EXPECT_EQ(1, handler->from_sub_frame);
 }
 
 }  // namespace

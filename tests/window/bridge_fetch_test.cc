@@ -31,6 +31,9 @@ class AnswerLog : public CefMessageRouterBrowserSide::Callback {
   void Success(const CefString& response) override {
     answers.push_back(response.ToString());
   }
+  void Success(const void* data, size_t size) override {
+    answers.emplace_back(static_cast<const char*>(data), size);
+  }
   void Failure(int error_code, const CefString& error_message) override {
     answers.push_back("failure:" + std::to_string(error_code) + ":" +
                       error_message.ToString());

@@ -33,6 +33,9 @@ class AnswerRecorder : public CefMessageRouterBrowserSide::Callback {
   void Success(const CefString& response) override {
     answer = response.ToString();
   }
+  void Success(const void* data, size_t size) override {
+    answer.assign(static_cast<const char*>(data), size);
+  }
   void Failure(int error_code, const CefString& error_message) override {
     answer = "failure:" + std::to_string(error_code) + ":" +
              error_message.ToString();

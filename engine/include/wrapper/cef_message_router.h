@@ -26,6 +26,10 @@
 // handlers is the frame that sent the query, as the engine saw it: its URL is
 // the page's URL for the main frame and the sender's origin for a sub-frame,
 // whatever the page claims.
+//
+// The request may be a string or an ArrayBuffer: a string reaches the text
+// OnQuery, an ArrayBuffer the binary one. onSuccess receives a string for a
+// text Success and an ArrayBuffer for a binary one.
 struct CefMessageRouterConfig {
   CefMessageRouterConfig()
       : js_query_function("cefQuery"),
@@ -37,12 +41,23 @@ struct CefMessageRouterConfig {
   size_t message_size_threshold;
 };
 
+// The bytes of a binary query, read-only for handlers.
+class CefBinaryBuffer : public virtual CefBaseRefCounted {
+ public:
+  virtual const void* GetData() const = 0;
+  virtual void* GetData() = 0;
+  virtual size_t GetSize() const = 0;
+};
+
 class CefMessageRouterBrowserSide : public virtual CefBaseRefCounted {
  public:
   // Answers one query; may be used on any thread.
   class Callback : public virtual CefBaseRefCounted {
    public:
     virtual void Success(const CefString& response) = 0;
+    // A binary answer: the page's onSuccess gets an ArrayBuffer holding a
+    // copy of |size| bytes of |data|.
+    virtual void Success(const void* data, size_t size) = 0;
     virtual void Failure(int error_code, const CefString& error_message) = 0;
   };
 
@@ -57,6 +72,16 @@ class CefMessageRouterBrowserSide : public virtual CefBaseRefCounted {
                          CefRefPtr<CefFrame> frame,
                          int64_t query_id,
                          const CefString& request,
+                         bool persistent,
+                         CefRefPtr<Callback> callback) {
+      return false;
+    }
+
+    // The same for a query whose request is binary (an ArrayBuffer).
+    virtual bool OnQuery(CefRefPtr<CefBrowser> browser,
+                         CefRefPtr<CefFrame> frame,
+                         int64_t query_id,
+                         CefRefPtr<const CefBinaryBuffer> request,
                          bool persistent,
                          CefRefPtr<Callback> callback) {
       return false;

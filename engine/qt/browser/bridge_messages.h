@@ -5,15 +5,17 @@
 
 namespace cefqt {
 
-// Page -> browser: [context id (string), request id (int), request (string),
-// persistent (bool)].
+// Page -> browser: [context id (string), request id (int), request (string,
+// or for a binary request its bytes as a binary value, absent when empty),
+// persistent (bool), binary (bool)].
 inline constexpr char kBridgeQueryMessage[] = "cefQueryMsg";
 // Page -> browser: [context id (string), request id (int; -1 = every query of
 // the context, sent when the document goes away)].
 inline constexpr char kBridgeCancelMessage[] = "cefQueryCancelMsg";
 // Browser -> page: [context id (string), request id (int), success (bool),
-// response (string), error code (int), error message (string),
-// done (bool: the query is over)].
+// response (string, or for a binary answer its bytes as a binary value,
+// absent when empty), error code (int), error message (string), done (bool:
+// the query is over), binary (bool)].
 inline constexpr char kBridgeResponseMessage[] = "cefQueryResponseMsg";
 
 }  // namespace cefqt

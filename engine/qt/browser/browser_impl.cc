@@ -1122,7 +1122,8 @@ void BrowserImpl::OnBridgeQuery(const QString& frame_key,
                                 const QString& context,
                                 int id,
                                 const QString& request,
-                                bool persistent) {
+                                bool persistent,
+                                bool binary) {
   CefRefPtr<CefFrame> frame = SenderFrame(frame_key, origin);
   if (!frame)
     return;
@@ -1131,8 +1132,18 @@ void BrowserImpl::OnBridgeQuery(const QString& frame_key,
   CefRefPtr<CefListValue> args = message->GetArgumentList();
   args->SetString(0, context.toStdString());
   args->SetInt(1, id);
-  args->SetString(2, request.toStdString());
+  if (!binary) {
+    args->SetString(2, request.toStdString());
+  } else {
+    const QByteArray bytes = QByteArray::fromBase64(request.toLatin1());
+    if (bytes.isEmpty())
+      args->SetNull(2);
+    else
+      args->SetBinary(2,
+                      CefBinaryValue::Create(bytes.constData(), bytes.size()));
+  }
   args->SetBool(3, persistent);
+  args->SetBool(4, binary);
   DeliverToClient(frame, message);
 }
 
@@ -1193,6 +1204,18 @@ void BrowserImpl::OnBridgeRegions(const QString& regions_json) {
   handler->OnDraggableRegionsChanged(this, main_frame_.get(), regions);
 }
 
+namespace {
+// The page bridge carries bytes as Base64 text.
+QString BinaryAsBase64(CefRefPtr<CefListValue> args, size_t index) {
+  if (args->GetType(index) != VTYPE_BINARY)
+    return QString();
+  CefRefPtr<CefBinaryValue> value = args->GetBinary(index);
+  const QByteArray bytes(static_cast<const char*>(value->GetRawData()),
+                         static_cast<qsizetype>(value->GetSize()));
+  return QString::fromLatin1(bytes.toBase64());
+}
+}  // namespace
+
 void BrowserImpl::SendToPage(const std::string& frame_key,
                              CefRefPtr<CefProcessMessage> message) {
   if (destroyed_ || !bridge_)
@@ -1204,14 +1227,17 @@ void BrowserImpl::SendToPage(const std::string& frame_key,
     return;
   }
   CefRefPtr<CefListValue> args = message->GetArgumentList();
-  if (!args || args->GetSize() < 7)
+  if (!args || args->GetSize() < 8)
     return;
+  const bool binary = args->GetBool(7);
   bridge_->SendResponse(
       QString::fromStdString(frame_key),
       QString::fromStdString(args->GetString(0).ToString()), args->GetInt(1),
-      args->GetBool(2), QString::fromStdString(args->GetString(3).ToString()),
+      args->GetBool(2),
+      binary ? BinaryAsBase64(args, 3)
+             : QString::fromStdString(args->GetString(3).ToString()),
       args->GetInt(4), QString::fromStdString(args->GetString(5).ToString()),
-      args->GetBool(6));
+      args->GetBool(6), binary);
 }
 
 // ---- CefBrowser ----

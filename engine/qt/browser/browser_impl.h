@@ -121,7 +121,8 @@ class BrowserImpl : public CefBrowser, public PageBridge::Delegate {
                      const QString& context,
                      int id,
                      const QString& request,
-                     bool persistent) override;
+                     bool persistent,
+                     bool binary) override;
   void OnBridgeCancel(const QString& frame_key,
                       const QString& origin,
                       const QString& context,

@@ -1,8 +1,10 @@
 // Browser half of the message router: matches page queries to handlers and
 // carries their answers back to the sending frame.
+#include <cstdint>
 #include <map>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "browser/bridge_messages.h"
@@ -19,6 +21,13 @@ constexpr char kCanceledErrorMessage[] = "The query has been canceled";
 
 class RouterImpl;
 
+// What a query carries or is answered with: text, or bytes when binary.
+struct Payload {
+  bool binary = false;
+  CefString text;
+  std::vector<uint8_t> bytes;
+};
+
 // Answers one query; forwards to the router on the UI thread.
 class CallbackImpl : public CefMessageRouterBrowserSide::Callback {
  public:
@@ -26,13 +35,41 @@ class CallbackImpl : public CefMessageRouterBrowserSide::Callback {
       : router_(router), query_id_(query_id) {}
 
   void Success(const CefString& response) override;
+  void Success(const void* data, size_t size) override;
   void Failure(int error_code, const CefString& error_message) override;
 
  private:
+  void SendSuccess(Payload payload);
+
   CefRefPtr<RouterImpl> router_;
   const int64_t query_id_;
   IMPLEMENT_REFCOUNTING(CallbackImpl);
 };
+
+// A binary request as handlers see it.
+class BinaryBufferImpl : public CefBinaryBuffer {
+ public:
+  explicit BinaryBufferImpl(std::vector<uint8_t> bytes)
+      : bytes_(std::move(bytes)) {}
+
+  const void* GetData() const override { return bytes_.data(); }
+  void* GetData() override { return bytes_.data(); }
+  size_t GetSize() const override { return bytes_.size(); }
+
+ private:
+  std::vector<uint8_t> bytes_;
+  IMPLEMENT_REFCOUNTING(BinaryBufferImpl);
+};
+
+std::vector<uint8_t> BytesAt(CefRefPtr<CefListValue> args, size_t index) {
+  if (args->GetType(index) != VTYPE_BINARY)
+    return {};  // An empty buffer travels as nothing.
+  CefRefPtr<CefBinaryValue> value = args->GetBinary(index);
+  std::vector<uint8_t> bytes(value->GetSize());
+  if (!bytes.empty())
+    value->GetData(bytes.data(), bytes.size(), 0);
+  return bytes;
+}
 
 struct QueryInfo {
   CefRefPtr<CefBrowser> browser;
@@ -120,10 +157,16 @@ class RouterImpl : public CefMessageRouterBrowserSide {
     const std::string name = message->GetName().ToString();
     CefRefPtr<CefListValue> args = message->GetArgumentList();
     if (name == kBridgeQueryMessage) {
-      if (!args || args->GetSize() < 4)
+      if (!args || args->GetSize() < 5)
         return true;  // Malformed: ours, dropped.
+      Payload request;
+      request.binary = args->GetBool(4);
+      if (request.binary)
+        request.bytes = BytesAt(args, 2);
+      else
+        request.text = args->GetString(2);
       OnQuery(browser, frame, args->GetString(0).ToString(), args->GetInt(1),
-              args->GetString(2), args->GetBool(3));
+              request, args->GetBool(3));
       return true;
     }
     if (name == kBridgeCancelMessage) {
@@ -137,7 +180,7 @@ class RouterImpl : public CefMessageRouterBrowserSide {
   }
 
   // From CallbackImpl, on the UI thread.
-  void OnCallbackSuccess(int64_t query_id, const CefString& response) {
+  void OnCallbackSuccess(int64_t query_id, const Payload& response) {
     auto it = queries_.find(query_id);
     if (it == queries_.end())
       return;  // Canceled meanwhile.
@@ -155,7 +198,7 @@ class RouterImpl : public CefMessageRouterBrowserSide {
       return;
     QueryInfo info = it->second;
     queries_.erase(it);
-    SendResponse(info, false, CefString(), error_code, error_message, true);
+    SendResponse(info, false, Payload(), error_code, error_message, true);
   }
 
  private:
@@ -176,7 +219,7 @@ class RouterImpl : public CefMessageRouterBrowserSide {
                CefRefPtr<CefFrame> frame,
                const std::string& context_id,
                int request_id,
-               const CefString& request,
+               const Payload& request,
                bool persistent) {
     const int64_t query_id = next_query_id_++;
     QueryInfo info;
@@ -186,6 +229,10 @@ class RouterImpl : public CefMessageRouterBrowserSide {
     info.request_id = request_id;
     info.persistent = persistent;
 
+    CefRefPtr<const CefBinaryBuffer> binary_request;
+    if (request.binary)
+      binary_request = new BinaryBufferImpl(request.bytes);
+
     // Handlers may add or remove handlers while running; walk a copy.
     const std::vector<Handler*> handlers = handlers_;
     for (Handler* handler : handlers) {
@@ -194,14 +241,18 @@ class RouterImpl : public CefMessageRouterBrowserSide {
       info.handler = handler;
       queries_[query_id] = info;
       CefRefPtr<CallbackImpl> callback = new CallbackImpl(this, query_id);
-      if (handler->OnQuery(browser, frame, query_id, request, persistent,
-                           callback)) {
+      const bool handled =
+          request.binary
+              ? handler->OnQuery(browser, frame, query_id, binary_request,
+                                 persistent, callback)
+              : handler->OnQuery(browser, frame, query_id, request.text,
+                                 persistent, callback);
+      if (handled)
         return;
-      }
       queries_.erase(query_id);
     }
     info.handler = nullptr;
-    SendResponse(info, false, CefString(), kCanceledErrorCode,
+    SendResponse(info, false, Payload(), kCanceledErrorCode,
                  kCanceledErrorMessage, true);
   }
 
@@ -246,7 +297,7 @@ class RouterImpl : public CefMessageRouterBrowserSide {
     if (info.handler)
       info.handler->OnQueryCanceled(info.browser, info.frame, query_id);
     if (notify_page) {
-      SendResponse(info, false, CefString(), kCanceledErrorCode,
+      SendResponse(info, false, Payload(), kCanceledErrorCode,
                    kCanceledErrorMessage, true);
     }
   }
@@ -261,7 +312,7 @@ class RouterImpl : public CefMessageRouterBrowserSide {
 
   void SendResponse(const QueryInfo& info,
                     bool success,
-                    const CefString& response,
+                    const Payload& response,
                     int error_code,
                     const CefString& error_message,
                     bool done) {
@@ -271,10 +322,17 @@ class RouterImpl : public CefMessageRouterBrowserSide {
     args->SetString(0, info.context_id);
     args->SetInt(1, info.request_id);
     args->SetBool(2, success);
-    args->SetString(3, response);
+    if (!response.binary)
+      args->SetString(3, response.text);
+    else if (!response.bytes.empty())
+      args->SetBinary(3, CefBinaryValue::Create(response.bytes.data(),
+                                                response.bytes.size()));
+    else
+      args->SetNull(3);
     args->SetInt(4, error_code);
     args->SetString(5, error_message);
     args->SetBool(6, done);
+    args->SetBool(7, response.binary);
     info.frame->SendProcessMessage(PID_RENDERER, message);
   }
 
@@ -286,13 +344,30 @@ class RouterImpl : public CefMessageRouterBrowserSide {
 };
 
 void CallbackImpl::Success(const CefString& response) {
+  Payload payload;
+  payload.text = response;
+  SendSuccess(std::move(payload));
+}
+
+void CallbackImpl::Success(const void* data, size_t size) {
+  // The bytes are the caller's only for the call: copy them now.
+  Payload payload;
+  payload.binary = true;
+  if (data && size) {
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    payload.bytes.assign(bytes, bytes + size);
+  }
+  SendSuccess(std::move(payload));
+}
+
+void CallbackImpl::SendSuccess(Payload payload) {
   if (!CefCurrentlyOn(TID_UI)) {
-    CefPostTask(TID_UI,
-                base::BindOnce(&CallbackImpl::Success,
-                               CefRefPtr<CallbackImpl>(this), response));
+    CefPostTask(TID_UI, base::BindOnce(&CallbackImpl::SendSuccess,
+                                       CefRefPtr<CallbackImpl>(this),
+                                       std::move(payload)));
     return;
   }
-  router_->OnCallbackSuccess(query_id_, response);
+  router_->OnCallbackSuccess(query_id_, payload);
 }
 
 void CallbackImpl::Failure(int error_code, const CefString& error_message) {

@@ -63,16 +63,17 @@ void PageBridge::SendResponse(const QString& frame_key,
                               const QString& response_text,
                               int error_code,
                               const QString& error_message,
-                              bool done) {
+                              bool done,
+                              bool binary) {
   QueryInProgress* current = query_in_progress_;
   if (current && current->id == id && current->frame_key == frame_key &&
       current->context == context) {
-    current->answers.append(
-        QJsonArray{success, response_text, error_code, error_message, done});
+    current->answers.append(QJsonArray{success, response_text, error_code,
+                                       error_message, done, binary});
     return;
   }
   emit response(frame_key, context, id, success, response_text, error_code,
-                error_message, done);
+                error_message, done, binary);
 }
 
 QString PageBridge::query(const QString& frame_key,
@@ -80,13 +81,15 @@ QString PageBridge::query(const QString& frame_key,
                           const QString& context,
                           int id,
                           const QString& request,
-                          bool persistent) {
+                          bool persistent,
+                          bool binary) {
   if (!delegate_)
     return QString();
   QueryInProgress query{frame_key, context, id, QJsonArray()};
   QueryInProgress* outer = query_in_progress_;
   query_in_progress_ = &query;
-  delegate_->OnBridgeQuery(frame_key, origin, context, id, request, persistent);
+  delegate_->OnBridgeQuery(frame_key, origin, context, id, request, persistent,
+                           binary);
   query_in_progress_ = outer;
   if (query.answers.isEmpty())
     return QString();

@@ -29,11 +29,14 @@ class PageBridge : public QObject {
                                const QString& context,
                                int id,
                                const QString& request,
-                               bool persistent) = 0;
+                               bool persistent,
+                               bool binary) = 0;
     virtual void OnBridgeCancel(const QString& frame_key,
                                 const QString& origin,
                                 const QString& context,
                                 int id) = 0;
+    // |binary|: |request| is the Base64 text of the request's bytes.
+
     // A new top-level document; its sub-frame keys start with document_id.
     virtual void OnBridgeDocumentReady(const QString& document_id) = 0;
     // The sub-frame's document is gone (frame removed or navigated).
@@ -55,20 +58,23 @@ class PageBridge : public QObject {
                     const QString& response,
                     int error_code,
                     const QString& error_message,
-                    bool done);
+                    bool done,
+                    bool binary);
 
  public slots:
   // The answers given while the handlers take the query come back as the
   // call's value, the JSON text of [[success, response, error code, error
-  // message, done], ...], in the one message that ends the call (a text is
-  // the cheapest value for the channel to carry); later answers follow as
-  // response signals.
+  // message, done, binary], ...], in the one message that ends the call (a
+  // text is the cheapest value for the channel to carry); later answers
+  // follow as response signals. Binary requests and answers travel as
+  // Base64 text.
   QString query(const QString& frame_key,
                 const QString& origin,
                 const QString& context,
                 int id,
                 const QString& request,
-                bool persistent);
+                bool persistent,
+                bool binary);
   void cancel(const QString& frame_key,
               const QString& origin,
               const QString& context,
@@ -85,7 +91,8 @@ class PageBridge : public QObject {
                 const QString& response,
                 int error_code,
                 const QString& error_message,
-                bool done);
+                bool done,
+                bool binary);
 
  private:
   // The query being taken by the handlers, whose answers query() returns.

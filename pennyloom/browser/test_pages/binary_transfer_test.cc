@@ -24,6 +24,20 @@ class Handler : public CefMessageRouterBrowserSide::Handler {
     callback->Success(request);
     return true;
   }
+
+  bool OnQuery(CefRefPtr<CefBrowser> browser,
+               CefRefPtr<CefFrame> frame,
+               int64_t query_id,
+               CefRefPtr<const CefBinaryBuffer> request,
+               bool persistent,
+               CefRefPtr<Callback> callback) override {
+    CEF_REQUIRE_UI_THREAD();
+    if (!test_runner::IsTestURL(frame->GetURL(), kTestUrlPath)) {
+      return false;
+    }
+    callback->Success(request->GetData(), request->GetSize());
+    return true;
+  }
 };
 
 }  // namespace
