@@ -354,6 +354,8 @@ void ViewsWindow::SetAddress(const std::string& url) {
 
   if (omnibar_html_) {
     omnibar_html_->SetAddress(url);
+  } else if (omnibar_) {
+    omnibar_->SetAddress(url);
   } else if (location_bar_) {
     if (CefRefPtr<CefTextfield> textfield = location_bar_->AsTextfield()) {
       textfield->SetText(url);
@@ -368,6 +370,9 @@ void ViewsWindow::SetAddress(const std::string& url) {
   if (omnibar_html_ && IsInternalAddress(url)) {
     omnibar_html_->SetProductPage(false);
     omnibar_html_->SetExpeditionState(0, 0, 0);
+  }
+  if (omnibar_ && IsInternalAddress(url)) {
+    omnibar_->SetExpeditionState(0, 0, 0);
   }
 
   if (with_sidebar_ && sidebar_container_ && sidebar_container_delegate_) {
@@ -527,6 +532,9 @@ void ViewsWindow::SetDraggableRegions(
       sidebar->UpdateDraggableRegions(window_regions);
     }
   }
+  if (overlay_controls_) {
+    overlay_controls_->UpdateDraggableRegions(window_regions);
+  }
 
   Trace(
       "PENNYLOOM-DBG: SetDraggableRegions - %zu window regions applied "
@@ -607,7 +615,9 @@ void ViewsWindow::TestSendMouseClick(int x, int y, bool right_button) {
 }
 
 CefRefPtr<CefBrowser> ViewsWindow::GetActiveBrowser() {
-  if (with_tabs_ && tab_manager_) {
+  // Without controls the window shows its own browser alone, even with a
+  // tab manager; that is the browser the user sees and navigates.
+  if (with_tabs_ && tab_manager_ && with_controls_) {
     return tab_manager_->GetActiveBrowser();
   }
   return browser_view_ ? browser_view_->GetBrowser() : nullptr;
@@ -1505,6 +1515,15 @@ CefRefPtr<CefMenuButton> ViewsWindow::CreateMenuButton() {
 CefRefPtr<CefView> ViewsWindow::CreateLocationBar() {
   CHECK(!location_bar_);
 
+  // The floating location bar of a window with a sidebar is the native
+  // omnibar; the native toolbar keeps its plain address field.
+  if (with_sidebar_ && with_overlay_controls_) {
+    omnibar_ = new PennyloomOmnibar(this);
+    location_bar_ = omnibar_->Create();
+    omnibar_->SetParentWindow(window_);
+    return location_bar_;
+  }
+
   if (chrome_toolbar_type_ == CEF_CTT_LOCATION) {
     location_bar_ = browser_view_->GetChromeToolbar();
     if (location_bar_) {
@@ -1574,6 +1593,9 @@ bool ViewsWindow::OnKeyEvent(CefRefPtr<CefWindow> window,
 
   if (!window_ || event.type != KEYEVENT_RAWKEYDOWN) {
     return false;
+  }
+  if (omnibar_ && omnibar_->OnWindowKeyEvent(event)) {
+    return true;
   }
   const int key_code = event.windows_key_code;
   const commands::KeyBinding* binding =
@@ -1798,6 +1820,10 @@ void ViewsWindow::OpenNewWindow(CefRefPtr<CefRequestContext> request_context) {
 }
 
 void ViewsWindow::FocusAddress(bool with_dropdown) {
+  if (omnibar_) {
+    omnibar_->GetTextField()->RequestFocus();
+    return;
+  }
   if (omnibar_html_) {
     if (with_dropdown) {
       omnibar_html_->Focus();
@@ -2072,12 +2098,21 @@ void ViewsWindow::OnWindowChanged(CefRefPtr<CefView> view, bool added) {
     }
     Trace("PENNYLOOM-DBG: OnWindowChanged with_overlay_controls_=%d\n",
           with_overlay_controls_);
-    // The overlay controls and the overlay browser are built by their own
-    // classes, which this build does not have yet.
+    if (with_overlay_controls_) {
+      AddOverlayControls();
+    }
     return;
   }
 
   // The own browser view leaves the closing window.
+  if (overlay_controls_) {
+    overlay_controls_->Destroy();
+    overlay_controls_ = nullptr;
+  }
+  if (omnibar_) {
+    omnibar_->Detach();
+    omnibar_ = nullptr;
+  }
   toolbar_ = nullptr;
   location_bar_ = nullptr;
   DestroyOmnibar();
@@ -2093,8 +2128,27 @@ void ViewsWindow::OnWindowChanged(CefRefPtr<CefView> view, bool added) {
 
 void ViewsWindow::OnLayoutChanged(CefRefPtr<CefView> view,
                                   const CefRect& new_bounds) {
-  // Only the overlays follow the own browser view's layout; this build has
-  // none.
+  // Only the overlays follow the own browser view's layout.
+  if (view->GetID() == ID_BROWSER_VIEW && overlay_controls_) {
+    overlay_controls_->UpdateControls();
+  }
+}
+
+void ViewsWindow::AddOverlayControls() {
+  Trace("PENNYLOOM-DBG: OnWindowChanged creating overlay controls\n");
+  overlay_controls_ =
+      new ViewsOverlayControls(!with_standard_buttons_, use_bottom_controls_);
+  Trace("PENNYLOOM-DBG: OnWindowChanged calling CreateMenuButton\n");
+  CefRefPtr<CefMenuButton> menu_button = CreateMenuButton();
+  Trace("PENNYLOOM-DBG: OnWindowChanged calling CreateLocationBar\n");
+  CefRefPtr<CefView> location_bar = CreateLocationBar();
+  Trace("PENNYLOOM-DBG: OnWindowChanged initializing overlay_controls_\n");
+  overlay_controls_->Initialize(window_, menu_button, location_bar,
+                                chrome_toolbar_type_ != CEF_CTT_NONE);
+  Trace("PENNYLOOM-DBG: OnWindowChanged overlay_controls_ initialized\n");
+  if (omnibar_) {
+    omnibar_->SetAddress(start_url_);
+  }
 }
 
 void ViewsWindow::OnThemeChanged(CefRefPtr<CefView> view) {

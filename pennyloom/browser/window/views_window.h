@@ -27,7 +27,9 @@
 #include "pennyloom/browser/commands/command_table.h"
 #include "pennyloom/browser/window/image_cache.h"
 #include "pennyloom/browser/window/root_window.h"
+#include "pennyloom/browser/window/views_overlay_controls.h"
 
+#include "pennyloom/browser/omnibar/pennyloom_omnibar.h"
 #include "pennyloom/browser/omnibar/pennyloom_omnibar_dropdown_html.h"
 #include "pennyloom/browser/omnibar/pennyloom_omnibar_html.h"
 #include "pennyloom/browser/sidebar/pennyloom_sidebar.h"
@@ -73,6 +75,7 @@ class ViewsWindow : public CefBrowserViewDelegate,
                     public CefTextfieldDelegate,
                     public CefWindowDelegate,
                     public PennyloomTabManager::Observer,
+                    public PennyloomOmnibar::Delegate,
                     public PennyloomOmnibarHtml::Delegate,
                     public PennyloomOmnibarDropdownHtml::Delegate {
  public:
@@ -184,10 +187,15 @@ class ViewsWindow : public CefBrowserViewDelegate,
   CefRefPtr<PennyloomOmnibarDropdownHtml> GetOmnibarDropdownHtml() const {
     return omnibar_dropdown_html_;
   }
+  // The native omnibar of a window with overlay controls; else null.
+  CefRefPtr<PennyloomOmnibar> GetNativeOmnibar() const { return omnibar_; }
+  CefRefPtr<ViewsOverlayControls> GetOverlayControls() const {
+    return overlay_controls_;
+  }
   // A window on the shared in-memory context of private windows.
   bool IsPrivate() const;
 
-  // PennyloomOmnibarHtml::Delegate:
+  // PennyloomOmnibar::Delegate and PennyloomOmnibarHtml::Delegate:
   void OnOmnibarNavigate(const std::string& url) override;
   void OnOmnibarSearch(const std::string& query) override;
   void OnOmnibarAction(const std::string& action_id) override;
@@ -397,6 +405,7 @@ class ViewsWindow : public CefBrowserViewDelegate,
 
   void AddBrowserView();
   void AddControls();
+  void AddOverlayControls();
   void AddAccelerators();
   void UpdateToolbarButtonState();
 
@@ -477,6 +486,8 @@ class ViewsWindow : public CefBrowserViewDelegate,
 
   CefRefPtr<PennyloomTabStripHtml> tab_strip_html_;
   CefRefPtr<PennyloomOmnibarHtml> omnibar_html_;
+  CefRefPtr<PennyloomOmnibar> omnibar_;
+  CefRefPtr<ViewsOverlayControls> overlay_controls_;
   CefRefPtr<PennyloomOmnibarDropdownHtml> omnibar_dropdown_html_;
   CefRefPtr<PennyloomTabManager> tab_manager_;
   std::map<int, CefRefPtr<PennyloomSidebar>> sidebars_;

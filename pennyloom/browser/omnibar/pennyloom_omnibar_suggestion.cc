@@ -1,0 +1,90 @@
+#include "pennyloom/browser/omnibar/pennyloom_omnibar_suggestion.h"
+
+#include "include/views/cef_box_layout.h"
+
+namespace client {
+
+namespace {
+
+constexpr cef_color_t kRowColor = 0xFF292A2D;
+constexpr cef_color_t kSelectedRowColor = 0xFF46494E;
+constexpr cef_color_t kTitleColor = 0xFFE8EAED;
+constexpr cef_color_t kDescriptionColor = 0xFF9AA0A6;
+
+// A label that only shows text: disabled buttons take no clicks.
+CefRefPtr<CefLabelButton> CreateDisplayLabel(CefRefPtr<CefButtonDelegate> owner,
+                                             const std::string& text,
+                                             cef_color_t color) {
+  CefRefPtr<CefLabelButton> label =
+      CefLabelButton::CreateLabelButton(owner, text);
+  label->SetTextColor(CEF_BUTTON_STATE_DISABLED, color);
+  label->SetState(CEF_BUTTON_STATE_DISABLED);
+  label->SetInkDropEnabled(false);
+  label->SetFocusable(false);
+  return label;
+}
+
+}  // namespace
+
+PennyloomOmnibarSuggestion::PennyloomOmnibarSuggestion(
+    int index,
+    const OmnibarSuggestionData& data)
+    : index_(index), data_(data) {}
+
+CefRefPtr<CefPanel> PennyloomOmnibarSuggestion::Create() {
+  row_panel_ = CefPanel::CreatePanel(this);
+  row_panel_->SetBackgroundColor(kRowColor);
+  CefBoxLayoutSettings settings;
+  settings.horizontal = true;
+  settings.between_child_spacing = 10;
+  settings.cross_axis_alignment = CEF_AXIS_ALIGNMENT_CENTER;
+  settings.inside_border_insets = CefInsets(0, 12, 0, 12);
+  CefRefPtr<CefBoxLayout> layout = row_panel_->SetToBoxLayout(settings);
+
+  leading_panel_ = CefPanel::CreatePanel(nullptr);
+  leading_panel_->SetBackgroundColor(kRowColor);
+  row_panel_->AddChildView(leading_panel_);
+
+  title_label_ = CreateDisplayLabel(this, data_.text, kTitleColor);
+  row_panel_->AddChildView(title_label_);
+  layout->SetFlexForView(title_label_, 1);
+
+  if (!data_.description.empty()) {
+    description_label_ =
+        CreateDisplayLabel(this, data_.description, kDescriptionColor);
+    row_panel_->AddChildView(description_label_);
+  }
+  return row_panel_;
+}
+
+void PennyloomOmnibarSuggestion::SetSelected(bool selected) {
+  if (selected == selected_) {
+    return;
+  }
+  selected_ = selected;
+  ApplySelectionLook();
+}
+
+void PennyloomOmnibarSuggestion::ApplySelectionLook() {
+  if (!row_panel_) {
+    return;
+  }
+  const cef_color_t background = selected_ ? kSelectedRowColor : kRowColor;
+  row_panel_->SetBackgroundColor(background);
+  leading_panel_->SetBackgroundColor(background);
+  title_label_->SetText(data_.text);
+  if (description_label_) {
+    description_label_->SetText(data_.description);
+  }
+  row_panel_->Layout();
+}
+
+CefSize PennyloomOmnibarSuggestion::GetPreferredSize(CefRefPtr<CefView> view) {
+  return CefSize(400, kRowHeight);
+}
+
+CefSize PennyloomOmnibarSuggestion::GetMinimumSize(CefRefPtr<CefView> view) {
+  return CefSize(200, kRowHeight);
+}
+
+}  // namespace client
