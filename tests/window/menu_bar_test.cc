@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sqlite3.h>
@@ -323,9 +324,15 @@ TEST_F(MenuBarTest, HistoryMenuListsRecentVisitsOnce) {
   PennyloomHistoryManager* history = PennyloomHistoryManager::GetInstance();
   ASSERT_TRUE(history->ClearAllHistory());
   const std::string long_url = "https://example.com/" + std::string(80, 'x');
+  // Visits are ordered by their millisecond: each gets one of its own.
+  const auto next_millisecond = [] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  };
   ASSERT_TRUE(history->AddVisit(long_url, ""));
+  next_millisecond();
   // Written by an older version, which recorded any address.
   StoreVisitDirectly("javascript:alert(1)", "Script");
+  next_millisecond();
   ASSERT_TRUE(history->AddVisit("https://shop.example/", "Shop"));
 
   Opened(9);
