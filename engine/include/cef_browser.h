@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "include/cef_base.h"
+#include "include/cef_drag_data.h"
 #include "include/cef_frame.h"
 #include "include/cef_image.h"
 #include "include/cef_navigation_entry.h"
@@ -84,9 +85,10 @@ class CefBrowserHost : public virtual CefBaseRefCounted {
   typedef cef_file_dialog_mode_t FileDialogMode;
   typedef cef_paint_element_type_t PaintElementType;
 
-  // Creates a browser in its own top-level window (or as a child of
-  // window_info.parent_window when that is a widget of this engine).
-  // Windowless rendering is not supported and makes both calls fail.
+  // Creates a browser in its own top-level window, as a child of
+  // window_info.parent_window when that is a widget of this engine, or
+  // windowless (SetAsWindowless): then the page is drawn off screen and its
+  // frames reach the client's render handler.
   // CreateBrowser may be called on any thread; the browser is created on the
   // UI thread. CreateBrowserSync must be called on the UI thread.
   static bool CreateBrowser(const CefWindowInfo& windowInfo,
@@ -170,6 +172,43 @@ class CefBrowserHost : public virtual CefBaseRefCounted {
   virtual int GetWindowlessFrameRate() = 0;
   virtual void SetWindowlessFrameRate(int frame_rate) = 0;
   virtual void SendKeyEvent(const CefKeyEvent& event) = 0;
+
+  // Input of windowless browsers: coordinates are logical view pixels.
+  // Windowed browsers ignore these calls.
+  virtual void SendMouseClickEvent(const CefMouseEvent& event,
+                                   cef_mouse_button_type_t type,
+                                   bool mouseUp,
+                                   int clickCount) = 0;
+  virtual void SendMouseMoveEvent(const CefMouseEvent& event,
+                                  bool mouseLeave) = 0;
+  virtual void SendMouseWheelEvent(const CefMouseEvent& event,
+                                   int deltaX,
+                                   int deltaY) = 0;
+  virtual void SendTouchEvent(const CefTouchEvent& event) = 0;
+  virtual void SendCaptureLostEvent() = 0;
+
+  // Input-method composition of windowless browsers.
+  virtual void ImeSetComposition(
+      const CefString& text,
+      const std::vector<CefCompositionUnderline>& underlines,
+      const CefRange& replacement_range,
+      const CefRange& selection_range) = 0;
+  virtual void ImeCommitText(const CefString& text,
+                             const CefRange& replacement_range,
+                             int relative_cursor_pos) = 0;
+  virtual void ImeFinishComposingText(bool keep_selection) = 0;
+  virtual void ImeCancelComposition() = 0;
+
+  // Drag and drop of windowless browsers.
+  virtual void DragTargetDragEnter(CefRefPtr<CefDragData> drag_data,
+                                   const CefMouseEvent& event,
+                                   DragOperationsMask allowed_ops) = 0;
+  virtual void DragTargetDragOver(const CefMouseEvent& event,
+                                  DragOperationsMask allowed_ops) = 0;
+  virtual void DragTargetDragLeave() = 0;
+  virtual void DragTargetDrop(const CefMouseEvent& event) = 0;
+  virtual void DragSourceEndedAt(int x, int y, DragOperationsMask op) = 0;
+  virtual void DragSourceSystemDragEnded() = 0;
   virtual void SetAccessibilityState(cef_state_t accessibility_state) = 0;
   virtual void SetAutoResizeEnabled(bool enabled,
                                     const CefSize& min_size,

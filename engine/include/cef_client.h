@@ -15,6 +15,7 @@
 #include "include/cef_load_handler.h"
 #include "include/cef_permission_handler.h"
 #include "include/cef_process_message.h"
+#include "include/cef_render_handler.h"
 #include "include/cef_request_handler.h"
 
 // Handlers declared in their own headers.

@@ -441,8 +441,10 @@ struct CefRequestContextSettings {
 };
 typedef CefRequestContextSettings cef_request_context_settings_t;
 
-// Where and how a browser window is made. Windowless rendering is accepted in
-// the record but refused by browser creation.
+// Where and how a browser window is made. A windowless browser
+// (SetAsWindowless) paints through its client's render handler; shared
+// textures and external begin frames are not available and fall back to
+// frames at the windowless frame rate.
 struct CefWindowInfo {
   size_t size = sizeof(CefWindowInfo);
   CefString window_name;

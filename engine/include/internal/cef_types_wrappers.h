@@ -226,6 +226,63 @@ struct CefScreenInfo {
 };
 typedef CefScreenInfo cef_screen_info_t;
 
+typedef enum {
+  CEF_TET_RELEASED = 0,
+  CEF_TET_PRESSED,
+  CEF_TET_MOVED,
+  CEF_TET_CANCELLED,
+} cef_touch_event_type_t;
+
+typedef enum {
+  CEF_POINTER_TYPE_TOUCH = 0,
+  CEF_POINTER_TYPE_MOUSE,
+  CEF_POINTER_TYPE_PEN,
+  CEF_POINTER_TYPE_ERASER,
+  CEF_POINTER_TYPE_UNKNOWN,
+} cef_pointer_type_t;
+
+// One touch point; coordinates in logical view pixels.
+struct CefTouchEvent {
+  int id = 0;
+  float x = 0;
+  float y = 0;
+  float radius_x = 0;
+  float radius_y = 0;
+  float rotation_angle = 0;
+  float pressure = 0;
+  cef_touch_event_type_t type = CEF_TET_RELEASED;
+  uint32_t modifiers = 0;
+  cef_pointer_type_t pointer_type = CEF_POINTER_TYPE_TOUCH;
+};
+typedef CefTouchEvent cef_touch_event_t;
+
+typedef enum {
+  CEF_CUS_SOLID = 0,
+  CEF_CUS_DOT,
+  CEF_CUS_DASH,
+  CEF_CUS_NONE,
+} cef_composition_underline_style_t;
+
+// Styling of a part of the text being composed by an input method.
+struct CefCompositionUnderline {
+  size_t size = sizeof(CefCompositionUnderline);
+  cef_range_t range{};
+  cef_color_t color = 0;
+  cef_color_t background_color = 0;
+  int thick = 0;
+  cef_composition_underline_style_t style = CEF_CUS_SOLID;
+};
+typedef CefCompositionUnderline cef_composition_underline_t;
+
+// A frame in a texture shared with the client. This engine never produces
+// one: frames always arrive as pixel buffers.
+struct CefAcceleratedPaintInfo {
+  size_t size = sizeof(CefAcceleratedPaintInfo);
+  void* shared_texture_io_surface = nullptr;
+  int format = 0;
+};
+typedef CefAcceleratedPaintInfo cef_accelerated_paint_info_t;
+
 // ---- C++ names of the enumerations -----------------------------------------
 
 typedef cef_thread_id_t CefThreadId;

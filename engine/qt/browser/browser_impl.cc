@@ -31,6 +31,7 @@
 #include "include/base/cef_logging.h"
 #include "include/cef_life_span_handler.h"
 #include "include/wrapper/cef_helpers.h"
+#include "osr/windowless_view.h"
 #include "page_hooks/periphery_hooks.h"
 
 namespace cefqt {
@@ -202,6 +203,10 @@ class HostImpl : public CefBrowserHost {
   }
   void SetFocus(bool focus) override {
     OnUI([focus](BrowserImpl* b) {
+      if (WindowlessView* w = WindowlessView::For(b->GetIdentifier())) {
+        w->SetFocus(focus);
+        return;
+      }
       if (!b->view())
         return;
       if (!focus) {
@@ -217,7 +222,12 @@ class HostImpl : public CefBrowserHost {
   }
   cef_window_handle_t GetWindowHandle() override {
     CefRefPtr<BrowserImpl> b = Live();
-    return b ? static_cast<QWidget*>(b->view()) : nullptr;
+    if (!b)
+      return nullptr;
+    // A windowless browser answers the view it was created for.
+    if (WindowlessView* w = WindowlessView::For(b->GetIdentifier()))
+      return w->parent_handle();
+    return static_cast<QWidget*>(b->view());
   }
   cef_window_handle_t GetOpenerWindowHandle() override { return nullptr; }
   int GetOpenerIdentifier() override {
@@ -397,18 +407,116 @@ class HostImpl : public CefBrowserHost {
     return cefqt::GetVisibleNavigationEntry(b->GetIdentifier(), b->page(),
                                             b->last_transition());
   }
-  bool IsWindowRenderingDisabled() override { return false; }
-  void WasResized() override {}
-  void WasHidden(bool hidden) override {
-    OnUI([hidden](BrowserImpl* b) { b->page()->setVisible(!hidden); });
+  bool IsWindowRenderingDisabled() override {
+    CefRefPtr<BrowserImpl> b = Live();
+    return b && WindowlessView::For(b->GetIdentifier());
   }
-  void NotifyScreenInfoChanged() override {}
-  void Invalidate(PaintElementType type) override {}
+  void WasResized() override {
+    OnWindowless([](WindowlessView* w) { w->WasResized(); });
+  }
+  void WasHidden(bool hidden) override {
+    OnUI([hidden](BrowserImpl* b) {
+      if (WindowlessView* w = WindowlessView::For(b->GetIdentifier()))
+        w->WasHidden(hidden);
+      else
+        b->page()->setVisible(!hidden);
+    });
+  }
+  void NotifyScreenInfoChanged() override {
+    OnWindowless([](WindowlessView* w) { w->NotifyScreenInfoChanged(); });
+  }
+  void Invalidate(PaintElementType type) override {
+    OnWindowless([type](WindowlessView* w) { w->Invalidate(type); });
+  }
   void NotifyMoveOrResizeStarted() override {}
-  int GetWindowlessFrameRate() override { return 0; }
-  void SetWindowlessFrameRate(int frame_rate) override {}
-  void SendKeyEvent(const CefKeyEvent& event) override {}
-  void SetAccessibilityState(cef_state_t accessibility_state) override {}
+  int GetWindowlessFrameRate() override {
+    CefRefPtr<BrowserImpl> b = Live();
+    WindowlessView* w = b ? WindowlessView::For(b->GetIdentifier()) : nullptr;
+    return w ? w->frame_rate() : 0;
+  }
+  void SetWindowlessFrameRate(int frame_rate) override {
+    OnWindowless(
+        [frame_rate](WindowlessView* w) { w->SetFrameRate(frame_rate); });
+  }
+  void SendKeyEvent(const CefKeyEvent& event) override {
+    OnWindowless([event](WindowlessView* w) { w->SendKeyEvent(event); });
+  }
+  void SendMouseClickEvent(const CefMouseEvent& event,
+                           cef_mouse_button_type_t type,
+                           bool mouseUp,
+                           int clickCount) override {
+    OnWindowless([=](WindowlessView* w) {
+      w->SendMouseClickEvent(event, type, mouseUp, clickCount);
+    });
+  }
+  void SendMouseMoveEvent(const CefMouseEvent& event,
+                          bool mouseLeave) override {
+    OnWindowless(
+        [=](WindowlessView* w) { w->SendMouseMoveEvent(event, mouseLeave); });
+  }
+  void SendMouseWheelEvent(const CefMouseEvent& event,
+                           int deltaX,
+                           int deltaY) override {
+    OnWindowless([=](WindowlessView* w) {
+      w->SendMouseWheelEvent(event, deltaX, deltaY);
+    });
+  }
+  void SendTouchEvent(const CefTouchEvent& event) override {
+    OnWindowless([event](WindowlessView* w) { w->SendTouchEvent(event); });
+  }
+  void SendCaptureLostEvent() override {
+    OnWindowless([](WindowlessView* w) { w->SendCaptureLostEvent(); });
+  }
+  void ImeSetComposition(const CefString& text,
+                         const std::vector<CefCompositionUnderline>& underlines,
+                         const CefRange& replacement_range,
+                         const CefRange& selection_range) override {
+    OnWindowless([=](WindowlessView* w) {
+      w->ImeSetComposition(text, underlines, replacement_range,
+                           selection_range);
+    });
+  }
+  void ImeCommitText(const CefString& text,
+                     const CefRange& replacement_range,
+                     int relative_cursor_pos) override {
+    OnWindowless([=](WindowlessView* w) {
+      w->ImeCommitText(text, replacement_range, relative_cursor_pos);
+    });
+  }
+  void ImeFinishComposingText(bool keep_selection) override {
+    OnWindowless([keep_selection](WindowlessView* w) {
+      w->ImeFinishComposingText(keep_selection);
+    });
+  }
+  void ImeCancelComposition() override {
+    OnWindowless([](WindowlessView* w) { w->ImeCancelComposition(); });
+  }
+  void DragTargetDragEnter(CefRefPtr<CefDragData> drag_data,
+                           const CefMouseEvent& event,
+                           DragOperationsMask allowed_ops) override {
+    OnWindowless([=](WindowlessView* w) {
+      w->DragTargetDragEnter(drag_data, event, allowed_ops);
+    });
+  }
+  void DragTargetDragOver(const CefMouseEvent& event,
+                          DragOperationsMask allowed_ops) override {
+    OnWindowless(
+        [=](WindowlessView* w) { w->DragTargetDragOver(event, allowed_ops); });
+  }
+  void DragTargetDragLeave() override {
+    OnWindowless([](WindowlessView* w) { w->DragTargetDragLeave(); });
+  }
+  void DragTargetDrop(const CefMouseEvent& event) override {
+    OnWindowless([event](WindowlessView* w) { w->DragTargetDrop(event); });
+  }
+  // The toolkit runs the page's own drags to their end.
+  void DragSourceEndedAt(int x, int y, DragOperationsMask op) override {}
+  void DragSourceSystemDragEnded() override {}
+  void SetAccessibilityState(cef_state_t accessibility_state) override {
+    OnWindowless([accessibility_state](WindowlessView* w) {
+      w->SetAccessibilityState(accessibility_state);
+    });
+  }
   void SetAutoResizeEnabled(bool enabled,
                             const CefSize& min_size,
                             const CefSize& max_size) override {}
@@ -447,6 +555,14 @@ class HostImpl : public CefBrowserHost {
   CefRefPtr<BrowserImpl> Live() {
     std::lock_guard<std::mutex> guard(lock_);
     return browser_;
+  }
+  // Runs |action| on the UI thread with the browser's windowless view;
+  // windowed browsers ignore the call.
+  void OnWindowless(std::function<void(WindowlessView*)> action) {
+    OnUI([action](BrowserImpl* b) {
+      if (WindowlessView* w = WindowlessView::For(b->GetIdentifier()))
+        action(w);
+    });
   }
   void OnUI(std::function<void(BrowserImpl*)> action) {
     CefRefPtr<BrowserImpl> b = Live();
@@ -1031,10 +1147,6 @@ void BrowserImpl::OnNewWindowRequested(QWebEngineNewWindowRequest& request) {
   }
   if (destroyed_)
     return;
-  if (window_info.windowless_rendering_enabled) {
-    LOG(WARNING) << "Windowless rendering is not supported; the popup opens "
-                    "in a window";
-  }
 
   // The popup adopts the engine's new page: opener and POST body survive.
   CreateParams params;
@@ -1059,7 +1171,14 @@ void BrowserImpl::OnNewWindowRequested(QWebEngineNewWindowRequest& request) {
   popup->ApplyPageSettings();
 
   bool hosted = false;
-  if (view_host_) {
+  QWidget* popup_parent = static_cast<QWidget*>(window_info.parent_view);
+  if (window_info.windowless_rendering_enabled) {
+    WindowlessView::Attach(popup, window_info,
+                           popup_settings.windowless_frame_rate);
+  } else if (popup_parent) {
+    // The client names the widget that holds the popup.
+    popup->CreateView(popup_parent)->show();
+  } else if (view_host_) {
     QWebEngineView* popup_view = popup->CreateView(nullptr);
     hosted = view_host_->OnPopupCreated(popup.get(), popup_view, popup_client,
                                         popup_settings, false);
@@ -1463,11 +1582,6 @@ CefRefPtr<cefqt::BrowserImpl> CreateInDefaultWindow(
     const CefBrowserSettings& settings,
     CefRefPtr<CefDictionaryValue> extra_info,
     CefRefPtr<CefRequestContext> request_context) {
-  if (window_info.windowless_rendering_enabled) {
-    LOG(ERROR) << "CreateBrowser: windowless (off-screen) rendering is not "
-                  "supported by this engine";
-    return nullptr;
-  }
   cefqt::BrowserImpl::CreateParams params;
   params.client = client;
   params.settings = settings;
@@ -1478,7 +1592,10 @@ CefRefPtr<cefqt::BrowserImpl> CreateInDefaultWindow(
   QWidget* parent = static_cast<QWidget*>(window_info.parent_window
                                               ? window_info.parent_window
                                               : window_info.parent_view);
-  if (parent) {
+  if (window_info.windowless_rendering_enabled) {
+    cefqt::WindowlessView::Attach(browser, window_info,
+                                  settings.windowless_frame_rate);
+  } else if (parent) {
     QWebEngineView* view = browser->CreateView(parent);
     const CefRect& b = window_info.bounds;
     if (b.width > 0 && b.height > 0)
@@ -1505,11 +1622,6 @@ bool CefBrowserHost::CreateBrowser(
     const CefBrowserSettings& settings,
     CefRefPtr<CefDictionaryValue> extra_info,
     CefRefPtr<CefRequestContext> request_context) {
-  if (windowInfo.windowless_rendering_enabled) {
-    LOG(ERROR) << "CreateBrowser: windowless (off-screen) rendering is not "
-                  "supported by this engine";
-    return false;
-  }
   CefWindowInfo info = windowInfo;
   CefBrowserSettings browser_settings = settings;
   cefqt::PostTo(TID_UI, [info, client, url, browser_settings, extra_info,

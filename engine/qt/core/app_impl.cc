@@ -125,6 +125,10 @@ void ExportChromiumFlags(const CommandLineImpl& command_line,
   setenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.c_str(), 1);
   if (sandbox_off)
     setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+  // Pages build accessibility trees only while assistive technology (or a
+  // windowless browser's host) turns accessibility on; without this the
+  // engine never builds them on Linux.
+  setenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1", 0);
 }
 
 void EnsureApplication(const CommandLineImpl& command_line) {

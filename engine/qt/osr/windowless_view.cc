@@ -1,0 +1,866 @@
+#include "osr/windowless_view.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDragEnterEvent>
+#include <QFocusEvent>
+#include <QInputMethodEvent>
+#include <QInputMethodQueryEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPointingDevice>
+#include <QTextCharFormat>
+#include <QTouchEvent>
+#include <QUrl>
+#include <QWebEngineView>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+
+#include "browser/browser_impl.h"
+#include "include/base/cef_logging.h"
+#include "include/wrapper/cef_helpers.h"
+#include "osr/mac_key_codes.h"
+#include "osr/windowless_accessibility.h"
+#include "views/key_util.h"
+
+namespace cefqt {
+
+namespace {
+
+constexpr int kMinFrameRate = 1;
+constexpr int kMaxFrameRate = 60;
+
+std::map<int, WindowlessView*>& Views() {
+  static auto* views = new std::map<int, WindowlessView*>();
+  return *views;
+}
+
+// The view that last took input: the owner of a popup that has no parent
+// widget to tell.
+QPointer<WindowlessView> g_last_input_view;
+
+// Adopts the page's popups (select lists) as they are shown: the show
+// event comes before the window is mapped, so they stay off screen too.
+class PopupWatcher : public QObject {
+ public:
+  static void Install() {
+    static PopupWatcher* watcher = nullptr;
+    if (!watcher) {
+      watcher = new PopupWatcher();
+      qApp->installEventFilter(watcher);
+    }
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Show || !watched->isWidgetType())
+      return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    if (!widget->isWindow() || !(widget->windowFlags() & Qt::Popup) ||
+        !widget->inherits("QQuickWidget")) {
+      return false;
+    }
+    for (QWidget* w = widget->parentWidget(); w; w = w->parentWidget()) {
+      for (auto& entry : Views()) {
+        if (entry.second->view() == w) {
+          entry.second->AdoptPopup(widget);
+          return false;
+        }
+      }
+    }
+    if (g_last_input_view)
+      g_last_input_view->AdoptPopup(widget);
+    return false;
+  }
+};
+
+Qt::MouseButton ToQtButton(cef_mouse_button_type_t type) {
+  switch (type) {
+    case MBT_MIDDLE:
+      return Qt::MiddleButton;
+    case MBT_RIGHT:
+      return Qt::RightButton;
+    case MBT_LEFT:
+    default:
+      return Qt::LeftButton;
+  }
+}
+
+Qt::MouseButtons ButtonsFromFlags(uint32_t flags) {
+  Qt::MouseButtons buttons;
+  if (flags & EVENTFLAG_LEFT_MOUSE_BUTTON)
+    buttons |= Qt::LeftButton;
+  if (flags & EVENTFLAG_MIDDLE_MOUSE_BUTTON)
+    buttons |= Qt::MiddleButton;
+  if (flags & EVENTFLAG_RIGHT_MOUSE_BUTTON)
+    buttons |= Qt::RightButton;
+  return buttons;
+}
+
+// The Command flag is the Ctrl key here, and Control the Meta key.
+Qt::KeyboardModifiers ModifiersFromFlags(uint32_t flags) {
+  Qt::KeyboardModifiers modifiers;
+  if (flags & EVENTFLAG_SHIFT_DOWN)
+    modifiers |= Qt::ShiftModifier;
+  if (flags & EVENTFLAG_COMMAND_DOWN)
+    modifiers |= Qt::ControlModifier;
+  if (flags & EVENTFLAG_CONTROL_DOWN)
+    modifiers |= Qt::MetaModifier;
+  if (flags & EVENTFLAG_ALT_DOWN)
+    modifiers |= Qt::AltModifier;
+  if (flags & EVENTFLAG_IS_KEY_PAD)
+    modifiers |= Qt::KeypadModifier;
+  return modifiers;
+}
+
+Qt::DropActions ToDropActions(cef_drag_operations_mask_t ops) {
+  Qt::DropActions actions;
+  if (ops & (DRAG_OPERATION_COPY | DRAG_OPERATION_GENERIC))
+    actions |= Qt::CopyAction;
+  if (ops & DRAG_OPERATION_LINK)
+    actions |= Qt::LinkAction;
+  if (ops & DRAG_OPERATION_MOVE)
+    actions |= Qt::MoveAction;
+  return actions;
+}
+
+cef_drag_operations_mask_t ToDragOperation(Qt::DropAction action) {
+  switch (action) {
+    case Qt::CopyAction:
+      return DRAG_OPERATION_COPY;
+    case Qt::MoveAction:
+      return DRAG_OPERATION_MOVE;
+    case Qt::LinkAction:
+      return DRAG_OPERATION_LINK;
+    default:
+      return DRAG_OPERATION_NONE;
+  }
+}
+
+cef_cursor_type_t ToCursorType(Qt::CursorShape shape) {
+  switch (shape) {
+    case Qt::CrossCursor:
+      return CT_CROSS;
+    case Qt::PointingHandCursor:
+      return CT_HAND;
+    case Qt::IBeamCursor:
+      return CT_IBEAM;
+    case Qt::WaitCursor:
+      return CT_WAIT;
+    case Qt::BusyCursor:
+      return CT_PROGRESS;
+    case Qt::WhatsThisCursor:
+      return CT_HELP;
+    case Qt::SizeHorCursor:
+      return CT_EASTWESTRESIZE;
+    case Qt::SizeVerCursor:
+      return CT_NORTHSOUTHRESIZE;
+    case Qt::SizeBDiagCursor:
+      return CT_NORTHEASTSOUTHWESTRESIZE;
+    case Qt::SizeFDiagCursor:
+      return CT_NORTHWESTSOUTHEASTRESIZE;
+    case Qt::SplitHCursor:
+      return CT_COLUMNRESIZE;
+    case Qt::SplitVCursor:
+      return CT_ROWRESIZE;
+    case Qt::SizeAllCursor:
+      return CT_MOVE;
+    case Qt::ForbiddenCursor:
+      return CT_NOTALLOWED;
+    case Qt::OpenHandCursor:
+      return CT_GRAB;
+    case Qt::ClosedHandCursor:
+      return CT_GRABBING;
+    case Qt::DragCopyCursor:
+      return CT_DND_COPY;
+    case Qt::DragMoveCursor:
+      return CT_DND_MOVE;
+    case Qt::DragLinkCursor:
+      return CT_DND_LINK;
+    case Qt::BlankCursor:
+      return CT_NONE;
+    case Qt::ArrowCursor:
+    default:
+      return CT_POINTER;
+  }
+}
+
+// The native cursor handle handed to the client: a toolkit cursor the
+// engine keeps for each shape.
+cef_cursor_handle_t CursorHandle(Qt::CursorShape shape) {
+  static auto* cursors = new std::map<int, QCursor*>();
+  QCursor*& cursor = (*cursors)[shape];
+  if (!cursor)
+    cursor = new QCursor(shape);
+  return cursor;
+}
+
+int QtKeyFor(const CefKeyEvent& event, bool* keypad) {
+  *keypad = (event.modifiers & EVENTFLAG_IS_KEY_PAD) != 0;
+  if (event.windows_key_code) {
+    const int key = QtKeyForWindowsKeyCode(event.windows_key_code);
+    if (key != Qt::Key_unknown)
+      return key;
+  }
+  bool mac_keypad = false;
+  if (int key = QtKeyForMacKeyCode(event.native_key_code, &mac_keypad)) {
+    *keypad = *keypad || mac_keypad;
+    return key;
+  }
+  const char16_t c =
+      event.unmodified_character ? event.unmodified_character : event.character;
+  if (c >= 'a' && c <= 'z')
+    return Qt::Key_A + (c - 'a');
+  if (c >= 0x20 && c < 0x7f)
+    return QChar(c).toUpper().unicode();
+  return Qt::Key_unknown;
+}
+
+// Text a key press carries: printable characters, Return and Tab, and
+// nothing while Command (Ctrl here) is held.
+QString TextFor(const CefKeyEvent& event) {
+  const char16_t c = event.character;
+  if (!c || (event.modifiers & EVENTFLAG_COMMAND_DOWN))
+    return QString();
+  if (c < 0x20 && c != '\r' && c != '\t')
+    return QString();
+  if (c == 0x7f)
+    return QString();
+  return QString(QChar(c));
+}
+
+QPointingDevice* TouchDevice() {
+  static QPointingDevice* device = new QPointingDevice(
+      "windowless touch", 0x7e57, QInputDevice::DeviceType::TouchScreen,
+      QPointingDevice::PointerType::Finger,
+      QInputDevice::Capability::Position | QInputDevice::Capability::Area, 10,
+      0);
+  return device;
+}
+
+}  // namespace
+
+// ---- Creation and lifetime ----
+
+// static
+WindowlessView* WindowlessView::Attach(CefRefPtr<BrowserImpl> browser,
+                                       const CefWindowInfo& window_info,
+                                       int frame_rate) {
+  CEF_REQUIRE_UI_THREAD();
+  PopupWatcher::Install();
+  auto* view = new WindowlessView(browser, window_info, frame_rate);
+  Views()[browser->GetIdentifier()] = view;
+  return view;
+}
+
+// static
+WindowlessView* WindowlessView::For(int browser_id) {
+  auto it = Views().find(browser_id);
+  return it == Views().end() ? nullptr : it->second;
+}
+
+WindowlessView::WindowlessView(CefRefPtr<BrowserImpl> browser,
+                               const CefWindowInfo& window_info,
+                               int frame_rate)
+    : browser_(browser),
+      browser_id_(browser->GetIdentifier()),
+      parent_handle_(window_info.parent_view ? window_info.parent_view
+                                             : window_info.parent_window) {
+  if (window_info.shared_texture_enabled) {
+    LOG(WARNING) << "Shared textures are not available in this engine; the "
+                    "windowless browser paints through OnPaint";
+  }
+  if (window_info.external_begin_frame_enabled) {
+    LOG(WARNING) << "External begin frames are not available in this "
+                    "engine; frames follow the windowless frame rate";
+  }
+  // The page draws into a window that is never mapped on the screen.
+  host_ = new QWidget();
+  host_->setAttribute(Qt::WA_DontShowOnScreen);
+  host_->setAttribute(Qt::WA_DeleteOnClose, false);
+  view_ = browser_->CreateView(host_);
+  ApplyViewRect();
+  host_->show();
+  view_->show();
+
+  QObject::connect(browser_->page(), &QObject::destroyed, this,
+                   [this]() { deleteLater(); });
+  QObject::connect(&frame_timer_, &QTimer::timeout, this,
+                   [this]() { ProduceFrame(); });
+  SetFrameRate(frame_rate);
+}
+
+WindowlessView::~WindowlessView() {
+  Views().erase(browser_id_);
+  if (popup_)
+    popup_->removeEventFilter(this);
+  if (watched_page_widget_)
+    watched_page_widget_->removeEventFilter(this);
+  delete host_;
+}
+
+CefRefPtr<CefRenderHandler> WindowlessView::RenderHandler() const {
+  CefRefPtr<CefClient> client = browser_->client();
+  return client ? client->GetRenderHandler() : nullptr;
+}
+
+// ---- Geometry and frames ----
+
+void WindowlessView::ApplyViewRect() {
+  CefRefPtr<CefRenderHandler> handler = RenderHandler();
+  CefRect rect(0, 0, 1, 1);
+  CefScreenInfo screen_info;
+  if (handler) {
+    handler->GetViewRect(browser_.get(), rect);
+    if (handler->GetScreenInfo(browser_.get(), screen_info) &&
+        std::isfinite(screen_info.device_scale_factor) &&
+        screen_info.device_scale_factor > 0) {
+      scale_factor_ = screen_info.device_scale_factor;
+    }
+  }
+  host_->resize(std::max(1, rect.width), std::max(1, rect.height));
+  if (view_)
+    view_->setGeometry(host_->rect());
+  view_invalidated_ = true;
+}
+
+void WindowlessView::SetFrameRate(int frame_rate) {
+  frame_rate_ = std::clamp(frame_rate > 0 ? frame_rate : 30, kMinFrameRate,
+                           kMaxFrameRate);
+  frame_timer_.start(1000 / frame_rate_);
+}
+
+void WindowlessView::WasResized() {
+  ApplyViewRect();
+}
+
+void WindowlessView::NotifyScreenInfoChanged() {
+  ApplyViewRect();
+}
+
+void WindowlessView::WasHidden(bool hidden) {
+  hidden_ = hidden;
+  if (browser_->page())
+    browser_->page()->setVisible(!hidden);
+  if (!hidden)
+    view_invalidated_ = true;
+}
+
+void WindowlessView::Invalidate(cef_paint_element_type_t type) {
+  if (type == PET_POPUP) {
+    // The client asks for the popup inside its own paint of the view, so
+    // that both land in one frame.
+    PaintPopup(/*force=*/true);
+    return;
+  }
+  view_invalidated_ = true;
+}
+
+void WindowlessView::ProduceFrame() {
+  WatchPageWidget();
+  if (hidden_ || !view_)
+    return;
+  CefRefPtr<CefRenderHandler> handler = RenderHandler();
+  if (!handler)
+    return;
+  QImage frame = view_->grab().toImage().convertToFormat(
+      QImage::Format_ARGB32_Premultiplied);
+  if (scale_factor_ != 1.0f) {
+    frame = frame.scaled(
+        std::max(1, static_cast<int>(frame.width() * scale_factor_)),
+        std::max(1, static_cast<int>(frame.height() * scale_factor_)),
+        Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  }
+  if (!view_invalidated_ && frame == last_frame_) {
+    PaintPopup(/*force=*/false);
+    return;
+  }
+  view_invalidated_ = false;
+  last_frame_ = frame;
+  CefRefPtr<BrowserImpl> keep_alive(browser_);
+  // The grab cannot tell what changed: the whole view is dirty.
+  handler->OnPaint(
+      browser_.get(), PET_VIEW, {CefRect(0, 0, frame.width(), frame.height())},
+      last_frame_.constBits(), last_frame_.width(), last_frame_.height());
+  PaintPopup(/*force=*/false);
+}
+
+void WindowlessView::PaintPopup(bool force) {
+  if (!popup_ || !popup_->isVisible() || painting_popup_)
+    return;
+  CefRefPtr<CefRenderHandler> handler = RenderHandler();
+  if (!handler)
+    return;
+  QImage frame = popup_->grab().toImage().convertToFormat(
+      QImage::Format_ARGB32_Premultiplied);
+  if (scale_factor_ != 1.0f) {
+    frame = frame.scaled(
+        std::max(1, static_cast<int>(frame.width() * scale_factor_)),
+        std::max(1, static_cast<int>(frame.height() * scale_factor_)),
+        Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  }
+  if (!force && frame == last_popup_frame_)
+    return;
+  last_popup_frame_ = frame;
+  painting_popup_ = true;
+  handler->OnPaint(browser_.get(), PET_POPUP,
+                   {CefRect(0, 0, frame.width(), frame.height())},
+                   last_popup_frame_.constBits(), last_popup_frame_.width(),
+                   last_popup_frame_.height());
+  painting_popup_ = false;
+}
+
+// ---- Page widget, cursor and popups ----
+
+void WindowlessView::WatchPageWidget() {
+  QWidget* page_widget = view_ ? view_->focusProxy() : nullptr;
+  if (page_widget == watched_page_widget_)
+    return;
+  if (watched_page_widget_)
+    watched_page_widget_->removeEventFilter(this);
+  watched_page_widget_ = page_widget;
+  if (page_widget)
+    page_widget->installEventFilter(this);
+}
+
+bool WindowlessView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == watched_page_widget_ &&
+      event->type() == QEvent::CursorChange) {
+    ReportCursor();
+  } else if (watched == popup_) {
+    switch (event->type()) {
+      case QEvent::Move:
+      case QEvent::Resize:
+        if (popup_->isVisible())
+          ReportPopupGeometry();
+        break;
+      case QEvent::Hide:
+        last_popup_frame_ = QImage();
+        if (CefRefPtr<CefRenderHandler> handler = RenderHandler())
+          handler->OnPopupShow(browser_.get(), false);
+        view_invalidated_ = true;
+        break;
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
+void WindowlessView::ReportCursor() {
+  if (!watched_page_widget_)
+    return;
+  const Qt::CursorShape shape = watched_page_widget_->cursor().shape();
+  if (shape == last_cursor_shape_)
+    return;
+  last_cursor_shape_ = shape;
+  CefRefPtr<CefClient> client = browser_->client();
+  CefRefPtr<CefDisplayHandler> handler =
+      client ? client->GetDisplayHandler() : nullptr;
+  if (handler) {
+    handler->OnCursorChange(browser_.get(), CursorHandle(shape),
+                            ToCursorType(shape), CefCursorInfo());
+  }
+}
+
+void WindowlessView::AdoptPopup(QWidget* popup) {
+  if (popup_ != popup) {
+    if (popup_)
+      popup_->removeEventFilter(this);
+    popup_ = popup;
+    popup->installEventFilter(this);
+  }
+  // Keeps the popup off the screen as its page is.
+  popup->setAttribute(Qt::WA_DontShowOnScreen);
+  // Reported once the show has finished and the popup has its place.
+  QPointer<QWidget> shown(popup);
+  QTimer::singleShot(0, this, [this, shown]() {
+    if (!shown || shown != popup_ || !shown->isVisible())
+      return;
+    if (CefRefPtr<CefRenderHandler> handler = RenderHandler())
+      handler->OnPopupShow(browser_.get(), true);
+    ReportPopupGeometry();
+    PaintPopup(/*force=*/true);
+  });
+}
+
+void WindowlessView::ReportPopupGeometry() {
+  CefRefPtr<CefRenderHandler> handler = RenderHandler();
+  if (!handler || !popup_ || !view_)
+    return;
+  const QPoint origin =
+      popup_->mapToGlobal(QPoint(0, 0)) - view_->mapToGlobal(QPoint(0, 0));
+  handler->OnPopupSize(
+      browser_.get(),
+      CefRect(origin.x(), origin.y(), popup_->width(), popup_->height()));
+}
+
+// ---- Input ----
+
+QWidget* WindowlessView::InputTarget(const CefMouseEvent& event,
+                                     QPointF* local) {
+  g_last_input_view = this;
+  const QPoint point(event.x, event.y);
+  if (popup_ && popup_->isVisible() && view_) {
+    const QPoint origin =
+        popup_->mapToGlobal(QPoint(0, 0)) - view_->mapToGlobal(QPoint(0, 0));
+    if (QRect(origin, popup_->size()).contains(point)) {
+      *local = QPointF(point - origin);
+      return popup_;
+    }
+  }
+  *local = QPointF(point);
+  if (!view_)
+    return nullptr;
+  return view_->focusProxy() ? view_->focusProxy() : view_.data();
+}
+
+QWidget* WindowlessView::KeyTarget() const {
+  if (popup_ && popup_->isVisible())
+    return popup_;
+  if (!view_)
+    return nullptr;
+  return view_->focusProxy() ? view_->focusProxy() : view_.data();
+}
+
+void WindowlessView::SendMouseClickEvent(const CefMouseEvent& event,
+                                         cef_mouse_button_type_t type,
+                                         bool mouse_up,
+                                         int click_count) {
+  QPointF local;
+  QWidget* target = InputTarget(event, &local);
+  if (!target)
+    return;
+  if (!mouse_up && popup_ && popup_->isVisible() && target != popup_) {
+    // A press outside the open popup closes it, as a grabbing popup would.
+    popup_->close();
+  }
+  const Qt::MouseButton button = ToQtButton(type);
+  if (mouse_up)
+    pressed_buttons_ &= ~button;
+  else
+    pressed_buttons_ |= button;
+  QEvent::Type event_type = QEvent::MouseButtonPress;
+  if (mouse_up)
+    event_type = QEvent::MouseButtonRelease;
+  else if (click_count >= 2)
+    event_type = QEvent::MouseButtonDblClick;
+  QMouseEvent mouse(event_type, local, target->mapToGlobal(local), button,
+                    pressed_buttons_, ModifiersFromFlags(event.modifiers));
+  QApplication::sendEvent(target, &mouse);
+}
+
+void WindowlessView::SendMouseMoveEvent(const CefMouseEvent& event,
+                                        bool mouse_leave) {
+  QPointF local;
+  QWidget* target = InputTarget(event, &local);
+  if (!target)
+    return;
+  if (mouse_leave) {
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(target, &leave);
+    return;
+  }
+  const Qt::MouseButtons buttons = ButtonsFromFlags(event.modifiers);
+  QMouseEvent mouse(QEvent::MouseMove, local, target->mapToGlobal(local),
+                    Qt::NoButton, buttons, ModifiersFromFlags(event.modifiers));
+  QApplication::sendEvent(target, &mouse);
+}
+
+void WindowlessView::SendMouseWheelEvent(const CefMouseEvent& event,
+                                         int delta_x,
+                                         int delta_y) {
+  QPointF local;
+  QWidget* target = InputTarget(event, &local);
+  if (!target)
+    return;
+  QWheelEvent wheel(local, target->mapToGlobal(local), QPoint(delta_x, delta_y),
+                    QPoint(delta_x, delta_y), ButtonsFromFlags(event.modifiers),
+                    ModifiersFromFlags(event.modifiers), Qt::NoScrollPhase,
+                    false);
+  QApplication::sendEvent(target, &wheel);
+}
+
+void WindowlessView::SendTouchEvent(const CefTouchEvent& event) {
+  CefMouseEvent at;
+  at.x = static_cast<int>(event.x);
+  at.y = static_cast<int>(event.y);
+  QPointF local;
+  QWidget* target = InputTarget(at, &local);
+  if (!target)
+    return;
+  const bool known = touches_.count(event.id) > 0;
+  QEventPoint::State state = QEventPoint::State::Updated;
+  switch (event.type) {
+    case CEF_TET_PRESSED:
+      state = QEventPoint::State::Pressed;
+      break;
+    case CEF_TET_RELEASED:
+    case CEF_TET_CANCELLED:
+      if (!known)
+        return;
+      state = QEventPoint::State::Released;
+      break;
+    case CEF_TET_MOVED:
+      if (!known)
+        return;
+      state = QEventPoint::State::Updated;
+      break;
+  }
+  touches_[event.id] = local;
+  QList<QEventPoint> points;
+  for (const auto& [id, position] : touches_) {
+    QEventPoint::State point_state =
+        id == event.id ? state : QEventPoint::State::Stationary;
+    points.append(
+        QEventPoint(id, point_state, position, target->mapToGlobal(position)));
+  }
+  QEvent::Type type = QEvent::TouchUpdate;
+  if (event.type == CEF_TET_CANCELLED) {
+    type = QEvent::TouchCancel;
+    touches_.clear();
+  } else if (state == QEventPoint::State::Pressed && touches_.size() == 1) {
+    type = QEvent::TouchBegin;
+  } else if (state == QEventPoint::State::Released) {
+    touches_.erase(event.id);
+    if (touches_.empty())
+      type = QEvent::TouchEnd;
+  }
+  QTouchEvent touch(type, TouchDevice(), ModifiersFromFlags(event.modifiers),
+                    points);
+  QApplication::sendEvent(target, &touch);
+}
+
+void WindowlessView::SendCaptureLostEvent() {
+  pressed_buttons_ = Qt::NoButton;
+}
+
+void WindowlessView::SendKeyEvent(const CefKeyEvent& event) {
+  QWidget* target = KeyTarget();
+  if (!target)
+    return;
+  g_last_input_view = this;
+  bool keypad = false;
+  const int key = QtKeyFor(event, &keypad);
+  Qt::KeyboardModifiers modifiers = ModifiersFromFlags(event.modifiers);
+  if (keypad)
+    modifiers |= Qt::KeypadModifier;
+  const bool repeat = event.modifiers & EVENTFLAG_IS_REPEAT;
+  switch (event.type) {
+    case KEYEVENT_RAWKEYDOWN:
+    case KEYEVENT_KEYDOWN: {
+      const QString text = TextFor(event);
+      pending_character_ = text.isEmpty() ? 0 : event.character;
+      QKeyEvent press(QEvent::KeyPress, key, modifiers, text, repeat);
+      QApplication::sendEvent(target, &press);
+      break;
+    }
+    case KEYEVENT_CHAR: {
+      // The key-down already carried this character.
+      if (pending_character_ && pending_character_ == event.character) {
+        pending_character_ = 0;
+        break;
+      }
+      pending_character_ = 0;
+      const QString text = TextFor(event);
+      if (text.isEmpty())
+        break;
+      QKeyEvent press(QEvent::KeyPress, key, modifiers, text, repeat);
+      QApplication::sendEvent(target, &press);
+      QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+      QApplication::sendEvent(target, &release);
+      break;
+    }
+    case KEYEVENT_KEYUP: {
+      pending_character_ = 0;
+      QKeyEvent release(QEvent::KeyRelease, key, modifiers, TextFor(event));
+      QApplication::sendEvent(target, &release);
+      break;
+    }
+  }
+}
+
+void WindowlessView::SetFocus(bool focus) {
+  QWidget* target = KeyTarget();
+  if (!target)
+    return;
+  QFocusEvent event(focus ? QEvent::FocusIn : QEvent::FocusOut,
+                    Qt::ActiveWindowFocusReason);
+  QApplication::sendEvent(target, &event);
+}
+
+// ---- Input methods ----
+
+void WindowlessView::ImeSetComposition(
+    const CefString& text,
+    const std::vector<CefCompositionUnderline>& underlines,
+    const CefRange& replacement_range,
+    const CefRange& selection_range) {
+  QWidget* target = KeyTarget();
+  if (!target)
+    return;
+  composition_ = QString::fromStdU16String(text.ToString16());
+  QList<QInputMethodEvent::Attribute> attributes;
+  for (const CefCompositionUnderline& underline : underlines) {
+    const int start = static_cast<int>(underline.range.from);
+    const int length = static_cast<int>(underline.range.to) - start;
+    if (start < 0 || length <= 0 || start + length > composition_.size())
+      continue;
+    QTextCharFormat format;
+    format.setUnderlineStyle(QTextCharFormat::SingleUnderline);
+    format.setUnderlineColor(QColor::fromRgba(underline.color));
+    attributes.append(QInputMethodEvent::Attribute(
+        QInputMethodEvent::TextFormat, start, length, format));
+  }
+  int cursor = static_cast<int>(composition_.size());
+  if (selection_range.to <= static_cast<uint32_t>(composition_.size()))
+    cursor = static_cast<int>(selection_range.to);
+  attributes.append(QInputMethodEvent::Attribute(QInputMethodEvent::Cursor,
+                                                 cursor, 1, QVariant()));
+  QInputMethodEvent event(composition_, attributes);
+  QApplication::sendEvent(target, &event);
+  ReportCompositionRange(static_cast<int>(composition_.size()));
+}
+
+void WindowlessView::ImeCommitText(const CefString& text,
+                                   const CefRange& replacement_range,
+                                   int relative_cursor_pos) {
+  QWidget* target = KeyTarget();
+  if (!target)
+    return;
+  composition_.clear();
+  QInputMethodEvent event;
+  event.setCommitString(QString::fromStdU16String(text.ToString16()));
+  QApplication::sendEvent(target, &event);
+}
+
+void WindowlessView::ImeFinishComposingText(bool keep_selection) {
+  QWidget* target = KeyTarget();
+  if (!target || composition_.isEmpty())
+    return;
+  QInputMethodEvent event;
+  event.setCommitString(composition_);
+  composition_.clear();
+  QApplication::sendEvent(target, &event);
+}
+
+void WindowlessView::ImeCancelComposition() {
+  QWidget* target = KeyTarget();
+  if (!target)
+    return;
+  composition_.clear();
+  QInputMethodEvent event;
+  QApplication::sendEvent(target, &event);
+}
+
+void WindowlessView::ReportCompositionRange(int length) {
+  CefRefPtr<CefRenderHandler> handler = RenderHandler();
+  QWidget* target = KeyTarget();
+  if (!handler || !target)
+    return;
+  QInputMethodQueryEvent query(Qt::ImCursorPosition | Qt::ImCursorRectangle);
+  QApplication::sendEvent(target, &query);
+  const int cursor = query.value(Qt::ImCursorPosition).toInt();
+  const QRect caret = query.value(Qt::ImCursorRectangle).toRect();
+  const int start = std::max(0, cursor - length);
+  // The toolkit reports the caret only: each character gets its box.
+  std::vector<CefRect> bounds(
+      length, CefRect(caret.x(), caret.y(), std::max(1, caret.width()),
+                      caret.height()));
+  handler->OnImeCompositionRangeChanged(
+      browser_.get(),
+      CefRange(static_cast<uint32_t>(start),
+               static_cast<uint32_t>(start + length)),
+      bounds);
+}
+
+// ---- Drag and drop into the page ----
+
+void WindowlessView::DragTargetDragEnter(CefRefPtr<CefDragData> drag_data,
+                                         const CefMouseEvent& event,
+                                         cef_drag_operations_mask_t ops) {
+  if (!view_ || !drag_data)
+    return;
+  drag_mime_ = std::make_unique<QMimeData>();
+  QList<QUrl> urls;
+  if (drag_data->IsLink())
+    urls.append(QUrl(QString::fromStdString(drag_data->GetLinkURL())));
+  std::vector<CefString> paths;
+  if (drag_data->GetFilePaths(paths)) {
+    for (const CefString& path : paths)
+      urls.append(QUrl::fromLocalFile(QString::fromStdString(path)));
+  }
+  if (!urls.isEmpty())
+    drag_mime_->setUrls(urls);
+  if (!drag_data->GetFragmentText().empty())
+    drag_mime_->setText(
+        QString::fromStdString(drag_data->GetFragmentText().ToString()));
+  if (!drag_data->GetFragmentHtml().empty())
+    drag_mime_->setHtml(
+        QString::fromStdString(drag_data->GetFragmentHtml().ToString()));
+  drag_actions_ = ToDropActions(ops);
+  QDragEnterEvent enter(QPoint(event.x, event.y), drag_actions_,
+                        drag_mime_.get(), ButtonsFromFlags(event.modifiers),
+                        ModifiersFromFlags(event.modifiers));
+  QApplication::sendEvent(view_, &enter);
+  UpdateDragCursor(&enter);
+}
+
+void WindowlessView::DragTargetDragOver(const CefMouseEvent& event,
+                                        cef_drag_operations_mask_t ops) {
+  if (!view_ || !drag_mime_)
+    return;
+  drag_actions_ = ToDropActions(ops);
+  QDragMoveEvent move(QPoint(event.x, event.y), drag_actions_, drag_mime_.get(),
+                      ButtonsFromFlags(event.modifiers),
+                      ModifiersFromFlags(event.modifiers));
+  QApplication::sendEvent(view_, &move);
+  UpdateDragCursor(&move);
+}
+
+void WindowlessView::DragTargetDragLeave() {
+  if (!view_ || !drag_mime_)
+    return;
+  QDragLeaveEvent leave;
+  QApplication::sendEvent(view_, &leave);
+  drag_mime_.reset();
+}
+
+void WindowlessView::DragTargetDrop(const CefMouseEvent& event) {
+  if (!view_ || !drag_mime_)
+    return;
+  QDropEvent drop(QPointF(event.x, event.y), drag_actions_, drag_mime_.get(),
+                  ButtonsFromFlags(event.modifiers),
+                  ModifiersFromFlags(event.modifiers));
+  QApplication::sendEvent(view_, &drop);
+  drag_mime_.reset();
+}
+
+void WindowlessView::UpdateDragCursor(QEvent* event) {
+  CefRefPtr<CefRenderHandler> handler = RenderHandler();
+  if (!handler)
+    return;
+  auto* drag = static_cast<QDropEvent*>(event);
+  handler->UpdateDragCursor(
+      browser_.get(), drag->isAccepted() ? ToDragOperation(drag->dropAction())
+                                         : DRAG_OPERATION_NONE);
+}
+
+// ---- Accessibility ----
+
+void WindowlessView::SetAccessibilityState(cef_state_t state) {
+  if (state == STATE_ENABLED) {
+    if (!accessibility_ && view_) {
+      accessibility_ =
+          std::make_unique<WindowlessAccessibility>(browser_, view_);
+    }
+    if (accessibility_)
+      accessibility_->Update();
+  } else if (state == STATE_DISABLED) {
+    accessibility_.reset();
+  }
+}
+
+}  // namespace cefqt

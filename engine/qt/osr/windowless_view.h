@@ -1,0 +1,137 @@
+// Windowless rendering: the page of a windowless browser lives in a widget
+// that is never shown on screen. Its frames are grabbed at most at the
+// browser's frame rate and handed to the client's render handler as BGRA
+// buffers; the client's input calls reach the page as real toolkit events.
+#ifndef CEFQT_OSR_WINDOWLESS_VIEW_H_
+#define CEFQT_OSR_WINDOWLESS_VIEW_H_
+
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "include/cef_browser.h"
+#include "include/cef_render_handler.h"
+
+class QMimeData;
+class QWebEngineView;
+class QWidget;
+
+namespace cefqt {
+
+class BrowserImpl;
+class WindowlessAccessibility;
+
+class WindowlessView : public QObject {
+ public:
+  // Builds the off-screen widget for |browser| (UI thread). The view lives
+  // until the browser's page is destroyed.
+  static WindowlessView* Attach(CefRefPtr<BrowserImpl> browser,
+                                const CefWindowInfo& window_info,
+                                int frame_rate);
+  // The windowless view of a browser, or null for a windowed one.
+  static WindowlessView* For(int browser_id);
+
+  ~WindowlessView() override;
+
+  cef_window_handle_t parent_handle() const { return parent_handle_; }
+  int frame_rate() const { return frame_rate_; }
+  QWebEngineView* view() const { return view_; }
+
+  void SetFrameRate(int frame_rate);
+  void WasResized();
+  void WasHidden(bool hidden);
+  void NotifyScreenInfoChanged();
+  void Invalidate(cef_paint_element_type_t type);
+  void SetFocus(bool focus);
+
+  void SendKeyEvent(const CefKeyEvent& event);
+  void SendMouseClickEvent(const CefMouseEvent& event,
+                           cef_mouse_button_type_t type,
+                           bool mouse_up,
+                           int click_count);
+  void SendMouseMoveEvent(const CefMouseEvent& event, bool mouse_leave);
+  void SendMouseWheelEvent(const CefMouseEvent& event,
+                           int delta_x,
+                           int delta_y);
+  void SendTouchEvent(const CefTouchEvent& event);
+  void SendCaptureLostEvent();
+
+  void ImeSetComposition(const CefString& text,
+                         const std::vector<CefCompositionUnderline>& underlines,
+                         const CefRange& replacement_range,
+                         const CefRange& selection_range);
+  void ImeCommitText(const CefString& text,
+                     const CefRange& replacement_range,
+                     int relative_cursor_pos);
+  void ImeFinishComposingText(bool keep_selection);
+  void ImeCancelComposition();
+
+  void DragTargetDragEnter(CefRefPtr<CefDragData> drag_data,
+                           const CefMouseEvent& event,
+                           cef_drag_operations_mask_t allowed_ops);
+  void DragTargetDragOver(const CefMouseEvent& event,
+                          cef_drag_operations_mask_t allowed_ops);
+  void DragTargetDragLeave();
+  void DragTargetDrop(const CefMouseEvent& event);
+
+  void SetAccessibilityState(cef_state_t state);
+
+  // A popup widget of the page (a select list) is about to show.
+  void AdoptPopup(QWidget* popup);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  WindowlessView(CefRefPtr<BrowserImpl> browser,
+                 const CefWindowInfo& window_info,
+                 int frame_rate);
+
+  CefRefPtr<CefRenderHandler> RenderHandler() const;
+  void ApplyViewRect();
+  void ProduceFrame();
+  void PaintPopup(bool force);
+  // The widget that takes input at |point| (view coordinates), with the
+  // point in its own coordinates.
+  QWidget* InputTarget(const CefMouseEvent& event, QPointF* local);
+  QWidget* KeyTarget() const;
+  void WatchPageWidget();
+  void ReportCursor();
+  void ReportPopupGeometry();
+  void ReportCompositionRange(int length);
+  void UpdateDragCursor(QEvent* event);
+
+  CefRefPtr<BrowserImpl> browser_;
+  const int browser_id_;
+  const cef_window_handle_t parent_handle_;
+  QWidget* host_ = nullptr;
+  QPointer<QWebEngineView> view_;
+  QPointer<QWidget> watched_page_widget_;
+  QPointer<QWidget> popup_;
+  QTimer frame_timer_;
+  int frame_rate_ = 30;
+  float scale_factor_ = 1.0f;
+  bool hidden_ = false;
+  bool view_invalidated_ = true;
+  QImage last_frame_;
+  QImage last_popup_frame_;
+  bool painting_popup_ = false;
+  int last_cursor_shape_ = -1;
+  Qt::MouseButtons pressed_buttons_;
+  // The character a key-down carried already; its char event is not sent
+  // again.
+  char16_t pending_character_ = 0;
+  QString composition_;
+  std::unique_ptr<QMimeData> drag_mime_;
+  Qt::DropActions drag_actions_;
+  std::map<int, QPointF> touches_;
+  std::unique_ptr<WindowlessAccessibility> accessibility_;
+};
+
+}  // namespace cefqt
+
+#endif  // CEFQT_OSR_WINDOWLESS_VIEW_H_

@@ -1,0 +1,275 @@
+// Windowless browsers on real pages: frames of the page reach OnPaint at the
+// view's size and scale, and the client's input reaches the page.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "engine_test_util.h"
+#include "include/cef_parser.h"
+#include "include/cef_render_handler.h"
+
+namespace engine_test {
+namespace {
+
+// The page colour, and its BGRA bytes in a frame.
+constexpr char kPageColor[] = "rgb(0, 128, 255)";
+constexpr uint8_t kPageBGRA[] = {255, 128, 0, 255};
+
+class WindowlessClient : public TestClient,
+                         public CefRenderHandler,
+                         public CefAccessibilityHandler {
+ public:
+  CefRefPtr<CefRenderHandler> GetRenderHandler() override { return this; }
+  CefRefPtr<CefAccessibilityHandler> GetAccessibilityHandler() override {
+    return this;
+  }
+
+  void GetViewRect(CefRefPtr<CefBrowser> browser, CefRect& rect) override {
+    rect = CefRect(0, 0, view_size.width, view_size.height);
+  }
+  bool GetScreenInfo(CefRefPtr<CefBrowser> browser,
+                     CefScreenInfo& info) override {
+    info.device_scale_factor = scale_factor;
+    return true;
+  }
+  void OnPaint(CefRefPtr<CefBrowser> browser,
+               PaintElementType type,
+               const RectList& dirty_rects,
+               const void* buffer,
+               int width,
+               int height) override {
+    Frame& frame = type == PET_VIEW ? view_frame : popup_frame;
+    frame.width = width;
+    frame.height = height;
+    frame.pixels.assign(static_cast<const uint8_t*>(buffer),
+                        static_cast<const uint8_t*>(buffer) +
+                            static_cast<size_t>(width) * height * 4);
+    frame.dirty = dirty_rects;
+    ++frame.count;
+  }
+  void OnPopupShow(CefRefPtr<CefBrowser> browser, bool show) override {
+    popup_shown = show;
+  }
+  void OnPopupSize(CefRefPtr<CefBrowser> browser,
+                   const CefRect& rect) override {
+    popup_rect = rect;
+  }
+  void OnAccessibilityTreeChange(CefRefPtr<CefValue> value) override {
+    tree_changes.push_back(value);
+  }
+  void OnAccessibilityLocationChange(CefRefPtr<CefValue> value) override {}
+
+  struct Frame {
+    int width = 0;
+    int height = 0;
+    int count = 0;
+    std::vector<uint8_t> pixels;
+    RectList dirty;
+    const uint8_t* Pixel(int x, int y) const {
+      return &pixels[(static_cast<size_t>(y) * width + x) * 4];
+    }
+  };
+
+  CefSize view_size{320, 240};
+  float scale_factor = 1.0f;
+  Frame view_frame;
+  Frame popup_frame;
+  bool popup_shown = false;
+  CefRect popup_rect;
+  std::vector<CefRefPtr<CefValue>> tree_changes;
+
+  IMPLEMENT_REFCOUNTING(WindowlessClient);
+};
+
+class WindowlessTest : public testing::Test {
+ protected:
+  void TearDown() override {
+    if (client_)
+      client_->CloseAndWait();
+  }
+
+  // Opens a windowless browser on |html| and waits for its first frame of
+  // the page.
+  CefRefPtr<CefBrowser> Open(const std::string& name, const std::string& html) {
+    client_ = new WindowlessClient();
+    Pages()->Put("windowless/" + name, html);
+    CefWindowInfo info;
+    info.SetAsWindowless(nullptr);
+    CefBrowserSettings settings;
+    settings.windowless_frame_rate = 30;
+    CefRefPtr<CefBrowser> browser = CefBrowserHost::CreateBrowserSync(
+        info, client_.get(), "enginetest://windowless/" + name, settings,
+        nullptr, nullptr);
+    if (!browser)
+      return nullptr;
+    RunLoopUntil([&] { return client_->main_frame_load_ends() > 0; });
+    WaitForPageColorAt(10, 10);
+    return browser;
+  }
+
+  bool ShowsPageColorAt(int x, int y) {
+    const auto& frame = client_->view_frame;
+    if (frame.width <= x || frame.height <= y)
+      return false;
+    return std::memcmp(frame.Pixel(x, y), kPageBGRA, 4) == 0;
+  }
+  bool WaitForPageColorAt(int x, int y) {
+    return RunLoopUntil([&] { return ShowsPageColorAt(x, y); });
+  }
+  bool WaitForTitle(const std::string& title) {
+    return RunLoopUntil([&] { return client_->last_title() == title; });
+  }
+
+  void Click(int x, int y) {
+    CefMouseEvent event;
+    event.x = x;
+    event.y = y;
+    CefRefPtr<CefBrowserHost> host = client_->browser()->GetHost();
+    host->SendMouseMoveEvent(event, false);
+    host->SendMouseClickEvent(event, MBT_LEFT, false, 1);
+    host->SendMouseClickEvent(event, MBT_LEFT, true, 1);
+  }
+
+  void Type(char c) {
+    CefKeyEvent event;
+    event.character = c;
+    event.unmodified_character = c;
+    CefRefPtr<CefBrowserHost> host = client_->browser()->GetHost();
+    event.type = KEYEVENT_KEYDOWN;
+    host->SendKeyEvent(event);
+    event.type = KEYEVENT_CHAR;
+    host->SendKeyEvent(event);
+    event.type = KEYEVENT_KEYUP;
+    host->SendKeyEvent(event);
+  }
+
+  CefRefPtr<WindowlessClient> client_;
+};
+
+std::string ColoredPage(const std::string& body, const std::string& head = "") {
+  return std::string("<html><head>") + head +
+         "<style>html,body{margin:0;background:" + kPageColor +
+         "}</style></head><body>" + body + "</body></html>";
+}
+
+TEST_F(WindowlessTest, PaintsThePageAtTheViewSizeAndScale) {
+  ASSERT_TRUE(Open("colour.html", ColoredPage("")));
+  EXPECT_TRUE(client_->browser()->GetHost()->IsWindowRenderingDisabled());
+  EXPECT_EQ(320, client_->view_frame.width);
+  EXPECT_EQ(240, client_->view_frame.height);
+  EXPECT_TRUE(ShowsPageColorAt(160, 120));
+  ASSERT_EQ(1u, client_->view_frame.dirty.size());
+  EXPECT_EQ(CefRect(0, 0, 320, 240), client_->view_frame.dirty[0]);
+
+  client_->view_size = CefSize(400, 300);
+  client_->browser()->GetHost()->WasResized();
+  EXPECT_TRUE(RunLoopUntil([&] {
+    return client_->view_frame.width == 400 &&
+           client_->view_frame.height == 300 && ShowsPageColorAt(399, 299);
+  }));
+
+  client_->scale_factor = 2.0f;
+  client_->browser()->GetHost()->NotifyScreenInfoChanged();
+  EXPECT_TRUE(RunLoopUntil([&] {
+    return client_->view_frame.width == 800 &&
+           client_->view_frame.height == 600 && ShowsPageColorAt(790, 590);
+  }));
+}
+
+TEST_F(WindowlessTest, ClickAndTypedTextReachAFormField) {
+  ASSERT_TRUE(
+      Open("form.html",
+           ColoredPage("<input id=field style='position:absolute;left:20px;"
+                       "top:20px;width:200px;height:30px' "
+                       "oninput='document.title = this.value'>")));
+  Click(100, 35);
+  Type('h');
+  Type('i');
+  EXPECT_TRUE(WaitForTitle("hi"));
+
+  // Text committed by an input method lands in the field too.
+  client_->browser()->GetHost()->ImeCommitText(u"\u00e9", CefRange(), 0);
+  EXPECT_TRUE(WaitForTitle("hi\xc3\xa9"));
+}
+
+TEST_F(WindowlessTest, WheelScrollsThePage) {
+  ASSERT_TRUE(
+      Open("tall.html",
+           ColoredPage("<div style='height:5000px'></div>",
+                       "<script>onscroll = () => document.title = 'scrolled ' "
+                       "+ (scrollY > 0);</script>")));
+  CefMouseEvent event;
+  event.x = 160;
+  event.y = 120;
+  client_->browser()->GetHost()->SendMouseWheelEvent(event, 0, -240);
+  EXPECT_TRUE(WaitForTitle("scrolled true"));
+}
+
+TEST_F(WindowlessTest, FramesComeAtMostAtTheFrameRate) {
+  // The page changes its colour on every animation frame.
+  ASSERT_TRUE(Open(
+      "animated.html",
+      ColoredPage("<div id=box style='margin:150px;width:100px;height:50px'>"
+                  "</div><script>let n = 0; function step() {"
+                  "box.style.background = 'rgb(' + (n++ % 256) +"
+                  "',0,0)'; requestAnimationFrame(step); }"
+                  "step();</script>")));
+  client_->browser()->GetHost()->SetWindowlessFrameRate(5);
+  EXPECT_EQ(5, client_->browser()->GetHost()->GetWindowlessFrameRate());
+  RunLoopUntil([] { return false; }, 300);
+  const int before = client_->view_frame.count;
+  const auto start = std::chrono::steady_clock::now();
+  RunLoopUntil([] { return false; }, 2000);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+          .count();
+  const int frames = client_->view_frame.count - before;
+  EXPECT_GE(frames, 2);
+  EXPECT_LE(frames, static_cast<int>(5 * seconds) + 2);
+}
+
+TEST_F(WindowlessTest, SelectPopupIsReportedAndPainted) {
+  ASSERT_TRUE(
+      Open("select.html",
+           ColoredPage("<select style='position:absolute;left:20px;top:20px;"
+                       "width:150px'><option>one<option>two<option>three"
+                       "</select>")));
+  Click(60, 30);
+  EXPECT_TRUE(RunLoopUntil([&] {
+    return client_->popup_shown && client_->popup_rect.width > 0 &&
+           client_->popup_frame.count > 0;
+  }));
+  EXPECT_GT(client_->popup_rect.height, 0);
+  EXPECT_GE(client_->popup_rect.y, 20);
+}
+
+TEST_F(WindowlessTest, AccessibilityTreeIsReportedWhenTurnedOn) {
+  ASSERT_TRUE(
+      Open("a11y.html",
+           ColoredPage("<button style='margin:100px'>Buy now</button>")));
+  EXPECT_TRUE(client_->tree_changes.empty());
+  client_->browser()->GetHost()->SetAccessibilityState(STATE_ENABLED);
+  auto has_button = [&] {
+    for (const auto& change : client_->tree_changes) {
+      const std::string json = CefWriteJSON(change, JSON_WRITER_DEFAULT);
+      if (json.find("\"role\":\"button\"") != std::string::npos &&
+          json.find("Buy now") != std::string::npos &&
+          json.find("\"ax_tree_id\"") != std::string::npos) {
+        return true;
+      }
+    }
+    return false;
+  };
+  EXPECT_TRUE(RunLoopUntil(has_button))
+      << client_->tree_changes.size() << " changes, last: "
+      << (client_->tree_changes.empty()
+              ? std::string()
+              : CefWriteJSON(client_->tree_changes.back(), JSON_WRITER_DEFAULT)
+                    .ToString());
+}
+
+}  // namespace
+}  // namespace engine_test
