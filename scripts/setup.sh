@@ -9,7 +9,7 @@ PACKAGES=(
   libboost-json1.81-dev libsqlite3-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool imagemagick openbox
-  fonts-dejavu-core libgl1-mesa-dri
+  fonts-dejavu-core libgl1-mesa-dri libgl-dev
 )
 
 missing=()

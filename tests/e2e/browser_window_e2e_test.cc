@@ -405,4 +405,35 @@ TEST_F(BrowserWindowEndToEndTest, MenuBarShowsAndReopensAClosedTabOnce) {
   waitpid(server_pid, nullptr, 0);
 }
 
+TEST_F(BrowserWindowEndToEndTest, OffScreenWindowDrawsThePageWithOpenGL) {
+  // The page shows the typed key in its title.
+  page_path_ = home_ / "osr.html";
+  std::ofstream page(page_path_);
+  page << "<!DOCTYPE html><html><head><title>" << kPageTitle
+       << "</title><style>html,body{margin:0;height:100%;background:"
+       << kPageColor << "}</style><script>onkeydown = (e) => "
+       << "document.title = 'typed ' + e.key;</script></head><body></body>"
+       << "</html>";
+  page.close();
+  StartBrowser({"--off-screen-rendering-enabled"});
+  const std::string window_id = WaitForPageWindow();
+  ASSERT_FALSE(window_id.empty()) << BrowserLog();
+  // The page reaches the window only through the engine's frames, drawn
+  // with OpenGL into the view below the toolbar.
+  const auto [width, height] = WindowSize(window_id);
+  EXPECT_GT(WaitForPagePixels(window_id),
+            static_cast<long>(width) * (height - 32) / 2)
+      << "the OpenGL view does not show the page\n"
+      << BrowserLog();
+
+  // A click and typing reach the page through the view.
+  Xdotool("mousemove --window " + window_id + " 400 300 click 1");
+  Xdotool("type --delay 20 'x'");
+  EXPECT_FALSE(WaitForWindowTitled("typed x").empty())
+      << "typed text did not reach the page\n"
+      << BrowserLog();
+
+  ExpectCleanQuitOnTerminate();
+}
+
 }  // namespace

@@ -277,9 +277,13 @@ WindowlessView::WindowlessView(CefRefPtr<BrowserImpl> browser,
                     "engine; frames follow the windowless frame rate";
   }
   // The page draws into a window that is never mapped on the screen.
-  host_ = new QWidget();
+  host_ = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint);
   host_->setAttribute(Qt::WA_DontShowOnScreen);
+  host_->setAttribute(Qt::WA_ShowWithoutActivating);
   host_->setAttribute(Qt::WA_DeleteOnClose, false);
+  // Should the desktop map it after all (the page's widgets can make it a
+  // native window), it lies outside every screen.
+  host_->move(-32000, -32000);
   view_ = browser_->CreateView(host_);
   ApplyViewRect();
   host_->show();

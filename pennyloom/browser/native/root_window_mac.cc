@@ -11,6 +11,7 @@
 #include "pennyloom/browser/native/browser_window_std_mac.h"
 #include "pennyloom/browser/native/temp_window_mac.h"
 #include "pennyloom/browser/native/window_test_runner_mac.h"
+#include "pennyloom/browser/osr/browser_window_osr_mac.h"
 #include "pennyloom/browser/window/client_prefs.h"
 #include "pennyloom/browser/window/root_window_manager.h"
 #include "platform/native_window.h"
@@ -424,10 +425,9 @@ void RootWindowMacImpl::InitAsPopup(RootWindow::Delegate* delegate,
 void RootWindowMacImpl::CreateBrowserWindow(const std::string& startup_url) {
   if (with_osr_) {
     MainContext::Get()->PopulateOsrSettings(&osr_settings_);
-    LOG(WARNING) << "Windowless rendering is not built yet; the browser is "
-                    "shown in a window";
-  }
-  {
+    browser_window_ = std::make_unique<BrowserWindowOsrMac>(
+        &root_window_, with_controls_, startup_url, osr_settings_);
+  } else {
     browser_window_ = std::make_unique<BrowserWindowStdMac>(
         &root_window_, with_controls_, startup_url);
   }
