@@ -346,14 +346,16 @@ class GLViewWidget : public QWidget {
   }
   void keyPressEvent(QKeyEvent* event) override { SendKey(event, true); }
   void keyReleaseEvent(QKeyEvent* event) override { SendKey(event, false); }
+  // A popup opening or closing (the page's own select list among them)
+  // lends the keyboard for a while; the view keeps its focus.
   void focusInEvent(QFocusEvent* event) override {
     QWidget::focusInEvent(event);
-    if (delegate_)
+    if (delegate_ && event->reason() != Qt::PopupFocusReason)
       delegate_->BecameFirstResponder();
   }
   void focusOutEvent(QFocusEvent* event) override {
     QWidget::focusOutEvent(event);
-    if (delegate_)
+    if (delegate_ && event->reason() != Qt::PopupFocusReason)
       delegate_->ResignedFirstResponder();
   }
   void inputMethodEvent(QInputMethodEvent* event) override {

@@ -231,19 +231,25 @@ TEST_F(WindowlessTest, FramesComeAtMostAtTheFrameRate) {
   EXPECT_LE(frames, static_cast<int>(5 * seconds) + 2);
 }
 
-TEST_F(WindowlessTest, SelectPopupIsReportedAndPainted) {
+TEST_F(WindowlessTest, SelectPopupIsReportedPaintedAndChosenFrom) {
   ASSERT_TRUE(
       Open("select.html",
            ColoredPage("<select style='position:absolute;left:20px;top:20px;"
-                       "width:150px'><option>one<option>two<option>three"
-                       "</select>")));
+                       "width:150px' onchange='document.title = this.value'>"
+                       "<option>one<option>two<option>three</select>")));
   Click(60, 30);
-  EXPECT_TRUE(RunLoopUntil([&] {
+  ASSERT_TRUE(RunLoopUntil([&] {
     return client_->popup_shown && client_->popup_rect.width > 0 &&
            client_->popup_frame.count > 0;
   }));
-  EXPECT_GT(client_->popup_rect.height, 0);
-  EXPECT_GE(client_->popup_rect.y, 20);
+  const CefRect popup = client_->popup_rect;
+  EXPECT_GT(popup.height, 0);
+  EXPECT_GE(popup.y, 20);
+
+  // A click on the last of the three rows chooses it and closes the popup.
+  Click(popup.x + popup.width / 2, popup.y + popup.height * 5 / 6);
+  EXPECT_TRUE(WaitForTitle("three"));
+  EXPECT_TRUE(RunLoopUntil([&] { return !client_->popup_shown; }));
 }
 
 TEST_F(WindowlessTest, AccessibilityTreeIsReportedWhenTurnedOn) {

@@ -429,11 +429,71 @@ void WindowlessView::WatchPageWidget() {
     page_widget->installEventFilter(this);
 }
 
+namespace {
+
+// While a popup is open the toolkit sends it the real pointer and keyboard,
+// as to any grabbing popup. A windowless popup grabs nothing: its input comes
+// from the client, so the real events go where they would have gone without
+// it (the client's own view).
+bool ForwardRealInputPastPopup(QWidget* popup, QEvent* event) {
+  if (!event->spontaneous())
+    return false;
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove: {
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      const QPoint global = mouse->globalPosition().toPoint();
+      QWidget* target = QApplication::widgetAt(global);
+      if (target && target->window() != popup) {
+        QMouseEvent forwarded(mouse->type(), target->mapFromGlobal(global),
+                              mouse->globalPosition(), mouse->button(),
+                              mouse->buttons(), mouse->modifiers());
+        QApplication::sendEvent(target, &forwarded);
+      }
+      return true;
+    }
+    case QEvent::Wheel: {
+      auto* wheel = static_cast<QWheelEvent*>(event);
+      const QPoint global = wheel->globalPosition().toPoint();
+      QWidget* target = QApplication::widgetAt(global);
+      if (target && target->window() != popup) {
+        QWheelEvent forwarded(
+            target->mapFromGlobal(global), wheel->globalPosition(),
+            wheel->pixelDelta(), wheel->angleDelta(), wheel->buttons(),
+            wheel->modifiers(), wheel->phase(), wheel->inverted());
+        QApplication::sendEvent(target, &forwarded);
+      }
+      return true;
+    }
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+      QWidget* target = QApplication::focusWidget();
+      if (target && target->window() != popup) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        QKeyEvent forwarded(key->type(), key->key(), key->modifiers(),
+                            key->nativeScanCode(), key->nativeVirtualKey(),
+                            key->nativeModifiers(), key->text(),
+                            key->isAutoRepeat(), key->count());
+        QApplication::sendEvent(target, &forwarded);
+      }
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 bool WindowlessView::eventFilter(QObject* watched, QEvent* event) {
   if (watched == watched_page_widget_ &&
       event->type() == QEvent::CursorChange) {
     ReportCursor();
   } else if (watched == popup_) {
+    if (ForwardRealInputPastPopup(popup_, event))
+      return true;
     switch (event->type()) {
       case QEvent::Move:
       case QEvent::Resize:
