@@ -2,9 +2,11 @@
 // page, with no window to act on, over a real history database in a
 // temporary HOME: the answers, the refusals and what is remembered.
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -115,6 +117,8 @@ TEST_F(OmnibarActionsTest, RefusalsAndAnswersWithoutAWindow) {
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(c.answer, Ask(c.request)) << c.request;
+    // Inputs are ordered by their millisecond: each gets one of its own.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   // Refused addresses and the empty one are not remembered; the rest are,
   // newest first.

@@ -13,7 +13,9 @@
 #include "pennyloom/browser/app/main_context.h"
 #include "pennyloom/browser/bridge/pennyloom_http_handler.h"
 #include "pennyloom/browser/data/pennyloom_history_manager.h"
+#include "pennyloom/browser/sidebar/pennyloom_auth_modal.h"
 #include "pennyloom/browser/sidebar/pennyloom_sidebar.h"
+#include "pennyloom/browser/sidebar/pennyloom_watched_product_modal.h"
 #include "pennyloom/browser/tabs/pennyloom_tab_manager.h"
 #include "pennyloom/browser/tabs/pennyloom_tab_strip_html.h"
 #include "pennyloom/browser/window/root_window_manager.h"
@@ -118,6 +120,8 @@ TEST_F(TestAutomationActionsTest, WithoutTheSwitchEveryTestActionIsRefused) {
       R"({"action":"testActivateTab","tabIndex":0})",
       R"({"action":"testCreateTab"})",
       R"({"action":"testCloseTab","tabIndex":0})",
+      R"({"action":"testShowAuthModal"})",
+      R"({"action":"testShowWatchedProductModal","pathProduct":"products/1"})",
       R"({"action":"testGetSidebarState"})",
       R"({"action":"testGetPerTabSidebarInfo"})",
       R"({"action":"testNavigateActiveTab","url":"about:blank#x"})",
@@ -296,6 +300,20 @@ TEST_F(TestAutomationActionsTest, SidebarAndProductPageActions) {
   EXPECT_EQ(R"({"isOnInternalPage":true,"sidebarVisible":false,)"
             R"("toggled":false})",
             Ask(R"({"action":"testToggleSidebar"})"));
+}
+
+TEST_F(TestAutomationActionsTest, ModalActionsOpenTheSidebarsDialogs) {
+  ScopedTestActions enabled;
+  EXPECT_EQ("failure:-1:Missing required parameter: pathProduct",
+            Ask(R"({"action":"testShowWatchedProductModal"})"));
+  EXPECT_EQ(nullptr, PennyloomWatchedProductModal::GetCurrentInstance());
+
+  EXPECT_EQ(R"({"success":true})", Ask(R"({"action":"testShowAuthModal"})"));
+  EXPECT_NE(nullptr, PennyloomAuthModal::GetCurrentInstance());
+  EXPECT_EQ(R"({"success":true})",
+            Ask(R"({"action":"testShowWatchedProductModal",)"
+                R"("pathProduct":"products/7","title":"Kettle"})"));
+  EXPECT_NE(nullptr, PennyloomWatchedProductModal::GetCurrentInstance());
 }
 
 TEST_F(TestAutomationActionsTest, ClicksAndKeysLandInTheWindowsOwnPage) {

@@ -3,6 +3,8 @@
 // watch button and the expedition overlay open the sidebar or the watch
 // settings; the dialogs' pages report that they are done.
 
+#include "pennyloom/browser/bridge/sidebar_actions.h"
+
 #include <optional>
 #include <string>
 
@@ -305,6 +307,31 @@ void HandleShowSignIn(const ActionRequest& request) {
 }
 
 }  // namespace
+
+void HandleTestShowAuthModal(const ActionRequest& request) {
+  if (std::optional<ModalTarget> target = RequireModalTarget(request)) {
+    PennyloomAuthModal::Show(target->cef_window, target->sidebar,
+                             target->request_context, std::string());
+    LOG(INFO) << "PennyloomHTTP: Auth modal shown via test action";
+    AnswerSucceeded(request);
+  }
+}
+
+void HandleTestShowWatchedProductModal(const ActionRequest& request) {
+  if (!RequireMember(request, "pathProduct")) {
+    return;
+  }
+  const std::string path = GetStringMember(request, "pathProduct");
+  if (std::optional<ModalTarget> target = RequireModalTarget(request)) {
+    PennyloomWatchedProductModal::Show(target->cef_window, target->sidebar,
+                                       target->request_context, path,
+                                       GetStringMember(request, "title"));
+    LOG(INFO) << "PennyloomHTTP: Watched product modal shown via test action "
+                 "for: "
+              << path;
+    AnswerSucceeded(request);
+  }
+}
 
 void RegisterSidebarActions(ActionTable& table) {
   table.Add(kActionSidebarReady, HandleSidebarReady);

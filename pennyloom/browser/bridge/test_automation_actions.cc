@@ -12,6 +12,7 @@
 #include "pennyloom/browser/bridge/bridge_action_families.h"
 #include "pennyloom/browser/bridge/bridge_action_names.h"
 #include "pennyloom/browser/bridge/pennyloom_http_handler.h"
+#include "pennyloom/browser/bridge/sidebar_actions.h"
 #include "pennyloom/browser/bridge/web_message_channel.h"
 #include "pennyloom/browser/omnibar/pennyloom_omnibar_html.h"
 #include "pennyloom/browser/sidebar/pennyloom_sidebar.h"
@@ -376,6 +377,9 @@ void RegisterTestAutomationActions(ActionTable& table) {
   table.Add(kActionTestActivateTab, Gated(HandleActivateTab));
   table.Add(kActionTestCreateTab, Gated(HandleCreateTab));
   table.Add(kActionTestCloseTab, Gated(HandleCloseTab));
+  table.Add(kActionTestShowAuthModal, Gated(HandleTestShowAuthModal));
+  table.Add(kActionTestShowWatchedProductModal,
+            Gated(HandleTestShowWatchedProductModal));
   table.Add(kActionTestGetSidebarState, Gated(HandleGetSidebarState));
   table.Add(kActionTestGetPerTabSidebarInfo, Gated(HandleGetPerTabSidebarInfo));
   table.Add(kActionTestNavigateActiveTab, Gated(HandleNavigateActiveTab));
