@@ -109,18 +109,18 @@ TEST_F(UserSessionTest, LinkDragIsRefusedWithoutCrashOrFreeze) {
   ASSERT_TRUE(XdoTool("search --sync --onlyvisible --name '^file:'")) << Log();
   ASSERT_TRUE(XdoTool("key Return"));
   ASSERT_TRUE(Running()) << Log();
-  // The notice's window may still be going; wait for the page's own window
-  // to be the visible one before giving it the keys.
-  // A search ends at once with an X error when the notice's window goes
-  // away while it looks: look again.
-  bool closed_by_key = false;
-  for (int attempt = 0; attempt < 5 && !closed_by_key; ++attempt) {
-    closed_by_key = XdoTool(
+  // The page's own window takes Ctrl+W once it is the visible one again.
+  // xdotool can fail either way: its search ends with an X error when the
+  // notice's window goes while it looks, and its key ends with one when the
+  // window closed before the key was released. What counts is the exit.
+  bool exited = false;
+  for (int attempt = 0; attempt < 5 && !exited; ++attempt) {
+    XdoTool(
         "search --sync --onlyvisible --name '^Links$' windowfocus --sync key "
         "ctrl+w");
+    exited = ExitsWithin(std::chrono::seconds(10));
   }
-  ASSERT_TRUE(closed_by_key);
-  EXPECT_TRUE(ExitsWithin(std::chrono::seconds(20))) << Log();
+  EXPECT_TRUE(exited) << Log();
 }
 
 // "Stay on page" keeps the window; a later close asks again and closes.
