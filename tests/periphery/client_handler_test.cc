@@ -79,7 +79,8 @@ TEST_F(ClientHandlerTest, ConsoleMessagesAppendFiveLineRecords) {
 TEST_F(ClientHandlerTest, DebugLevelIsNamedDebug) {
   Open();
   const size_t before = ConsoleLog().size();
-  handler_->OnConsoleMessage(browser_, LOGSEVERITY_DEBUG, "quiet", "src", 3);
+  handler_->GetDisplayHandler()->OnConsoleMessage(browser_, LOGSEVERITY_DEBUG,
+                                                  "quiet", "src", 3);
   EXPECT_EQ(
       "Level: Debug\nMessage: quiet\nSource: src\nLine: 3\n"
       "-----------------------\n",

@@ -24,35 +24,6 @@
 
 namespace client {
 
-namespace {
-
-// Favicon size asked of the engine.
-constexpr int kFaviconSize = 16;
-
-}  // namespace
-
-// Passes a downloaded favicon to its handler; a failed download sends
-// nothing.
-class ClientDownloadImageCallback : public CefDownloadImageCallback {
- public:
-  explicit ClientDownloadImageCallback(CefRefPtr<ClientHandler> client_handler)
-      : client_handler_(client_handler) {}
-
-  void OnDownloadImageFinished(const CefString& image_url,
-                               int http_status_code,
-                               CefRefPtr<CefImage> image) override {
-    if (image) {
-      client_handler_->NotifyFavicon(image);
-    }
-  }
-
- private:
-  CefRefPtr<ClientHandler> client_handler_;
-
-  IMPLEMENT_REFCOUNTING(ClientDownloadImageCallback);
-  DISALLOW_COPY_AND_ASSIGN(ClientDownloadImageCallback);
-};
-
 ClientHandler::ClientHandler(Delegate* delegate,
                              bool is_osr,
                              bool with_controls,
@@ -65,9 +36,9 @@ ClientHandler::ClientHandler(Delegate* delegate,
       with_controls_(with_controls),
       startup_url_(startup_url),
       delegate_(delegate),
-      console_log_(MainContext::Get()->GetConsoleLogPath()) {
-  CHECK(!console_log_.path().empty());
-
+      display_handler_(new ClientDisplayHandler(this)),
+      download_handler_(new ClientDownloadHandler()),
+      permission_handler_(new ClientPermissionHandler(this)) {
   // The root window keeps the application alive, not this browser.
   set_track_as_other_browser(false);
 
@@ -88,59 +59,6 @@ void ClientHandler::DetachDelegate() {
   delegate_ = nullptr;
 }
 
-// ---------------------------------------------------------------------------
-// Display.
-
-void ClientHandler::OnAddressChange(CefRefPtr<CefBrowser> browser,
-                                    CefRefPtr<CefFrame> frame,
-                                    const CefString& url) {
-  CHECK(CefCurrentlyOn(TID_UI));
-  if (frame->IsMain()) {
-    NotifyAddress(url);
-  }
-}
-
-void ClientHandler::OnTitleChange(CefRefPtr<CefBrowser> browser,
-                                  const CefString& title) {
-  CHECK(CefCurrentlyOn(TID_UI));
-  NotifyTitle(title);
-}
-
-void ClientHandler::OnFaviconURLChange(
-    CefRefPtr<CefBrowser> browser,
-    const std::vector<CefString>& icon_urls) {
-  CHECK(CefCurrentlyOn(TID_UI));
-  if (!icon_urls.empty() && download_favicon_images_) {
-    // Only the first icon is tried.
-    browser->GetHost()->DownloadImage(icon_urls[0], /*is_favicon=*/true,
-                                      kFaviconSize, /*bypass_cache=*/false,
-                                      new ClientDownloadImageCallback(this));
-  }
-}
-
-void ClientHandler::OnFullscreenModeChange(CefRefPtr<CefBrowser> browser,
-                                           bool fullscreen) {
-  CHECK(CefCurrentlyOn(TID_UI));
-  NotifyFullscreen(fullscreen);
-}
-
-bool ClientHandler::OnConsoleMessage(CefRefPtr<CefBrowser> browser,
-                                     cef_log_severity_t level,
-                                     const CefString& message,
-                                     const CefString& source,
-                                     int line) {
-  CHECK(CefCurrentlyOn(TID_UI));
-  console_log_.Append(level, message.ToString(), source.ToString(), line);
-  return false;
-}
-
-bool ClientHandler::OnAutoResize(CefRefPtr<CefBrowser> browser,
-                                 const CefSize& new_size) {
-  CHECK(CefCurrentlyOn(TID_UI));
-  NotifyAutoResize(new_size);
-  return true;
-}
-
 bool ClientHandler::OnCursorChange(CefRefPtr<CefBrowser> browser,
                                    CefCursorHandle cursor,
                                    cef_cursor_type_t type,
@@ -148,22 +66,6 @@ bool ClientHandler::OnCursorChange(CefRefPtr<CefBrowser> browser,
   CHECK(CefCurrentlyOn(TID_UI));
   // True suppresses the cursor change.
   return mouse_cursor_change_disabled_;
-}
-
-bool ClientHandler::OnContentsBoundsChange(CefRefPtr<CefBrowser> browser,
-                                           const CefRect& new_bounds) {
-  CHECK(CefCurrentlyOn(TID_UI));
-  NotifyContentsBounds(new_bounds);
-  return true;
-}
-
-bool ClientHandler::GetRootWindowScreenRect(CefRefPtr<CefBrowser> browser,
-                                            CefRect& rect) {
-  CHECK(CefCurrentlyOn(TID_UI));
-  if (!delegate_) {
-    return false;
-  }
-  return delegate_->GetRootWindowScreenRect(rect);
 }
 
 // ---------------------------------------------------------------------------
@@ -472,51 +374,6 @@ bool ClientHandler::OnProcessMessageReceived(
   }
 
   return AnswerTimingTestMessage(frame, message, finish_time);
-}
-
-// ---------------------------------------------------------------------------
-// Downloads and permissions.
-
-bool ClientHandler::CanDownload(CefRefPtr<CefBrowser> browser,
-                                const CefString& url,
-                                const CefString& request_method) {
-  CHECK(CefCurrentlyOn(TID_UI));
-  return true;
-}
-
-bool ClientHandler::OnBeforeDownload(
-    CefRefPtr<CefBrowser> browser,
-    CefRefPtr<CefDownloadItem> download_item,
-    const CefString& suggested_name,
-    CefRefPtr<CefBeforeDownloadCallback> callback) {
-  CHECK(CefCurrentlyOn(TID_UI));
-  // Continue the download and show the "Save As" dialog.
-  callback->Continue(
-      MainContext::Get()->GetDownloadPath(suggested_name.ToString()), true);
-  return true;
-}
-
-void ClientHandler::OnDownloadUpdated(
-    CefRefPtr<CefBrowser> browser,
-    CefRefPtr<CefDownloadItem> download_item,
-    CefRefPtr<CefDownloadItemCallback> callback) {
-  CHECK(CefCurrentlyOn(TID_UI));
-  if (download_item->IsComplete()) {
-    test_runner::Alert(browser, "File \"" +
-                                    download_item->GetFullPath().ToString() +
-                                    "\" downloaded successfully.");
-  }
-}
-
-bool ClientHandler::OnRequestMediaAccessPermission(
-    CefRefPtr<CefBrowser> browser,
-    CefRefPtr<CefFrame> frame,
-    const CefString& requesting_origin,
-    uint32_t requested_permissions,
-    CefRefPtr<CefMediaAccessCallback> callback) {
-  callback->Continue(media_handling_disabled_ ? CEF_MEDIA_PERMISSION_NONE
-                                              : requested_permissions);
-  return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -8,14 +8,13 @@
 #include "include/cef_client.h"
 #include "include/cef_command_handler.h"
 #include "include/cef_context_menu_handler.h"
-#include "include/cef_display_handler.h"
-#include "include/cef_download_handler.h"
 #include "include/cef_drag_handler.h"
 #include "include/cef_keyboard_handler.h"
 #include "include/cef_menu_model.h"
-#include "include/cef_permission_handler.h"
 #include "pennyloom/browser/client/base_client_handler.h"
-#include "pennyloom/browser/client/console_log.h"
+#include "pennyloom/browser/client/client_display_handler.h"
+#include "pennyloom/browser/client/client_download_handler.h"
+#include "pennyloom/browser/client/client_permission_handler.h"
 #include "pennyloom/browser/client/context_menu_test_items.h"
 
 namespace client {
@@ -24,14 +23,15 @@ namespace client {
 // requests into root windows and reports the browser's life cycle and
 // display state to its owner, always on the main thread. Its browsers are
 // not tracked: the root window keeps the application alive instead.
+//
+// The display, download and permission events are answered by small objects
+// of their own, which this handler owns; it keeps the state and the delegate
+// they share.
 class ClientHandler : public BaseClientHandler,
                       public CefCommandHandler,
                       public CefContextMenuHandler,
-                      public CefDisplayHandler,
-                      public CefDownloadHandler,
                       public CefDragHandler,
-                      public CefKeyboardHandler,
-                      public CefPermissionHandler {
+                      public CefKeyboardHandler {
  public:
   // The owner's interface; every call arrives on the main thread.
   class Delegate {
@@ -85,18 +85,40 @@ class ClientHandler : public BaseClientHandler,
   void set_download_favicon_images(bool allow) {
     download_favicon_images_ = allow;
   }
+  bool download_favicon_images() const { return download_favicon_images_; }
+  bool media_handling_disabled() const { return media_handling_disabled_; }
+
+  // Whether a cursor change is suppressed (true) or left to the engine. The
+  // windowless handler adds its own step.
+  virtual bool OnCursorChange(CefRefPtr<CefBrowser> browser,
+                              CefCursorHandle cursor,
+                              cef_cursor_type_t type,
+                              const CefCursorInfo& custom_cursor_info);
+
+  // Notifications to the delegate, raised by this handler and its handler
+  // families. On another thread they re-post themselves to the main thread.
+  void NotifyAddress(const CefString& url);
+  void NotifyTitle(const CefString& title);
+  void NotifyFavicon(CefRefPtr<CefImage> image);
+  void NotifyFullscreen(bool fullscreen);
+  void NotifyAutoResize(const CefSize& new_size);
+  void NotifyContentsBounds(const CefRect& new_bounds);
 
   // CefClient:
   CefRefPtr<CefCommandHandler> GetCommandHandler() override { return this; }
   CefRefPtr<CefContextMenuHandler> GetContextMenuHandler() override {
     return this;
   }
-  CefRefPtr<CefDisplayHandler> GetDisplayHandler() override { return this; }
-  CefRefPtr<CefDownloadHandler> GetDownloadHandler() override { return this; }
+  CefRefPtr<CefDisplayHandler> GetDisplayHandler() override {
+    return display_handler_;
+  }
+  CefRefPtr<CefDownloadHandler> GetDownloadHandler() override {
+    return download_handler_;
+  }
   CefRefPtr<CefDragHandler> GetDragHandler() override { return this; }
   CefRefPtr<CefKeyboardHandler> GetKeyboardHandler() override { return this; }
   CefRefPtr<CefPermissionHandler> GetPermissionHandler() override {
-    return this;
+    return permission_handler_;
   }
   bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser,
                                 CefRefPtr<CefFrame> frame,
@@ -124,44 +146,6 @@ class ClientHandler : public BaseClientHandler,
                             CefRefPtr<CefContextMenuParams> params,
                             int command_id,
                             EventFlags event_flags) override;
-
-  // CefDisplayHandler:
-  void OnAddressChange(CefRefPtr<CefBrowser> browser,
-                       CefRefPtr<CefFrame> frame,
-                       const CefString& url) override;
-  void OnTitleChange(CefRefPtr<CefBrowser> browser,
-                     const CefString& title) override;
-  void OnFaviconURLChange(CefRefPtr<CefBrowser> browser,
-                          const std::vector<CefString>& icon_urls) override;
-  void OnFullscreenModeChange(CefRefPtr<CefBrowser> browser,
-                              bool fullscreen) override;
-  bool OnConsoleMessage(CefRefPtr<CefBrowser> browser,
-                        cef_log_severity_t level,
-                        const CefString& message,
-                        const CefString& source,
-                        int line) override;
-  bool OnAutoResize(CefRefPtr<CefBrowser> browser,
-                    const CefSize& new_size) override;
-  bool OnCursorChange(CefRefPtr<CefBrowser> browser,
-                      CefCursorHandle cursor,
-                      cef_cursor_type_t type,
-                      const CefCursorInfo& custom_cursor_info) override;
-  bool OnContentsBoundsChange(CefRefPtr<CefBrowser> browser,
-                              const CefRect& new_bounds) override;
-  bool GetRootWindowScreenRect(CefRefPtr<CefBrowser> browser,
-                               CefRect& rect) override;
-
-  // CefDownloadHandler:
-  bool CanDownload(CefRefPtr<CefBrowser> browser,
-                   const CefString& url,
-                   const CefString& request_method) override;
-  bool OnBeforeDownload(CefRefPtr<CefBrowser> browser,
-                        CefRefPtr<CefDownloadItem> download_item,
-                        const CefString& suggested_name,
-                        CefRefPtr<CefBeforeDownloadCallback> callback) override;
-  void OnDownloadUpdated(CefRefPtr<CefBrowser> browser,
-                         CefRefPtr<CefDownloadItem> download_item,
-                         CefRefPtr<CefDownloadItemCallback> callback) override;
 
   // CefDragHandler:
   bool OnDragEnter(CefRefPtr<CefBrowser> browser,
@@ -212,14 +196,6 @@ class ClientHandler : public BaseClientHandler,
                             bool isLoading,
                             bool canGoBack,
                             bool canGoForward) override;
-
-  // CefPermissionHandler:
-  bool OnRequestMediaAccessPermission(
-      CefRefPtr<CefBrowser> browser,
-      CefRefPtr<CefFrame> frame,
-      const CefString& requesting_origin,
-      uint32_t requested_permissions,
-      CefRefPtr<CefMediaAccessCallback> callback) override;
 
   // CefRequestHandler:
   bool OnOpenURLFromTab(
@@ -286,19 +262,9 @@ class ClientHandler : public BaseClientHandler,
                          CefBrowserSettings& settings);
 
  private:
-  friend class ClientDownloadImageCallback;
-
-  // Notifications to the delegate; on another thread they re-post
-  // themselves to the main thread.
   void NotifyBrowserCreated(CefRefPtr<CefBrowser> browser);
   void NotifyBrowserClosing(CefRefPtr<CefBrowser> browser);
   void NotifyBrowserClosed(CefRefPtr<CefBrowser> browser);
-  void NotifyAddress(const CefString& url);
-  void NotifyTitle(const CefString& title);
-  void NotifyFavicon(CefRefPtr<CefImage> image);
-  void NotifyFullscreen(bool fullscreen);
-  void NotifyAutoResize(const CefSize& new_size);
-  void NotifyContentsBounds(const CefRect& new_bounds);
   void NotifyLoadingState(bool isLoading, bool canGoBack, bool canGoForward);
   void NotifyDraggableRegions(const std::vector<CefDraggableRegion>& regions);
   void NotifyTakeFocus(bool next);
@@ -328,8 +294,11 @@ class ClientHandler : public BaseClientHandler,
 
   ContextMenuTestItems test_menu_items_;
 
-  // The file to which console messages are appended.
-  const ConsoleLog console_log_;
+  // Created with this handler and released with it; each holds a plain
+  // pointer back, so none keeps the handler alive.
+  const CefRefPtr<ClientDisplayHandler> display_handler_;
+  const CefRefPtr<ClientDownloadHandler> download_handler_;
+  const CefRefPtr<ClientPermissionHandler> permission_handler_;
 
   ClientHandler(const ClientHandler&) = delete;
   ClientHandler& operator=(const ClientHandler&) = delete;

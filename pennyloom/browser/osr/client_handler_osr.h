@@ -117,7 +117,7 @@ class ClientHandlerOsr : public ClientHandler,
                                     const CefRange& selection_range,
                                     const RectList& character_bounds) override;
 
-  // CefDisplayHandler:
+  // ClientHandler (asked by its display handler):
   bool OnCursorChange(CefRefPtr<CefBrowser> browser,
                       CefCursorHandle cursor,
                       cef_cursor_type_t type,
