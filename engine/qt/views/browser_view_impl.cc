@@ -153,7 +153,12 @@ void BrowserViewImpl::OnHostedBrowserCreated(CefRefPtr<CefBrowser> browser,
 }
 
 bool BrowserViewImpl::HasHostWindow() {
-  return GetWindowImpl() != nullptr;
+  // An overlay is a host of its own, as in CEF: its page closing ends the
+  // browser and leaves the window under it open.
+  ViewImplBase* root = this;
+  while (root->parent())
+    root = root->parent();
+  return root->AsWindowImpl() && GetWindowImpl() != nullptr;
 }
 
 void BrowserViewImpl::RemovedFromWindow() {

@@ -26,6 +26,7 @@ constexpr int kKeyH = 72;
 constexpr int kKeyI = 73;
 constexpr int kKeyL = 76;
 constexpr int kKeyN = 78;
+constexpr int kKeyO = 79;
 constexpr int kKeyP = 80;
 constexpr int kKeyQ = 81;
 constexpr int kKeyR = 82;
@@ -87,7 +88,7 @@ constexpr Command kCommands[] = {
 
     // Window menus and accelerators.
     {kExit, "window.exit", "E&xit"},
-    {kPopOutOverlay, "window.pop_out_overlay", ""},
+    {kPopOutOverlay, "window.pop_out_overlay", "Pop Out Overlay Browser"},
     {kSignIn, "sidebar_menu.sign_in", "Sign In"},
     {kNextTab, "tabs.next", "Select Next Tab", "menuTabsNext:"},
     {kPreviousTab, "tabs.previous", "Select Previous Tab", "menuTabsPrevious:"},
@@ -193,6 +194,8 @@ constexpr KeyBinding kKeyBindings[] = {
     {kPreviousTab,
      {kKeyTab, kControl | kShift},
      kInMenus | kWindowAccelerator | kTabPageKey},
+    // Registered by the overlay browser on the windows that show it.
+    {kPopOutOverlay, {kKeyO, kControl | kShift}, kWindowAccelerator},
 
     // Command+Shift+key.
     {kToggleSidebar,
@@ -380,13 +383,17 @@ const KeyBinding* FindKeyBinding(KeyUse use, int key_code, uint32_t modifiers) {
   return nullptr;
 }
 
-Key MenuKeyOf(int id) {
+Key KeyOf(int id, KeyUse use) {
   for (const KeyBinding& binding : kKeyBindings) {
-    if (binding.command == id && (binding.uses & kInMenus)) {
+    if (binding.command == id && (binding.uses & use)) {
       return binding.key;
     }
   }
   return Key();
+}
+
+Key MenuKeyOf(int id) {
+  return KeyOf(id, kInMenus);
 }
 
 std::span<const CommandId> WindowTestsMenu() {

@@ -196,6 +196,9 @@ std::string LabelOf(int id);
 // modifiers of |modifiers| (other event flags are ignored); null when none.
 const KeyBinding* FindKeyBinding(KeyUse use, int key_code, uint32_t modifiers);
 
+// The first key of |id| used for |use|; key_code 0 when it has none.
+Key KeyOf(int id, KeyUse use);
+
 // The key shown beside |id| in menus; key_code 0 when it has none.
 Key MenuKeyOf(int id);
 

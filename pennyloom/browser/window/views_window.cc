@@ -14,6 +14,7 @@
 #include "pennyloom/browser/app/main_context.h"
 #include "pennyloom/browser/blocker/pennyloom_content_blocker.h"
 #include "pennyloom/browser/client/base_client_handler.h"
+#include "pennyloom/browser/client/default_client_handler.h"
 #include "pennyloom/browser/commands/command_menu.h"
 #include "pennyloom/browser/data/pennyloom_profile_manager.h"
 #include "pennyloom/browser/window/expedition_page_scripts.h"
@@ -42,6 +43,8 @@ const char kMenuIcon[] = "menu_icon";
 
 // The larger side of a window icon made from a page's favicon.
 constexpr int kFaviconSize = 16;
+// The overlay browser floats this far in from each edge of the window.
+constexpr int kOverlayBrowserInset = 200;
 
 // Windows virtual key codes.
 constexpr int kKeyReturn = 13;
@@ -535,6 +538,9 @@ void ViewsWindow::SetDraggableRegions(
   if (overlay_controls_) {
     overlay_controls_->UpdateDraggableRegions(window_regions);
   }
+  if (overlay_browser_) {
+    overlay_browser_->UpdateDraggableRegions(window_regions);
+  }
 
   Trace(
       "PENNYLOOM-DBG: SetDraggableRegions - %zu window regions applied "
@@ -893,6 +899,9 @@ void ViewsWindow::TakeFocus(bool next) {
 
 void ViewsWindow::RequestBrowserFocus() {
   if (window_ && window_->IsMinimized()) {
+    return;
+  }
+  if (overlay_browser_ && overlay_browser_->RequestFocus()) {
     return;
   }
   if (with_tabs_ && tab_manager_) {
@@ -1554,7 +1563,9 @@ void ViewsWindow::AddAccelerators() {
     }
     const bool tab_command = binding.command == commands::kNextTab ||
                              binding.command == commands::kPreviousTab;
-    if (tab_command && !with_tabs_) {
+    // The overlay browser registers its own key on the windows showing it.
+    if ((tab_command && !with_tabs_) ||
+        binding.command == commands::kPopOutOverlay) {
       continue;
     }
     const uint32_t modifiers = binding.key.modifiers;
@@ -1584,6 +1595,9 @@ bool ViewsWindow::OnAccelerator(CefRefPtr<CefWindow> window, int command_id) {
     return true;
   }
 
+  if (overlay_browser_) {
+    return overlay_browser_->OnAccelerator(window, command_id);
+  }
   return false;
 }
 
@@ -2101,6 +2115,9 @@ void ViewsWindow::OnWindowChanged(CefRefPtr<CefView> view, bool added) {
     if (with_overlay_controls_) {
       AddOverlayControls();
     }
+    if (with_overlay_browser_) {
+      AddOverlayBrowser();
+    }
     return;
   }
 
@@ -2108,6 +2125,10 @@ void ViewsWindow::OnWindowChanged(CefRefPtr<CefView> view, bool added) {
   if (overlay_controls_) {
     overlay_controls_->Destroy();
     overlay_controls_ = nullptr;
+  }
+  if (overlay_browser_) {
+    overlay_browser_->Destroy();
+    overlay_browser_ = nullptr;
   }
   if (omnibar_) {
     omnibar_->Detach();
@@ -2129,9 +2150,24 @@ void ViewsWindow::OnWindowChanged(CefRefPtr<CefView> view, bool added) {
 void ViewsWindow::OnLayoutChanged(CefRefPtr<CefView> view,
                                   const CefRect& new_bounds) {
   // Only the overlays follow the own browser view's layout.
-  if (view->GetID() == ID_BROWSER_VIEW && overlay_controls_) {
+  if (view->GetID() != ID_BROWSER_VIEW) {
+    return;
+  }
+  if (overlay_controls_) {
     overlay_controls_->UpdateControls();
   }
+  if (overlay_browser_) {
+    overlay_browser_->UpdateBounds(
+        CefInsets(kOverlayBrowserInset, kOverlayBrowserInset,
+                  kOverlayBrowserInset, kOverlayBrowserInset));
+  }
+}
+
+void ViewsWindow::AddOverlayBrowser() {
+  overlay_browser_ = new ViewsOverlayBrowser(this);
+  overlay_browser_->Initialize(
+      window_, new DefaultClientHandler(/*use_alloy_style=*/true), initial_url_,
+      browser_settings_, request_context_);
 }
 
 void ViewsWindow::AddOverlayControls() {

@@ -27,6 +27,7 @@
 #include "pennyloom/browser/commands/command_table.h"
 #include "pennyloom/browser/window/image_cache.h"
 #include "pennyloom/browser/window/root_window.h"
+#include "pennyloom/browser/window/views_overlay_browser.h"
 #include "pennyloom/browser/window/views_overlay_controls.h"
 
 #include "pennyloom/browser/omnibar/pennyloom_omnibar.h"
@@ -191,6 +192,10 @@ class ViewsWindow : public CefBrowserViewDelegate,
   CefRefPtr<PennyloomOmnibar> GetNativeOmnibar() const { return omnibar_; }
   CefRefPtr<ViewsOverlayControls> GetOverlayControls() const {
     return overlay_controls_;
+  }
+  // The floating browser of a window with "show-overlay-browser"; else null.
+  CefRefPtr<ViewsOverlayBrowser> GetOverlayBrowser() const {
+    return overlay_browser_;
   }
   // A window on the shared in-memory context of private windows.
   bool IsPrivate() const;
@@ -406,6 +411,7 @@ class ViewsWindow : public CefBrowserViewDelegate,
   void AddBrowserView();
   void AddControls();
   void AddOverlayControls();
+  void AddOverlayBrowser();
   void AddAccelerators();
   void UpdateToolbarButtonState();
 
@@ -488,6 +494,7 @@ class ViewsWindow : public CefBrowserViewDelegate,
   CefRefPtr<PennyloomOmnibarHtml> omnibar_html_;
   CefRefPtr<PennyloomOmnibar> omnibar_;
   CefRefPtr<ViewsOverlayControls> overlay_controls_;
+  CefRefPtr<ViewsOverlayBrowser> overlay_browser_;
   CefRefPtr<PennyloomOmnibarDropdownHtml> omnibar_dropdown_html_;
   CefRefPtr<PennyloomTabManager> tab_manager_;
   std::map<int, CefRefPtr<PennyloomSidebar>> sidebars_;
