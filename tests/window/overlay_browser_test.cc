@@ -19,14 +19,16 @@ namespace {
 constexpr uint32_t kCtrlShift = EVENTFLAG_CONTROL_DOWN | EVENTFLAG_SHIFT_DOWN;
 constexpr int kKeyO = 'O';
 
-// A window without tabs and sidebar whose own browser and overlay browser
-// both show one page.
+// A window whose own browser and overlay browser both show one page.
 class OverlayBrowserTest : public testing::Test {
  protected:
   void SetUp() override {
+    OpenWindowWith({"show-overlay-browser", "disable-tabs", "disable-sidebar"});
+  }
+
+  void OpenWindowWith(const std::vector<std::string>& switches) {
     url_ = PageUrl("OverlayPage");
-    auto config = std::make_unique<RootWindowConfig>(CommandLineWith(
-        {"show-overlay-browser", "disable-tabs", "disable-sidebar"}));
+    auto config = std::make_unique<RootWindowConfig>(CommandLineWith(switches));
     config->url = url_;
     window_ = std::make_unique<OpenWindow>(std::move(config));
     ASSERT_TRUE(window_->ready());
@@ -37,6 +39,18 @@ class OverlayBrowserTest : public testing::Test {
       return ShowsLoaded(overlay_->browser_view()->GetBrowser(), url_);
     }));
     browser_ = overlay_->browser_view()->GetBrowser();
+  }
+
+  // Resizes the window and waits until the overlay shows or hides.
+  void ResizeWindow(int width, int height, bool shown) {
+    CefRefPtr<CefWindow> window = window_->window();
+    window->SetSize(CefSize(width, height));
+    ASSERT_TRUE(RunUntil([&] {
+      const CefRect bounds = window->GetBounds();
+      return bounds.width == width && bounds.height == height &&
+             overlay_->controller()->IsVisible() == shown;
+    })) << width
+        << "x" << height;
   }
 
   void TearDown() override {
@@ -71,7 +85,6 @@ TEST_F(OverlayBrowserTest, FloatsTwoHundredPixelsInFromEveryEdge) {
   EXPECT_EQ("OverlayPage", PageText(browser_));
   EXPECT_NE(browser_->GetIdentifier(), window_->browser()->GetIdentifier());
 
-  CefRefPtr<CefWindow> window = window_->window();
   CefRefPtr<CefOverlayController> controller = overlay_->controller();
   // Below 600 pixels either way less than the minimum 200 x 200 is left.
   const struct {
@@ -81,13 +94,7 @@ TEST_F(OverlayBrowserTest, FloatsTwoHundredPixelsInFromEveryEdge) {
   } kCases[] = {
       {900, 700, true}, {600, 600, true}, {599, 700, false}, {700, 599, false}};
   for (const auto& c : kCases) {
-    window->SetSize(CefSize(c.width, c.height));
-    ASSERT_TRUE(RunUntil([&] {
-      const CefRect bounds = window->GetBounds();
-      return bounds.width == c.width && bounds.height == c.height &&
-             controller->IsVisible() == c.shown;
-    })) << c.width
-        << "x" << c.height;
+    ResizeWindow(c.width, c.height, c.shown);
     if (c.shown) {
       EXPECT_EQ(CefRect(200, 200, c.width - 400, c.height - 400),
                 controller->GetBounds());
@@ -104,8 +111,7 @@ TEST_F(OverlayBrowserTest, FloatsTwoHundredPixelsInFromEveryEdge) {
 }
 
 TEST_F(OverlayBrowserTest, CtrlShiftOPopsThePageOutAndBackIn) {
-  window_->window()->SetSize(CefSize(900, 700));
-  ASSERT_TRUE(RunUntil([&] { return overlay_->controller()->IsVisible(); }));
+  ResizeWindow(900, 700, /*shown=*/true);
 
   // Out: the same browser, page and all, in a window of its own.
   window_->window()->SendKeyPress(kKeyO, kCtrlShift);
@@ -136,6 +142,24 @@ TEST_F(OverlayBrowserTest, CtrlShiftOPopsThePageOutAndBackIn) {
   EXPECT_TRUE(RunUntil([&] { return IsPoppedIn() && popout->IsClosed(); }));
   EXPECT_TRUE(browser_->IsValid());
   EXPECT_EQ("OverlayPage", PageText(browser_));
+}
+
+// A tabbed window keeps its own browser view hidden: the overlay follows
+// the window all the same, and its page is the window's first tab's too.
+class TabbedOverlayBrowserTest : public OverlayBrowserTest {
+ protected:
+  void SetUp() override { OpenWindowWith({"show-overlay-browser"}); }
+};
+
+TEST_F(TabbedOverlayBrowserTest, FollowsTheWindowSize) {
+  ResizeWindow(1000, 800, /*shown=*/true);
+  EXPECT_EQ(CefRect(200, 200, 600, 400), overlay_->controller()->GetBounds());
+  ResizeWindow(580, 800, /*shown=*/false);
+  CefRefPtr<ViewsWindow> views_window = window_->views_window();
+  EXPECT_TRUE(RunUntil([&] {
+    CefRefPtr<CefBrowser> tab = views_window->GetActiveBrowser();
+    return tab && ShowsLoaded(tab, url_);
+  }));
 }
 
 TEST_F(OverlayBrowserTest, ClosingTheWindowClosesThePoppedOutPage) {

@@ -2149,14 +2149,15 @@ void ViewsWindow::OnWindowChanged(CefRefPtr<CefView> view, bool added) {
 
 void ViewsWindow::OnLayoutChanged(CefRefPtr<CefView> view,
                                   const CefRect& new_bounds) {
-  // Only the overlays follow the own browser view's layout.
-  if (view->GetID() != ID_BROWSER_VIEW) {
-    return;
-  }
-  if (overlay_controls_) {
+  // The overlays follow the own browser view's layout. In a tabbed window
+  // that view is hidden and never laid out again, so the overlay browser
+  // follows the content panel, which fills the window's width too.
+  const bool own_browser_view = view->GetID() == ID_BROWSER_VIEW;
+  const bool content_panel = content_panel_ && view->IsSame(content_panel_);
+  if (own_browser_view && overlay_controls_) {
     overlay_controls_->UpdateControls();
   }
-  if (overlay_browser_) {
+  if ((own_browser_view || content_panel) && overlay_browser_) {
     overlay_browser_->UpdateBounds(
         CefInsets(kOverlayBrowserInset, kOverlayBrowserInset,
                   kOverlayBrowserInset, kOverlayBrowserInset));
