@@ -15,6 +15,7 @@
 #include "pennyloom/browser/bridge/bridge_sender_rule.h"
 #include "pennyloom/browser/bridge/pennyloom_http_handler.h"
 #include "support/engine_loop.h"
+#include "support/js_string.h"
 #include "support/memory_page_server.h"
 #include "support/page_client.h"
 
@@ -37,8 +38,8 @@ struct PageRequest {
 std::string SendingPage(const std::vector<PageRequest>& requests) {
   std::string calls;
   for (const PageRequest& request : requests) {
-    calls += "send(" + bridge_test::JsString(request.label) + ", " +
-             bridge_test::JsString(request.request) + ");\n";
+    calls += "send(" + test_support::JsString(request.label) + ", " +
+             test_support::JsString(request.request) + ");\n";
   }
   return "<script>\n"
          "function report(line) { cefQuery({request: 'report:' + line}); }\n"

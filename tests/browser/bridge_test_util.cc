@@ -36,17 +36,6 @@ class AskerClient : public test_support::PageClient {
 
 }  // namespace
 
-std::string JsString(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) {
-    if (c == '\\' || c == '\'') {
-      quoted += '\\';
-    }
-    quoted += c;
-  }
-  return quoted + "'";
-}
-
 void RegisterTestPages() {
   CefRegisterSchemeHandlerFactory("pennyloom", "bridge-test",
                                   test_support::Pages().get());

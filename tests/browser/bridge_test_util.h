@@ -14,9 +14,6 @@
 
 namespace bridge_test {
 
-// |text| as a single-quoted JavaScript string literal.
-std::string JsString(const std::string& text);
-
 // Serves the tests' pages from memory: "pennyloom://bridge-test/" (a product
 // page), "client://web.bridge-test/" and "client://other.bridge-test/" (web
 // pages of two origins).

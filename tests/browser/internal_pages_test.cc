@@ -21,6 +21,7 @@
 #include "pennyloom/browser/data/pennyloom_profile_manager.h"
 #include "pennyloom/browser/data/pennyloom_storage_manager.h"
 #include "support/engine_loop.h"
+#include "support/js_string.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ class InternalPagesTest : public testing::Test {
     page_->RunScript(
         "window.confirm = () => true;"
         "window.prompt = () => " +
-        bridge_test::JsString(answer) + ";{" + action +
+        test_support::JsString(answer) + ";{" + action +
         "};(function poll(){ if (" + condition +
         ") { window.cefQuery({request: 'report:' + (" + value +
         ")}); } else { setTimeout(poll, 30); } })();");
@@ -99,7 +100,7 @@ class InternalPagesTest : public testing::Test {
            ".map(e => e.textContent).join('|')";
   }
   static std::string TitlesAre(const std::string& joined) {
-    return Titles() + " === " + bridge_test::JsString(joined);
+    return Titles() + " === " + test_support::JsString(joined);
   }
 
   void AddVisit(const std::string& url, const std::string& title) {

@@ -11,38 +11,15 @@
 
 #include "gtest/gtest.h"
 #include "include/cef_parser.h"
-#include "include/wrapper/cef_message_router.h"
 #include "pennyloom/browser/app/main_context.h"
 #include "pennyloom/browser/bridge/fetch_rules.h"
 #include "pennyloom/browser/bridge/pennyloom_http_handler.h"
-#include "pennyloom/browser/sidebar/pennyloom_sidebar.h"
-#include "pennyloom/browser/tabs/pennyloom_tab_strip_html.h"
-#include "pennyloom/browser/window/root_window_manager.h"
 #include "pennyloom/browser/window/views_window.h"
 #include "support/local_http_server.h"
 #include "window_test_util.h"
 
 namespace client::window_test {
 namespace {
-
-// Every answer in order: the Success text, or "failure:<code>:<message>".
-class AnswerLog : public CefMessageRouterBrowserSide::Callback {
- public:
-  void Success(const CefString& response) override {
-    answers.push_back(response.ToString());
-  }
-  void Success(const void* data, size_t size) override {
-    answers.emplace_back(static_cast<const char*>(data), size);
-  }
-  void Failure(int error_code, const CefString& error_message) override {
-    answers.push_back("failure:" + std::to_string(error_code) + ":" +
-                      error_message.ToString());
-  }
-  std::vector<std::string> answers;
-
- private:
-  IMPLEMENT_REFCOUNTING(AnswerLog);
-};
 
 std::string FetchAnswer(int status, const std::string& body) {
   return R"({"status":)" + std::to_string(status) +
@@ -57,7 +34,7 @@ std::string Fetch(const std::string& url, const std::string& extra = "") {
          CefWriteJSON(value, JSON_WRITER_DEFAULT).ToString() + extra + "}";
 }
 
-class BridgeFetchTest : public testing::Test {
+class BridgeFetchTest : public TabbedWindowTest {
  protected:
   static void SetUpTestSuite() {
     server_ = new test_support::LocalHttpServer();
@@ -72,11 +49,7 @@ class BridgeFetchTest : public testing::Test {
   }
 
   void SetUp() override {
-    window_ =
-        std::make_unique<OpenWindow>(std::make_unique<RootWindowConfig>());
-    ASSERT_TRUE(window_->ready());
-    views_ = window_->views_window();
-    ASSERT_TRUE(RunUntil([this] {
+    ASSERT_NO_FATAL_FAILURE(OpenTabbedWindow(nullptr, [this] {
       return SidebarFrame() &&
              SidebarFrame()->GetURL().ToString().starts_with(
                  "pennyloom://app/") &&
@@ -84,38 +57,21 @@ class BridgeFetchTest : public testing::Test {
     }));
   }
 
-  void TearDown() override {
-    views_ = nullptr;
-    EXPECT_TRUE(window_->CloseAndWait());
-  }
-
-  CefRefPtr<CefFrame> SidebarFrame() {
-    CefRefPtr<PennyloomSidebar> sidebar = views_->GetActiveSidebar();
-    CefRefPtr<CefBrowser> browser = sidebar ? sidebar->GetBrowser() : nullptr;
-    return browser ? browser->GetMainFrame() : nullptr;
-  }
-
-  CefRefPtr<CefFrame> TabStripFrame() {
-    CefRefPtr<CefBrowser> browser =
-        views_->GetTabStrip() ? views_->GetTabStrip()->GetBrowser() : nullptr;
-    return browser ? browser->GetMainFrame() : nullptr;
-  }
-
   // Puts |request| as |frame| (the sidebar by default) and returns its
   // recorder without waiting.
-  CefRefPtr<AnswerLog> Start(const std::string& request,
-                             CefRefPtr<CefFrame> frame = nullptr) {
+  CefRefPtr<AnswerRecorder> Start(const std::string& request,
+                                  CefRefPtr<CefFrame> frame = nullptr) {
     if (!frame) {
       frame = SidebarFrame();
     }
-    CefRefPtr<AnswerLog> recorder = new AnswerLog();
+    CefRefPtr<AnswerRecorder> recorder = new AnswerRecorder();
     EXPECT_TRUE(bridge_.OnQuery(frame->GetBrowser(), frame, 1, request, false,
                                 recorder))
         << request;
     return recorder;
   }
 
-  std::string Wait(CefRefPtr<AnswerLog> recorder) {
+  std::string Wait(CefRefPtr<AnswerRecorder> recorder) {
     EXPECT_TRUE(RunUntil([&] { return !recorder->answers.empty(); }));
     return recorder->answers.empty() ? "(none)" : recorder->answers.front();
   }
@@ -126,9 +82,6 @@ class BridgeFetchTest : public testing::Test {
   }
 
   static test_support::LocalHttpServer* server_;
-  std::unique_ptr<OpenWindow> window_;
-  CefRefPtr<ViewsWindow> views_;
-  pennyloom_http::Handler bridge_;
 };
 
 test_support::LocalHttpServer* BridgeFetchTest::server_ = nullptr;
@@ -270,18 +223,19 @@ TEST_F(BridgeFetchTest, TimesOutAndCancelsPerExpedition) {
   EXPECT_EQ(R"({"status":0,"timed_out":true,"body":""})",
             Ask(Fetch(slow, R"(,"timeout":300)")));
 
-  CefRefPtr<AnswerLog> first = Start(Fetch(slow, R"(,"expeditionId":"e1")"));
-  CefRefPtr<AnswerLog> second =
+  CefRefPtr<AnswerRecorder> first =
+      Start(Fetch(slow, R"(,"expeditionId":"e1")"));
+  CefRefPtr<AnswerRecorder> second =
       Start(Fetch(slow, R"(,"expeditionId":"e1","timeout":"soon")"));
-  CefRefPtr<AnswerLog> other =
+  CefRefPtr<AnswerRecorder> other =
       Start(Fetch(slow, R"(,"expeditionId":"e2","timeout":600)"));
-  CefRefPtr<AnswerLog> untracked = Start(Fetch(slow, R"(,"timeout":600)"));
+  CefRefPtr<AnswerRecorder> untracked = Start(Fetch(slow, R"(,"timeout":600)"));
   EXPECT_EQ(R"({"cancelled":true})",
             Ask(R"({"action":"cancelExpedition","expeditionId":"unknown"})"));
   EXPECT_TRUE(first->answers.empty());
 
   // Both fetches of the expedition are answered before the cancel is.
-  CefRefPtr<AnswerLog> cancel =
+  CefRefPtr<AnswerRecorder> cancel =
       Start(R"({"action":"cancelExpedition","expeditionId":"e1"})");
   const std::string cancelled = R"({"status":-1,"timed_out":false,"body":""})";
   EXPECT_EQ(std::vector<std::string>{cancelled}, first->answers);

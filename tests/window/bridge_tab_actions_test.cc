@@ -5,11 +5,9 @@
 #include <string>
 
 #include "gtest/gtest.h"
-#include "include/wrapper/cef_message_router.h"
 #include "pennyloom/browser/app/main_context.h"
 #include "pennyloom/browser/bridge/pennyloom_http_handler.h"
 #include "pennyloom/browser/bridge/tab_actions.h"
-#include "pennyloom/browser/sidebar/pennyloom_sidebar.h"
 #include "pennyloom/browser/tabs/pennyloom_tab_manager.h"
 #include "pennyloom/browser/tabs/pennyloom_tab_strip_html.h"
 #include "pennyloom/browser/window/root_window_manager.h"
@@ -21,45 +19,18 @@ namespace {
 
 constexpr char kSucceeded[] = R"({"success":true})";
 
-class BridgeTabActionsTest : public testing::Test {
+class BridgeTabActionsTest : public TabbedWindowTest {
  protected:
   void SetUp() override {
-    window_ =
-        std::make_unique<OpenWindow>(std::make_unique<RootWindowConfig>());
-    ASSERT_TRUE(window_->ready());
-    views_ = window_->views_window();
-    ASSERT_TRUE(RunUntil([this] {
-      return views_->GetTabManager() &&
-             views_->GetTabManager()->GetTabCount() == 1 &&
-             views_->GetActiveSidebar() && TabStripFrame() &&
+    ASSERT_NO_FATAL_FAILURE(OpenTabbedWindow(nullptr, [this] {
+      return TabStripFrame() &&
              TabStripFrame()->GetURL().ToString().starts_with(
                  "pennyloom://tabs/");
     }));
-    // The bridge acts on the active window; make this one active whatever
-    // the window manager does.
-    MainContext::Get()->GetRootWindowManager()->OnRootWindowActivated(
-        window_->root());
-    tabs_ = views_->GetTabManager();
-  }
-
-  void TearDown() override {
-    tabs_ = nullptr;
-    views_ = nullptr;
-    EXPECT_TRUE(window_->CloseAndWait());
-  }
-
-  CefRefPtr<CefFrame> TabStripFrame() {
-    CefRefPtr<CefBrowser> browser =
-        views_->GetTabStrip() ? views_->GetTabStrip()->GetBrowser() : nullptr;
-    return browser ? browser->GetMainFrame() : nullptr;
   }
 
   std::string Ask(const std::string& request) {
-    CefRefPtr<AnswerRecorder> recorder = new AnswerRecorder();
-    EXPECT_TRUE(bridge_.OnQuery(TabStripFrame()->GetBrowser(), TabStripFrame(),
-                                1, request, false, recorder))
-        << request;
-    return recorder->answer;
+    return AskAs(TabStripFrame(), request);
   }
 
   int BrowserIdOfTab(int index) {
@@ -70,11 +41,6 @@ class BridgeTabActionsTest : public testing::Test {
     });
     return id;
   }
-
-  std::unique_ptr<OpenWindow> window_;
-  CefRefPtr<ViewsWindow> views_;
-  CefRefPtr<PennyloomTabManager> tabs_;
-  pennyloom_http::Handler bridge_;
 };
 
 TEST_F(BridgeTabActionsTest, IndexActionsCheckTheIndexAndAct) {

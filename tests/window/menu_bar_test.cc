@@ -119,22 +119,18 @@ class MenuBarTest : public testing::Test {
     return menus::GetMenuItemWithAction(menu, action);
   }
 
-  // Opens a tabbed window, makes it the active one and waits for its first
-  // tab.
+  // Opens a tabbed window, waits for its first tab and makes it the active
+  // one.
   std::unique_ptr<OpenWindow> OpenTabbedWindow(
       CefRefPtr<CefRequestContext> request_context = nullptr) {
     auto config = std::make_unique<RootWindowConfig>();
     config->url = PageUrl("first");
     config->request_context = request_context;
     auto window = std::make_unique<OpenWindow>(std::move(config));
-    EXPECT_TRUE(window->ready());
-    EXPECT_TRUE(RunUntil([&] {
-      CefRefPtr<PennyloomTabManager> tabs =
-          window->views_window()->GetTabManager();
-      return tabs && tabs->GetTabCount() == 1 && tabs->GetActiveBrowser();
+    EXPECT_TRUE(WaitForTabbedWindow(*window, [&] {
+      return window->views_window()->GetTabManager()->GetActiveBrowser() !=
+             nullptr;
     }));
-    MainContext::Get()->GetRootWindowManager()->OnRootWindowActivated(
-        window->root());
     return window;
   }
 

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "gtest/gtest.h"
-#include "pennyloom/browser/app/main_context.h"
 #include "pennyloom/browser/data/pennyloom_history_manager.h"
 #include "pennyloom/browser/data/pennyloom_profile_manager.h"
 #include "pennyloom/browser/omnibar/pennyloom_omnibar_dropdown_html.h"
@@ -14,38 +13,24 @@
 #include "pennyloom/browser/tabs/pennyloom_tab_manager.h"
 #include "pennyloom/browser/window/root_window_manager.h"
 #include "pennyloom/browser/window/views_window.h"
+#include "support/js_string.h"
 #include "window_test_util.h"
 
 namespace client::window_test {
 namespace {
 
-class OmnibarWindowTest : public testing::Test {
+class OmnibarWindowTest : public TabbedWindowTest {
  protected:
-  void SetUp() override { OpenOn(nullptr); }
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(OpenOn(nullptr)); }
 
   // Opens the tabbed window on |request_context| (the manager's when null).
   void OpenOn(CefRefPtr<CefRequestContext> request_context) {
     auto config = std::make_unique<RootWindowConfig>();
     config->request_context = request_context;
-    window_ = std::make_unique<OpenWindow>(std::move(config));
-    ASSERT_TRUE(window_->ready());
-    views_ = window_->views_window();
-    ASSERT_TRUE(RunUntil([this] {
-      return views_->GetTabManager() &&
-             views_->GetTabManager()->GetTabCount() == 1 &&
-             views_->GetActiveSidebar() &&
-             PageReady(views_->GetOmnibarHtml()->GetBrowser()) &&
+    OpenTabbedWindow(std::move(config), [this] {
+      return PageReady(views_->GetOmnibarHtml()->GetBrowser()) &&
              PageReady(views_->GetOmnibarDropdownHtml()->GetBrowser());
-    }));
-    MainContext::Get()->GetRootWindowManager()->OnRootWindowActivated(
-        window_->root());
-    tabs_ = views_->GetTabManager();
-  }
-
-  void TearDown() override {
-    tabs_ = nullptr;
-    views_ = nullptr;
-    EXPECT_TRUE(window_->CloseAndWait());
+    });
   }
 
   // The product page has loaded, its scripts with it.
@@ -58,9 +43,7 @@ class OmnibarWindowTest : public testing::Test {
   }
 
   void RunInOmnibar(const std::string& code) {
-    CefRefPtr<CefFrame> frame =
-        views_->GetOmnibarHtml()->GetBrowser()->GetMainFrame();
-    frame->ExecuteJavaScript(code, frame->GetURL(), 0);
+    RunScript(views_->GetOmnibarHtml()->GetBrowser(), code);
   }
 
   // Types |text| into the field as a replacement of its content.
@@ -68,7 +51,8 @@ class OmnibarWindowTest : public testing::Test {
     RunInOmnibar(
         "(function(){var i=document.getElementById('input');i.focus();"
         "i.value=" +
-        JsString(text) + ";i.dispatchEvent(new Event('input'));})();");
+        test_support::JsString(text) +
+        ";i.dispatchEvent(new Event('input'));})();");
   }
   void Key(const std::string& key) {
     RunInOmnibar(
@@ -77,27 +61,12 @@ class OmnibarWindowTest : public testing::Test {
         key + "',bubbles:true}));");
   }
 
-  static std::string JsString(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) {
-      if (c == '\'' || c == '\\') {
-        out += '\\';
-      }
-      out += c;
-    }
-    return out + "'";
-  }
-
   std::string ActiveUrl() {
     const TabState* tab = tabs_->GetTabState(tabs_->GetActiveTabIndex());
     return tab ? tab->url : std::string();
   }
 
   bool DropdownShown() { return views_->GetOmnibarDropdownHtml()->IsVisible(); }
-
-  std::unique_ptr<OpenWindow> window_;
-  CefRefPtr<ViewsWindow> views_;
-  CefRefPtr<PennyloomTabManager> tabs_;
 };
 
 TEST_F(OmnibarWindowTest, TypingShowsSuggestionsAndEnterLoadsTheAddress) {

@@ -8,18 +8,16 @@
 #include <string>
 
 #include "gtest/gtest.h"
-#include "include/wrapper/cef_message_router.h"
-#include "pennyloom/browser/app/main_context.h"
 #include "pennyloom/browser/bridge/pennyloom_http_handler.h"
 #include "pennyloom/browser/bridge/settings_file.h"
 #include "pennyloom/browser/data/pennyloom_watching_cache.h"
 #include "pennyloom/browser/sidebar/pennyloom_auth_modal.h"
-#include "pennyloom/browser/sidebar/pennyloom_sidebar.h"
 #include "pennyloom/browser/sidebar/pennyloom_watched_product_modal.h"
 #include "pennyloom/browser/sidebar/pennyloom_watched_search_modal.h"
 #include "pennyloom/browser/tabs/pennyloom_tab_manager.h"
-#include "pennyloom/browser/window/root_window_manager.h"
 #include "pennyloom/browser/window/views_window.h"
+#include "support/file_util.h"
+#include "support/js_string.h"
 #include "window_test_util.h"
 
 namespace client::window_test {
@@ -33,59 +31,21 @@ bool TextShows(CefRefPtr<CefBrowser> browser, const std::string& part) {
       [&] { return PageText(browser).find(part) != std::string::npos; });
 }
 
-void RunIn(CefRefPtr<CefBrowser> browser, const std::string& code) {
-  CefRefPtr<CefFrame> frame = browser->GetMainFrame();
-  frame->ExecuteJavaScript(code, frame->GetURL(), 0);
-}
-
-std::string JsString(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) {
-    if (c == '\'' || c == '\\') {
-      out += '\\';
-    }
-    out += c;
-  }
-  return out + "'";
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path);
-  return std::string(std::istreambuf_iterator<char>(file), {});
-}
-
-class SidebarAccountActionsTest : public testing::Test {
+class SidebarAccountActionsTest : public TabbedWindowTest {
  protected:
   void SetUp() override {
     std::remove(pennyloom_http::GetSettingsFilePath().c_str());
-    window_ =
-        std::make_unique<OpenWindow>(std::make_unique<RootWindowConfig>());
-    ASSERT_TRUE(window_->ready());
-    views_ = window_->views_window();
-    ASSERT_TRUE(RunUntil([this] {
-      return views_->GetTabManager() &&
-             views_->GetTabManager()->GetTabCount() == 1 &&
-             views_->GetActiveSidebar() && SidebarReady(0);
-    }));
-    MainContext::Get()->GetRootWindowManager()->OnRootWindowActivated(
-        window_->root());
-    tabs_ = views_->GetTabManager();
+    ASSERT_NO_FATAL_FAILURE(
+        OpenTabbedWindow(nullptr, [this] { return SidebarReady(0); }));
   }
 
   void TearDown() override {
-    tabs_ = nullptr;
-    views_ = nullptr;
-    EXPECT_TRUE(window_->CloseAndWait());
+    TabbedWindowTest::TearDown();
     EXPECT_TRUE(RunUntil([] {
       return !PennyloomAuthModal::GetCurrentInstance() &&
              !PennyloomWatchedProductModal::GetCurrentInstance() &&
              !PennyloomWatchedSearchModal::GetCurrentInstance();
     }));
-  }
-
-  CefRefPtr<CefBrowser> SidebarBrowser(int tab) {
-    CefRefPtr<PennyloomSidebar> sidebar = views_->GetSidebarForTab(tab);
-    return sidebar ? sidebar->GetBrowser() : nullptr;
   }
 
   // The tab's sidebar shows the web application, its scripts loaded.
@@ -96,21 +56,12 @@ class SidebarAccountActionsTest : public testing::Test {
   }
 
   std::string AskAs(CefRefPtr<CefBrowser> browser, const std::string& request) {
-    CefRefPtr<AnswerRecorder> recorder = new AnswerRecorder();
-    EXPECT_TRUE(bridge_.OnQuery(browser, browser->GetMainFrame(), 1, request,
-                                false, recorder))
-        << request;
-    return recorder->answer;
+    return TabbedWindowTest::AskAs(browser->GetMainFrame(), request);
   }
 
   std::string AskAsSidebar(const std::string& request, int tab = 0) {
     return AskAs(SidebarBrowser(tab), request);
   }
-
-  std::unique_ptr<OpenWindow> window_;
-  CefRefPtr<ViewsWindow> views_;
-  CefRefPtr<PennyloomTabManager> tabs_;
-  pennyloom_http::Handler bridge_;
 };
 
 // One dialog kind: how the sidebar opens it, where it loads, how it is
@@ -210,10 +161,11 @@ TEST_F(SidebarAccountActionsTest, SigningInReachesTheWebAppButNotAWebPage) {
       PennyloomAuthModal::GetCurrentInstance()->GetBrowser();
   ASSERT_TRUE(TextShows(dialog, "Password"));
   // The user fills in the sign-in page's form and submits it.
-  RunIn(dialog,
-        "document.getElementById('email').value='ann@example.com';"
-        "document.getElementById('password').value=" +
-            JsString(password) + ";document.getElementById('submit').click();");
+  RunScript(dialog,
+            "document.getElementById('email').value='ann@example.com';"
+            "document.getElementById('password').value=" +
+                test_support::JsString(password) +
+                ";document.getElementById('submit').click();");
   EXPECT_TRUE(
       RunUntil([] { return !PennyloomAuthModal::GetCurrentInstance(); }));
 
@@ -221,18 +173,20 @@ TEST_F(SidebarAccountActionsTest, SigningInReachesTheWebAppButNotAWebPage) {
   // e-mail, never the password, and tells the window.
   EXPECT_TRUE(TextShows(SidebarBrowser(0), "Signed in as ann@example.com"));
   EXPECT_TRUE(RunUntil([this] { return views_->IsSignedIn(); }));
-  const std::string stored = ReadFile(pennyloom_http::GetSettingsFilePath());
+  const std::string stored =
+      test_support::ReadFile(pennyloom_http::GetSettingsFilePath());
   EXPECT_NE(std::string::npos,
             stored.find(R"("account.email":"ann@example.com")"))
       << stored;
   EXPECT_EQ(std::string::npos, stored.find("pa'ss")) << stored;
 
   // Signing out (the menu's message) forgets the e-mail.
-  RunIn(SidebarBrowser(0), "window.postMessage({ id: 'sign-out' }, '*');");
+  RunScript(SidebarBrowser(0), "window.postMessage({ id: 'sign-out' }, '*');");
   EXPECT_TRUE(TextShows(SidebarBrowser(0), "Sign in"));
   EXPECT_TRUE(RunUntil([this] { return !views_->IsSignedIn(); }));
-  EXPECT_NE(std::string::npos, ReadFile(pennyloom_http::GetSettingsFilePath())
-                                   .find(R"("account.email":"")"));
+  EXPECT_NE(std::string::npos,
+            test_support::ReadFile(pennyloom_http::GetSettingsFilePath())
+                .find(R"("account.email":"")"));
 
   // A sidebar whose frame shows a web page by now receives nothing.
   const std::string page = PageUrl("listener");
@@ -258,7 +212,7 @@ TEST_F(SidebarAccountActionsTest, SigningInReachesTheWebAppButNotAWebPage) {
   EXPECT_TRUE(
       RunUntil([] { return !PennyloomAuthModal::GetCurrentInstance(); }));
   // A message sent now would show before this one does.
-  RunIn(SidebarBrowser(0), "window.postMessage('marker','*');");
+  RunScript(SidebarBrowser(0), "window.postMessage('marker','*');");
   EXPECT_TRUE(TextShows(SidebarBrowser(0), "got:\"marker\""));
   EXPECT_EQ(std::string::npos, PageText(SidebarBrowser(0)).find("secret"));
 }
@@ -339,7 +293,7 @@ TEST_F(SidebarAccountActionsTest, AWatchedProductIsListedAgainInANewWindow) {
   tabs_->NavigateActiveTab(product);
   CefRefPtr<CefBrowser> sidebar = SidebarBrowser(0);
   ASSERT_TRUE(TextShows(sidebar, "Watch price"));
-  RunIn(sidebar, "document.getElementById('watch-price').click();");
+  RunScript(sidebar, "document.getElementById('watch-price').click();");
   ASSERT_TRUE(RunUntil([] {
     PennyloomWatchedProductModal* dialog =
         PennyloomWatchedProductModal::GetCurrentInstance();
@@ -355,25 +309,21 @@ TEST_F(SidebarAccountActionsTest, AWatchedProductIsListedAgainInANewWindow) {
                 ->GetURL()
                 .ToString()
                 .find("&pathProduct=products%2Ftests-kettle"));
-  RunIn(PennyloomWatchedProductModal::GetCurrentInstance()->GetBrowser(),
-        "document.getElementById('target-price').value='12.5';"
-        "document.getElementById('save').click();");
+  RunScript(PennyloomWatchedProductModal::GetCurrentInstance()->GetBrowser(),
+            "document.getElementById('target-price').value='12.5';"
+            "document.getElementById('save').click();");
   ASSERT_TRUE(RunUntil(
       [] { return !PennyloomWatchedProductModal::GetCurrentInstance(); }));
-  const std::string stored = ReadFile(pennyloom_http::GetSettingsFilePath());
+  const std::string stored =
+      test_support::ReadFile(pennyloom_http::GetSettingsFilePath());
   EXPECT_NE(std::string::npos, stored.find("products/tests-kettle")) << stored;
 
-  RunIn(sidebar, "document.getElementById('show-watching').click();");
+  RunScript(sidebar, "document.getElementById('show-watching').click();");
   EXPECT_TRUE(TextShows(sidebar, "tests/product/kettle"));
 
   EXPECT_TRUE(window_->CloseAndWait());
-  window_ = std::make_unique<OpenWindow>(std::make_unique<RootWindowConfig>());
-  ASSERT_TRUE(window_->ready());
-  views_ = window_->views_window();
-  ASSERT_TRUE(RunUntil([this] {
-    return views_->GetTabManager() && views_->GetActiveSidebar() &&
-           SidebarReady(0);
-  }));
+  ASSERT_NO_FATAL_FAILURE(
+      OpenTabbedWindow(nullptr, [this] { return SidebarReady(0); }));
   views_->ShowSidebarForWatching();
   EXPECT_TRUE(TextShows(SidebarBrowser(0), "Watched products"));
   EXPECT_TRUE(TextShows(SidebarBrowser(0), "tests/product/kettle"));
@@ -396,18 +346,19 @@ TEST_F(SidebarAccountActionsTest, AFailedSaveIsShownAndTheDialogStays) {
   // Without HOME the browser stores nothing.
   const std::string home = getenv("HOME");
   unsetenv("HOME");
-  RunIn(dialog, "document.getElementById('save').click();");
+  RunScript(dialog, "document.getElementById('save').click();");
   const bool reported =
       TextShows(dialog, "Could not save: Failed to save settings");
   setenv("HOME", home.c_str(), 1);
   EXPECT_TRUE(reported) << PageText(dialog);
   EXPECT_NE(nullptr, PennyloomWatchedProductModal::GetCurrentInstance());
 
-  RunIn(dialog, "document.getElementById('save').click();");
+  RunScript(dialog, "document.getElementById('save').click();");
   EXPECT_TRUE(RunUntil(
       [] { return !PennyloomWatchedProductModal::GetCurrentInstance(); }));
   EXPECT_NE(std::string::npos,
-            ReadFile(pennyloom_http::GetSettingsFilePath()).find("Lamp"));
+            test_support::ReadFile(pennyloom_http::GetSettingsFilePath())
+                .find("Lamp"));
 }
 
 // A watched search is saved from its dialog, listed, and removed again
@@ -423,15 +374,16 @@ TEST_F(SidebarAccountActionsTest, AWatchedSearchIsSavedAndStopped) {
   EXPECT_EQ(kSucceeded, AskAsSidebar(R"({"action":"showWatchedSearchSettings",)"
                                      R"("query":"red shoes"})"));
   ASSERT_TRUE(open_dialog("Save"));
-  RunIn(PennyloomWatchedSearchModal::GetCurrentInstance()->GetBrowser(),
-        "document.getElementById('save').click();");
+  RunScript(PennyloomWatchedSearchModal::GetCurrentInstance()->GetBrowser(),
+            "document.getElementById('save').click();");
   ASSERT_TRUE(RunUntil(
       [] { return !PennyloomWatchedSearchModal::GetCurrentInstance(); }));
   CefRefPtr<CefBrowser> sidebar = SidebarBrowser(0);
-  RunIn(sidebar, "document.getElementById('show-watching').click();");
+  RunScript(sidebar, "document.getElementById('show-watching').click();");
   ASSERT_TRUE(TextShows(sidebar, "red shoes"));
 
-  RunIn(sidebar, "document.querySelector('#watched-searches button').click();");
+  RunScript(sidebar,
+            "document.querySelector('#watched-searches button').click();");
   ASSERT_TRUE(open_dialog("Stop watching"));
   EXPECT_NE(std::string::npos, PennyloomWatchedSearchModal::GetCurrentInstance()
                                    ->GetBrowser()
@@ -439,8 +391,8 @@ TEST_F(SidebarAccountActionsTest, AWatchedSearchIsSavedAndStopped) {
                                    ->GetURL()
                                    .ToString()
                                    .find("&pathSearch=searches%2F"));
-  RunIn(PennyloomWatchedSearchModal::GetCurrentInstance()->GetBrowser(),
-        "document.getElementById('stop-watching').click();");
+  RunScript(PennyloomWatchedSearchModal::GetCurrentInstance()->GetBrowser(),
+            "document.getElementById('stop-watching').click();");
   ASSERT_TRUE(RunUntil(
       [] { return !PennyloomWatchedSearchModal::GetCurrentInstance(); }));
   EXPECT_TRUE(TextShows(sidebar, "No watched searches yet."));

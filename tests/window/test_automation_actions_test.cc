@@ -9,16 +9,12 @@
 
 #include "gtest/gtest.h"
 #include "include/cef_parser.h"
-#include "include/wrapper/cef_message_router.h"
 #include "pennyloom/browser/app/main_context.h"
 #include "pennyloom/browser/bridge/pennyloom_http_handler.h"
 #include "pennyloom/browser/data/pennyloom_history_manager.h"
 #include "pennyloom/browser/sidebar/pennyloom_auth_modal.h"
-#include "pennyloom/browser/sidebar/pennyloom_sidebar.h"
 #include "pennyloom/browser/sidebar/pennyloom_watched_product_modal.h"
 #include "pennyloom/browser/tabs/pennyloom_tab_manager.h"
-#include "pennyloom/browser/tabs/pennyloom_tab_strip_html.h"
-#include "pennyloom/browser/window/root_window_manager.h"
 #include "pennyloom/browser/window/views_window.h"
 #include "support/local_http_server.h"
 #include "window_test_util.h"
@@ -47,54 +43,19 @@ CefRefPtr<CefDictionaryValue> Parse(const std::string& json) {
                                                        : nullptr;
 }
 
-class TestAutomationActionsTest : public testing::Test {
+class TestAutomationActionsTest : public TabbedWindowTest {
  protected:
   void SetUp() override {
-    window_ =
-        std::make_unique<OpenWindow>(std::make_unique<RootWindowConfig>());
-    ASSERT_TRUE(window_->ready());
-    views_ = window_->views_window();
-    ASSERT_TRUE(RunUntil([this] {
-      return views_->GetTabManager() &&
-             views_->GetTabManager()->GetTabCount() == 1 &&
-             views_->GetActiveSidebar() && TabStripFrame() &&
+    ASSERT_NO_FATAL_FAILURE(OpenTabbedWindow(nullptr, [this] {
+      return TabStripFrame() &&
              TabStripFrame()->GetURL().ToString().starts_with(
                  "pennyloom://tabs/") &&
              !TabStripFrame()->GetBrowser()->IsLoading();
     }));
-    MainContext::Get()->GetRootWindowManager()->OnRootWindowActivated(
-        window_->root());
-    tabs_ = views_->GetTabManager();
   }
 
-  void TearDown() override {
-    tabs_ = nullptr;
-    views_ = nullptr;
-    EXPECT_TRUE(window_->CloseAndWait());
-  }
-
-  CefRefPtr<CefFrame> TabStripFrame() {
-    CefRefPtr<CefBrowser> browser =
-        views_->GetTabStrip() ? views_->GetTabStrip()->GetBrowser() : nullptr;
-    return browser ? browser->GetMainFrame() : nullptr;
-  }
-
-  std::string AskFrom(CefRefPtr<CefFrame> frame, const std::string& request) {
-    CefRefPtr<AnswerRecorder> recorder = new AnswerRecorder();
-    if (!bridge_.OnQuery(frame->GetBrowser(), frame, 1, request, false,
-                         recorder)) {
-      return "declined";
-    }
-    return recorder->answer;
-  }
   std::string Ask(const std::string& request) {
-    return AskFrom(TabStripFrame(), request);
-  }
-
-  bool ActiveTabIdleOn(const std::string& url) {
-    CefRefPtr<CefBrowser> browser = tabs_->GetActiveBrowser();
-    return browser && !browser->IsLoading() &&
-           browser->GetMainFrame()->GetURL().ToString() == url;
+    return QueryAs(TabStripFrame(), request);
   }
 
   // Loads |url| in the active tab and waits until it has loaded.
@@ -103,13 +64,8 @@ class TestAutomationActionsTest : public testing::Test {
       return false;
     }
     tabs_->NavigateActiveTab(url);
-    return RunUntil([&] { return ActiveTabIdleOn(url); });
+    return RunUntil([&] { return ActiveTabShows(url); });
   }
-
-  std::unique_ptr<OpenWindow> window_;
-  CefRefPtr<ViewsWindow> views_;
-  CefRefPtr<PennyloomTabManager> tabs_;
-  pennyloom_http::Handler bridge_;
 };
 
 TEST_F(TestAutomationActionsTest, WithoutTheSwitchEveryTestActionIsRefused) {
@@ -160,8 +116,8 @@ TEST_F(TestAutomationActionsTest, AWebPageCannotReachThem) {
   ScopedTestActions enabled;
   ASSERT_TRUE(LoadPage(PageUrl("testactionsweb")));
   CefRefPtr<CefFrame> web_frame = tabs_->GetActiveBrowser()->GetMainFrame();
-  EXPECT_EQ("declined", AskFrom(web_frame, R"({"action":"testCreateTab"})"));
-  EXPECT_EQ("declined", AskFrom(web_frame, R"({"action":"setProductPage"})"));
+  EXPECT_EQ("declined", QueryAs(web_frame, R"({"action":"testCreateTab"})"));
+  EXPECT_EQ("declined", QueryAs(web_frame, R"({"action":"setProductPage"})"));
   EXPECT_EQ(1u, tabs_->GetTabCount());
 }
 
@@ -296,7 +252,7 @@ TEST_F(TestAutomationActionsTest, SidebarAndProductPageActions) {
   // On an internal page the window keeps its sidebar shut.
   tabs_->NavigateActiveTab("pennyloom://app/history");
   ASSERT_TRUE(
-      RunUntil([&] { return ActiveTabIdleOn("pennyloom://app/history"); }));
+      RunUntil([&] { return ActiveTabShows("pennyloom://app/history"); }));
   EXPECT_EQ(R"({"isOnInternalPage":true,"sidebarVisible":false,)"
             R"("toggled":false})",
             Ask(R"({"action":"testToggleSidebar"})"));

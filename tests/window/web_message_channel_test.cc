@@ -8,12 +8,10 @@
 
 #include "gtest/gtest.h"
 #include "include/cef_parser.h"
-#include "include/wrapper/cef_message_router.h"
 #include "pennyloom/browser/app/main_context.h"
 #include "pennyloom/browser/bridge/pennyloom_http_handler.h"
 #include "pennyloom/browser/bridge/web_message_channel.h"
 #include "pennyloom/browser/omnibar/pennyloom_omnibar_html.h"
-#include "pennyloom/browser/sidebar/pennyloom_sidebar.h"
 #include "pennyloom/browser/tabs/pennyloom_tab_manager.h"
 #include "pennyloom/browser/window/root_window_manager.h"
 #include "pennyloom/browser/window/views_window.h"
@@ -70,34 +68,14 @@ std::string Member(const std::string& json, const std::string& key) {
                 : "(absent)";
 }
 
-class WebMessageChannelTest : public testing::Test {
+class WebMessageChannelTest : public TabbedWindowTest {
  protected:
   void SetUp() override {
-    window_ =
-        std::make_unique<OpenWindow>(std::make_unique<RootWindowConfig>());
-    ASSERT_TRUE(window_->ready());
-    views_ = window_->views_window();
-    ASSERT_TRUE(RunUntil([this] {
-      return views_->GetTabManager() &&
-             views_->GetTabManager()->GetTabCount() == 1 && SidebarBrowser(0) &&
-             views_->GetOmnibarHtml();
+    ASSERT_NO_FATAL_FAILURE(OpenTabbedWindow(nullptr, [this] {
+      return SidebarBrowser(0) && views_->GetOmnibarHtml();
     }));
-    MainContext::Get()->GetRootWindowManager()->OnRootWindowActivated(
-        window_->root());
-    tabs_ = views_->GetTabManager();
-    QuietSidebar(0);
-    LoadInTab(0, kKettle);
-  }
-
-  void TearDown() override {
-    tabs_ = nullptr;
-    views_ = nullptr;
-    EXPECT_TRUE(window_->CloseAndWait());
-  }
-
-  CefRefPtr<CefBrowser> SidebarBrowser(int tab) {
-    CefRefPtr<PennyloomSidebar> sidebar = views_->GetSidebarForTab(tab);
-    return sidebar ? sidebar->GetBrowser() : nullptr;
+    ASSERT_NO_FATAL_FAILURE(QuietSidebar(0));
+    ASSERT_NO_FATAL_FAILURE(LoadInTab(0, kKettle));
   }
 
   void QuietSidebar(int tab) {
@@ -129,22 +107,12 @@ class WebMessageChannelTest : public testing::Test {
   }
 
   std::string Ask(int tab, const std::string& request) {
-    CefRefPtr<CefBrowser> browser = SidebarBrowser(tab);
-    CefRefPtr<AnswerRecorder> recorder = new AnswerRecorder();
-    EXPECT_TRUE(bridge_.OnQuery(browser, browser->GetMainFrame(), 1, request,
-                                false, recorder))
-        << request;
-    return recorder->answer;
+    return AskAs(SidebarBrowser(tab)->GetMainFrame(), request);
   }
 
   std::string Omnibar(const std::string& key) {
     return Member(views_->GetOmnibarHtml()->BuildStateJSON(), key);
   }
-
-  std::unique_ptr<OpenWindow> window_;
-  CefRefPtr<ViewsWindow> views_;
-  CefRefPtr<PennyloomTabManager> tabs_;
-  pennyloom_http::Handler bridge_;
 };
 
 TEST_F(WebMessageChannelTest, EveryMessageIsAnsweredWithAnEmptyObject) {

@@ -10,6 +10,8 @@
 #include "include/base/cef_callback.h"
 #include "include/cef_string_visitor.h"
 #include "pennyloom/browser/app/main_context.h"
+#include "pennyloom/browser/sidebar/pennyloom_sidebar.h"
+#include "pennyloom/browser/tabs/pennyloom_tab_strip_html.h"
 #include "pennyloom/browser/window/root_window_manager.h"
 
 namespace client::window_test {
@@ -71,6 +73,11 @@ bool ShowsLoaded(CefRefPtr<CefBrowser> browser, const std::string& url) {
          browser->GetMainFrame()->GetURL().ToString() == url;
 }
 
+void RunScript(CefRefPtr<CefBrowser> browser, const std::string& code) {
+  CefRefPtr<CefFrame> frame = browser->GetMainFrame();
+  frame->ExecuteJavaScript(code, frame->GetURL(), 0);
+}
+
 CefRefPtr<CefCommandLine> CommandLineWith(
     const std::vector<std::string>& switches) {
   CefRefPtr<CefCommandLine> command_line =
@@ -124,6 +131,83 @@ bool OpenWindow::WaitForPage(const std::string& url) {
 bool OpenWindow::CloseAndWait(bool force) {
   root_->Close(force);
   return RunUntil([this] { return *closed_; });
+}
+
+bool WaitForTabbedWindow(const OpenWindow& window,
+                         const std::function<bool()>& ready) {
+  if (!window.ready()) {
+    return false;
+  }
+  CefRefPtr<ViewsWindow> views = window.views_window();
+  const bool shown = RunUntil([&] {
+    return views->GetTabManager() &&
+           views->GetTabManager()->GetTabCount() == 1 &&
+           views->GetActiveSidebar() && (!ready || ready());
+  });
+  if (shown) {
+    MainContext::Get()->GetRootWindowManager()->OnRootWindowActivated(
+        window.root());
+  }
+  return shown;
+}
+
+void TabbedWindowTest::OpenTabbedWindow(
+    std::unique_ptr<RootWindowConfig> config,
+    const std::function<bool()>& ready) {
+  tabs_ = nullptr;
+  views_ = nullptr;
+  window_ = std::make_unique<OpenWindow>(
+      config ? std::move(config) : std::make_unique<RootWindowConfig>());
+  ASSERT_TRUE(window_->ready());
+  views_ = window_->views_window();
+  ASSERT_TRUE(WaitForTabbedWindow(*window_, ready));
+  tabs_ = views_->GetTabManager();
+}
+
+void TabbedWindowTest::TearDown() {
+  tabs_ = nullptr;
+  views_ = nullptr;
+  if (window_ && !window_->closed()) {
+    EXPECT_TRUE(window_->CloseAndWait());
+  }
+}
+
+CefRefPtr<CefFrame> TabbedWindowTest::TabStripFrame() {
+  CefRefPtr<PennyloomTabStripHtml> tab_strip = views_->GetTabStrip();
+  CefRefPtr<CefBrowser> browser = tab_strip ? tab_strip->GetBrowser() : nullptr;
+  return browser ? browser->GetMainFrame() : nullptr;
+}
+
+CefRefPtr<CefFrame> TabbedWindowTest::SidebarFrame() {
+  CefRefPtr<PennyloomSidebar> sidebar = views_->GetActiveSidebar();
+  CefRefPtr<CefBrowser> browser = sidebar ? sidebar->GetBrowser() : nullptr;
+  return browser ? browser->GetMainFrame() : nullptr;
+}
+
+CefRefPtr<CefBrowser> TabbedWindowTest::SidebarBrowser(int tab) {
+  CefRefPtr<PennyloomSidebar> sidebar = views_->GetSidebarForTab(tab);
+  return sidebar ? sidebar->GetBrowser() : nullptr;
+}
+
+bool TabbedWindowTest::ActiveTabShows(const std::string& url) {
+  return ShowsLoaded(tabs_->GetActiveBrowser(), url);
+}
+
+std::string TabbedWindowTest::QueryAs(CefRefPtr<CefFrame> frame,
+                                      const std::string& request) {
+  CefRefPtr<AnswerRecorder> recorder = new AnswerRecorder();
+  if (!bridge_.OnQuery(frame->GetBrowser(), frame, 1, request, false,
+                       recorder)) {
+    return "declined";
+  }
+  return recorder->answer;
+}
+
+std::string TabbedWindowTest::AskAs(CefRefPtr<CefFrame> frame,
+                                    const std::string& request) {
+  const std::string answer = QueryAs(frame, request);
+  EXPECT_NE("declined", answer) << request;
+  return answer;
 }
 
 }  // namespace client::window_test

@@ -7,9 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "gtest/gtest.h"
 #include "include/cef_command_line.h"
 #include "include/wrapper/cef_message_router.h"
+#include "pennyloom/browser/bridge/pennyloom_http_handler.h"
+#include "pennyloom/browser/tabs/pennyloom_tab_manager.h"
 #include "pennyloom/browser/window/root_window_views.h"
+#include "pennyloom/browser/window/views_window.h"
 
 namespace client::window_test {
 
@@ -27,22 +31,29 @@ std::string PageUrl(const std::string& title);
 CefRefPtr<CefCommandLine> CommandLineWith(
     const std::vector<std::string>& switches);
 
-// A bridge answer as text: the Success text, or "failure:<code>:<message>".
+// The bridge's answers as text, each the Success text or
+// "failure:<code>:<message>": the last in |answer|, all in order in
+// |answers|.
 class AnswerRecorder : public CefMessageRouterBrowserSide::Callback {
  public:
   void Success(const CefString& response) override {
-    answer = response.ToString();
+    Record(response.ToString());
   }
   void Success(const void* data, size_t size) override {
-    answer.assign(static_cast<const char*>(data), size);
+    Record(std::string(static_cast<const char*>(data), size));
   }
   void Failure(int error_code, const CefString& error_message) override {
-    answer = "failure:" + std::to_string(error_code) + ":" +
-             error_message.ToString();
+    Record("failure:" + std::to_string(error_code) + ":" +
+           error_message.ToString());
   }
   std::string answer = "(none)";
+  std::vector<std::string> answers;
 
  private:
+  void Record(const std::string& text) {
+    answer = text;
+    answers.push_back(text);
+  }
   IMPLEMENT_REFCOUNTING(AnswerRecorder);
 };
 
@@ -51,6 +62,9 @@ std::string PageText(CefRefPtr<CefBrowser> browser);
 
 // |browser| has finished loading |url| in its main frame.
 bool ShowsLoaded(CefRefPtr<CefBrowser> browser, const std::string& url);
+
+// Runs |code| in the main frame of |browser|.
+void RunScript(CefRefPtr<CefBrowser> browser, const std::string& code);
 
 // A root window opened through the root window manager, with its window and
 // its own browser ready; null when they did not come up in time.
@@ -80,6 +94,47 @@ class OpenWindow {
  private:
   std::shared_ptr<bool> closed_;
   scoped_refptr<RootWindowViews> root_;
+};
+
+// Waits until the tabbed window shows its one tab with that tab's sidebar,
+// and |ready| (when given) holds; then makes it the manager's active window,
+// the one the bridge acts on, whatever the window manager does. False when
+// the window did not get there in time.
+bool WaitForTabbedWindow(const OpenWindow& window,
+                         const std::function<bool()>& ready = nullptr);
+
+// A fixture on a real tabbed window, opened and made active by SetUp (or by
+// a derived SetUp through OpenTabbedWindow) and closed by TearDown, with the
+// page bridge to put requests to as the window's pages would.
+class TabbedWindowTest : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(OpenTabbedWindow()); }
+  void TearDown() override;
+
+  // Opens the window from |config| (a default one when null) and waits as
+  // WaitForTabbedWindow does; replaces the window this test had.
+  void OpenTabbedWindow(std::unique_ptr<RootWindowConfig> config = nullptr,
+                        const std::function<bool()>& ready = nullptr);
+
+  // The main frame of the window's tab strip page, the active sidebar's
+  // page and a tab's sidebar; null while they don't exist.
+  CefRefPtr<CefFrame> TabStripFrame();
+  CefRefPtr<CefFrame> SidebarFrame();
+  CefRefPtr<CefBrowser> SidebarBrowser(int tab);
+
+  // The active tab has finished loading |url|.
+  bool ActiveTabShows(const std::string& url);
+
+  // Puts |request| to the bridge as |frame|; the answer as AnswerRecorder
+  // writes it, or "declined" when the bridge does not take the request.
+  std::string QueryAs(CefRefPtr<CefFrame> frame, const std::string& request);
+  // The same for a request the bridge must take.
+  std::string AskAs(CefRefPtr<CefFrame> frame, const std::string& request);
+
+  std::unique_ptr<OpenWindow> window_;
+  CefRefPtr<ViewsWindow> views_;
+  CefRefPtr<PennyloomTabManager> tabs_;
+  pennyloom_http::Handler bridge_;
 };
 
 }  // namespace client::window_test
