@@ -98,6 +98,12 @@ class BaseClientHandler : public CefClient,
                                           const std::string& initiator,
                                           cef_resource_type_t resource_type);
 
+  // Whether a popup is left to the engine's default handling (a document
+  // picture-in-picture); clears |client| when it is.
+  static bool UseEngineDefaultPopup(
+      CefLifeSpanHandler::WindowOpenDisposition target_disposition,
+      CefRefPtr<CefClient>& client);
+
   // Identifies the concrete class: the address of its static kTypeKey.
   virtual const void* GetTypeKey() const = 0;
 
@@ -124,12 +130,6 @@ class BaseClientHandler : public CefClient,
 
  protected:
   ~BaseClientHandler() override;
-
-  // Whether a popup is left to the engine's default handling (a document
-  // picture-in-picture); clears |client| when it is.
-  static bool UseEngineDefaultPopup(
-      CefLifeSpanHandler::WindowOpenDisposition target_disposition,
-      CefRefPtr<CefClient>& client);
 
  private:
   bool track_as_other_browser_ = true;

@@ -10,7 +10,6 @@
 #include "include/wrapper/cef_closure_task.h"
 #include "include/wrapper/cef_helpers.h"
 #include "pennyloom/browser/app/main_context.h"
-#include "pennyloom/browser/client/auth_settings.h"
 #include "pennyloom/browser/client/chrome_command_filter.h"
 #include "pennyloom/browser/client/ssl_information_page.h"
 #include "pennyloom/browser/client/timing_test_messages.h"
@@ -38,7 +37,9 @@ ClientHandler::ClientHandler(Delegate* delegate,
       delegate_(delegate),
       display_handler_(new ClientDisplayHandler(this)),
       download_handler_(new ClientDownloadHandler()),
-      permission_handler_(new ClientPermissionHandler(this)) {
+      permission_handler_(new ClientPermissionHandler(this)),
+      life_span_handler_(new ClientLifeSpanHandler(this)),
+      request_handler_(new ClientRequestHandler(this)) {
   // The root window keeps the application alive, not this browser.
   set_track_as_other_browser(false);
 
@@ -117,7 +118,7 @@ bool ClientHandler::OnDragEnter(CefRefPtr<CefBrowser> browser,
 }
 
 // ---------------------------------------------------------------------------
-// Life span and popups.
+// Life span.
 
 void ClientHandler::OnAfterCreated(CefRefPtr<CefBrowser> browser) {
   CHECK(CefCurrentlyOn(TID_UI));
@@ -132,13 +133,6 @@ void ClientHandler::OnAfterCreated(CefRefPtr<CefBrowser> browser) {
   }
 
   NotifyBrowserCreated(browser);
-}
-
-bool ClientHandler::DoClose(CefRefPtr<CefBrowser> browser) {
-  CHECK(CefCurrentlyOn(TID_UI));
-  NotifyBrowserClosing(browser);
-  // The engine goes on closing the browser.
-  return false;
 }
 
 void ClientHandler::OnBeforeClose(CefRefPtr<CefBrowser> browser) {
@@ -157,155 +151,8 @@ void ClientHandler::OnLoadingStateChange(CefRefPtr<CefBrowser> browser,
   NotifyLoadingState(isLoading, canGoBack, canGoForward);
 }
 
-bool ClientHandler::OnBeforePopup(
-    CefRefPtr<CefBrowser> browser,
-    CefRefPtr<CefFrame> frame,
-    int popup_id,
-    const CefString& target_url,
-    const CefString& target_frame_name,
-    CefLifeSpanHandler::WindowOpenDisposition target_disposition,
-    bool user_gesture,
-    const CefPopupFeatures& popupFeatures,
-    CefWindowInfo& windowInfo,
-    CefRefPtr<CefClient>& client,
-    CefBrowserSettings& settings,
-    CefRefPtr<CefDictionaryValue>& extra_info,
-    bool* no_javascript_access) {
-  CHECK(CefCurrentlyOn(TID_UI));
-
-  if (UseEngineDefaultPopup(target_disposition, client)) {
-    return false;
-  }
-
-  // The popup proceeds whether or not a root window was made.
-  CreatePopupWindow(browser, popup_id, /*is_devtools=*/false, popupFeatures,
-                    windowInfo, client, settings);
-  return false;
-}
-
-void ClientHandler::OnBeforeDevToolsPopup(
-    CefRefPtr<CefBrowser> browser,
-    CefWindowInfo& windowInfo,
-    CefRefPtr<CefClient>& client,
-    CefBrowserSettings& settings,
-    CefRefPtr<CefDictionaryValue>& extra_info,
-    bool* use_default_window) {
-  CHECK(CefCurrentlyOn(TID_UI));
-  CefPopupFeatures popup_features;
-  if (!CreatePopupWindow(browser, /*popup_id=*/-1, /*is_devtools=*/true,
-                         popup_features, windowInfo, client, settings)) {
-    // The engine's own window.
-    *use_default_window = true;
-  }
-}
-
-bool ClientHandler::CreatePopupWindow(CefRefPtr<CefBrowser> browser,
-                                      int popup_id,
-                                      bool is_devtools,
-                                      const CefPopupFeatures& popupFeatures,
-                                      CefWindowInfo& windowInfo,
-                                      CefRefPtr<CefClient>& client,
-                                      CefBrowserSettings& settings) {
-  CHECK(CefCurrentlyOn(TID_UI));
-  auto root_window =
-      MainContext::Get()->GetRootWindowManager()->CreateRootWindowAsPopup(
-          use_views_, use_alloy_style_, with_controls_ && !is_devtools, is_osr_,
-          browser->GetIdentifier(), popup_id, is_devtools, popupFeatures,
-          windowInfo, client, settings);
-  return !!root_window;
-}
-
-bool ClientHandler::OnOpenURLFromTab(
-    CefRefPtr<CefBrowser> browser,
-    CefRefPtr<CefFrame> frame,
-    const CefString& target_url,
-    CefRequestHandler::WindowOpenDisposition target_disposition,
-    bool user_gesture) {
-  if (target_disposition != CEF_WOD_NEW_BACKGROUND_TAB &&
-      target_disposition != CEF_WOD_NEW_FOREGROUND_TAB) {
-    return false;
-  }
-  // A new tab becomes a new root window; this browser stays where it is.
-  auto config = std::make_unique<RootWindowConfig>();
-  config->with_controls = with_controls_;
-  config->with_osr = is_osr_;
-  config->url = target_url.ToString();
-  MainContext::Get()->GetRootWindowManager()->CreateRootWindow(
-      std::move(config));
-  return true;
-}
-
 // ---------------------------------------------------------------------------
-// Requests.
-
-CefRefPtr<CefResourceRequestHandler> ClientHandler::GetResourceRequestHandler(
-    CefRefPtr<CefBrowser> browser,
-    CefRefPtr<CefFrame> frame,
-    CefRefPtr<CefRequest> request,
-    bool is_navigation,
-    bool is_download,
-    const CefString& request_initiator,
-    bool& disable_default_handling) {
-  CHECK(CefCurrentlyOn(TID_IO));
-  return this;
-}
-
-bool ClientHandler::GetAuthCredentials(CefRefPtr<CefBrowser> browser,
-                                       const CefString& origin_url,
-                                       bool isProxy,
-                                       const CefString& host,
-                                       int port,
-                                       const CefString& realm,
-                                       const CefString& scheme,
-                                       CefRefPtr<CefAuthCallback> callback) {
-  CHECK(CefCurrentlyOn(TID_IO));
-  const AuthSettings& settings = AuthSettings::FromEnvironment();
-  if (!settings.Answers(isProxy, host.ToString())) {
-    return false;
-  }
-  callback->Continue(settings.user, settings.password);
-  return true;
-}
-
-bool ClientHandler::OnCertificateError(CefRefPtr<CefBrowser> browser,
-                                       cef_errorcode_t cert_error,
-                                       const CefString& request_url,
-                                       CefRefPtr<CefSSLInfo> ssl_info,
-                                       CefRefPtr<CefCallback> callback) {
-  CHECK(CefCurrentlyOn(TID_UI));
-  // Every certificate error cancels the request.
-  return false;
-}
-
-bool ClientHandler::OnSelectClientCertificate(
-    CefRefPtr<CefBrowser> browser,
-    bool isProxy,
-    const CefString& host,
-    int port,
-    const X509CertificateList& certificates,
-    CefRefPtr<CefSelectClientCertificateCallback> callback) {
-  CHECK(CefCurrentlyOn(TID_UI));
-  CefRefPtr<CefCommandLine> command_line =
-      CefCommandLine::GetGlobalCommandLine();
-  if (!command_line->HasSwitch(switches::kSslClientCertificate)) {
-    return false;
-  }
-  const std::string cert_name =
-      command_line->GetSwitchValue(switches::kSslClientCertificate);
-  if (!cert_name.empty()) {
-    for (const CefRefPtr<CefX509Certificate>& cert : certificates) {
-      CefRefPtr<CefX509CertPrincipal> subject = cert->GetSubject();
-      if (subject && subject->GetDisplayName().ToString() == cert_name) {
-        callback->Select(cert);
-        return true;
-      }
-    }
-  }
-  // No certificate: the request continues without one (answered, so it does
-  // not wait for a selection that never comes).
-  callback->Select(nullptr);
-  return true;
-}
+// Renderer process and process messages.
 
 void ClientHandler::OnRenderProcessTerminated(CefRefPtr<CefBrowser> browser,
                                               TerminationStatus status,
@@ -333,26 +180,6 @@ void ClientHandler::OnRenderProcessTerminated(CefRefPtr<CefBrowser> browser,
     return;
   }
   frame->LoadURL(startup_url_);
-}
-
-void ClientHandler::OnDocumentAvailableInMainFrame(
-    CefRefPtr<CefBrowser> browser) {
-  CHECK(CefCurrentlyOn(TID_UI));
-  // Each new document needs offline mode again.
-  if (offline_) {
-    SetOfflineState(browser, true);
-  }
-}
-
-void ClientHandler::OnProtocolExecution(CefRefPtr<CefBrowser> browser,
-                                        CefRefPtr<CefFrame> frame,
-                                        CefRefPtr<CefRequest> request,
-                                        bool& allow_os_execution) {
-  CHECK(CefCurrentlyOn(TID_IO));
-  const std::string url = request->GetURL().ToString();
-  if (url.find("spotify:") == 0) {
-    allow_os_execution = true;
-  }
 }
 
 bool ClientHandler::OnProcessMessageReceived(

@@ -14,7 +14,9 @@
 #include "pennyloom/browser/client/base_client_handler.h"
 #include "pennyloom/browser/client/client_display_handler.h"
 #include "pennyloom/browser/client/client_download_handler.h"
+#include "pennyloom/browser/client/client_life_span_handler.h"
 #include "pennyloom/browser/client/client_permission_handler.h"
+#include "pennyloom/browser/client/client_request_handler.h"
 #include "pennyloom/browser/client/context_menu_test_items.h"
 
 namespace client {
@@ -24,9 +26,11 @@ namespace client {
 // display state to its owner, always on the main thread. Its browsers are
 // not tracked: the root window keeps the application alive instead.
 //
-// The display, download and permission events are answered by small objects
-// of their own, which this handler owns; it keeps the state and the delegate
-// they share.
+// The display, download, permission, life-span and request events are
+// answered by small objects of their own, which this handler owns; it keeps
+// the state and the delegate they share, and the steps of the callbacks that
+// every client takes (message router, browser count), which its subclasses
+// extend.
 class ClientHandler : public BaseClientHandler,
                       public CefCommandHandler,
                       public CefContextMenuHandler,
@@ -87,6 +91,14 @@ class ClientHandler : public BaseClientHandler,
   }
   bool download_favicon_images() const { return download_favicon_images_; }
   bool media_handling_disabled() const { return media_handling_disabled_; }
+  bool use_views() const { return use_views_; }
+  bool use_alloy_style() const { return use_alloy_style_; }
+  bool is_osr() const { return is_osr_; }
+  bool with_controls() const { return with_controls_; }
+  bool offline() const { return offline_; }
+
+  // Emulates the network as offline (or back online) through DevTools.
+  void SetOfflineState(CefRefPtr<CefBrowser> browser, bool offline);
 
   // Whether a cursor change is suppressed (true) or left to the engine. The
   // windowless handler adds its own step.
@@ -103,6 +115,7 @@ class ClientHandler : public BaseClientHandler,
   void NotifyFullscreen(bool fullscreen);
   void NotifyAutoResize(const CefSize& new_size);
   void NotifyContentsBounds(const CefRect& new_bounds);
+  void NotifyBrowserClosing(CefRefPtr<CefBrowser> browser);
 
   // CefClient:
   CefRefPtr<CefCommandHandler> GetCommandHandler() override { return this; }
@@ -117,8 +130,14 @@ class ClientHandler : public BaseClientHandler,
   }
   CefRefPtr<CefDragHandler> GetDragHandler() override { return this; }
   CefRefPtr<CefKeyboardHandler> GetKeyboardHandler() override { return this; }
+  CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() override {
+    return life_span_handler_;
+  }
   CefRefPtr<CefPermissionHandler> GetPermissionHandler() override {
     return permission_handler_;
+  }
+  CefRefPtr<CefRequestHandler> GetRequestHandler() override {
+    return request_handler_;
   }
   bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser,
                                 CefRefPtr<CefFrame> frame,
@@ -166,29 +185,8 @@ class ClientHandler : public BaseClientHandler,
                      CefEventHandle os_event,
                      bool* is_keyboard_shortcut) override;
 
-  // CefLifeSpanHandler:
-  bool OnBeforePopup(
-      CefRefPtr<CefBrowser> browser,
-      CefRefPtr<CefFrame> frame,
-      int popup_id,
-      const CefString& target_url,
-      const CefString& target_frame_name,
-      CefLifeSpanHandler::WindowOpenDisposition target_disposition,
-      bool user_gesture,
-      const CefPopupFeatures& popupFeatures,
-      CefWindowInfo& windowInfo,
-      CefRefPtr<CefClient>& client,
-      CefBrowserSettings& settings,
-      CefRefPtr<CefDictionaryValue>& extra_info,
-      bool* no_javascript_access) override;
-  void OnBeforeDevToolsPopup(CefRefPtr<CefBrowser> browser,
-                             CefWindowInfo& windowInfo,
-                             CefRefPtr<CefClient>& client,
-                             CefBrowserSettings& settings,
-                             CefRefPtr<CefDictionaryValue>& extra_info,
-                             bool* use_default_window) override;
+  // CefLifeSpanHandler (through its life-span handler):
   void OnAfterCreated(CefRefPtr<CefBrowser> browser) override;
-  bool DoClose(CefRefPtr<CefBrowser> browser) override;
   void OnBeforeClose(CefRefPtr<CefBrowser> browser) override;
 
   // CefLoadHandler:
@@ -197,52 +195,11 @@ class ClientHandler : public BaseClientHandler,
                             bool canGoBack,
                             bool canGoForward) override;
 
-  // CefRequestHandler:
-  bool OnOpenURLFromTab(
-      CefRefPtr<CefBrowser> browser,
-      CefRefPtr<CefFrame> frame,
-      const CefString& target_url,
-      CefRequestHandler::WindowOpenDisposition target_disposition,
-      bool user_gesture) override;
-  CefRefPtr<CefResourceRequestHandler> GetResourceRequestHandler(
-      CefRefPtr<CefBrowser> browser,
-      CefRefPtr<CefFrame> frame,
-      CefRefPtr<CefRequest> request,
-      bool is_navigation,
-      bool is_download,
-      const CefString& request_initiator,
-      bool& disable_default_handling) override;
-  bool GetAuthCredentials(CefRefPtr<CefBrowser> browser,
-                          const CefString& origin_url,
-                          bool isProxy,
-                          const CefString& host,
-                          int port,
-                          const CefString& realm,
-                          const CefString& scheme,
-                          CefRefPtr<CefAuthCallback> callback) override;
-  bool OnCertificateError(CefRefPtr<CefBrowser> browser,
-                          cef_errorcode_t cert_error,
-                          const CefString& request_url,
-                          CefRefPtr<CefSSLInfo> ssl_info,
-                          CefRefPtr<CefCallback> callback) override;
-  bool OnSelectClientCertificate(
-      CefRefPtr<CefBrowser> browser,
-      bool isProxy,
-      const CefString& host,
-      int port,
-      const X509CertificateList& certificates,
-      CefRefPtr<CefSelectClientCertificateCallback> callback) override;
+  // CefRequestHandler (through its request handler):
   void OnRenderProcessTerminated(CefRefPtr<CefBrowser> browser,
                                  TerminationStatus status,
                                  int error_code,
                                  const CefString& error_string) override;
-  void OnDocumentAvailableInMainFrame(CefRefPtr<CefBrowser> browser) override;
-
-  // CefResourceRequestHandler:
-  void OnProtocolExecution(CefRefPtr<CefBrowser> browser,
-                           CefRefPtr<CefFrame> frame,
-                           CefRefPtr<CefRequest> request,
-                           bool& allow_os_execution) override;
 
   // Whether the page on screen came over a secure connection.
   bool HasSSLInformation(CefRefPtr<CefBrowser> browser);
@@ -252,18 +209,8 @@ class ClientHandler : public BaseClientHandler,
  protected:
   ~ClientHandler() override;
 
-  // Creates a root window for a popup or DevTools; false when none was made.
-  bool CreatePopupWindow(CefRefPtr<CefBrowser> browser,
-                         int popup_id,
-                         bool is_devtools,
-                         const CefPopupFeatures& popupFeatures,
-                         CefWindowInfo& windowInfo,
-                         CefRefPtr<CefClient>& client,
-                         CefBrowserSettings& settings);
-
  private:
   void NotifyBrowserCreated(CefRefPtr<CefBrowser> browser);
-  void NotifyBrowserClosing(CefRefPtr<CefBrowser> browser);
   void NotifyBrowserClosed(CefRefPtr<CefBrowser> browser);
   void NotifyLoadingState(bool isLoading, bool canGoBack, bool canGoForward);
   void NotifyDraggableRegions(const std::vector<CefDraggableRegion>& regions);
@@ -273,7 +220,6 @@ class ClientHandler : public BaseClientHandler,
   void ShowDevTools(CefRefPtr<CefBrowser> browser,
                     const CefPoint& inspect_element_at);
   void CloseDevTools(CefRefPtr<CefBrowser> browser);
-  void SetOfflineState(CefRefPtr<CefBrowser> browser, bool offline);
   void BuildTestMenu(CefRefPtr<CefBrowser> browser,
                      CefRefPtr<CefMenuModel> model);
   bool ExecuteTestMenu(CefRefPtr<CefBrowser> browser, int command_id);
@@ -299,6 +245,8 @@ class ClientHandler : public BaseClientHandler,
   const CefRefPtr<ClientDisplayHandler> display_handler_;
   const CefRefPtr<ClientDownloadHandler> download_handler_;
   const CefRefPtr<ClientPermissionHandler> permission_handler_;
+  const CefRefPtr<ClientLifeSpanHandler> life_span_handler_;
+  const CefRefPtr<ClientRequestHandler> request_handler_;
 
   ClientHandler(const ClientHandler&) = delete;
   ClientHandler& operator=(const ClientHandler&) = delete;
