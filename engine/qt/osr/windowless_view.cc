@@ -115,6 +115,30 @@ Qt::KeyboardModifiers ModifiersFromFlags(uint32_t flags) {
   return modifiers;
 }
 
+// A mouse event of the toolkit at |local| in |target|, with the buttons
+// and keys of the client's |flags|.
+void SendMouseEvent(QWidget* target,
+                    QEvent::Type type,
+                    const QPointF& local,
+                    Qt::MouseButton button,
+                    Qt::MouseButtons buttons,
+                    uint32_t flags) {
+  QMouseEvent mouse(type, local, target->mapToGlobal(local), button, buttons,
+                    ModifiersFromFlags(flags));
+  QApplication::sendEvent(target, &mouse);
+}
+
+// A drag event of the toolkit at the client's point, with the buttons and
+// keys of its flags.
+template <typename DragEvent>
+DragEvent DragEventAt(const CefMouseEvent& event,
+                      Qt::DropActions actions,
+                      const QMimeData* data) {
+  return DragEvent(QPoint(event.x, event.y), actions, data,
+                   ButtonsFromFlags(event.modifiers),
+                   ModifiersFromFlags(event.modifiers));
+}
+
 Qt::DropActions ToDropActions(cef_drag_operations_mask_t ops) {
   Qt::DropActions actions;
   if (ops & (DRAG_OPERATION_COPY | DRAG_OPERATION_GENERIC))
@@ -431,6 +455,12 @@ void WindowlessView::WatchPageWidget() {
 
 namespace {
 
+// The widget under the real pointer at |global|, unless it is in |popup|.
+QWidget* PointerTargetPastPopup(QWidget* popup, const QPoint& global) {
+  QWidget* target = QApplication::widgetAt(global);
+  return target && target->window() != popup ? target : nullptr;
+}
+
 // While a popup is open the toolkit sends it the real pointer and keyboard,
 // as to any grabbing popup. A windowless popup grabs nothing: its input comes
 // from the client, so the real events go where they would have gone without
@@ -445,8 +475,7 @@ bool ForwardRealInputPastPopup(QWidget* popup, QEvent* event) {
     case QEvent::MouseMove: {
       auto* mouse = static_cast<QMouseEvent*>(event);
       const QPoint global = mouse->globalPosition().toPoint();
-      QWidget* target = QApplication::widgetAt(global);
-      if (target && target->window() != popup) {
+      if (QWidget* target = PointerTargetPastPopup(popup, global)) {
         QMouseEvent forwarded(mouse->type(), target->mapFromGlobal(global),
                               mouse->globalPosition(), mouse->button(),
                               mouse->buttons(), mouse->modifiers());
@@ -457,8 +486,7 @@ bool ForwardRealInputPastPopup(QWidget* popup, QEvent* event) {
     case QEvent::Wheel: {
       auto* wheel = static_cast<QWheelEvent*>(event);
       const QPoint global = wheel->globalPosition().toPoint();
-      QWidget* target = QApplication::widgetAt(global);
-      if (target && target->window() != popup) {
+      if (QWidget* target = PointerTargetPastPopup(popup, global)) {
         QWheelEvent forwarded(
             target->mapFromGlobal(global), wheel->globalPosition(),
             wheel->pixelDelta(), wheel->angleDelta(), wheel->buttons(),
@@ -554,11 +582,14 @@ void WindowlessView::ReportPopupGeometry() {
   CefRefPtr<CefRenderHandler> handler = RenderHandler();
   if (!handler || !popup_ || !view_)
     return;
-  const QPoint origin =
-      popup_->mapToGlobal(QPoint(0, 0)) - view_->mapToGlobal(QPoint(0, 0));
+  const QPoint origin = PopupOrigin();
   handler->OnPopupSize(
       browser_.get(),
       CefRect(origin.x(), origin.y(), popup_->width(), popup_->height()));
+}
+
+QPoint WindowlessView::PopupOrigin() const {
+  return popup_->mapToGlobal(QPoint(0, 0)) - view_->mapToGlobal(QPoint(0, 0));
 }
 
 // ---- Input ----
@@ -568,8 +599,7 @@ QWidget* WindowlessView::InputTarget(const CefMouseEvent& event,
   g_last_input_view = this;
   const QPoint point(event.x, event.y);
   if (popup_ && popup_->isVisible() && view_) {
-    const QPoint origin =
-        popup_->mapToGlobal(QPoint(0, 0)) - view_->mapToGlobal(QPoint(0, 0));
+    const QPoint origin = PopupOrigin();
     if (QRect(origin, popup_->size()).contains(point)) {
       *local = QPointF(point - origin);
       return popup_;
@@ -611,9 +641,8 @@ void WindowlessView::SendMouseClickEvent(const CefMouseEvent& event,
     event_type = QEvent::MouseButtonRelease;
   else if (click_count >= 2)
     event_type = QEvent::MouseButtonDblClick;
-  QMouseEvent mouse(event_type, local, target->mapToGlobal(local), button,
-                    pressed_buttons_, ModifiersFromFlags(event.modifiers));
-  QApplication::sendEvent(target, &mouse);
+  SendMouseEvent(target, event_type, local, button, pressed_buttons_,
+                 event.modifiers);
 }
 
 void WindowlessView::SendMouseMoveEvent(const CefMouseEvent& event,
@@ -627,10 +656,8 @@ void WindowlessView::SendMouseMoveEvent(const CefMouseEvent& event,
     QApplication::sendEvent(target, &leave);
     return;
   }
-  const Qt::MouseButtons buttons = ButtonsFromFlags(event.modifiers);
-  QMouseEvent mouse(QEvent::MouseMove, local, target->mapToGlobal(local),
-                    Qt::NoButton, buttons, ModifiersFromFlags(event.modifiers));
-  QApplication::sendEvent(target, &mouse);
+  SendMouseEvent(target, QEvent::MouseMove, local, Qt::NoButton,
+                 ButtonsFromFlags(event.modifiers), event.modifiers);
 }
 
 void WindowlessView::SendMouseWheelEvent(const CefMouseEvent& event,
@@ -865,9 +892,8 @@ void WindowlessView::DragTargetDragEnter(CefRefPtr<CefDragData> drag_data,
     drag_mime_->setHtml(
         QString::fromStdString(drag_data->GetFragmentHtml().ToString()));
   drag_actions_ = ToDropActions(ops);
-  QDragEnterEvent enter(QPoint(event.x, event.y), drag_actions_,
-                        drag_mime_.get(), ButtonsFromFlags(event.modifiers),
-                        ModifiersFromFlags(event.modifiers));
+  auto enter =
+      DragEventAt<QDragEnterEvent>(event, drag_actions_, drag_mime_.get());
   QApplication::sendEvent(view_, &enter);
   UpdateDragCursor(&enter);
 }
@@ -877,9 +903,8 @@ void WindowlessView::DragTargetDragOver(const CefMouseEvent& event,
   if (!view_ || !drag_mime_)
     return;
   drag_actions_ = ToDropActions(ops);
-  QDragMoveEvent move(QPoint(event.x, event.y), drag_actions_, drag_mime_.get(),
-                      ButtonsFromFlags(event.modifiers),
-                      ModifiersFromFlags(event.modifiers));
+  auto move =
+      DragEventAt<QDragMoveEvent>(event, drag_actions_, drag_mime_.get());
   QApplication::sendEvent(view_, &move);
   UpdateDragCursor(&move);
 }
@@ -895,9 +920,7 @@ void WindowlessView::DragTargetDragLeave() {
 void WindowlessView::DragTargetDrop(const CefMouseEvent& event) {
   if (!view_ || !drag_mime_)
     return;
-  QDropEvent drop(QPointF(event.x, event.y), drag_actions_, drag_mime_.get(),
-                  ButtonsFromFlags(event.modifiers),
-                  ModifiersFromFlags(event.modifiers));
+  auto drop = DragEventAt<QDropEvent>(event, drag_actions_, drag_mime_.get());
   QApplication::sendEvent(view_, &drop);
   drag_mime_.reset();
 }

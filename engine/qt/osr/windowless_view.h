@@ -99,6 +99,8 @@ class WindowlessView : public QObject {
   // point in its own coordinates.
   QWidget* InputTarget(const CefMouseEvent& event, QPointF* local);
   QWidget* KeyTarget() const;
+  // Where the open popup sits in the view.
+  QPoint PopupOrigin() const;
   void WatchPageWidget();
   void ReportCursor();
   void ReportPopupGeometry();

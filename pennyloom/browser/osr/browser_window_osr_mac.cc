@@ -651,11 +651,20 @@ class BrowserOpenGLView : public platform::GLViewDelegate,
     return text_input_client_.get();
   }
 
+  // A view coordinate (points) in backing pixels.
+  int ToBacking(double view_coordinate) const {
+    return static_cast<int>(view_coordinate * gl_view_->BackingScaleFactor());
+  }
+
+  // A view coordinate (points) in the browser's logical pixels.
+  int ToLogical(double view_coordinate) const {
+    return DeviceToLogical(ToBacking(view_coordinate), device_scale_factor_);
+  }
+
   // A view point in backing pixels, with the popup offset applied.
   CefMouseEvent MouseEventFor(const platform::Event& event) const {
-    const float backing = gl_view_->BackingScaleFactor();
-    int x = static_cast<int>(event.x * backing);
-    int y = static_cast<int>(event.y * backing);
+    int x = ToBacking(event.x);
+    int y = ToBacking(event.y);
     if (IsOverPopupWidget(x, y)) {
       x += renderer_->original_popup_rect().x - renderer_->popup_rect().x;
       y += renderer_->original_popup_rect().y - renderer_->popup_rect().y;
@@ -668,12 +677,9 @@ class BrowserOpenGLView : public platform::GLViewDelegate,
   }
 
   CefMouseEvent MouseEventForDrag(const platform::DragInfo& info) const {
-    const float backing = gl_view_->BackingScaleFactor();
     CefMouseEvent mouse;
-    mouse.x = DeviceToLogical(static_cast<int>(info.x * backing),
-                              device_scale_factor_);
-    mouse.y = DeviceToLogical(static_cast<int>(info.y * backing),
-                              device_scale_factor_);
+    mouse.x = ToLogical(info.x);
+    mouse.y = ToLogical(info.y);
     mouse.modifiers = FlagsFromModifierFlags(info.modifier_flags);
     return mouse;
   }
@@ -695,9 +701,8 @@ class BrowserOpenGLView : public platform::GLViewDelegate,
       return;
     }
     const CefMouseEvent mouse = MouseEventFor(event);
-    const float backing = gl_view_->BackingScaleFactor();
-    const int x = static_cast<int>(event.x * backing);
-    const int y = static_cast<int>(event.y * backing);
+    const int x = ToBacking(event.x);
+    const int y = ToBacking(event.y);
     if (is_up) {
       // A release over the displaced popup whose press was on the page
       // belongs to neither.
@@ -761,7 +766,6 @@ class BrowserOpenGLView : public platform::GLViewDelegate,
     if (!browser) {
       return;
     }
-    const float backing = gl_view_->BackingScaleFactor();
     for (const platform::Touch& touch : event.touches) {
       if (touch.phase != phase) {
         continue;
@@ -770,10 +774,8 @@ class BrowserOpenGLView : public platform::GLViewDelegate,
       touch_event.id = static_cast<int>(
           static_cast<uint32_t>(std::hash<int64_t>()(touch.identity)));
       touch_event.type = GetTouchPhase(phase);
-      touch_event.x = static_cast<float>(DeviceToLogical(
-          static_cast<int>(touch.x * backing), device_scale_factor_));
-      touch_event.y = static_cast<float>(DeviceToLogical(
-          static_cast<int>(touch.y * backing), device_scale_factor_));
+      touch_event.x = static_cast<float>(ToLogical(touch.x));
+      touch_event.y = static_cast<float>(ToLogical(touch.y));
       touch_event.modifiers = GetModifiersForEvent(event);
       touch_event.pointer_type = CEF_POINTER_TYPE_TOUCH;
       browser->GetHost()->SendTouchEvent(touch_event);
