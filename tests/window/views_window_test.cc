@@ -459,6 +459,50 @@ TEST(WindowShortcutTest, LinuxKeysOfAWindowWithoutTabs) {
   EXPECT_TRUE(RunUntil([&] { return !host->HasDevTools(); }));
 }
 
+// F12 asks the client where the developer tools go: the root window manager
+// opens a DevTools window of their own, and Ctrl+W there closes only it.
+TEST(WindowDevToolsTest, F12OpensADevToolsWindowThatCtrlWCloses) {
+  const std::string url = PageUrl("Inspected");
+  OpenWindow open(ConfigFor(url));
+  ASSERT_TRUE(open.ready());
+  ASSERT_TRUE(open.WaitForPage(url));
+  CefRefPtr<CefBrowserHost> host = open.browser()->GetHost();
+  constexpr int kF12 = 123;
+  EXPECT_TRUE(open.views_window()->OnKeyEvent(open.window(), KeyDown(kF12, 0)));
+
+  RootWindowManager* manager = MainContext::Get()->GetRootWindowManager();
+  scoped_refptr<RootWindow> tools;
+  ASSERT_TRUE(RunUntil([&] {
+    for (int id = open.browser()->GetIdentifier() + 1;
+         !tools && id <= open.browser()->GetIdentifier() + 20; ++id) {
+      scoped_refptr<RootWindow> root = manager->GetWindowForBrowser(id);
+      if (root && root->GetBrowser() &&
+          root->GetBrowser()->GetMainFrame()->GetURL().ToString().rfind(
+              "devtools://", 0) == 0) {
+        tools = root;
+      }
+    }
+    return tools != nullptr;
+  }));
+  EXPECT_TRUE(host->HasDevTools());
+  EXPECT_TRUE(tools->GetBrowser()->IsPopup());
+  CefRefPtr<ViewsWindow> tools_window =
+      static_cast<RootWindowViews*>(tools.get())->GetViewsWindow();
+  ASSERT_TRUE(tools_window);
+  EXPECT_FALSE(tools_window->SupportsWindowRestore());
+  // A second F12 brings the same window forward.
+  EXPECT_TRUE(open.views_window()->OnKeyEvent(open.window(), KeyDown(kF12, 0)));
+  const int tools_id = tools->GetBrowser()->GetIdentifier();
+
+  EXPECT_TRUE(
+      tools_window->OnKeyEvent(tools_window->GetWindow(), KeyDown('W', kCtrl)));
+  EXPECT_TRUE(RunUntil([&] {
+    return !manager->GetWindowForBrowser(tools_id) && !host->HasDevTools();
+  }));
+  EXPECT_FALSE(open.closed());
+  EXPECT_EQ(url, open.browser()->GetMainFrame()->GetURL().ToString());
+}
+
 // The address field hands the page the keys after Return, drops an edit on
 // Escape, and shows the start of an address (its host) when not editing.
 TEST(WindowAddressTest, AddressFieldFocusEscapeAndStartOfTheAddress) {

@@ -33,6 +33,7 @@
 #include "include/wrapper/cef_helpers.h"
 #include "osr/windowless_view.h"
 #include "page_hooks/periphery_hooks.h"
+#include "printing/print_dialog.h"
 
 namespace cefqt {
 
@@ -323,7 +324,7 @@ class HostImpl : public CefBrowserHost {
                          callback);
   }
   void Print() override {
-    LOG(WARNING) << "Printing is not available in this build";
+    OnUI([](BrowserImpl* b) { cefqt::RunPrintDialog(b->view()); });
   }
   void PrintToPDF(const CefString& path,
                   const CefPdfPrintSettings& settings,
@@ -368,16 +369,17 @@ class HostImpl : public CefBrowserHost {
                     CefRefPtr<CefClient> client,
                     const CefBrowserSettings& settings,
                     const CefPoint& inspect_element_at) override {
-    const CefPoint point = inspect_element_at;
-    OnUI([point](BrowserImpl* b) { DevToolsShow(b, b->page(), point); });
+    OnUI([=](BrowserImpl* b) {
+      b->ShowDevTools(windowInfo, client, settings, inspect_element_at);
+    });
   }
   void CloseDevTools() override {
-    OnUI([](BrowserImpl* b) { DevToolsClose(b->page()); });
+    OnUI([](BrowserImpl* b) { b->CloseDevTools(); });
   }
   bool HasDevTools() override {
     CEF_REQUIRE_UI_THREAD();
     CefRefPtr<BrowserImpl> b = Live();
-    return b && b->page() && DevToolsHas(b->page());
+    return b && b->HasDevTools();
   }
   int ExecuteDevToolsMethod(int message_id,
                             const CefString& method,
@@ -850,6 +852,10 @@ void BrowserImpl::FinishClose() {
     return;
   destroyed_ = true;
   CefRefPtr<BrowserImpl> keep_alive(this);
+  // The developer tools go with the page they inspect.
+  CefRefPtr<BrowserImpl> tools = std::move(devtools_);
+  if (tools && !tools->IsClosed())
+    tools->CloseBrowser(/*force_close=*/true);
   PeripheryDetachPage(id_);
   if (bridge_)
     bridge_->Detach();
@@ -1149,14 +1155,6 @@ void BrowserImpl::OnNewWindowRequested(QWebEngineNewWindowRequest& request) {
     return;
 
   // The popup adopts the engine's new page: opener and POST body survive.
-  CreateParams params;
-  params.client = popup_client;
-  params.settings = popup_settings;
-  params.extra_info = extra_info;
-  params.request_context = context_.get();
-  params.runtime_style = window_info.runtime_style;
-  params.is_popup = true;
-  params.opener_id = id_;
   BrowserPage* popup_page = new BrowserPage(context_->profile(), nullptr);
   // The engine hands over a page whose renderer already exists, so its web
   // preferences were never computed; the first paint of content the opener
@@ -1165,32 +1163,125 @@ void BrowserImpl::OnNewWindowRequested(QWebEngineNewWindowRequest& request) {
   // a navigation), and applying its settings again after the hand-over
   // passes them on.
   popup_page->runJavaScript(QString());
-  params.adopt_page = popup_page;
-  CefRefPtr<BrowserImpl> popup = BrowserImpl::Create(params);
+  CefRefPtr<BrowserImpl> popup = CreatePopup(
+      popup_client, popup_settings, extra_info, window_info, popup_page);
   request.openIn(popup_page);
   popup->ApplyPageSettings();
+  ShowPopup(popup, window_info, /*is_devtools=*/false);
+}
 
-  bool hosted = false;
+CefRefPtr<BrowserImpl> BrowserImpl::CreatePopup(
+    CefRefPtr<CefClient> client,
+    const CefBrowserSettings& settings,
+    CefRefPtr<CefDictionaryValue> extra_info,
+    const CefWindowInfo& window_info,
+    QWebEnginePage* page) {
+  CreateParams params;
+  params.client = client;
+  params.settings = settings;
+  params.extra_info = extra_info;
+  params.request_context = context_.get();
+  params.runtime_style = window_info.runtime_style;
+  params.is_popup = true;
+  params.opener_id = id_;
+  params.adopt_page = page;
+  return BrowserImpl::Create(params);
+}
+
+void BrowserImpl::ShowPopup(CefRefPtr<BrowserImpl> popup,
+                            const CefWindowInfo& window_info,
+                            bool is_devtools) {
   QWidget* popup_parent = static_cast<QWidget*>(window_info.parent_view);
   if (window_info.windowless_rendering_enabled) {
     WindowlessView::Attach(popup, window_info,
-                           popup_settings.windowless_frame_rate);
+                           popup->settings_.windowless_frame_rate);
   } else if (popup_parent) {
     // The client names the widget that holds the popup.
     popup->CreateView(popup_parent)->show();
-  } else if (view_host_) {
-    QWebEngineView* popup_view = popup->CreateView(nullptr);
-    hosted = view_host_->OnPopupCreated(popup.get(), popup_view, popup_client,
-                                        popup_settings, false);
-    if (!hosted) {
-      popup->ShowInDefaultWindow(window_info.bounds, CefString());
-    } else {
-      popup->owns_view_ = false;
-    }
+  } else if (view_host_ && view_host_->OnPopupCreated(
+                               popup.get(), popup->CreateView(nullptr),
+                               popup->client_, popup->settings_, is_devtools)) {
+    // The browser view's window placed it.
+    popup->owns_view_ = false;
   } else {
-    popup->ShowInDefaultWindow(window_info.bounds, CefString());
+    popup->ShowInDefaultWindow(window_info.bounds,
+                               is_devtools ? "DevTools" : CefString());
   }
   popup->NotifyCreated();
+}
+
+// ---- Developer tools ----
+
+void BrowserImpl::ShowDevTools(const CefWindowInfo& window_info,
+                               CefRefPtr<CefClient> client,
+                               const CefBrowserSettings& settings,
+                               const CefPoint& inspect_element_at) {
+  CEF_REQUIRE_UI_THREAD();
+  if (destroyed_ || !page_)
+    return;
+  const bool inspect = inspect_element_at.x != 0 || inspect_element_at.y != 0;
+  if (devtools_ && !devtools_->IsClosed()) {
+    // Already open: brought forward, the arguments are not used.
+    if (QWebEngineView* tools_view = devtools_->view()) {
+      QWidget* window = tools_view->window();
+      window->show();
+      window->raise();
+      window->activateWindow();
+    }
+    if (inspect)
+      page_->triggerAction(QWebEnginePage::InspectElement);
+    return;
+  }
+  devtools_ = nullptr;
+  if (DevToolsHas(page_)) {
+    DevToolsShow(this, page_, inspect_element_at);
+    return;
+  }
+
+  // The client, settings and extra info default to this browser's.
+  CefWindowInfo tools_info = window_info;
+  CefRefPtr<CefClient> tools_client = client ? client : client_;
+  CefBrowserSettings tools_settings = settings;
+  CefRefPtr<CefDictionaryValue> extra_info;
+  bool use_default_window = false;
+  CefRefPtr<CefLifeSpanHandler> handler =
+      client_ ? client_->GetLifeSpanHandler() : nullptr;
+  if (handler) {
+    handler->OnBeforeDevToolsPopup(this, tools_info, tools_client,
+                                   tools_settings, extra_info,
+                                   &use_default_window);
+  }
+  if (destroyed_ || !page_)
+    return;
+  if (use_default_window) {
+    DevToolsShow(this, page_, inspect_element_at);
+    return;
+  }
+
+  BrowserPage* tools_page = new BrowserPage(context_->profile(), nullptr);
+  devtools_ = CreatePopup(tools_client, tools_settings, extra_info, tools_info,
+                          tools_page);
+  page_->setDevToolsPage(tools_page);
+  ShowPopup(devtools_, tools_info, /*is_devtools=*/true);
+  if (inspect)
+    page_->triggerAction(QWebEnginePage::InspectElement);
+}
+
+void BrowserImpl::CloseDevTools() {
+  CEF_REQUIRE_UI_THREAD();
+  CefRefPtr<BrowserImpl> tools = devtools_;
+  devtools_ = nullptr;
+  if (tools && !tools->IsClosed())
+    tools->CloseBrowser(/*force_close=*/true);
+  if (page_)
+    DevToolsClose(page_);
+}
+
+bool BrowserImpl::HasDevTools() {
+  CEF_REQUIRE_UI_THREAD();
+  if (devtools_ && !devtools_->IsClosed())
+    return true;
+  return page_ && DevToolsHas(page_);
 }
 
 // ---- Frames ----

@@ -64,6 +64,16 @@ class BrowserImpl : public CefBrowser, public PageBridge::Delegate {
   cef_runtime_style_t runtime_style() const { return runtime_style_; }
   void set_view_host(BrowserViewHost* host) { view_host_ = host; }
 
+  // Developer tools of this page (UI thread). The client decides where they
+  // go (OnBeforeDevToolsPopup): a browser of their own, placed like a popup,
+  // or the engine's default window.
+  void ShowDevTools(const CefWindowInfo& window_info,
+                    CefRefPtr<CefClient> client,
+                    const CefBrowserSettings& settings,
+                    const CefPoint& inspect_element_at);
+  void CloseDevTools();
+  bool HasDevTools();
+
   // Close sequence; UI thread.
   void CloseBrowser(bool force_close);
   bool TryCloseBrowser();
@@ -146,6 +156,18 @@ class BrowserImpl : public CefBrowser, public PageBridge::Delegate {
   // once the user agrees to send the data again.
   void ReloadPage(QWebEnginePage::WebAction action);
   void OnNewWindowRequested(QWebEngineNewWindowRequest& request);
+  // A popup of this browser over |page| (new, not yet shown), in this
+  // browser's request context.
+  CefRefPtr<BrowserImpl> CreatePopup(CefRefPtr<CefClient> client,
+                                     const CefBrowserSettings& settings,
+                                     CefRefPtr<CefDictionaryValue> extra_info,
+                                     const CefWindowInfo& window_info,
+                                     QWebEnginePage* page);
+  // Puts |popup| where the client's window info says, else into the browser
+  // view's window, else into a default window; then tells its client.
+  void ShowPopup(CefRefPtr<BrowserImpl> popup,
+                 const CefWindowInfo& window_info,
+                 bool is_devtools);
   void OnWindowCloseRequested();
   void OnCloseAllowed();
   void FinishClose();
@@ -180,6 +202,8 @@ class BrowserImpl : public CefBrowser, public PageBridge::Delegate {
   PageBridge* bridge_ = nullptr;
   BrowserViewHost* view_host_ = nullptr;
   int next_popup_id_ = 1;
+  // The developer tools' own browser, while open.
+  CefRefPtr<BrowserImpl> devtools_;
   cef_transition_type_t last_transition_ = TT_EXPLICIT;
 
   // Close state (UI thread).

@@ -208,6 +208,11 @@ void RootWindowViews::OnBrowserClosed(CefRefPtr<CefBrowser> browser) {
   client_handler_->DetachDelegate();
   client_handler_ = nullptr;
 
+  if (!had_window_) {
+    // A popup whose opener is not in a window of ours was shown in the
+    // engine's default window: no window of this root will report its end.
+    window_destroyed_ = true;
+  }
   browser_destroyed_ = true;
   NotifyDestroyedIfDone();
 }
@@ -379,6 +384,7 @@ void RootWindowViews::OnViewsWindowCreated(CefRefPtr<ViewsWindow> window) {
   CEF_REQUIRE_UI_THREAD();
   CHECK(!window_);
   window_ = window;
+  had_window_ = true;
   window_->SetAlwaysOnTop(config_->always_on_top);
 
   if (CURRENTLY_ON_MAIN_THREAD()) {

@@ -117,6 +117,8 @@ class RootWindowViews : public RootWindow,
   CefRefPtr<CefBrowser> browser_;
   bool window_destroyed_ = false;
   bool browser_destroyed_ = false;
+  // A ViewsWindow was made for this root (a popup's may never be).
+  bool had_window_ = false;
 
   // Only accessed on the UI thread.
   CefRect initial_bounds_;
