@@ -21,6 +21,8 @@
 #include "page_hooks/periphery_registry.h"
 #include "pennyloom/browser/client/client_handler_std.h"
 #include "periphery_test_util.h"
+#include "ssl/ssl_status.h"
+#include "test_origin/test_origin_certificate.h"
 
 namespace {
 
@@ -132,20 +134,28 @@ TEST_F(ClientHandlerTest, ChromeCommandFilter) {
       with_controls->IsChromePageActionIconVisible(CEF_CPAIT_TRANSLATE));
 }
 
-// The filter switch is read from the process's command line, which cannot
-// change once the engine runs: this test re-runs the binary with it.
+// Switches are read from the process's command line, which cannot change
+// once the engine runs: runs |test| again in a process of its own with
+// |switch_arg|.
+void ExpectPassesWithSwitch(const std::string& test,
+                            const std::string& switch_arg) {
+  QProcess child;
+  child.setProcessChannelMode(QProcess::ForwardedChannels);
+  child.start(
+      QCoreApplication::applicationFilePath(),
+      {QString::fromStdString("--gtest_filter=ClientHandlerTest." + test),
+       QString::fromStdString(switch_arg)});
+  ASSERT_TRUE(child.waitForFinished(120000));
+  EXPECT_EQ(QProcess::NormalExit, child.exitStatus());
+  EXPECT_EQ(0, child.exitCode());
+}
+
+// The filter switch, in a process of its own.
 TEST_F(ClientHandlerTest, ChromeCommandFilterWithSwitch) {
   if (!CefCommandLine::GetGlobalCommandLine()->HasSwitch(
           "filter-chrome-commands")) {
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(
-        QCoreApplication::applicationFilePath(),
-        {"--gtest_filter=ClientHandlerTest.ChromeCommandFilterWithSwitch",
-         "--filter-chrome-commands"});
-    ASSERT_TRUE(child.waitForFinished(120000));
-    EXPECT_EQ(QProcess::NormalExit, child.exitStatus());
-    EXPECT_EQ(0, child.exitCode());
+    ExpectPassesWithSwitch("ChromeCommandFilterWithSwitch",
+                           "--filter-chrome-commands");
     return;
   }
   CefRefPtr<client::ClientHandlerStd> filtering =
@@ -162,6 +172,48 @@ TEST_F(ClientHandlerTest, ChromeCommandFilterWithSwitch) {
   EXPECT_TRUE(filtering->IsChromePageActionIconVisible(CEF_CPAIT_ZOOM));
   EXPECT_FALSE(filtering->IsChromePageActionIconVisible(CEF_CPAIT_TRANSLATE));
   EXPECT_FALSE(filtering->IsChromeToolbarButtonVisible(CEF_CTBT_CAST));
+}
+
+class RecordedSelection : public CefSelectClientCertificateCallback {
+ public:
+  void Select(CefRefPtr<CefX509Certificate> cert) override {
+    answers.push_back(cert ? cert->GetSubject()->GetDisplayName().ToString()
+                           : "none");
+  }
+  std::vector<std::string> answers;
+
+ private:
+  IMPLEMENT_REFCOUNTING(RecordedSelection);
+};
+
+CefRefPtr<CefX509Certificate> CertificateFor(const char* name) {
+  return cefqt::MakeX509Certificate(
+      {cefqt::GenerateSelfSignedIdentity(name).certificate});
+}
+
+// The switch names the client certificate to choose by its subject; without
+// it the engine's default acts.
+TEST_F(ClientHandlerTest, ClientCertificateChosenByTheSwitch) {
+  CefRefPtr<client::ClientHandlerStd> handler =
+      new client::ClientHandlerStd(nullptr, true, kStartUrl);
+  const CefRequestHandler::X509CertificateList offered = {
+      CertificateFor("first"), CertificateFor("second")};
+  CefRefPtr<RecordedSelection> selection = new RecordedSelection();
+  if (!CefCommandLine::GetGlobalCommandLine()->HasSwitch(
+          "ssl-client-certificate")) {
+    EXPECT_FALSE(handler->GetRequestHandler()->OnSelectClientCertificate(
+        nullptr, false, "localhost", 443, offered, selection));
+    EXPECT_TRUE(selection->answers.empty());
+    ExpectPassesWithSwitch("ClientCertificateChosenByTheSwitch",
+                           "--ssl-client-certificate=second");
+    return;
+  }
+  EXPECT_TRUE(handler->GetRequestHandler()->OnSelectClientCertificate(
+      nullptr, false, "localhost", 443, offered, selection));
+  // None of the name: the connection goes on without one.
+  EXPECT_TRUE(handler->GetRequestHandler()->OnSelectClientCertificate(
+      nullptr, false, "localhost", 443, {offered.front()}, selection));
+  EXPECT_EQ(std::vector<std::string>({"second", "none"}), selection->answers);
 }
 
 // The final model of a context menu, as the engine would show it.

@@ -2,7 +2,8 @@
 //
 // Connects a browser's page to the client's handlers for what the periphery
 // layer answers: context menus, downloads, permissions, authentication,
-// certificate errors, the end of the renderer and the SSL status probe.
+// certificate errors and client certificates, the end of the renderer and the
+// SSL status probe.
 
 #include <QAuthenticator>
 #include <QPointer>
@@ -24,6 +25,7 @@
 #include "menus/context_menu.h"
 #include "page_hooks/periphery_hooks.h"
 #include "page_hooks/periphery_registry.h"
+#include "ssl/client_certificate.h"
 #include "ssl/ssl_status.h"
 #include "test_origin/test_origin.h"
 
@@ -368,6 +370,11 @@ void PeripheryAttachPage(CefRefPtr<CefBrowser> browser,
                        [browser](const QWebEngineCertificateError& error) {
                          OnCertificateError(browser, error);
                        }));
+  connections.push_back(QObject::connect(
+      page, &QWebEnginePage::selectClientCertificate, page,
+      [browser](QWebEngineClientCertificateSelection selection) {
+        SelectClientCertificate(browser, std::move(selection));
+      }));
   connections.push_back(QObject::connect(
       page, &QWebEnginePage::authenticationRequired, page,
       [browser](const QUrl& url, QAuthenticator* auth) {

@@ -1,0 +1,110 @@
+// Copyright (c) The Pennyloom authors. All rights reserved.
+
+#include "ssl/client_certificate.h"
+
+#include <memory>
+#include <mutex>
+#include <utility>
+
+#include "include/base/cef_logging.h"
+#include "include/cef_client.h"
+#include "include/cef_request_handler.h"
+#include "include/wrapper/cef_closure_task.h"
+#include "include/wrapper/cef_helpers.h"
+#include "ssl/ssl_status.h"
+
+namespace cefqt {
+
+namespace {
+
+using Selection = std::shared_ptr<QWebEngineClientCertificateSelection>;
+
+// Runs on the UI thread, where the web engine's selection lives and dies.
+void AnswerOnUIThread(Selection selection, QByteArray der) {
+  CEF_REQUIRE_UI_THREAD();
+  if (der.isEmpty()) {
+    selection->selectNone();
+    return;
+  }
+  for (const QSslCertificate& offered : selection->certificates()) {
+    if (offered.toDer() == der) {
+      selection->select(offered);
+      return;
+    }
+  }
+  LOG(ERROR) << "The selected client certificate is not one of those offered; "
+                "continuing without a certificate";
+  selection->selectNone();
+}
+
+// Answers once, from any thread. Dropped without an answer, it goes on
+// without a certificate.
+class SelectCallback : public CefSelectClientCertificateCallback {
+ public:
+  explicit SelectCallback(QWebEngineClientCertificateSelection selection)
+      : selection_(std::make_shared<QWebEngineClientCertificateSelection>(
+            std::move(selection))) {}
+  ~SelectCallback() override { Answer(QByteArray()); }
+
+  void Select(CefRefPtr<CefX509Certificate> cert) override {
+    QByteArray der;
+    if (cert) {
+      CefRefPtr<CefBinaryValue> encoded = cert->GetDEREncoded();
+      if (encoded && encoded->GetSize() > 0) {
+        der.resize(static_cast<qsizetype>(encoded->GetSize()));
+        encoded->GetData(der.data(), encoded->GetSize(), 0);
+      } else {
+        LOG(ERROR) << "A client certificate without contents was selected; "
+                      "continuing without a certificate";
+      }
+    }
+    Answer(std::move(der));
+  }
+
+ private:
+  void Answer(QByteArray der) {
+    Selection selection;
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      selection = std::move(selection_);
+    }
+    if (!selection)
+      return;  // Answered before: only the first answer counts.
+    if (CefCurrentlyOn(TID_UI)) {
+      AnswerOnUIThread(std::move(selection), std::move(der));
+      return;
+    }
+    CefPostTask(TID_UI, base::BindOnce(&AnswerOnUIThread, std::move(selection),
+                                       std::move(der)));
+  }
+
+  std::mutex lock_;
+  Selection selection_;
+  IMPLEMENT_REFCOUNTING(SelectCallback);
+};
+
+}  // namespace
+
+void SelectClientCertificate(CefRefPtr<CefBrowser> browser,
+                             QWebEngineClientCertificateSelection selection) {
+  CEF_REQUIRE_UI_THREAD();
+  const QUrl host_and_port = selection.host();
+  CefRequestHandler::X509CertificateList certificates;
+  for (const QSslCertificate& certificate : selection.certificates())
+    certificates.push_back(MakeX509Certificate({certificate}));
+  CefRefPtr<SelectCallback> callback = new SelectCallback(std::move(selection));
+
+  CefRefPtr<CefClient> client = browser->GetHost()->GetClient();
+  CefRefPtr<CefRequestHandler> handler =
+      client ? client->GetRequestHandler() : nullptr;
+  // The web engine does not say whether a proxy asks.
+  if (handler &&
+      handler->OnSelectClientCertificate(
+          browser, /*isProxy=*/false, host_and_port.host().toStdString(),
+          host_and_port.port(443), certificates, callback)) {
+    return;  // The handler answers now or later.
+  }
+  callback->Select(nullptr);
+}
+
+}  // namespace cefqt
