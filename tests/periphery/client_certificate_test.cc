@@ -1,12 +1,17 @@
 // Client certificates against a real TLS server on loopback that asks every
 // client for one: the request handler hears the server's host and port with
 // the certificates on offer, and what it answers (a certificate, none, later
-// from another thread, never) is what the server sees.
+// from another thread, never, or the user's choice in the engine's dialog)
+// is what the server sees.
 
+#include <QApplication>
+#include <QDialog>
 #include <QHostAddress>
+#include <QListWidget>
 #include <QSslConfiguration>
 #include <QSslServer>
 #include <QSslSocket>
+#include <QTimer>
 #include <QWebEngineClientCertificateStore>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -87,6 +92,39 @@ class CertificateAskingServer {
   QSslServer server_;
 };
 
+// Answers the engine's certificate dialog as the user would, keeping what
+// it offered.
+class UserAtTheDialog {
+ public:
+  UserAtTheDialog() {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(widget);
+        if (!dialog || !dialog->isVisible() ||
+            dialog->objectName() != "cefqt-client-certificate-dialog") {
+          continue;
+        }
+        auto* list = dialog->findChild<QListWidget*>();
+        offers.push_back(list && list->currentItem()
+                             ? list->currentItem()->text().toStdString()
+                             : "(nothing)");
+        modal_to_the_page = dialog->windowModality() == Qt::WindowModal;
+        if (accept)
+          dialog->accept();
+        else
+          dialog->reject();
+      }
+    });
+    timer_.start(20);
+  }
+  bool accept = false;
+  bool modal_to_the_page = false;
+  std::vector<std::string> offers;
+
+ private:
+  QTimer timer_;
+};
+
 enum class Answer {
   kDefault,     // false: the engine's default
   kFirst,       // the first certificate offered, at once
@@ -160,19 +198,23 @@ class Client : public CefClient, public CefRequestHandler {
   IMPLEMENT_REFCOUNTING(Client);
 };
 
+enum class User { kNotAsked, kPicks, kCancels };
+
 struct AnswerCase {
   const char* name;
   Answer answer;
+  User user;
   const char* server_sees;
 };
 
 const AnswerCase kAnswerCases[] = {
-    {"default", Answer::kDefault, "none"},
-    {"first", Answer::kFirst, kClientName},
-    {"none later", Answer::kNoneLater, "none"},
-    {"dropped", Answer::kDropped, "none"},
-    {"twice", Answer::kTwice, kClientName},
-    {"not offered", Answer::kNotOffered, "none"},
+    {"default, the user picks", Answer::kDefault, User::kPicks, kClientName},
+    {"default, the user cancels", Answer::kDefault, User::kCancels, "none"},
+    {"first", Answer::kFirst, User::kNotAsked, kClientName},
+    {"none later", Answer::kNoneLater, User::kNotAsked, "none"},
+    {"dropped", Answer::kDropped, User::kNotAsked, "none"},
+    {"twice", Answer::kTwice, User::kNotAsked, kClientName},
+    {"not offered", Answer::kNotOffered, User::kNotAsked, "none"},
 };
 
 TEST(ClientCertificateTest, TheHandlersAnswerIsWhatTheServerSees) {
@@ -200,8 +242,18 @@ TEST(ClientCertificateTest, TheHandlersAnswerIsWhatTheServerSees) {
     CertificateAskingServer server(server_identity);
     client->asks.clear();
     client->answer = c.answer;
+    UserAtTheDialog user;
+    user.accept = c.user == User::kPicks;
     ASSERT_TRUE(LoadAndWait(browser, server.url()));
     EXPECT_EQ(std::string("client: ") + c.server_sees, PageText(browser));
+    if (c.user == User::kNotAsked) {
+      EXPECT_TRUE(user.offers.empty());
+    } else {
+      ASSERT_EQ(1u, user.offers.size());
+      EXPECT_EQ(0u, user.offers.front().rfind(kClientName, 0))
+          << user.offers.front();
+      EXPECT_TRUE(user.modal_to_the_page);
+    }
     // Asked once, for this server, with the certificate on offer.
     const std::vector<std::string> expected_asks = {
         "localhost:" + std::to_string(server.port()) + " " + kClientName};

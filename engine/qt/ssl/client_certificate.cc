@@ -2,10 +2,19 @@
 
 #include "ssl/client_certificate.h"
 
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QLocale>
+#include <QVBoxLayout>
+#include <QWebEngineView>
+
 #include <memory>
 #include <mutex>
 #include <utility>
 
+#include "browser/browser_host_view.h"
 #include "include/base/cef_logging.h"
 #include "include/cef_client.h"
 #include "include/cef_request_handler.h"
@@ -18,6 +27,8 @@ namespace cefqt {
 namespace {
 
 using Selection = std::shared_ptr<QWebEngineClientCertificateSelection>;
+
+const char kSelectionDialogName[] = "cefqt-client-certificate-dialog";
 
 // Runs on the UI thread, where the web engine's selection lives and dies.
 void AnswerOnUIThread(Selection selection, QByteArray der) {
@@ -45,6 +56,13 @@ class SelectCallback : public CefSelectClientCertificateCallback {
       : selection_(std::make_shared<QWebEngineClientCertificateSelection>(
             std::move(selection))) {}
   ~SelectCallback() override { Answer(QByteArray()); }
+
+  // The unanswered selection, for the engine's own choice; null once
+  // answered.
+  Selection Take() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return std::move(selection_);
+  }
 
   void Select(CefRefPtr<CefX509Certificate> cert) override {
     QByteArray der;
@@ -83,6 +101,60 @@ class SelectCallback : public CefSelectClientCertificateCallback {
   IMPLEMENT_REFCOUNTING(SelectCallback);
 };
 
+QString Describe(const QSslCertificate& certificate) {
+  const QString subject =
+      certificate.subjectDisplayName().isEmpty()
+          ? certificate.subjectInfo(QSslCertificate::CommonName).value(0)
+          : certificate.subjectDisplayName();
+  return QStringLiteral("%1 (issued by %2, valid until %3)")
+      .arg(subject, certificate.issuerDisplayName(),
+           QLocale().toString(certificate.expiryDate().date(),
+                              QLocale::ShortFormat));
+}
+
+// The engine's own choice when the client leaves it: the user picks one of
+// the certificates on offer, or none, in a dialog modal to the page's window
+// only. A dialog that goes without an answer goes on without a certificate.
+void RunSelectionDialog(CefRefPtr<CefBrowser> browser, Selection selection) {
+  QWebEngineView* view = GetBrowserWidget(browser);
+  QWidget* parent = view ? view->window() : nullptr;
+  auto* dialog = new QDialog(parent);
+  dialog->setObjectName(kSelectionDialogName);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+  dialog->setWindowTitle(QStringLiteral("Select a certificate"));
+  const QUrl host_and_port = selection->host();
+  auto* layout = new QVBoxLayout(dialog);
+  layout->addWidget(new QLabel(
+      QStringLiteral("Select a certificate to identify yourself to %1:%2")
+          .arg(host_and_port.host())
+          .arg(host_and_port.port(443))));
+  auto* list = new QListWidget(dialog);
+  const QList<QSslCertificate> offered = selection->certificates();
+  for (const QSslCertificate& certificate : offered)
+    list->addItem(Describe(certificate));
+  list->setCurrentRow(0);
+  layout->addWidget(list);
+  auto* buttons =
+      new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+  layout->addWidget(buttons);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, dialog,
+                   &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, dialog,
+                   &QDialog::reject);
+  QObject::connect(
+      dialog, &QDialog::finished, dialog,
+      [selection, offered, list](int result) {
+        const int row = list->currentRow();
+        if (result == QDialog::Accepted && row >= 0 && row < offered.size()) {
+          selection->select(offered[row]);
+        } else {
+          selection->selectNone();
+        }
+      });
+  dialog->open();
+}
+
 }  // namespace
 
 void SelectClientCertificate(CefRefPtr<CefBrowser> browser,
@@ -104,7 +176,8 @@ void SelectClientCertificate(CefRefPtr<CefBrowser> browser,
           host_and_port.port(443), certificates, callback)) {
     return;  // The handler answers now or later.
   }
-  callback->Select(nullptr);
+  if (Selection unanswered = callback->Take())
+    RunSelectionDialog(browser, std::move(unanswered));
 }
 
 }  // namespace cefqt

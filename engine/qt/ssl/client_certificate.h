@@ -13,8 +13,8 @@
 namespace cefqt {
 
 // Asks |browser|'s request handler (OnSelectClientCertificate). Without a
-// handler, or when it answers false, the connection goes on without a
-// certificate. UI thread.
+// handler, or when it answers false, the user chooses in a dialog modal to
+// the page's window (none when it is cancelled). UI thread.
 void SelectClientCertificate(CefRefPtr<CefBrowser> browser,
                              QWebEngineClientCertificateSelection selection);
 
