@@ -24,14 +24,14 @@ bool StartsWith(const std::string& text, const std::string& prefix) {
 }
 
 // The search words of a search page's address: the "q" value up to the next
-// parameter, with encoded spaces and ampersands decoded.
+// parameter, decoded as typed (spaces, ampersands and slashes included).
 std::string SearchQuery(const std::string& url) {
   std::string query = url.substr(url.find("?q=") + 3);
   query = query.substr(0, query.find('&'));
-  return CefURIDecode(
-             query, false,
-             static_cast<cef_uri_unescape_rule_t>(
-                 UU_SPACES | UU_URL_SPECIAL_CHARS_EXCEPT_PATH_SEPARATORS))
+  return CefURIDecode(query, false,
+                      static_cast<cef_uri_unescape_rule_t>(
+                          UU_SPACES | UU_PATH_SEPARATORS |
+                          UU_URL_SPECIAL_CHARS_EXCEPT_PATH_SEPARATORS))
       .ToString();
 }
 
