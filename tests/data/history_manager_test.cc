@@ -97,7 +97,7 @@ TEST_F(HistoryManagerTest, VisitsAreListedNewestFirstWithTheirFields) {
   EXPECT_EQ(visits[0].miner_id, "");
 }
 
-TEST_F(HistoryManagerTest, ProductUpdatesChangeOnlyTheNewestVisitOfTheUrl) {
+TEST_F(HistoryManagerTest, UpdatesChangeOnlyTheNewestVisitOfTheUrl) {
   AddVisitsInOrder({{"https://shop.example/p", "first"},
                     {"https://shop.example/p", "second"}});
 
@@ -107,9 +107,15 @@ TEST_F(HistoryManagerTest, ProductUpdatesChangeOnlyTheNewestVisitOfTheUrl) {
                                                       "sku-1"));
   EXPECT_TRUE(
       history()->UpdateVisitProductPage("https://none.example/", true, "m7"));
+  EXPECT_TRUE(
+      history()->UpdateVisitTitle("https://shop.example/p", "Kettle 1.7 L"));
 
   const std::vector<HistoryVisit> visits = history()->GetRecentVisits(10);
   ASSERT_EQ(visits.size(), 2u);
+  EXPECT_EQ(visits[0].title, "Kettle 1.7 L");
+  EXPECT_EQ(visits[1].title, "first");
+  // The search index follows the new title.
+  ASSERT_EQ(history()->SearchVisits("Kettle", 10).size(), 1u);
   EXPECT_TRUE(visits[0].is_product_page);
   EXPECT_EQ(visits[0].miner_id, "m7");
   EXPECT_EQ(visits[0].identifier_product, "sku-1");

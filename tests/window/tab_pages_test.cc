@@ -2,6 +2,7 @@
 // blocker refuses and what history records.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "gtest/gtest.h"
@@ -149,29 +150,39 @@ TEST_F(TabPagesTest, TrackerRequestsAreCancelled) {
       << PennyloomContentBlocker::GetInstance()->GetStatsJSON();
 }
 
-bool HasVisit(const std::string& url) {
+// The title of the newest visit of |url|, or nothing without a visit.
+std::optional<std::string> VisitTitle(const std::string& url) {
   for (const HistoryVisit& visit :
        PennyloomHistoryManager::GetInstance()->SearchVisits(url, 10)) {
     if (visit.url == url) {
-      return true;
+      return visit.title;
     }
   }
-  return false;
+  return std::nullopt;
 }
 
-TEST_F(TabPagesTest, VisitsAreRecordedExceptInPrivateWindows) {
+TEST_F(TabPagesTest, VisitsAreRecordedWithTheirPagesTitlesExceptInPrivate) {
   Open();
   pages_->Put("shop.example/visited.html", "<title>visited</title>");
+  pages_->Put("shop.example/next.html", "<title>next page</title>");
   const std::string visited = std::string(kSite) + "visited.html";
+  const std::string next = std::string(kSite) + "next.html";
   Load(visited);
-  EXPECT_TRUE(HasVisit(visited));
+  // Each visit carries its own page's title, not the one the tab showed
+  // when the address changed.
+  EXPECT_TRUE(RunUntil([&] { return VisitTitle(visited) == "visited"; }))
+      << VisitTitle(visited).value_or("(none)");
+  Load(next);
+  EXPECT_TRUE(RunUntil([&] { return VisitTitle(next) == "next page"; }))
+      << VisitTitle(next).value_or("(none)");
+  EXPECT_EQ("visited", VisitTitle(visited).value_or("(none)"));
   window_.reset();
 
   Open(PennyloomProfileManager::GetInstance()->GetGuestRequestContext());
   pages_->Put("shop.example/private.html", "<title>private</title>");
   const std::string private_page = std::string(kSite) + "private.html";
   Load(private_page);
-  EXPECT_FALSE(HasVisit(private_page));
+  EXPECT_FALSE(VisitTitle(private_page).has_value());
 }
 
 TEST_F(TabPagesTest, APopupOpenedWithAClickBecomesATabAndKeepsItsOpener) {

@@ -63,6 +63,9 @@ constexpr char kSearchIndexedVisitsByIdDesc[] =
 constexpr char kUpdateProductPage[] =
     "UPDATE visits SET is_product_page=?, miner_id=? WHERE id = "
     "(SELECT id FROM visits WHERE url=? ORDER BY visit_time DESC LIMIT 1);";
+constexpr char kUpdateVisitTitle[] =
+    "UPDATE visits SET title=? WHERE id = "
+    "(SELECT id FROM visits WHERE url=? ORDER BY visit_time DESC LIMIT 1);";
 constexpr char kUpdateIdentifierProduct[] =
     "UPDATE visits SET identifier_product=? WHERE id = "
     "(SELECT id FROM visits WHERE url=? ORDER BY visit_time DESC LIMIT 1);";
@@ -347,6 +350,20 @@ bool PennyloomHistoryManager::UpdateVisitProductPage(
     return false;
   }
   return true;
+}
+
+bool PennyloomHistoryManager::UpdateVisitTitle(const std::string& url,
+                                               const std::string& title) {
+  ScopedSqliteStatement statement;
+  if (!PrepareOnHistoryDb(
+          statement, kUpdateVisitTitle,
+          "PENNYLOOM-HISTORY: Failed to prepare UpdateVisitTitle")) {
+    return false;
+  }
+  statement.BindText(1, title);
+  statement.BindText(2, url);
+  return statement.StepDoneOrLog(
+      "PENNYLOOM-HISTORY: Failed to update visit title");
 }
 
 bool PennyloomHistoryManager::UpdateVisitIdentifierProduct(

@@ -55,6 +55,9 @@ class PennyloomHistoryManager {
                               const std::string& miner_id);
   bool UpdateVisitIdentifierProduct(const std::string& url,
                                     const std::string& identifier_product);
+  // Gives the newest visit of |url| the page's title, which usually arrives
+  // after the address the visit was recorded with.
+  bool UpdateVisitTitle(const std::string& url, const std::string& title);
   // True when a visit with that id was deleted.
   bool DeleteVisit(int64_t id);
   bool ClearAllHistory();

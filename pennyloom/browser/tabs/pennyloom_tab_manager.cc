@@ -552,6 +552,7 @@ void PennyloomTabManager::OnBeforeClose(CefRefPtr<CefBrowser> browser) {
   browser_views_.erase(browser->GetIdentifier());
   title_update_times_.erase(browser->GetIdentifier());
   pending_titles_.erase(browser->GetIdentifier());
+  untitled_visits_.erase(browser->GetIdentifier());
 }
 
 void PennyloomTabManager::OnAddressChange(CefRefPtr<CefBrowser> browser,
@@ -569,8 +570,10 @@ void PennyloomTabManager::OnAddressChange(CefRefPtr<CefBrowser> browser,
   tabs_[index].url = address;
   const std::string title = tabs_[index].title;
   NotifyTabUpdated(index);
-  if (!IsOffTheRecord()) {
-    PennyloomHistoryManager::GetInstance()->AddVisit(address, title);
+  untitled_visits_.erase(browser->GetIdentifier());
+  if (!IsOffTheRecord() &&
+      PennyloomHistoryManager::GetInstance()->AddVisit(address, title)) {
+    untitled_visits_[browser->GetIdentifier()] = address;
   }
   if (index == active_tab_index_) {
     views_window_->SetAddress(address);
@@ -593,6 +596,7 @@ void PennyloomTabManager::OnTitleChange(CefRefPtr<CefBrowser> browser,
     }
     return;
   }
+  TitleUntitledVisit(id, tabs_[index].url, title);
   const double now = MonotonicSeconds();
   auto last = title_update_times_.find(id);
   if (last != title_update_times_.end() &&
@@ -617,6 +621,15 @@ void PennyloomTabManager::OnTitleChange(CefRefPtr<CefBrowser> browser,
   pending_titles_.erase(id);
   title_update_times_[id] = now;
   ApplyTitle(index, title.ToString());
+}
+
+void PennyloomTabManager::TitleUntitledVisit(int browser_id,
+                                             const std::string& url,
+                                             const std::string& title) {
+  auto visit = untitled_visits_.find(browser_id);
+  if (visit != untitled_visits_.end() && visit->second == url) {
+    PennyloomHistoryManager::GetInstance()->UpdateVisitTitle(url, title);
+  }
 }
 
 void PennyloomTabManager::FlushPendingTitle(int browser_id) {
@@ -698,6 +711,9 @@ void PennyloomTabManager::OnLoadingStateChange(CefRefPtr<CefBrowser> browser,
   const int index = FindTabIndexByBrowserId(browser->GetIdentifier());
   if (index < 0) {
     return;
+  }
+  if (!is_loading) {
+    untitled_visits_.erase(browser->GetIdentifier());
   }
   TabState& state = tabs_[index];
   state.is_loading = is_loading;

@@ -154,6 +154,9 @@ class PennyloomTabManager : public CefBrowserViewDelegate,
   void DownloadFavicon(int browser_id, const std::string& url);
   void ApplyTitle(int index, const std::string& title);
   void FlushPendingTitle(int browser_id);
+  void TitleUntitledVisit(int browser_id,
+                          const std::string& url,
+                          const std::string& title);
 
   void NotifyTabCreated(int index);
   void NotifyTabClosed(int index);
@@ -172,6 +175,10 @@ class PennyloomTabManager : public CefBrowserViewDelegate,
   std::map<int, double> title_update_times_;
   // Titles held back by the throttle, by browser id, until it lets them in.
   std::map<int, std::string> pending_titles_;
+  // The address of each tab's newest visit while its page still loads: the
+  // visit is written when the address changes, before the page has a title,
+  // and takes the titles the page reports until it has loaded.
+  std::map<int, std::string> untitled_visits_;
 
   // The popup announced by ExpectPopupTab(), until its view arrives.
   bool popup_expected_ = false;
