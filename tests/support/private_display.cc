@@ -44,6 +44,16 @@ bool PrivateDisplay::Start() {
 bool PrivateDisplay::StartWindowManager() {
   if (name_.empty())
     return false;
+  // On a busy machine openbox now and then gives up at once; a second start
+  // on the same display succeeds.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (LaunchWindowManager())
+      return true;
+  }
+  return false;
+}
+
+bool PrivateDisplay::LaunchWindowManager() {
   window_manager_pid_ = fork();
   if (window_manager_pid_ == 0) {
     setenv("DISPLAY", name_.c_str(), 1);
@@ -69,6 +79,8 @@ bool PrivateDisplay::StartWindowManager() {
       return true;
     usleep(100 * 1000);
   }
+  KillAndReap(window_manager_pid_);
+  window_manager_pid_ = -1;
   return false;
 }
 

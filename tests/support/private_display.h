@@ -28,6 +28,8 @@ class PrivateDisplay {
   const std::string& name() const { return name_; }
 
  private:
+  bool LaunchWindowManager();
+
   pid_t pid_ = -1;
   pid_t window_manager_pid_ = -1;
   std::string name_;
