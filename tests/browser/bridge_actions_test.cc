@@ -26,6 +26,7 @@
 #include "pennyloom/browser/data/pennyloom_storage_manager.h"
 #include "pennyloom/browser/window/root_window_manager.h"
 #include "support/file_util.h"
+#include "support/temp_home.h"
 
 namespace {
 
@@ -62,13 +63,8 @@ class BridgeActionsTest : public testing::Test {
   }
 
   void SetUp() override {
-    const char* home = std::getenv("HOME");
-    saved_home_ = home ? home : "";
-    std::string pattern =
-        (fs::temp_directory_path() / "bridge-home-XXXXXX").string();
-    ASSERT_TRUE(mkdtemp(pattern.data()));
-    home_ = pattern;
-    setenv("HOME", home_.c_str(), 1);
+    home_ = std::make_unique<test_support::ScopedTempHome>("bridge-home");
+    ASSERT_TRUE(home_->made());
     PennyloomProfileManager::ResetForTesting();
     ASSERT_TRUE(PennyloomStorageManager::GetInstance()->InitializeForProfile(
         "Default"));
@@ -77,8 +73,7 @@ class BridgeActionsTest : public testing::Test {
   void TearDown() override {
     PennyloomStorageManager::GetInstance()->Close();
     PennyloomProfileManager::ResetForTesting();
-    setenv("HOME", saved_home_.c_str(), 1);
-    fs::remove_all(home_);
+    home_.reset();
   }
 
   Answer Ask(const std::string& request) { return asker_->Ask(request); }
@@ -107,7 +102,7 @@ class BridgeActionsTest : public testing::Test {
   }
 
   fs::path DefaultProfileDir() const {
-    return home_ / "Library/Application Support/Pennyloom/Default";
+    return home_->path() / "Library/Application Support/Pennyloom/Default";
   }
 
   void ExecuteSql(const std::string& sql) {
@@ -118,8 +113,7 @@ class BridgeActionsTest : public testing::Test {
   }
 
   static bridge_test::BridgeAsker* asker_;
-  fs::path home_;
-  std::string saved_home_;
+  std::unique_ptr<test_support::ScopedTempHome> home_;
 };
 
 bridge_test::BridgeAsker* BridgeActionsTest::asker_ = nullptr;

@@ -6,7 +6,7 @@
 #include <sqlite3.h>
 
 #include <cstdlib>
-#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,10 +22,10 @@
 #include "pennyloom/browser/data/pennyloom_storage_manager.h"
 #include "support/engine_loop.h"
 #include "support/js_string.h"
+#include "support/temp_home.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using client::PennyloomBookmarksManager;
 using client::PennyloomContentBlocker;
 using client::PennyloomHistoryManager;
@@ -40,13 +40,8 @@ class InternalPagesTest : public testing::Test {
   }
 
   void SetUp() override {
-    const char* home = std::getenv("HOME");
-    saved_home_ = home ? home : "";
-    std::string pattern =
-        (fs::temp_directory_path() / "internal-pages-XXXXXX").string();
-    ASSERT_TRUE(mkdtemp(pattern.data()));
-    home_ = pattern;
-    setenv("HOME", home_.c_str(), 1);
+    home_ = std::make_unique<test_support::ScopedTempHome>("internal-pages");
+    ASSERT_TRUE(home_->made());
     PennyloomProfileManager::ResetForTesting();
     ASSERT_TRUE(PennyloomStorageManager::GetInstance()->InitializeForProfile(
         "Default"));
@@ -59,8 +54,7 @@ class InternalPagesTest : public testing::Test {
     }
     PennyloomStorageManager::GetInstance()->Close();
     PennyloomProfileManager::ResetForTesting();
-    setenv("HOME", saved_home_.c_str(), 1);
-    fs::remove_all(home_);
+    home_.reset();
   }
 
   void Open(const std::string& url) {
@@ -112,8 +106,7 @@ class InternalPagesTest : public testing::Test {
   }
 
   CefRefPtr<bridge_test::BridgeClient> page_;
-  fs::path home_;
-  std::string saved_home_;
+  std::unique_ptr<test_support::ScopedTempHome> home_;
 };
 
 TEST_F(InternalPagesTest, HistoryListsSearchesDeletesAndClears) {

@@ -4,7 +4,7 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,10 +16,10 @@
 #include "pennyloom/browser/data/pennyloom_bookmarks_manager.h"
 #include "pennyloom/browser/data/pennyloom_history_manager.h"
 #include "pennyloom/browser/data/pennyloom_storage_manager.h"
+#include "support/temp_home.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using client::OmnibarInput;
 using client::PennyloomBookmarksManager;
 using client::PennyloomHistoryManager;
@@ -30,20 +30,14 @@ constexpr char kSucceeded[] = R"({"success":true})";
 class OmnibarActionsTest : public testing::Test {
  protected:
   void SetUp() override {
-    const char* home = std::getenv("HOME");
-    saved_home_ = home ? home : "";
-    std::string pattern =
-        (fs::temp_directory_path() / "omnibar-actions-XXXXXX").string();
-    ASSERT_TRUE(mkdtemp(pattern.data()));
-    home_ = pattern;
-    setenv("HOME", home_.c_str(), 1);
+    home_ = std::make_unique<test_support::ScopedTempHome>("omnibar-actions");
+    ASSERT_TRUE(home_->made());
     ASSERT_TRUE(PennyloomStorageManager::GetInstance()->InitializeForProfile(
         "Default"));
   }
   void TearDown() override {
     PennyloomStorageManager::GetInstance()->Close();
-    setenv("HOME", saved_home_.c_str(), 1);
-    fs::remove_all(home_);
+    home_.reset();
   }
 
   // The Success text, or "failure:<message>".
@@ -63,8 +57,7 @@ class OmnibarActionsTest : public testing::Test {
     return rows;
   }
 
-  fs::path home_;
-  std::string saved_home_;
+  std::unique_ptr<test_support::ScopedTempHome> home_;
   bridge_test::BridgeAsker asker_;
 };
 

@@ -2,7 +2,7 @@
 // real history database in a temporary HOME.
 
 #include <cstdlib>
-#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,10 +16,10 @@
 #include "pennyloom/browser/data/pennyloom_bookmarks_manager.h"
 #include "pennyloom/browser/data/pennyloom_history_manager.h"
 #include "pennyloom/browser/data/pennyloom_storage_manager.h"
+#include "support/temp_home.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using client::PennyloomBookmarksManager;
 using client::PennyloomHistoryManager;
 using client::PennyloomStorageManager;
@@ -64,20 +64,14 @@ TEST(OmnibarTextRulesTest, IsUrlAndNormalizeUrl) {
 class OmnibarSuggestionsTest : public testing::Test {
  protected:
   void SetUp() override {
-    const char* home = std::getenv("HOME");
-    saved_home_ = home ? home : "";
-    std::string pattern =
-        (fs::temp_directory_path() / "omnibar-XXXXXX").string();
-    ASSERT_TRUE(mkdtemp(pattern.data()));
-    home_ = pattern;
-    setenv("HOME", home_.c_str(), 1);
+    home_ = std::make_unique<test_support::ScopedTempHome>("omnibar");
+    ASSERT_TRUE(home_->made());
     ASSERT_TRUE(PennyloomStorageManager::GetInstance()->InitializeForProfile(
         "Default"));
   }
   void TearDown() override {
     PennyloomStorageManager::GetInstance()->Close();
-    setenv("HOME", saved_home_.c_str(), 1);
-    fs::remove_all(home_);
+    home_.reset();
   }
 
   static void Later() {
@@ -128,8 +122,7 @@ class OmnibarSuggestionsTest : public testing::Test {
     return rows;
   }
 
-  fs::path home_;
-  std::string saved_home_;
+  std::unique_ptr<test_support::ScopedTempHome> home_;
 };
 
 TEST_F(OmnibarSuggestionsTest, EmptyQueryOnAnEmptyDatabase) {

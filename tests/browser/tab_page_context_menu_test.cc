@@ -2,7 +2,7 @@
 // a real page with the real content blocker.
 
 #include <cstdlib>
-#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,10 +17,10 @@
 #include "pennyloom/browser/tabs/tab_page_context_menu.h"
 #include "support/engine_loop.h"
 #include "support/memory_page_server.h"
+#include "support/temp_home.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using client::PennyloomContentBlocker;
 using ::testing::ElementsAre;
 
@@ -75,13 +75,8 @@ class PageClient : public test_support::PageClient {
 class TabPageContextMenuTest : public testing::Test {
  protected:
   void SetUp() override {
-    const char* home = std::getenv("HOME");
-    saved_home_ = home ? home : "";
-    std::string pattern =
-        (fs::temp_directory_path() / "page-menu-XXXXXX").string();
-    ASSERT_TRUE(mkdtemp(pattern.data()));
-    home_ = pattern;
-    setenv("HOME", home_.c_str(), 1);
+    home_ = std::make_unique<test_support::ScopedTempHome>("page-menu");
+    ASSERT_TRUE(home_->made());
     PennyloomContentBlocker::GetInstance()->Initialize(PENNYLOOM_RESOURCES_DIR);
     bridge_test::RegisterTestPages();
     test_support::Pages()->Put("web.bridge-test/menu.html", "<p>menu</p>");
@@ -90,8 +85,7 @@ class TabPageContextMenuTest : public testing::Test {
     if (page_) {
       page_->CloseAndWait();
     }
-    setenv("HOME", saved_home_.c_str(), 1);
-    fs::remove_all(home_);
+    home_.reset();
   }
 
   // "id:label" per item, "-" per separator; disabled items end in "(off)".
@@ -120,8 +114,7 @@ class TabPageContextMenuTest : public testing::Test {
   }
 
   CefRefPtr<PageClient> page_;
-  fs::path home_;
-  std::string saved_home_;
+  std::unique_ptr<test_support::ScopedTempHome> home_;
 };
 
 TEST_F(TabPageContextMenuTest, ItemsFollowWhatWasClicked) {

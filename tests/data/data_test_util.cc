@@ -10,27 +10,16 @@ namespace client::testing {
 namespace fs = std::filesystem;
 
 void TempHomeTest::SetUp() {
-  const char* home = std::getenv("HOME");
-  had_home_ = home != nullptr;
-  saved_home_ = home ? home : "";
-
-  std::string pattern =
-      (fs::temp_directory_path() / "pennyloom-data-test-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  home_ = pattern;
-  setenv("HOME", home_.c_str(), 1);
+  temp_home_ =
+      std::make_unique<test_support::ScopedTempHome>("pennyloom-data-test");
+  ASSERT_TRUE(temp_home_->made());
+  home_ = temp_home_->path();
 }
 
 void TempHomeTest::TearDown() {
   PennyloomStorageManager::GetInstance()->Close();
   PennyloomProfileManager::ResetForTesting();
-  if (had_home_) {
-    setenv("HOME", saved_home_.c_str(), 1);
-  } else {
-    unsetenv("HOME");
-  }
-  std::error_code ignored;
-  fs::remove_all(home_, ignored);
+  temp_home_.reset();
 }
 
 fs::path TempHomeTest::AppSupportDir() const {

@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "support/file_util.h"
+#include "support/temp_home.h"
 
 namespace client::testing {
 
@@ -32,9 +34,8 @@ class TempHomeTest : public ::testing::Test {
   void OpenDefaultDatabase();
 
  private:
+  std::unique_ptr<test_support::ScopedTempHome> temp_home_;
   std::filesystem::path home_;
-  std::string saved_home_;
-  bool had_home_ = false;
 };
 
 // Collects what is written to standard error (where LOG lines go) while it
