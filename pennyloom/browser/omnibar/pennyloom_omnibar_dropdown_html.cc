@@ -92,11 +92,7 @@ CefSize PennyloomOmnibarDropdownHtml::GetMinimumSize(CefRefPtr<CefView> view) {
 void PennyloomOmnibarDropdownHtml::OnBrowserDestroyed(
     CefRefPtr<CefBrowserView> browser_view,
     CefRefPtr<CefBrowser> browser) {
-  CEF_REQUIRE_UI_THREAD();
-  if (browser_view_ && browser_view_->GetBrowser() &&
-      browser_view_->GetBrowser()->IsSame(browser)) {
-    browser_view_ = nullptr;
-  }
+  ForgetBrowserViewOf(browser);
   LOG(INFO) << "PennyloomOmnibarDropdownHtml: Browser destroyed";
 }
 

@@ -198,11 +198,7 @@ CefSize PennyloomOmnibarHtml::GetMinimumSize(CefRefPtr<CefView> view) {
 void PennyloomOmnibarHtml::OnBrowserDestroyed(
     CefRefPtr<CefBrowserView> browser_view,
     CefRefPtr<CefBrowser> browser) {
-  CEF_REQUIRE_UI_THREAD();
-  if (browser_view_ && browser_view_->GetBrowser() &&
-      browser_view_->GetBrowser()->IsSame(browser)) {
-    browser_view_ = nullptr;
-  }
+  ForgetBrowserViewOf(browser);
   LOG(INFO) << "PennyloomOmnibarHtml: Browser destroyed";
 }
 

@@ -52,6 +52,14 @@ void ChromePageView::CloseBrowserView(bool detach) {
   browser_view_ = nullptr;
 }
 
+void ChromePageView::ForgetBrowserViewOf(CefRefPtr<CefBrowser> browser) {
+  CEF_REQUIRE_UI_THREAD();
+  CefRefPtr<CefBrowser> own = GetBrowser();
+  if (own && own->IsSame(browser)) {
+    browser_view_ = nullptr;
+  }
+}
+
 CefRefPtr<CefBrowserViewDelegate>
 ChromePageView::GetDelegateForPopupBrowserView(
     CefRefPtr<CefBrowserView> browser_view,

@@ -50,6 +50,9 @@ class ChromePageView : public CefBrowserViewDelegate {
   // Closes the page's browser and lets go of the view; |detach| also takes
   // the view out of the panel that holds it.
   void CloseBrowserView(bool detach);
+  // Lets go of the view when |browser| is the page's browser, gone on its
+  // own.
+  void ForgetBrowserViewOf(CefRefPtr<CefBrowser> browser);
 
   // Read and reset by the pages themselves (visibility, layout, a browser
   // that went away on its own).
