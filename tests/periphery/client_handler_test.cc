@@ -333,14 +333,14 @@ TEST_F(ClientHandlerTest, TestMenuCommandsChangeItsState) {
   cefqt::ContextMenuData page;
   page.type_flags = CM_TYPEFLAG_PAGE;
   CefRefPtr<CefContextMenuParams> params = cefqt::MakeContextMenuParams(page);
-  EXPECT_TRUE(handler_->OnContextMenuCommand(browser_, browser_->GetMainFrame(),
-                                             params, 26508, EVENTFLAG_NONE));
-  EXPECT_TRUE(handler_->OnContextMenuCommand(browser_, browser_->GetMainFrame(),
-                                             params, 26511, EVENTFLAG_NONE));
+  EXPECT_TRUE(handler_->GetContextMenuHandler()->OnContextMenuCommand(
+      browser_, browser_->GetMainFrame(), params, 26508, EVENTFLAG_NONE));
+  EXPECT_TRUE(handler_->GetContextMenuHandler()->OnContextMenuCommand(
+      browser_, browser_->GetMainFrame(), params, 26511, EVENTFLAG_NONE));
   const std::vector<std::string> items = MenuOf(browser_, page);
   EXPECT_NE(items.end(), std::find(items.begin(), items.end(), "  26508"));
   EXPECT_NE(items.end(), std::find(items.begin(), items.end(), "  26511*"));
-  EXPECT_FALSE(handler_->OnContextMenuCommand(
+  EXPECT_FALSE(handler_->GetContextMenuHandler()->OnContextMenuCommand(
       browser_, browser_->GetMainFrame(), params, 12345, EVENTFLAG_NONE));
 }
 
@@ -351,8 +351,8 @@ TEST_F(ClientHandlerTest, OfflineModeTogglesAndDevToolsOpenAndClose) {
   CefRefPtr<CefContextMenuParams> params = cefqt::MakeContextMenuParams(page);
   const int id = browser_->GetIdentifier();
   auto run = [&](int command_id) {
-    return handler_->OnContextMenuCommand(browser_, browser_->GetMainFrame(),
-                                          params, command_id, EVENTFLAG_NONE);
+    return handler_->GetContextMenuHandler()->OnContextMenuCommand(
+        browser_, browser_->GetMainFrame(), params, command_id, EVENTFLAG_NONE);
   };
   ASSERT_TRUE(run(26506));
   EXPECT_TRUE(cefqt::IsBrowserOffline(id));

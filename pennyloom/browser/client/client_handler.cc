@@ -13,7 +13,6 @@
 #include "pennyloom/browser/client/chrome_command_filter.h"
 #include "pennyloom/browser/client/ssl_information_page.h"
 #include "pennyloom/browser/client/timing_test_messages.h"
-#include "pennyloom/browser/commands/command_menu.h"
 #include "pennyloom/browser/test_pages/test_runner.h"
 #include "pennyloom/browser/window/root_window.h"
 #include "pennyloom/browser/window/root_window_manager.h"
@@ -35,6 +34,7 @@ ClientHandler::ClientHandler(Delegate* delegate,
       with_controls_(with_controls),
       startup_url_(startup_url),
       delegate_(delegate),
+      context_menu_handler_(new ClientContextMenuHandler(this)),
       display_handler_(new ClientDisplayHandler(this)),
       download_handler_(new ClientDownloadHandler()),
       permission_handler_(new ClientPermissionHandler(this)),
@@ -204,7 +204,7 @@ bool ClientHandler::OnProcessMessageReceived(
 }
 
 // ---------------------------------------------------------------------------
-// Chrome commands and the context menu.
+// Chrome commands, offline mode and the SSL information page.
 
 bool ClientHandler::OnChromeCommand(CefRefPtr<CefBrowser> browser,
                                     int command_id,
@@ -251,109 +251,6 @@ bool ClientHandler::IsChromeToolbarButtonVisible(
   return !filter_chrome_commands_;
 }
 
-void ClientHandler::OnBeforeContextMenu(CefRefPtr<CefBrowser> browser,
-                                        CefRefPtr<CefFrame> frame,
-                                        CefRefPtr<CefContextMenuParams> params,
-                                        CefRefPtr<CefMenuModel> model) {
-  CHECK(CefCurrentlyOn(TID_UI));
-
-  if (!use_alloy_style_ && (!with_controls_ || filter_chrome_commands_)) {
-    // Drop Chrome's own items before ours are added.
-    FilterContextMenuModel(model);
-  }
-
-  if ((params->GetTypeFlags() & (CM_TYPEFLAG_PAGE | CM_TYPEFLAG_FRAME)) != 0) {
-    if (model->GetCount() > 0) {
-      model->AddSeparator();
-    }
-    commands::AddCommandItem(model, commands::kShowDevTools);
-    commands::AddCommandItem(model, commands::kCloseDevTools);
-    if (use_alloy_style_) {
-      model->AddSeparator();
-      commands::AddCommandItem(model, commands::kInspectElement);
-    }
-    if (HasSSLInformation(browser)) {
-      model->AddSeparator();
-      commands::AddCommandItem(model, commands::kShowSslInformation);
-    }
-    if (use_alloy_style_) {
-      model->AddSeparator();
-      commands::AddCommandCheckItem(model, commands::kCursorChangeDisabled);
-      if (mouse_cursor_change_disabled_) {
-        model->SetChecked(commands::kCursorChangeDisabled, true);
-      }
-      model->AddSeparator();
-      commands::AddCommandCheckItem(model, commands::kMediaHandlingDisabled);
-      if (media_handling_disabled_) {
-        model->SetChecked(commands::kMediaHandlingDisabled, true);
-      }
-    }
-    model->AddSeparator();
-    commands::AddCommandCheckItem(model, commands::kOfflineMode);
-    if (offline_) {
-      model->SetChecked(commands::kOfflineMode, true);
-    }
-    BuildTestMenu(browser, model);
-  }
-
-  if (delegate_) {
-    delegate_->OnBeforeContextMenu(model);
-  }
-}
-
-bool ClientHandler::OnContextMenuCommand(CefRefPtr<CefBrowser> browser,
-                                         CefRefPtr<CefFrame> frame,
-                                         CefRefPtr<CefContextMenuParams> params,
-                                         int command_id,
-                                         EventFlags event_flags) {
-  CHECK(CefCurrentlyOn(TID_UI));
-  switch (command_id) {
-    case commands::kShowDevTools:
-      ShowDevTools(browser, CefPoint());
-      return true;
-    case commands::kCloseDevTools:
-      CloseDevTools(browser);
-      return true;
-    case commands::kInspectElement:
-      ShowDevTools(browser, CefPoint(params->GetXCoord(), params->GetYCoord()));
-      return true;
-    case commands::kShowSslInformation:
-      ShowSSLInformation(browser);
-      return true;
-    case commands::kCursorChangeDisabled:
-      mouse_cursor_change_disabled_ = !mouse_cursor_change_disabled_;
-      return true;
-    case commands::kMediaHandlingDisabled:
-      media_handling_disabled_ = !media_handling_disabled_;
-      return true;
-    case commands::kOfflineMode:
-      offline_ = !offline_;
-      SetOfflineState(browser, offline_);
-      return true;
-    default:
-      return ExecuteTestMenu(browser, command_id);
-  }
-}
-
-void ClientHandler::ShowDevTools(CefRefPtr<CefBrowser> browser,
-                                 const CefPoint& inspect_element_at) {
-  if (!CefCurrentlyOn(TID_UI)) {
-    // Execute this method on the UI thread.
-    CefPostTask(TID_UI, base::BindOnce(&ClientHandler::ShowDevTools,
-                                       CefRefPtr<ClientHandler>(this), browser,
-                                       inspect_element_at));
-    return;
-  }
-  CefWindowInfo window_info;
-  CefBrowserSettings settings;
-  browser->GetHost()->ShowDevTools(window_info, nullptr, settings,
-                                   inspect_element_at);
-}
-
-void ClientHandler::CloseDevTools(CefRefPtr<CefBrowser> browser) {
-  browser->GetHost()->CloseDevTools();
-}
-
 void ClientHandler::SetOfflineState(CefRefPtr<CefBrowser> browser,
                                     bool offline) {
   CefRefPtr<CefDictionaryValue> params = CefDictionaryValue::Create();
@@ -363,16 +260,6 @@ void ClientHandler::SetOfflineState(CefRefPtr<CefBrowser> browser,
   params->SetDouble("uploadThroughput", 0);
   browser->GetHost()->ExecuteDevToolsMethod(
       /*message_id=*/0, "Network.emulateNetworkConditions", params);
-}
-
-void ClientHandler::BuildTestMenu(CefRefPtr<CefBrowser> browser,
-                                  CefRefPtr<CefMenuModel> model) {
-  test_menu_items_.Build(browser, model, use_alloy_style_);
-}
-
-bool ClientHandler::ExecuteTestMenu(CefRefPtr<CefBrowser> browser,
-                                    int command_id) {
-  return test_menu_items_.Execute(browser, command_id);
 }
 
 bool ClientHandler::HasSSLInformation(CefRefPtr<CefBrowser> browser) {

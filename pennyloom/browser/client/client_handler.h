@@ -7,17 +7,16 @@
 
 #include "include/cef_client.h"
 #include "include/cef_command_handler.h"
-#include "include/cef_context_menu_handler.h"
 #include "include/cef_drag_handler.h"
 #include "include/cef_keyboard_handler.h"
 #include "include/cef_menu_model.h"
 #include "pennyloom/browser/client/base_client_handler.h"
+#include "pennyloom/browser/client/client_context_menu_handler.h"
 #include "pennyloom/browser/client/client_display_handler.h"
 #include "pennyloom/browser/client/client_download_handler.h"
 #include "pennyloom/browser/client/client_life_span_handler.h"
 #include "pennyloom/browser/client/client_permission_handler.h"
 #include "pennyloom/browser/client/client_request_handler.h"
-#include "pennyloom/browser/client/context_menu_test_items.h"
 
 namespace client {
 
@@ -26,14 +25,13 @@ namespace client {
 // display state to its owner, always on the main thread. Its browsers are
 // not tracked: the root window keeps the application alive instead.
 //
-// The display, download, permission, life-span and request events are
-// answered by small objects of their own, which this handler owns; it keeps
-// the state and the delegate they share, and the steps of the callbacks that
-// every client takes (message router, browser count), which its subclasses
-// extend.
+// The context-menu, display, download, permission, life-span and request
+// events are answered by small objects of their own, which this handler owns;
+// it keeps the state and the delegate they share, and the steps of the
+// callbacks that every client takes (message router, browser count), which its
+// subclasses extend.
 class ClientHandler : public BaseClientHandler,
                       public CefCommandHandler,
-                      public CefContextMenuHandler,
                       public CefDragHandler,
                       public CefKeyboardHandler {
  public:
@@ -96,6 +94,20 @@ class ClientHandler : public BaseClientHandler,
   bool is_osr() const { return is_osr_; }
   bool with_controls() const { return with_controls_; }
   bool offline() const { return offline_; }
+  bool filter_chrome_commands() const { return filter_chrome_commands_; }
+  bool mouse_cursor_change_disabled() const {
+    return mouse_cursor_change_disabled_;
+  }
+
+  // The modes the context menu switches; each applies to every browser of
+  // this handler from its next event on.
+  void set_mouse_cursor_change_disabled(bool disabled) {
+    mouse_cursor_change_disabled_ = disabled;
+  }
+  void set_media_handling_disabled(bool disabled) {
+    media_handling_disabled_ = disabled;
+  }
+  void set_offline(bool offline) { offline_ = offline; }
 
   // Emulates the network as offline (or back online) through DevTools.
   void SetOfflineState(CefRefPtr<CefBrowser> browser, bool offline);
@@ -120,7 +132,7 @@ class ClientHandler : public BaseClientHandler,
   // CefClient:
   CefRefPtr<CefCommandHandler> GetCommandHandler() override { return this; }
   CefRefPtr<CefContextMenuHandler> GetContextMenuHandler() override {
-    return this;
+    return context_menu_handler_;
   }
   CefRefPtr<CefDisplayHandler> GetDisplayHandler() override {
     return display_handler_;
@@ -154,17 +166,6 @@ class ClientHandler : public BaseClientHandler,
       cef_chrome_page_action_icon_type_t icon_type) override;
   bool IsChromeToolbarButtonVisible(
       cef_chrome_toolbar_button_type_t button_type) override;
-
-  // CefContextMenuHandler:
-  void OnBeforeContextMenu(CefRefPtr<CefBrowser> browser,
-                           CefRefPtr<CefFrame> frame,
-                           CefRefPtr<CefContextMenuParams> params,
-                           CefRefPtr<CefMenuModel> model) override;
-  bool OnContextMenuCommand(CefRefPtr<CefBrowser> browser,
-                            CefRefPtr<CefFrame> frame,
-                            CefRefPtr<CefContextMenuParams> params,
-                            int command_id,
-                            EventFlags event_flags) override;
 
   // CefDragHandler:
   bool OnDragEnter(CefRefPtr<CefBrowser> browser,
@@ -216,14 +217,6 @@ class ClientHandler : public BaseClientHandler,
   void NotifyDraggableRegions(const std::vector<CefDraggableRegion>& regions);
   void NotifyTakeFocus(bool next);
 
-  // Context-menu helpers.
-  void ShowDevTools(CefRefPtr<CefBrowser> browser,
-                    const CefPoint& inspect_element_at);
-  void CloseDevTools(CefRefPtr<CefBrowser> browser);
-  void BuildTestMenu(CefRefPtr<CefBrowser> browser,
-                     CefRefPtr<CefMenuModel> model);
-  bool ExecuteTestMenu(CefRefPtr<CefBrowser> browser, int command_id);
-
   const bool use_views_;
   const bool use_alloy_style_;
   const bool is_osr_;
@@ -238,10 +231,9 @@ class ClientHandler : public BaseClientHandler,
 
   Delegate* delegate_;
 
-  ContextMenuTestItems test_menu_items_;
-
   // Created with this handler and released with it; each holds a plain
   // pointer back, so none keeps the handler alive.
+  const CefRefPtr<ClientContextMenuHandler> context_menu_handler_;
   const CefRefPtr<ClientDisplayHandler> display_handler_;
   const CefRefPtr<ClientDownloadHandler> download_handler_;
   const CefRefPtr<ClientPermissionHandler> permission_handler_;
