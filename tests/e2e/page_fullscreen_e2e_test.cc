@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <string>
 
+#include "desktop_test.h"
 #include "gtest/gtest.h"
 #include "support/browser_process.h"
 #include "support/child_process.h"
 #include "support/file_util.h"
-#include "support/private_display.h"
 
 namespace {
 
@@ -33,32 +33,9 @@ constexpr char kPage[] = R"html(<!DOCTYPE html>
 </body></html>
 )html";
 
-class PageFullscreenTest : public testing::Test {
+class PageFullscreenTest : public test_support::DesktopTest {
  protected:
-  void SetUp() override {
-    char home[] = "/tmp/pennyloom-fullscreen-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(home));
-    home_ = home;
-    ASSERT_TRUE(display_.Start()) << "Xvfb did not start";
-  }
-
-  void TearDown() override {
-    test_support::KillAndReap(pid_);
-    std::error_code ignored;
-    fs::remove_all(home_, ignored);
-  }
-
-  // Runs xdotool on the test's display; true when it succeeded in time.
-  bool XdoTool(const std::string& args) {
-    const std::string command = "DISPLAY=" + display_.name() +
-                                " timeout 20 xdotool " + args +
-                                " >/dev/null 2>&1";
-    return system(command.c_str()) == 0;
-  }
-
-  fs::path home_;
-  test_support::PrivateDisplay display_;
-  pid_t pid_ = -1;
+  PageFullscreenTest() : DesktopTest("fullscreen", std::chrono::seconds(20)) {}
 };
 
 TEST_F(PageFullscreenTest, EscapeLeavesPageFullscreen) {

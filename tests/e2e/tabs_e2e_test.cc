@@ -4,47 +4,25 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <thread>
 
+#include "desktop_test.h"
 #include "gtest/gtest.h"
 #include "support/browser_process.h"
 #include "support/child_process.h"
 #include "support/file_util.h"
-#include "support/private_display.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // A test-origin page that history records (file: pages it does not).
 constexpr char kFirstPage[] = "https://tests/other_tests";
 constexpr char kFirstTitle[] = "Other Tests";
 constexpr char kStartPageTitle[] = "Pennyloom";
 
-class TabsEndToEndTest : public testing::Test {
+class TabsEndToEndTest : public test_support::DesktopTest {
  protected:
-  void SetUp() override {
-    char home[] = "/tmp/pennyloom-tabs-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(home));
-    home_ = home;
-    ASSERT_TRUE(display_.Start()) << "Xvfb did not start";
-  }
-
-  void TearDown() override {
-    test_support::KillAndReap(pid_);
-    std::error_code ignored;
-    fs::remove_all(home_, ignored);
-  }
-
-  // Runs xdotool on the test's display; true when it succeeded in time.
-  bool XdoTool(const std::string& args) {
-    const std::string command = "DISPLAY=" + display_.name() +
-                                " timeout 30 xdotool " + args +
-                                " >/dev/null 2>&1";
-    return system(command.c_str()) == 0;
-  }
+  TabsEndToEndTest() : DesktopTest("tabs", std::chrono::seconds(30)) {}
 
   // Waits until the browser's window carries |title|. A search can fail
   // outright when a window goes while it runs, so it is tried again.
@@ -61,10 +39,6 @@ class TabsEndToEndTest : public testing::Test {
   }
 
   std::string Log() { return test_support::ReadFile(home_ / "browser.log"); }
-
-  fs::path home_;
-  test_support::PrivateDisplay display_;
-  pid_t pid_ = -1;
 };
 
 TEST_F(TabsEndToEndTest, KeysOpenSwitchCloseAndReopenTabs) {

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "desktop_test.h"
 #include "gtest/gtest.h"
 #include "support/browser_process.h"
 #include "support/child_process.h"
 #include "support/file_util.h"
-#include "support/private_display.h"
 
 namespace {
 
@@ -33,20 +33,9 @@ constexpr char kKeepPage[] = R"html(<!DOCTYPE html>
   window.onbeforeunload = e => { e.preventDefault(); e.returnValue = 'x'; };
 </script></body></html>)html";
 
-class UserSessionTest : public testing::Test {
+class UserSessionTest : public test_support::DesktopTest {
  protected:
-  void SetUp() override {
-    char home[] = "/tmp/pennyloom-session-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(home));
-    home_ = home;
-    ASSERT_TRUE(display_.Start()) << "Xvfb did not start";
-  }
-
-  void TearDown() override {
-    test_support::KillAndReap(pid_);
-    std::error_code ignored;
-    fs::remove_all(home_, ignored);
-  }
+  UserSessionTest() : DesktopTest("session", std::chrono::seconds(40)) {}
 
   // The browser's own window (no tabs) on |page|, written to HOME first.
   void Start(const std::string& name,
@@ -60,14 +49,6 @@ class UserSessionTest : public testing::Test {
     pid_ = test_support::LaunchBrowser(PENNYLOOM_BINARY_PATH, display_.name(),
                                        home_, args, home_ / "browser.log");
     ASSERT_GT(pid_, 0);
-  }
-
-  // Runs xdotool on the test's display; true when it succeeded in time.
-  bool XdoTool(const std::string& args) {
-    const std::string command = "DISPLAY=" + display_.name() +
-                                " timeout 40 xdotool " + args +
-                                " >/dev/null 2>&1";
-    return system(command.c_str()) == 0;
   }
 
   // Waits for a visible window whose whole title is |title|.
@@ -89,10 +70,6 @@ class UserSessionTest : public testing::Test {
   }
 
   std::string Log() { return test_support::ReadFile(home_ / "browser.log"); }
-
-  fs::path home_;
-  test_support::PrivateDisplay display_;
-  pid_t pid_ = -1;
 };
 
 // Dragging a link a few pixels is refused; the notice comes after the drag,

@@ -7,21 +7,18 @@
 #include <sys/types.h>
 
 #include <chrono>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "desktop_test.h"
 #include "gtest/gtest.h"
 #include "support/browser_process.h"
 #include "support/child_process.h"
 #include "support/file_util.h"
-#include "support/private_display.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr char kOpenerPage[] = R"html(<!DOCTYPE html>
 <html><head><title>Opener</title></head><body style="margin:0">
@@ -43,23 +40,16 @@ constexpr char kFullscreenPage[] = R"html(<!DOCTYPE html>
   });
 </script></body></html>)html";
 
-class WindowManagerTest : public testing::Test {
+class WindowManagerTest : public test_support::DesktopTest {
  protected:
+  WindowManagerTest() : DesktopTest("wm", std::chrono::seconds(40)) {}
+
   void SetUp() override {
-    char home[] = "/tmp/pennyloom-wm-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(home));
-    home_ = home;
-    ASSERT_TRUE(display_.Start()) << "Xvfb did not start";
+    ASSERT_NO_FATAL_FAILURE(DesktopTest::SetUp());
     ASSERT_TRUE(display_.StartWindowManager()) << "openbox did not start";
     test_support::WriteFile(home_ / "opener.html", kOpenerPage);
     test_support::WriteFile(home_ / "popup.html", kPopupPage);
     test_support::WriteFile(home_ / "fullscreen.html", kFullscreenPage);
-  }
-
-  void TearDown() override {
-    test_support::KillAndReap(pid_);
-    std::error_code ignored;
-    fs::remove_all(home_, ignored);
   }
 
   void Start(const std::string& page, std::vector<std::string> extra) {
@@ -82,10 +72,6 @@ class WindowManagerTest : public testing::Test {
     while (fgets(buffer, sizeof(buffer), pipe))
       output += buffer;
     return pclose(pipe) == 0 ? output : std::string();
-  }
-
-  bool XdoTool(const std::string& args) {
-    return Run("xdotool " + args + " >/dev/null && echo ok") == "ok\n";
   }
 
   // The id of the visible window whose whole title is |title|.
@@ -181,10 +167,6 @@ class WindowManagerTest : public testing::Test {
   }
 
   std::string Log() { return test_support::ReadFile(home_ / "browser.log"); }
-
-  fs::path home_;
-  test_support::PrivateDisplay display_;
-  pid_t pid_ = -1;
 };
 
 // A window reopens with the size and place it closed with, however often the

@@ -1,0 +1,41 @@
+// The set-up every end-to-end test of the real binary shares.
+#ifndef PENNYLOOM_TESTS_E2E_DESKTOP_TEST_H_
+#define PENNYLOOM_TESTS_E2E_DESKTOP_TEST_H_
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "gtest/gtest.h"
+#include "support/private_display.h"
+
+namespace test_support {
+
+// A test of the real browser on a display of its own, with a fresh folder
+// as the browser's HOME. The browser whose process id the test keeps in
+// |pid_| is ended, and the folder removed, after the test.
+class DesktopTest : public testing::Test {
+ protected:
+  // |name| names the folder; xdotool gets |xdotool_timeout| per run.
+  DesktopTest(const std::string& name, std::chrono::seconds xdotool_timeout);
+
+  void SetUp() override;
+  void TearDown() override;
+
+  // Runs xdotool on the test's display; true when it succeeded in time.
+  bool XdoTool(const std::string& args);
+
+  std::filesystem::path home_;
+  PrivateDisplay display_;
+  pid_t pid_ = -1;
+
+ private:
+  const std::string name_;
+  const std::chrono::seconds xdotool_timeout_;
+};
+
+}  // namespace test_support
+
+#endif  // PENNYLOOM_TESTS_E2E_DESKTOP_TEST_H_
