@@ -15,17 +15,16 @@
 #include <thread>
 #include <vector>
 
+#include "desktop_test.h"
 #include "gtest/gtest.h"
 #include "support/browser_process.h"
 #include "support/child_process.h"
 #include "support/file_util.h"
-#include "support/private_display.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-using test_support::KillAndReap;
 using test_support::ReadFile;
 using test_support::WaitForExit;
 
@@ -57,20 +56,10 @@ std::vector<std::string> ListeningTcpSockets(pid_t pid) {
   return listening;
 }
 
-class AppLaunchTest : public testing::Test {
+// The first browser started is the test's |pid_|.
+class AppLaunchTest : public test_support::DesktopTest {
  protected:
-  void SetUp() override {
-    char home[] = "/tmp/pennyloom-launch-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(home));
-    home_ = home;
-    ASSERT_TRUE(display_.Start()) << "Xvfb did not start";
-  }
-
-  void TearDown() override {
-    KillAndReap(first_pid_);
-    std::error_code ignored;
-    fs::remove_all(home_, ignored);
-  }
+  AppLaunchTest() : DesktopTest("launch", std::chrono::seconds(30)) {}
 
   // Starts the browser with |args|; its output goes to |log|.
   pid_t Launch(const std::vector<std::string>& args, const fs::path& log) {
@@ -92,19 +81,15 @@ class AppLaunchTest : public testing::Test {
     }
     return false;
   }
-
-  fs::path home_;
-  test_support::PrivateDisplay display_;
-  pid_t first_pid_ = -1;
 };
 
 TEST_F(AppLaunchTest, SecondLaunchOpensAWindowInTheRunningProcess) {
   const fs::path first_log = home_ / "first.log";
-  first_pid_ = Launch({"--disable-gpu"}, first_log);
+  pid_ = Launch({"--disable-gpu"}, first_log);
   ASSERT_TRUE(WaitForLog(first_log, "SUCCESS - serving startpage.html",
                          std::chrono::seconds(90)))
       << ReadFile(first_log);
-  EXPECT_TRUE(ListeningTcpSockets(first_pid_).empty());
+  EXPECT_TRUE(ListeningTcpSockets(pid_).empty());
 
   const fs::path second_log = home_ / "second.log";
   const pid_t second =
@@ -128,11 +113,11 @@ TEST_F(AppLaunchTest, SecondLaunchOpensAWindowInTheRunningProcess) {
       << ReadFile(first_log);
 
   // A desktop quit request closes both windows; the process ends cleanly.
-  kill(first_pid_, SIGTERM);
+  kill(pid_, SIGTERM);
   int first_exit = -1;
-  ASSERT_TRUE(WaitForExit(first_pid_, std::chrono::seconds(60), &first_exit))
+  ASSERT_TRUE(WaitForExit(pid_, std::chrono::seconds(60), &first_exit))
       << ReadFile(first_log);
-  first_pid_ = -1;
+  pid_ = -1;
   EXPECT_EQ(0, first_exit) << ReadFile(first_log);
 }
 

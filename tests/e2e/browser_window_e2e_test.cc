@@ -16,17 +16,16 @@
 #include <utility>
 #include <vector>
 
+#include "desktop_test.h"
 #include "gtest/gtest.h"
 #include "support/browser_process.h"
 #include "support/child_process.h"
 #include "support/file_util.h"
-#include "support/private_display.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-using test_support::KillAndReap;
 using test_support::WaitForExit;
 
 constexpr char kPageTitle[] = "Pennyloom end-to-end page";
@@ -65,12 +64,13 @@ std::string Trim(std::string text) {
   return text;
 }
 
-class BrowserWindowEndToEndTest : public testing::Test {
+// The browser the test starts is its |pid_|.
+class BrowserWindowEndToEndTest : public test_support::DesktopTest {
  protected:
+  BrowserWindowEndToEndTest() : DesktopTest("e2e", std::chrono::seconds(30)) {}
+
   void SetUp() override {
-    char home_template[] = "/tmp/pennyloom-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(home_template), nullptr);
-    home_ = home_template;
+    ASSERT_NO_FATAL_FAILURE(DesktopTest::SetUp());
 
     page_path_ = home_ / "page.html";
     std::ofstream page(page_path_);
@@ -84,14 +84,6 @@ class BrowserWindowEndToEndTest : public testing::Test {
     second << "<!DOCTYPE html><html><head><title>" << kSecondPageTitle
            << "</title></head><body>second</body></html>";
     second.close();
-
-    ASSERT_TRUE(display_.Start()) << "Xvfb did not start";
-  }
-
-  void TearDown() override {
-    KillAndReap(browser_pid_);
-    std::error_code ignored;
-    fs::remove_all(home_, ignored);
   }
 
   std::string Env() const {
@@ -109,9 +101,9 @@ class BrowserWindowEndToEndTest : public testing::Test {
       args.push_back("--disable-tabs");
     }
     args.insert(args.end(), extra_args.begin(), extra_args.end());
-    browser_pid_ = test_support::LaunchBrowser(
-        PENNYLOOM_BINARY_PATH, display_.name(), home_, args, log_path_);
-    ASSERT_GT(browser_pid_, 0);
+    pid_ = test_support::LaunchBrowser(PENNYLOOM_BINARY_PATH, display_.name(),
+                                       home_, args, log_path_);
+    ASSERT_GT(pid_, 0);
   }
 
   // Width and height of |window_id|.
@@ -133,13 +125,12 @@ class BrowserWindowEndToEndTest : public testing::Test {
 
   // Ends the browser with SIGTERM and expects a clean exit.
   void ExpectCleanQuitOnTerminate() {
-    kill(browser_pid_, SIGTERM);
+    kill(pid_, SIGTERM);
     int exit_status = -1;
-    ASSERT_TRUE(
-        WaitForExit(browser_pid_, std::chrono::seconds(60), &exit_status))
+    ASSERT_TRUE(WaitForExit(pid_, std::chrono::seconds(60), &exit_status))
         << "the browser did not quit\n"
         << BrowserLog();
-    browser_pid_ = -1;
+    pid_ = -1;
     EXPECT_EQ(0, exit_status) << BrowserLog();
   }
 
@@ -190,12 +181,9 @@ class BrowserWindowEndToEndTest : public testing::Test {
     return count;
   }
 
-  fs::path home_;
   fs::path page_path_;
   fs::path second_page_path_;
   fs::path log_path_;
-  test_support::PrivateDisplay display_;
-  pid_t browser_pid_ = -1;
 };
 
 TEST_F(BrowserWindowEndToEndTest, ShowsThePageAndQuitsWhenItsWindowCloses) {
@@ -243,10 +231,10 @@ TEST_F(BrowserWindowEndToEndTest, BrowsesWithTheLocationBarAndShortcuts) {
   // Ctrl+W closes the only window, which quits the browser.
   Xdotool("key ctrl+w");
   int exit_status = -1;
-  ASSERT_TRUE(WaitForExit(browser_pid_, std::chrono::seconds(60), &exit_status))
+  ASSERT_TRUE(WaitForExit(pid_, std::chrono::seconds(60), &exit_status))
       << "the browser did not quit\n"
       << BrowserLog();
-  browser_pid_ = -1;
+  pid_ = -1;
   EXPECT_EQ(0, exit_status) << BrowserLog();
 }
 
@@ -349,10 +337,10 @@ TEST_F(BrowserWindowEndToEndTest, MenuBarShowsAndReopensAClosedTabOnce) {
   }
 
   log_path_ = home_ / "browser.log";
-  browser_pid_ = test_support::LaunchBrowser(
+  pid_ = test_support::LaunchBrowser(
       PENNYLOOM_BINARY_PATH, display_.name(), home_,
       {"--url=" + page_url, "--disable-gpu"}, log_path_);
-  ASSERT_GT(browser_pid_, 0);
+  ASSERT_GT(pid_, 0);
   const std::string window_id = WaitForPageWindow();
   ASSERT_FALSE(window_id.empty()) << BrowserLog();
   auto wait_for_log = [&](const std::string& text, int count) {
