@@ -120,18 +120,19 @@ TEST_F(ClientHandlerTest, ChromeCommandFilter) {
       new client::ClientHandlerStd(nullptr, false, kStartUrl);
   for (const CommandCase& c : kCommandCases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(
-        c.blocked_with_controls,
-        with_controls->OnChromeCommand(nullptr, IdOf(c.name), c.disposition));
+    EXPECT_EQ(c.blocked_with_controls,
+              with_controls->GetCommandHandler()->OnChromeCommand(
+                  nullptr, IdOf(c.name), c.disposition));
     EXPECT_EQ(c.blocked_without_controls,
-              without_controls->OnChromeCommand(nullptr, IdOf(c.name),
-                                                c.disposition));
+              without_controls->GetCommandHandler()->OnChromeCommand(
+                  nullptr, IdOf(c.name), c.disposition));
   }
-  EXPECT_TRUE(
-      with_controls->IsChromeAppMenuItemVisible(nullptr, IdOf("IDC_NEW_TAB")));
-  EXPECT_TRUE(with_controls->IsChromeToolbarButtonVisible(CEF_CTBT_CAST));
-  EXPECT_TRUE(
-      with_controls->IsChromePageActionIconVisible(CEF_CPAIT_TRANSLATE));
+  EXPECT_TRUE(with_controls->GetCommandHandler()->IsChromeAppMenuItemVisible(
+      nullptr, IdOf("IDC_NEW_TAB")));
+  EXPECT_TRUE(with_controls->GetCommandHandler()->IsChromeToolbarButtonVisible(
+      CEF_CTBT_CAST));
+  EXPECT_TRUE(with_controls->GetCommandHandler()->IsChromePageActionIconVisible(
+      CEF_CPAIT_TRANSLATE));
 }
 
 // Switches are read from the process's command line, which cannot change
@@ -163,15 +164,21 @@ TEST_F(ClientHandlerTest, ChromeCommandFilterWithSwitch) {
   for (const CommandCase& c : kCommandCases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(c.blocked_when_filtering,
-              filtering->OnChromeCommand(nullptr, IdOf(c.name), c.disposition));
+              filtering->GetCommandHandler()->OnChromeCommand(
+                  nullptr, IdOf(c.name), c.disposition));
   }
-  EXPECT_TRUE(filtering->IsChromeAppMenuItemVisible(nullptr, IdOf("IDC_EXIT")));
-  EXPECT_FALSE(
-      filtering->IsChromeAppMenuItemVisible(nullptr, IdOf("IDC_NEW_TAB")));
-  EXPECT_TRUE(filtering->IsChromePageActionIconVisible(CEF_CPAIT_FIND));
-  EXPECT_TRUE(filtering->IsChromePageActionIconVisible(CEF_CPAIT_ZOOM));
-  EXPECT_FALSE(filtering->IsChromePageActionIconVisible(CEF_CPAIT_TRANSLATE));
-  EXPECT_FALSE(filtering->IsChromeToolbarButtonVisible(CEF_CTBT_CAST));
+  EXPECT_TRUE(filtering->GetCommandHandler()->IsChromeAppMenuItemVisible(
+      nullptr, IdOf("IDC_EXIT")));
+  EXPECT_FALSE(filtering->GetCommandHandler()->IsChromeAppMenuItemVisible(
+      nullptr, IdOf("IDC_NEW_TAB")));
+  EXPECT_TRUE(filtering->GetCommandHandler()->IsChromePageActionIconVisible(
+      CEF_CPAIT_FIND));
+  EXPECT_TRUE(filtering->GetCommandHandler()->IsChromePageActionIconVisible(
+      CEF_CPAIT_ZOOM));
+  EXPECT_FALSE(filtering->GetCommandHandler()->IsChromePageActionIconVisible(
+      CEF_CPAIT_TRANSLATE));
+  EXPECT_FALSE(filtering->GetCommandHandler()->IsChromeToolbarButtonVisible(
+      CEF_CTBT_CAST));
 }
 
 class RecordedSelection : public CefSelectClientCertificateCallback {

@@ -10,7 +10,6 @@
 #include "include/wrapper/cef_closure_task.h"
 #include "include/wrapper/cef_helpers.h"
 #include "pennyloom/browser/app/main_context.h"
-#include "pennyloom/browser/client/chrome_command_filter.h"
 #include "pennyloom/browser/client/ssl_information_page.h"
 #include "pennyloom/browser/client/timing_test_messages.h"
 #include "pennyloom/browser/test_pages/test_runner.h"
@@ -34,6 +33,7 @@ ClientHandler::ClientHandler(Delegate* delegate,
       with_controls_(with_controls),
       startup_url_(startup_url),
       delegate_(delegate),
+      command_handler_(new ClientCommandHandler(this)),
       context_menu_handler_(new ClientContextMenuHandler(this)),
       display_handler_(new ClientDisplayHandler(this)),
       download_handler_(new ClientDownloadHandler()),
@@ -204,52 +204,7 @@ bool ClientHandler::OnProcessMessageReceived(
 }
 
 // ---------------------------------------------------------------------------
-// Chrome commands, offline mode and the SSL information page.
-
-bool ClientHandler::OnChromeCommand(CefRefPtr<CefBrowser> browser,
-                                    int command_id,
-                                    cef_window_open_disposition_t disposition) {
-  CHECK(!use_alloy_style_);
-  const bool allowed = IsAllowedAppMenuCommandId(command_id) ||
-                       IsAllowedContextMenuCommandId(command_id);
-  bool block = false;
-  if (filter_chrome_commands_) {
-    block = !allowed;
-  } else if (!with_controls_) {
-    // Without controls only commands for the current tab may run.
-    block = !(disposition == CEF_WOD_CURRENT_TAB && allowed);
-  }
-  if (block) {
-    LOG(INFO) << "Blocking command " << command_id << " with disposition "
-              << disposition;
-    return true;
-  }
-  return false;
-}
-
-bool ClientHandler::IsChromeAppMenuItemVisible(CefRefPtr<CefBrowser> browser,
-                                               int command_id) {
-  CHECK(!use_alloy_style_);
-  if (filter_chrome_commands_) {
-    return IsAllowedAppMenuCommandId(command_id);
-  }
-  return true;
-}
-
-bool ClientHandler::IsChromePageActionIconVisible(
-    cef_chrome_page_action_icon_type_t icon_type) {
-  CHECK(!use_alloy_style_);
-  if (filter_chrome_commands_) {
-    return IsAllowedPageActionIcon(icon_type);
-  }
-  return true;
-}
-
-bool ClientHandler::IsChromeToolbarButtonVisible(
-    cef_chrome_toolbar_button_type_t button_type) {
-  CHECK(!use_alloy_style_);
-  return !filter_chrome_commands_;
-}
+// Offline mode and the SSL information page.
 
 void ClientHandler::SetOfflineState(CefRefPtr<CefBrowser> browser,
                                     bool offline) {

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "include/cef_client.h"
-#include "include/cef_command_handler.h"
 #include "include/cef_drag_handler.h"
 #include "include/cef_keyboard_handler.h"
 #include "include/cef_menu_model.h"
 #include "pennyloom/browser/client/base_client_handler.h"
+#include "pennyloom/browser/client/client_command_handler.h"
 #include "pennyloom/browser/client/client_context_menu_handler.h"
 #include "pennyloom/browser/client/client_display_handler.h"
 #include "pennyloom/browser/client/client_download_handler.h"
@@ -25,13 +25,12 @@ namespace client {
 // display state to its owner, always on the main thread. Its browsers are
 // not tracked: the root window keeps the application alive instead.
 //
-// The context-menu, display, download, permission, life-span and request
-// events are answered by small objects of their own, which this handler owns;
-// it keeps the state and the delegate they share, and the steps of the
-// callbacks that every client takes (message router, browser count), which its
-// subclasses extend.
+// The Chrome-command, context-menu, display, download, permission, life-span
+// and request events are answered by small objects of their own, which this
+// handler owns; it keeps the state and the delegate they share, and the steps
+// of the callbacks that every client takes (message router, browser count),
+// which its subclasses extend.
 class ClientHandler : public BaseClientHandler,
-                      public CefCommandHandler,
                       public CefDragHandler,
                       public CefKeyboardHandler {
  public:
@@ -130,7 +129,9 @@ class ClientHandler : public BaseClientHandler,
   void NotifyBrowserClosing(CefRefPtr<CefBrowser> browser);
 
   // CefClient:
-  CefRefPtr<CefCommandHandler> GetCommandHandler() override { return this; }
+  CefRefPtr<CefCommandHandler> GetCommandHandler() override {
+    return command_handler_;
+  }
   CefRefPtr<CefContextMenuHandler> GetContextMenuHandler() override {
     return context_menu_handler_;
   }
@@ -155,17 +156,6 @@ class ClientHandler : public BaseClientHandler,
                                 CefRefPtr<CefFrame> frame,
                                 CefProcessId source_process,
                                 CefRefPtr<CefProcessMessage> message) override;
-
-  // CefCommandHandler:
-  bool OnChromeCommand(CefRefPtr<CefBrowser> browser,
-                       int command_id,
-                       cef_window_open_disposition_t disposition) override;
-  bool IsChromeAppMenuItemVisible(CefRefPtr<CefBrowser> browser,
-                                  int command_id) override;
-  bool IsChromePageActionIconVisible(
-      cef_chrome_page_action_icon_type_t icon_type) override;
-  bool IsChromeToolbarButtonVisible(
-      cef_chrome_toolbar_button_type_t button_type) override;
 
   // CefDragHandler:
   bool OnDragEnter(CefRefPtr<CefBrowser> browser,
@@ -233,6 +223,7 @@ class ClientHandler : public BaseClientHandler,
 
   // Created with this handler and released with it; each holds a plain
   // pointer back, so none keeps the handler alive.
+  const CefRefPtr<ClientCommandHandler> command_handler_;
   const CefRefPtr<ClientContextMenuHandler> context_menu_handler_;
   const CefRefPtr<ClientDisplayHandler> display_handler_;
   const CefRefPtr<ClientDownloadHandler> download_handler_;
