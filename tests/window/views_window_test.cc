@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
+#include <QWidget>
+
 #include "gtest/gtest.h"
 #include "include/cef_task.h"
 #include "include/views/cef_display.h"
@@ -501,6 +504,31 @@ TEST(WindowDevToolsTest, F12OpensADevToolsWindowThatCtrlWCloses) {
   }));
   EXPECT_FALSE(open.closed());
   EXPECT_EQ(url, open.browser()->GetMainFrame()->GetURL().ToString());
+}
+
+// The tabs' window makes no window for the developer tools of a tab: F12
+// opens them in the engine's own window, inspecting the active tab.
+class TabbedWindowDevToolsTest : public window_test::TabbedWindowTest {};
+
+bool DevToolsWindowShown() {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (widget->isVisible() && widget->windowTitle().startsWith("DevTools"))
+      return true;
+  }
+  return false;
+}
+
+TEST_F(TabbedWindowDevToolsTest, F12InspectsTheActiveTabInTheEnginesWindow) {
+  CefRefPtr<CefBrowser> tab = tabs_->GetActiveBrowser();
+  ASSERT_TRUE(tab);
+  constexpr int kF12 = 123;
+  EXPECT_TRUE(views_->OnKeyEvent(views_->GetWindow(), KeyDown(kF12, 0)));
+  EXPECT_TRUE(RunUntil(
+      [&] { return tab->GetHost()->HasDevTools() && DevToolsWindowShown(); }));
+  tab->GetHost()->CloseDevTools();
+  EXPECT_TRUE(RunUntil([&] {
+    return !tab->GetHost()->HasDevTools() && !DevToolsWindowShown();
+  }));
 }
 
 // The address field hands the page the keys after Return, drops an edit on

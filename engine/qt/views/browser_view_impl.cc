@@ -236,6 +236,11 @@ bool BrowserViewImpl::OnPopupCreated(CefRefPtr<CefBrowser> popup,
     popup_delegate = browser_delegate_->GetDelegateForPopupBrowserView(
         self, settings, popup_client, is_devtools);
   }
+  if (is_devtools && !popup_delegate) {
+    // No window of the client's for them: the developer tools open in the
+    // engine's own default window.
+    return false;
+  }
   CefRefPtr<BrowserViewImpl> popup_browser_view =
       new BrowserViewImpl(popup, popup_view, popup_delegate);
   if (popup_delegate)
