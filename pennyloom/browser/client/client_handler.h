@@ -86,20 +86,21 @@ class ClientHandler : public BaseClientHandler,
   void set_download_favicon_images(bool allow) {
     download_favicon_images_ = allow;
   }
-  bool download_favicon_images() const { return download_favicon_images_; }
-  bool media_handling_disabled() const { return media_handling_disabled_; }
+
+  // The settings and modes its handler families read. The context menu
+  // switches the modes; each applies to every browser of this handler from
+  // its next event on.
   bool use_views() const { return use_views_; }
   bool use_alloy_style() const { return use_alloy_style_; }
   bool is_osr() const { return is_osr_; }
   bool with_controls() const { return with_controls_; }
-  bool offline() const { return offline_; }
   bool filter_chrome_commands() const { return filter_chrome_commands_; }
+  bool download_favicon_images() const { return download_favicon_images_; }
   bool mouse_cursor_change_disabled() const {
     return mouse_cursor_change_disabled_;
   }
-
-  // The modes the context menu switches; each applies to every browser of
-  // this handler from its next event on.
+  bool media_handling_disabled() const { return media_handling_disabled_; }
+  bool offline() const { return offline_; }
   void set_mouse_cursor_change_disabled(bool disabled) {
     mouse_cursor_change_disabled_ = disabled;
   }
@@ -221,8 +222,8 @@ class ClientHandler : public BaseClientHandler,
 
   Delegate* delegate_;
 
-  // Created with this handler and released with it; each holds a plain
-  // pointer back, so none keeps the handler alive.
+  // Created with this handler and released with it. They hold at most a
+  // plain pointer back, so none keeps the handler alive.
   const CefRefPtr<ClientCommandHandler> command_handler_;
   const CefRefPtr<ClientContextMenuHandler> context_menu_handler_;
   const CefRefPtr<ClientDisplayHandler> display_handler_;
