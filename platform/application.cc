@@ -15,6 +15,7 @@
 #include <QSocketNotifier>
 #include <QWindow>
 
+#include "engine/qt/core/no_vptr_check.h"
 #include "platform/menu.h"
 
 namespace platform {
@@ -91,11 +92,14 @@ MenuItem* FindKeyEquivalent(Application* app,
 }
 
 // The top-level widget an event for |object| belongs to.
-QWidget* WindowOf(QObject* object) {
+CEFQT_NO_VPTR_CHECK QWidget* WindowOf(QObject* object) {
   if (object && object->isWidgetType()) {
     return static_cast<QWidget*>(object)->window();
   }
-  if (auto* window = qobject_cast<QWindow*>(object)) {
+  // Tested here rather than through qobject_cast, whose body in Qt's header
+  // would check the object's type.
+  if (object && object->isWindowType()) {
+    auto* window = static_cast<QWindow*>(object);
     for (QWidget* widget : QApplication::topLevelWidgets()) {
       if (widget->windowHandle() == window) {
         return widget;

@@ -7,6 +7,7 @@
 #include "browser/browser_impl.h"
 #include "include/cef_parser.h"
 #include "include/cef_render_handler.h"
+#include "qt/core/no_vptr_check.h"
 
 namespace cefqt {
 
@@ -101,10 +102,10 @@ CefRefPtr<CefDictionaryValue> Location(const QRect& rect) {
   return location;
 }
 
-void AddNode(QAccessibleInterface* node,
-             const QPoint& origin,
-             int depth,
-             Snapshot& snapshot) {
+CEFQT_NO_VPTR_CHECK void AddNode(QAccessibleInterface* node,
+                                 const QPoint& origin,
+                                 int depth,
+                                 Snapshot& snapshot) {
   const int id = NodeId(node);
   CefRefPtr<CefDictionaryValue> entry = CefDictionaryValue::Create();
   entry->SetInt("id", id);

@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include "include/wrapper/cef_helpers.h"
+#include "qt/core/no_vptr_check.h"
 #include "qt/views/browser_view_impl.h"
 #include "qt/views/display_impl.h"
 #include "qt/views/image_util.h"
@@ -99,7 +100,8 @@ class WindowEventFilter : public QObject {
   }
 
  protected:
-  bool eventFilter(QObject* object, QEvent* event) override {
+  CEFQT_NO_VPTR_CHECK bool eventFilter(QObject* object,
+                                       QEvent* event) override {
     const QEvent::Type type = event->type();
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease &&
         type != QEvent::MouseButtonPress && type != QEvent::MouseMove) {
