@@ -22,6 +22,7 @@ namespace {
 using window_test::CommandLineWith;
 using window_test::OpenWindow;
 using window_test::RunUntil;
+using window_test::ShowsLoaded;
 
 // A web site and a product host, served from memory.
 const char kSite[] = "client://shop.example/";
@@ -51,11 +52,8 @@ class TabPagesTest : public testing::Test {
 
   void Load(const std::string& url) {
     tabs_->NavigateActiveTab(url);
-    ASSERT_TRUE(RunUntil([&] {
-      CefRefPtr<CefBrowser> browser = tabs_->GetActiveBrowser();
-      return browser && !browser->IsLoading() &&
-             browser->GetMainFrame()->GetURL().ToString() == url;
-    }));
+    ASSERT_TRUE(
+        RunUntil([&] { return ShowsLoaded(tabs_->GetActiveBrowser(), url); }));
   }
 
   bool Requested(const std::string& host_and_path) {

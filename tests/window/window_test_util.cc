@@ -121,11 +121,8 @@ CefRefPtr<CefWindow> OpenWindow::window() const {
 }
 
 bool OpenWindow::WaitForPage(const std::string& url) {
-  return RunUntil([this, url] {
-    CefRefPtr<CefBrowser> browser = root_->GetBrowser();
-    return browser && !browser->IsLoading() &&
-           browser->GetMainFrame()->GetURL().ToString() == url;
-  });
+  return RunUntil(
+      [this, url] { return ShowsLoaded(root_->GetBrowser(), url); });
 }
 
 bool OpenWindow::CloseAndWait(bool force) {
