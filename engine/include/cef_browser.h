@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "include/base/cef_callback.h"
 #include "include/cef_base.h"
 #include "include/cef_drag_data.h"
 #include "include/cef_frame.h"
@@ -224,5 +225,15 @@ class CefBrowserHost : public virtual CefBaseRefCounted {
   virtual bool IsRenderProcessUnresponsive() = 0;
   virtual cef_runtime_style_t GetRuntimeStyle() = 0;
 };
+
+// This engine's own addition: asks |browser|'s page whether it may close, as
+// CloseBrowser(false) does (the leave-page question of a page that wants
+// one), but closes nothing, so that closing several browsers can wait until
+// every page has agreed. |callback| runs later on the UI thread with true
+// when the page may close (no question, or the user chose to leave; a page
+// that agreed without a question has had its unload event) and false when
+// the user chose to stay or the page's question is already open. UI thread.
+void CefAskBrowserToClose(CefRefPtr<CefBrowser> browser,
+                          base::OnceCallback<void(bool)> callback);
 
 #endif  // CEF_INCLUDE_CEF_BROWSER_H_

@@ -104,8 +104,10 @@ TEST_F(RootWindowManagerTest, CloseAllWindowsFromAnotherThread) {
   ASSERT_TRUE(browser_test::RunUntil([&] {
     return !first->close_requests.empty() && !second->close_requests.empty();
   }));
-  EXPECT_EQ(std::vector<bool>({false}), first->close_requests);
-  EXPECT_EQ(std::vector<bool>({false}), second->close_requests);
+  // Once their pages have agreed (these windows have none) the windows
+  // close without asking again.
+  EXPECT_EQ(std::vector<bool>({true}), first->close_requests);
+  EXPECT_EQ(std::vector<bool>({true}), second->close_requests);
   EXPECT_EQ(1, Quits());
 }
 

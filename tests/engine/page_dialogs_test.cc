@@ -1,6 +1,7 @@
 // Dialogs of a page on real pages: modal to the page's own window, titled
 // with the asking frame's origin, the page's text shown as it stands; and a
-// close the user declined on the leave-page question can be asked again.
+// close the user declined on the leave-page question can be asked again, and
+// pages can be asked whether they may close without being closed.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -55,6 +56,20 @@ void ClickInto(QWebEngineView* view) {
   QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton,
                       Qt::NoButton, Qt::NoModifier);
   QApplication::sendEvent(target, &release);
+}
+
+// The leave-page question needs a user gesture; on a busy machine the page
+// may not take input yet, so click until the page (whose mousedown sets the
+// title "clicked") has seen one.
+bool GiveUserActivation(QWebEngineView* view, CefRefPtr<TestClient> client) {
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    ClickInto(view);
+    if (RunLoopUntil([&]() { return client->last_title() == "clicked"; },
+                     1000)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // Answers the next dialog that opens (from inside its own loop), recording
@@ -194,15 +209,7 @@ TEST(PageDialogsTest, DeclinedLeavePageCanBeAskedAgain) {
   ASSERT_TRUE(browser);
   QWebEngineView* view = ViewShowing(url);
   ASSERT_TRUE(view);
-  // The leave-page question needs a user gesture; on a busy machine the page
-  // may not take input yet, so click until it has seen one.
-  bool clicked = false;
-  for (int attempt = 0; attempt < 10 && !clicked; ++attempt) {
-    ClickInto(view);
-    clicked =
-        RunLoopUntil([&]() { return client->last_title() == "clicked"; }, 1000);
-  }
-  ASSERT_TRUE(clicked);
+  ASSERT_TRUE(GiveUserActivation(view, client));
 
   {
     DialogAnswerer stay(view->window(), /*accept=*/false);
@@ -218,6 +225,85 @@ TEST(PageDialogsTest, DeclinedLeavePageCanBeAskedAgain) {
   EXPECT_FALSE(browser->GetHost()->TryCloseBrowser());
   ASSERT_TRUE(RunLoopUntil([&]() { return leave.answered(); }));
   EXPECT_TRUE(RunLoopUntil([&]() { return client->closed(); }));
+}
+
+// The answer CefAskBrowserToClose gives, once it has come.
+class CloseAnswer {
+ public:
+  base::OnceCallback<void(bool)> Callback() {
+    return base::BindOnce(
+        [](CloseAnswer* self, bool may_close) {
+          self->answer_ = may_close ? kYes : kNo;
+        },
+        this);
+  }
+  bool Wait() {
+    return RunLoopUntil([&]() { return answer_ != kNone; });
+  }
+  bool may_close() const { return answer_ == kYes; }
+
+ private:
+  enum { kNone, kYes, kNo } answer_ = kNone;
+};
+
+// Asking whether pages may close closes none of them: a page without a
+// question agrees at once, the leave-page question is answered by the user,
+// and every page stays open and working; a later close asks again.
+TEST(PageDialogsTest, AskingWhetherPagesMayCloseClosesNothing) {
+  Pages()->Put("dialogs/plain.html", "<title>plain</title>");
+  Pages()->Put("dialogs/keep.html",
+               "<title>keep</title><script>"
+               "window.onbeforeunload = e => { e.preventDefault();"
+               "  e.returnValue = 'unsaved'; };"
+               "localStorage.removeItem('unloaded');"
+               "window.onunload = () => localStorage.unloaded = 'yes';"
+               "document.onmousedown = () => document.title = 'clicked';"
+               "</script>");
+  CefRefPtr<TestClient> plain_client = new TestClient();
+  CefRefPtr<CefBrowser> plain =
+      OpenBrowser(plain_client, "enginetest://dialogs/plain.html");
+  ASSERT_TRUE(plain);
+  CefRefPtr<TestClient> client = new TestClient();
+  const std::string url = "enginetest://dialogs/keep.html";
+  CefRefPtr<CefBrowser> keep = OpenBrowser(client, url);
+  ASSERT_TRUE(keep);
+  QWebEngineView* view = ViewShowing(url);
+  ASSERT_TRUE(view);
+  ASSERT_TRUE(GiveUserActivation(view, client));
+
+  CloseAnswer plain_answer;
+  CefAskBrowserToClose(plain, plain_answer.Callback());
+  ASSERT_TRUE(plain_answer.Wait());
+  EXPECT_TRUE(plain_answer.may_close());
+
+  for (const bool leave : {false, true}) {
+    SCOPED_TRACE(leave ? "leave" : "stay");
+    DialogAnswerer answerer(view->window(), leave);
+    CloseAnswer answer;
+    CefAskBrowserToClose(keep, answer.Callback());
+    ASSERT_TRUE(answer.Wait());
+    EXPECT_TRUE(answerer.answered());
+    EXPECT_EQ(leave, answer.may_close());
+  }
+  // Both pages are still open, working, and the asked one was not unloaded.
+  for (CefRefPtr<TestClient> each : {plain_client, client}) {
+    each->RunScript(
+        "document.title = 'working ' + "
+        "(localStorage.unloaded || 'no');");
+  }
+  EXPECT_TRUE(
+      RunLoopUntil([&]() { return client->last_title() == "working no"; }));
+  EXPECT_TRUE(RunLoopUntil(
+      [&]() { return plain_client->last_title().rfind("working", 0) == 0; }));
+  EXPECT_FALSE(plain_client->closed());
+  EXPECT_FALSE(client->closed());
+
+  // A close still asks, and closes on "leave".
+  DialogAnswerer leave(view->window(), /*accept=*/true);
+  EXPECT_FALSE(keep->GetHost()->TryCloseBrowser());
+  ASSERT_TRUE(RunLoopUntil([&]() { return leave.answered(); }));
+  EXPECT_TRUE(RunLoopUntil([&]() { return client->closed(); }));
+  plain_client->CloseAndWait();
 }
 
 // The visible dialog asking to send form data again, if any.

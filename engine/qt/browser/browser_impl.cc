@@ -12,6 +12,7 @@
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlScheme>
 #include <QWebEngineView>
@@ -86,9 +87,7 @@ class BrowserPage : public QWebEnginePage {
     const bool accepted =
         RunConfirmDialog(QWebEngineView::forPage(this), origin, text);
     // The leave-page question comes here too.
-    if (!accepted && browser_)
-      browser_->OnCloseDeclined();
-    return accepted;
+    return browser_ ? browser_->OnConfirmAnswered(text, accepted) : accepted;
   }
   bool javaScriptPrompt(const QUrl& origin,
                         const QString& text,
@@ -132,6 +131,12 @@ class DefaultWindow : public QWebEngineView {
  private:
   BrowserImpl* browser_;
 };
+
+// The web engine's own text of the leave-page question.
+bool IsLeavePageQuestion(const QString& text) {
+  return text.startsWith(
+      QLatin1String("Are you sure you want to leave this page?"));
+}
 
 cef_transition_type_t TransitionFor(int navigation_type) {
   switch (static_cast<QWebEnginePage::NavigationType>(navigation_type)) {
@@ -705,6 +710,8 @@ void BrowserImpl::ConnectPage() {
                      DropSubFrames();
                      // A page without renderer cannot run beforeunload any
                      // more.
+                     if (close_question_)
+                       AnswerCloseQuestion(true);
                      if (close_requested_ && !do_close_ran_)
                        OnCloseAllowed();
                    });
@@ -796,10 +803,61 @@ void BrowserImpl::OnCloseDeclined() {
     close_requested_ = false;
 }
 
+void BrowserImpl::AskToClose(base::OnceCallback<void(bool)> callback) {
+  CEF_REQUIRE_UI_THREAD();
+  if (close_question_ || (close_requested_ && !do_close_ran_)) {
+    // The page's question is already open; its answer is the user's.
+    CefPostTask(TID_UI, base::BindOnce(std::move(callback), false));
+    return;
+  }
+  if (destroyed_ || do_close_ran_ || render_process_gone_ || !page_) {
+    CefPostTask(TID_UI, base::BindOnce(std::move(callback), true));
+    return;
+  }
+  close_question_ = std::move(callback);
+  // Runs beforeunload: the leave-page question comes to OnConfirmAnswered,
+  // and windowCloseRequested follows when the page agrees by itself.
+  page_->triggerAction(QWebEnginePage::RequestClose);
+}
+
+bool BrowserImpl::OnConfirmAnswered(const QString& text, bool accepted) {
+  if (!accepted)
+    OnCloseDeclined();
+  if (!close_question_ || !IsLeavePageQuestion(text))
+    return accepted;
+  if (close_requested_) {
+    AnswerCloseQuestion(accepted);
+    return accepted;
+  }
+  // Only asked: the page stays as it is (no unload) until it is closed, so
+  // the web engine hears "stay" whatever the user chose. It takes that
+  // answer a little after this returns and drops a question asked before
+  // then; a round trip through the page comes back after it.
+  CefRefPtr<BrowserImpl> self(this);
+  page_->runJavaScript(QStringLiteral("0"), QWebEngineScript::ApplicationWorld,
+                       [self, accepted](const QVariant&) {
+                         self->AnswerCloseQuestion(accepted);
+                       });
+  return false;
+}
+
+void BrowserImpl::AnswerCloseQuestion(bool may_close) {
+  if (!close_question_)
+    return;
+  // Posted: the asker may close browsers, which must not happen inside the
+  // web engine's dialog or close callback.
+  CefPostTask(TID_UI, base::BindOnce(std::move(close_question_), may_close));
+}
+
 void BrowserImpl::OnWindowCloseRequested() {
   // window.close() from the page, or the answer to RequestClose.
   if (destroyed_ || do_close_ran_)
     return;
+  if (close_question_) {
+    AnswerCloseQuestion(true);
+    if (!close_requested_)
+      return;  // Asked only.
+  }
   close_requested_ = true;
   OnCloseAllowed();
 }
@@ -852,6 +910,7 @@ void BrowserImpl::FinishClose() {
     return;
   destroyed_ = true;
   CefRefPtr<BrowserImpl> keep_alive(this);
+  AnswerCloseQuestion(true);
   // The developer tools go with the page they inspect.
   CefRefPtr<BrowserImpl> tools = std::move(devtools_);
   if (tools && !tools->IsClosed())
@@ -1738,4 +1797,17 @@ CefRefPtr<CefBrowser> CefBrowserHost::CreateBrowserSync(
 
 CefRefPtr<CefBrowser> CefBrowserHost::GetBrowserByIdentifier(int browser_id) {
   return cefqt::GetBrowserById(browser_id);
+}
+
+void CefAskBrowserToClose(CefRefPtr<CefBrowser> browser,
+                          base::OnceCallback<void(bool)> callback) {
+  CEF_REQUIRE_UI_THREAD();
+  CefRefPtr<CefBrowser> live =
+      browser ? cefqt::GetBrowserById(browser->GetIdentifier()) : nullptr;
+  if (!live) {
+    // A closed browser holds nothing back.
+    CefPostTask(TID_UI, base::BindOnce(std::move(callback), true));
+    return;
+  }
+  static_cast<cefqt::BrowserImpl*>(live.get())->AskToClose(std::move(callback));
 }

@@ -80,6 +80,12 @@ class BrowserImpl : public CefBrowser, public PageBridge::Delegate {
   bool IsReadyToBeClosed() const { return do_close_ran_; }
   // A confirm of the page was answered no, maybe the leave-page question.
   void OnCloseDeclined();
+  // Asks the page whether it may close without closing it (see
+  // CefAskBrowserToClose).
+  void AskToClose(base::OnceCallback<void(bool)> callback);
+  // The user answered a confirm of the page (|accepted|); returns the answer
+  // the web engine gets.
+  bool OnConfirmAnswered(const QString& text, bool accepted);
   // The interceptor saw the page's main-frame request (a form sent with POST
   // or not); UI thread.
   void OnMainFrameRequest(bool is_post);
@@ -171,6 +177,8 @@ class BrowserImpl : public CefBrowser, public PageBridge::Delegate {
   void OnWindowCloseRequested();
   void OnCloseAllowed();
   void FinishClose();
+  // Hands the answer of an open close question to its asker, later.
+  void AnswerCloseQuestion(bool may_close);
   void NotifyLoadingState();
   // The frame of a sub-frame document of the current top-level document;
   // null for a key of an earlier document.
@@ -209,6 +217,8 @@ class BrowserImpl : public CefBrowser, public PageBridge::Delegate {
   // Close state (UI thread).
   bool close_requested_ = false;
   bool do_close_ran_ = false;
+  // Set while AskToClose waits for the page's answer.
+  base::OnceCallback<void(bool)> close_question_;
   std::atomic<bool> destroyed_{false};
   bool render_process_gone_ = false;
 

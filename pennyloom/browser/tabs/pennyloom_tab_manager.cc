@@ -196,6 +196,23 @@ CefRefPtr<CefBrowser> PennyloomTabManager::GetActiveBrowser() {
   return view ? view->GetBrowser() : nullptr;
 }
 
+std::vector<CefRefPtr<CefBrowser>> PennyloomTabManager::GetTabBrowsers() {
+  CEF_REQUIRE_UI_THREAD();
+  std::vector<CefRefPtr<CefBrowser>> browsers;
+  if (CefRefPtr<CefBrowser> active = BoundBrowser(active_tab_index_)) {
+    browsers.push_back(active);
+  }
+  for (int i = 0; i < static_cast<int>(tabs_.size()); ++i) {
+    if (i == active_tab_index_) {
+      continue;
+    }
+    if (CefRefPtr<CefBrowser> browser = BoundBrowser(i)) {
+      browsers.push_back(browser);
+    }
+  }
+  return browsers;
+}
+
 void PennyloomTabManager::AddObserver(Observer* observer) {
   observers_.push_back(observer);
 }

@@ -74,6 +74,8 @@ class PennyloomTabManager : public CefBrowserViewDelegate,
   int FindTabIndexByBrowserId(int browser_id) const;
   CefRefPtr<CefBrowserView> GetActiveBrowserView();
   CefRefPtr<CefBrowser> GetActiveBrowser();
+  // Every tab's browser, the active tab's first.
+  std::vector<CefRefPtr<CefBrowser>> GetTabBrowsers();
 
   void AddObserver(Observer* observer);
   void RemoveObserver(Observer* observer);

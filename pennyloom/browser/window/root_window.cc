@@ -25,6 +25,14 @@ scoped_refptr<RootWindow> RootWindow::GetForBrowser(int browser_id) {
       browser_id);
 }
 
+std::vector<CefRefPtr<CefBrowser>> RootWindow::GetBrowsersToAskBeforeClose() {
+  std::vector<CefRefPtr<CefBrowser>> browsers;
+  if (CefRefPtr<CefBrowser> browser = GetBrowser()) {
+    browsers.push_back(browser);
+  }
+  return browsers;
+}
+
 bool RootWindow::IsWindowCreated() const {
   CHECK(CURRENTLY_ON_MAIN_THREAD());
   return window_created_;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "include/base/cef_callback.h"
 #include "include/base/cef_ref_counted.h"
@@ -159,6 +160,10 @@ class RootWindow
 
   // The window's own browser; null before it exists or after it closed.
   virtual CefRefPtr<CefBrowser> GetBrowser() const = 0;
+
+  // The browsers whose pages may want to be asked before the window closes:
+  // the own browser here; a tabbed window adds its tabs. Main thread.
+  virtual std::vector<CefRefPtr<CefBrowser>> GetBrowsersToAskBeforeClose();
 
   virtual cef_window_handle_t GetWindowHandle() const = 0;
 

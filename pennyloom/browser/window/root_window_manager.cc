@@ -181,11 +181,58 @@ void RootWindowManager::CloseAllWindows(bool force) {
   if (root_windows_.empty()) {
     return;
   }
+  if (!force) {
+    // One page whose user stays keeps every window open: no window closes
+    // before every page has agreed, and then none is asked again.
+    if (asking_pages_before_closing_all_) {
+      return;
+    }
+    asking_pages_before_closing_all_ = true;
+    std::vector<CefRefPtr<CefBrowser>> browsers;
+    auto add_pages_of = [&browsers](const scoped_refptr<RootWindow>& window) {
+      for (CefRefPtr<CefBrowser> browser :
+           window->GetBrowsersToAskBeforeClose()) {
+        browsers.push_back(browser);
+      }
+    };
+    // The window the user looks at first.
+    if (active_root_window_) {
+      add_pages_of(active_root_window_);
+    }
+    for (const auto& window : root_windows_) {
+      if (window != active_root_window_) {
+        add_pages_of(window);
+      }
+    }
+    AskNextPageBeforeClosingAll(std::move(browsers), true);
+    return;
+  }
   // Windows remove themselves from the set while they close.
   const RootWindowSet windows = root_windows_;
   for (const auto& window : windows) {
     window->Close(force);
   }
+}
+
+void RootWindowManager::AskNextPageBeforeClosingAll(
+    std::vector<CefRefPtr<CefBrowser>> pending,
+    bool may_close) {
+  CHECK(CURRENTLY_ON_MAIN_THREAD());
+  if (!may_close) {
+    LOG(INFO) << "A page was kept open; no window closes.";
+    asking_pages_before_closing_all_ = false;
+    return;
+  }
+  if (pending.empty()) {
+    asking_pages_before_closing_all_ = false;
+    CloseAllWindows(true);
+    return;
+  }
+  CefRefPtr<CefBrowser> next = pending.front();
+  pending.erase(pending.begin());
+  CefAskBrowserToClose(
+      next, base::BindOnce(&RootWindowManager::AskNextPageBeforeClosingAll,
+                           base::Unretained(this), std::move(pending)));
 }
 
 void RootWindowManager::OtherBrowserCreated(int browser_id,

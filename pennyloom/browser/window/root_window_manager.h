@@ -60,7 +60,8 @@ class RootWindowManager : public RootWindow::Delegate {
   // Every open root window; main thread.
   std::vector<scoped_refptr<RootWindow>> GetRootWindows() const;
 
-  // Asks every root window to close; any thread.
+  // Closes every root window; any thread. Without |force| every page is
+  // asked first, in turn, and the windows close only when all agree.
   void CloseAllWindows(bool force);
 
   // A tracked browser was created or closed; any thread. An opener id of 0
@@ -85,6 +86,10 @@ class RootWindowManager : public RootWindow::Delegate {
                                       bool& with_osr);
 
   void OnRootWindowCreated(scoped_refptr<RootWindow> root_window);
+  // Asks the first of |pending| whether its page may close once the one
+  // before agreed (|may_close|); closes every window when none is left.
+  void AskNextPageBeforeClosingAll(std::vector<CefRefPtr<CefBrowser>> pending,
+                                   bool may_close);
   void OnAbortOrClosePopup(int opener_browser_id, int popup_id);
 
   CefRefPtr<CefRequestContext> CreateRequestContext(
@@ -106,6 +111,9 @@ class RootWindowManager : public RootWindow::Delegate {
   std::map<int, std::set<int>> other_browser_owners_;
 
   scoped_refptr<RootWindow> active_root_window_;
+
+  // Set while the pages are asked before every window closes.
+  bool asking_pages_before_closing_all_ = false;
 
   CefRefPtr<CefRequestContext> shared_request_context_;
 

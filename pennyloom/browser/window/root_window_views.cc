@@ -180,6 +180,13 @@ CefRefPtr<CefBrowser> RootWindowViews::GetBrowser() const {
   return browser_;
 }
 
+std::vector<CefRefPtr<CefBrowser>>
+RootWindowViews::GetBrowsersToAskBeforeClose() {
+  REQUIRE_MAIN_THREAD();
+  return window_ ? window_->GetBrowsersToAskBeforeClose()
+                 : RootWindow::GetBrowsersToAskBeforeClose();
+}
+
 cef_window_handle_t RootWindowViews::GetWindowHandle() const {
   REQUIRE_MAIN_THREAD();
   if (browser_) {

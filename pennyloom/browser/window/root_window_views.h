@@ -54,6 +54,7 @@ class RootWindowViews : public RootWindow,
   void SetDeviceScaleFactor(float device_scale_factor) override;
   std::optional<float> GetDeviceScaleFactor() const override;
   CefRefPtr<CefBrowser> GetBrowser() const override;
+  std::vector<CefRefPtr<CefBrowser>> GetBrowsersToAskBeforeClose() override;
   cef_window_handle_t GetWindowHandle() const override;
   bool WithWindowlessRendering() const override { return false; }
 

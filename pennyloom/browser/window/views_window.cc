@@ -346,6 +346,20 @@ void ViewsWindow::Close(bool force) {
   }
 }
 
+std::vector<CefRefPtr<CefBrowser>> ViewsWindow::GetBrowsersToAskBeforeClose() {
+  CEF_REQUIRE_UI_THREAD();
+  std::vector<CefRefPtr<CefBrowser>> browsers;
+  if (with_tabs_ && tab_manager_) {
+    browsers = tab_manager_->GetTabBrowsers();
+  }
+  if (browser_view_) {
+    if (CefRefPtr<CefBrowser> browser = browser_view_->GetBrowser()) {
+      browsers.push_back(browser);
+    }
+  }
+  return browsers;
+}
+
 void ViewsWindow::SetAddress(const std::string& url) {
   CEF_REQUIRE_UI_THREAD();
   Trace("PENNYLOOM-DBG: SetAddress url=%s\n", url.c_str());

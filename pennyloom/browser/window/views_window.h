@@ -222,6 +222,9 @@ class ViewsWindow : public CefBrowserViewDelegate,
   // Closes the window: the chrome pages, sidebars and tabs with force, then
   // the own browser with |force|.
   void Close(bool force);
+  // The pages a user may have left work in: every tab (the active one
+  // first), then the own browser.
+  std::vector<CefRefPtr<CefBrowser>> GetBrowsersToAskBeforeClose();
 
   // State of the active page.
   void SetAddress(const std::string& url);
