@@ -33,6 +33,17 @@ constexpr char kKeepPage[] = R"html(<!DOCTYPE html>
   window.onbeforeunload = e => { e.preventDefault(); e.returnValue = 'x'; };
 </script></body></html>)html";
 
+// A page that counts the clicks it takes in its title and arms the
+// leave-page question (which shows once the page has had a click).
+constexpr char kArmedPage[] = R"html(<!DOCTYPE html>
+<html><head><title>Keep</title></head><body style="margin:0">
+<div style="height:400px" onclick="document.title = 'Armed ' + ++clicks">
+click me</div>
+<script>
+  var clicks = 0;
+  window.onbeforeunload = e => { e.preventDefault(); e.returnValue = 'x'; };
+</script></body></html>)html";
+
 class UserSessionTest : public test_support::DesktopTest {
  protected:
   UserSessionTest() : DesktopTest("session", std::chrono::seconds(40)) {}
@@ -54,6 +65,21 @@ class UserSessionTest : public test_support::DesktopTest {
   // Waits for a visible window whose whole title is |title|.
   bool WaitForTitle(const std::string& title) {
     return XdoTool("search --sync --onlyvisible --name '^" + title + "$'");
+  }
+
+  // Clicks into the page of the window titled |title|, raised first: the
+  // windows lie on top of each other.
+  bool ClickInto(const std::string& title) {
+    return XdoTool("search --name '^" + title +
+                   "$' windowraise windowfocus --sync mousemove --window %1 "
+                   "100 100 click 1");
+  }
+
+  // Answers the leave-page question with |key| once it shows (it takes the
+  // keyboard when it opens).
+  bool AnswerLeavePageQuestion(const std::string& key) {
+    return XdoTool("search --sync --onlyvisible --name '^file:'") &&
+           XdoTool("key " + key);
   }
 
   bool Running() {
@@ -125,6 +151,44 @@ TEST_F(UserSessionTest, DISABLED_WindowClosesAfterStayingOnPageOnce) {
   ASSERT_TRUE(XdoTool("search --sync --onlyvisible --name '^file:'")) << Log();
   ASSERT_TRUE(XdoTool("key Return"));
   EXPECT_TRUE(ExitsWithin(std::chrono::seconds(20))) << Log();
+}
+
+// A quit asks every page before any window closes: "stay" in one window
+// keeps both windows open and working; the next quit, answered "leave" to
+// each question, ends the browser.
+TEST_F(UserSessionTest, CancelledQuitLeavesEveryWindowOpen) {
+  Start("keep.html", kArmedPage);
+  ASSERT_TRUE(WaitForTitle("Keep")) << Log();
+  ASSERT_TRUE(ClickInto("Keep"));
+  ASSERT_TRUE(WaitForTitle("Armed 1")) << Log();
+  // A second window on the same page, never clicked: it agrees at once.
+  // The key is pressed again if no window came (the key can be lost while
+  // the page takes the focus).
+  bool opened = false;
+  for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+    ASSERT_TRUE(
+        XdoTool("search --name '^Armed 1$' windowfocus --sync key ctrl+n"));
+    opened = WaitForTitle("Keep");
+  }
+  ASSERT_TRUE(opened) << Log();
+
+  ASSERT_TRUE(XdoTool("search --name '^Keep$' windowfocus --sync key ctrl+q"));
+  ASSERT_TRUE(AnswerLeavePageQuestion("Escape")) << Log();
+  ASSERT_TRUE(ClickInto("Armed 1"));
+  EXPECT_TRUE(WaitForTitle("Armed 2")) << Log();
+  ASSERT_TRUE(ClickInto("Keep"));
+  EXPECT_TRUE(WaitForTitle("Armed 1")) << Log();
+  ASSERT_TRUE(Running()) << Log();
+
+  // Both pages have had a click now: each may ask.
+  ASSERT_TRUE(
+      XdoTool("search --name '^Armed 1$' windowfocus --sync key ctrl+q"));
+  bool exited = false;
+  for (int question = 0; question < 2 && !exited; ++question) {
+    ASSERT_TRUE(AnswerLeavePageQuestion("Return")) << Log();
+    exited = ExitsWithin(std::chrono::seconds(3));
+  }
+  EXPECT_TRUE(exited || ExitsWithin(std::chrono::seconds(30))) << Log();
 }
 
 }  // namespace
