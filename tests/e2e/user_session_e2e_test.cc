@@ -183,10 +183,12 @@ TEST_F(UserSessionTest, CancelledQuitLeavesEveryWindowOpen) {
   // Both pages have had a click now: each may ask.
   ASSERT_TRUE(
       XdoTool("search --name '^Armed 1$' windowfocus --sync key ctrl+q"));
-  bool exited = false;
-  for (int question = 0; question < 2 && !exited; ++question) {
-    ASSERT_TRUE(AnswerLeavePageQuestion("Return")) << Log();
-    exited = ExitsWithin(std::chrono::seconds(3));
+  // The first question comes; whether the other page asks too depends on
+  // the click having reached it as a user activation.
+  ASSERT_TRUE(AnswerLeavePageQuestion("Return")) << Log();
+  bool exited = ExitsWithin(std::chrono::seconds(3));
+  if (!exited) {
+    AnswerLeavePageQuestion("Return");
   }
   EXPECT_TRUE(exited || ExitsWithin(std::chrono::seconds(30))) << Log();
 }
