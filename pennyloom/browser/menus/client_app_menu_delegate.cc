@@ -164,6 +164,11 @@ CefRefPtr<CefBrowser> ClientAppMenuDelegate::GetPageTarget() {
   return GetActiveBrowser();
 }
 
+CefRefPtr<CefBrowser> ClientAppMenuDelegate::GetTestsTarget() {
+  scoped_refptr<RootWindow> root_window = GetActiveRootWindow();
+  return root_window ? root_window->GetActiveBrowser() : nullptr;
+}
+
 // static
 const ClientAppMenuDelegate::Action* ClientAppMenuDelegate::FindAction(
     const std::string& selector) {
@@ -207,8 +212,7 @@ bool ClientAppMenuDelegate::PerformAction(const std::string& selector,
     return true;
   }
   if (const int test_id = TestCommandForAction(selector)) {
-    // Tests run on the window's own browser, not its active tab.
-    if (CefRefPtr<CefBrowser> browser = GetActiveBrowser()) {
+    if (CefRefPtr<CefBrowser> browser = GetTestsTarget()) {
       test_runner::RunTest(browser, test_id);
     }
     return true;
@@ -233,7 +237,7 @@ bool ClientAppMenuDelegate::ValidateMenuItem(platform::MenuItem* item) {
     return Has(action->needs);
   }
   if (TestCommandForAction(selector)) {
-    return GetActiveBrowser() != nullptr;
+    return GetTestsTarget() != nullptr;
   }
   return false;
 }

@@ -87,6 +87,9 @@ class ClientAppMenuDelegate : public platform::ApplicationDelegate,
 
   // The page target: the active tab's browser, else the window's browser.
   CefRefPtr<CefBrowser> GetPageTarget();
+  // The browser the Tests commands run on: the page the active root window
+  // shows (its active tab in a window with tabs).
+  CefRefPtr<CefBrowser> GetTestsTarget();
   CefRefPtr<PennyloomSidebar> GetActiveSidebar();
   // The request context for a modal: the sidebar's browser's when
   // |sidebar_qualifies|, else the window's browser's.

@@ -165,6 +165,13 @@ class RootWindow
   // the own browser here; a tabbed window adds its tabs. Main thread.
   virtual std::vector<CefRefPtr<CefBrowser>> GetBrowsersToAskBeforeClose();
 
+  // The browser whose page the window shows, which commands on "the page"
+  // act on: the own browser unless the window shows its pages elsewhere
+  // (in tabs). May be null.
+  virtual CefRefPtr<CefBrowser> GetActiveBrowser() const {
+    return GetBrowser();
+  }
+
   virtual cef_window_handle_t GetWindowHandle() const = 0;
 
   virtual bool WithWindowlessRendering() const = 0;

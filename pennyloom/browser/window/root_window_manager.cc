@@ -307,7 +307,8 @@ scoped_refptr<ImageCache> RootWindowManager::GetImageCache() {
 
 void RootWindowManager::OnTest(RootWindow* root_window, int test_id) {
   CHECK(CURRENTLY_ON_MAIN_THREAD());
-  test_runner::RunTest(root_window->GetBrowser(), test_id);
+  // The Tests commands act on the page the window shows (its active tab).
+  test_runner::RunTest(root_window->GetActiveBrowser(), test_id);
 }
 
 void RootWindowManager::OnExit(RootWindow* root_window) {

@@ -187,6 +187,13 @@ RootWindowViews::GetBrowsersToAskBeforeClose() {
                  : RootWindow::GetBrowsersToAskBeforeClose();
 }
 
+CefRefPtr<CefBrowser> RootWindowViews::GetActiveBrowser() const {
+  REQUIRE_MAIN_THREAD();
+  // A window with tabs shows the active tab's page; its own browser stays
+  // hidden without one.
+  return window_ ? window_->GetActiveBrowser() : browser_;
+}
+
 cef_window_handle_t RootWindowViews::GetWindowHandle() const {
   REQUIRE_MAIN_THREAD();
   if (browser_) {

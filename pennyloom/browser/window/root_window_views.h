@@ -55,6 +55,7 @@ class RootWindowViews : public RootWindow,
   std::optional<float> GetDeviceScaleFactor() const override;
   CefRefPtr<CefBrowser> GetBrowser() const override;
   std::vector<CefRefPtr<CefBrowser>> GetBrowsersToAskBeforeClose() override;
+  CefRefPtr<CefBrowser> GetActiveBrowser() const override;
   cef_window_handle_t GetWindowHandle() const override;
   bool WithWindowlessRendering() const override { return false; }
 

@@ -231,8 +231,11 @@ CefRefPtr<ViewsWindow> ViewsWindow::Create(
 
   views_window->client_ = client;
 
+  // With tabs the first tab opens the window's address; the own browser stays
+  // hidden and gets no address, so the page is not loaded twice.
+  const CefString own_url = views_window->ShowsTabs() ? CefString() : url;
   CefRefPtr<CefBrowserView> browser_view = CefBrowserView::CreateBrowserView(
-      client, url, settings, nullptr, request_context, views_window);
+      client, own_url, settings, nullptr, request_context, views_window);
   const cef_runtime_style_t expected_browser_runtime_style =
       views_window->use_alloy_style_ ? CEF_RUNTIME_STYLE_ALLOY
                                      : CEF_RUNTIME_STYLE_CHROME;
@@ -635,9 +638,7 @@ void ViewsWindow::TestSendMouseClick(int x, int y, bool right_button) {
 }
 
 CefRefPtr<CefBrowser> ViewsWindow::GetActiveBrowser() {
-  // Without controls the window shows its own browser alone, even with a
-  // tab manager; that is the browser the user sees and navigates.
-  if (with_tabs_ && tab_manager_ && with_controls_) {
+  if (ShowsTabs() && tab_manager_) {
     return tab_manager_->GetActiveBrowser();
   }
   return browser_view_ ? browser_view_->GetBrowser() : nullptr;
@@ -1394,8 +1395,8 @@ void ViewsWindow::AddBrowserView() {
     Trace("PENNYLOOM-DBG: AddBrowserView tab_manager_ initialized\n");
 
     Trace("PENNYLOOM-DBG: AddBrowserView Getting initial URL\n");
-    // The first tab shows what the window was opened on (its own browser
-    // does not exist yet here).
+    // The first tab shows what the window was opened on; the own browser,
+    // when it already exists, has no address of its own.
     std::string first_url;
     if (CefRefPtr<CefBrowser> browser = browser_view_->GetBrowser()) {
       first_url = browser->GetMainFrame()->GetURL();

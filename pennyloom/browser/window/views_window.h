@@ -174,6 +174,9 @@ class ViewsWindow : public CefBrowserViewDelegate,
   // Parts of the window that other code reaches.
   CefRefPtr<CefWindow> GetWindow() const { return window_; }
   bool IsTabsEnabled() const { return with_tabs_; }
+  // Whether the pages are shown in tabs. A window without controls shows its
+  // own browser alone, even with a tab manager.
+  bool ShowsTabs() const { return with_tabs_ && with_controls_; }
   size_t GetSidebarCount() const { return sidebars_.size(); }
   std::string GetLastTitle() const { return last_title_; }
   bool IsSignedIn() const { return is_signed_in_; }
