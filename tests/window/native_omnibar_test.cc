@@ -176,6 +176,11 @@ class OverlayControlsWindowTest : public testing::Test {
     ASSERT_TRUE(
         RunUntil([this] { return views_->GetNativeOmnibar() != nullptr; }));
     omnibar_ = views_->GetNativeOmnibar();
+    // The page's navigation moves the focus to the browser; typing waits
+    // until it has loaded, or a slow start takes the keys away.
+    ASSERT_TRUE(RunUntil([this] {
+      return !OwnURL().empty() && !window_->browser()->IsLoading();
+    }));
   }
 
   void TearDown() override {
