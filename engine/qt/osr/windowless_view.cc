@@ -386,6 +386,17 @@ void WindowlessView::Invalidate(cef_paint_element_type_t type) {
   view_invalidated_ = true;
 }
 
+QImage WindowlessView::GrabInBackingPixels(QWidget* widget) const {
+  QImage frame = widget->grab().toImage().convertToFormat(
+      QImage::Format_ARGB32_Premultiplied);
+  if (scale_factor_ == 1.0f)
+    return frame;
+  return frame.scaled(
+      std::max(1, static_cast<int>(frame.width() * scale_factor_)),
+      std::max(1, static_cast<int>(frame.height() * scale_factor_)),
+      Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
 void WindowlessView::ProduceFrame() {
   WatchPageWidget();
   if (hidden_ || !view_)
@@ -393,14 +404,7 @@ void WindowlessView::ProduceFrame() {
   CefRefPtr<CefRenderHandler> handler = RenderHandler();
   if (!handler)
     return;
-  QImage frame = view_->grab().toImage().convertToFormat(
-      QImage::Format_ARGB32_Premultiplied);
-  if (scale_factor_ != 1.0f) {
-    frame = frame.scaled(
-        std::max(1, static_cast<int>(frame.width() * scale_factor_)),
-        std::max(1, static_cast<int>(frame.height() * scale_factor_)),
-        Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-  }
+  QImage frame = GrabInBackingPixels(view_);
   if (!view_invalidated_ && frame == last_frame_) {
     PaintPopup(/*force=*/false);
     return;
@@ -421,14 +425,7 @@ void WindowlessView::PaintPopup(bool force) {
   CefRefPtr<CefRenderHandler> handler = RenderHandler();
   if (!handler)
     return;
-  QImage frame = popup_->grab().toImage().convertToFormat(
-      QImage::Format_ARGB32_Premultiplied);
-  if (scale_factor_ != 1.0f) {
-    frame = frame.scaled(
-        std::max(1, static_cast<int>(frame.width() * scale_factor_)),
-        std::max(1, static_cast<int>(frame.height() * scale_factor_)),
-        Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-  }
+  QImage frame = GrabInBackingPixels(popup_);
   if (!force && frame == last_popup_frame_)
     return;
   last_popup_frame_ = frame;

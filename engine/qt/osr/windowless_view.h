@@ -95,6 +95,8 @@ class WindowlessView : public QObject {
   void ApplyViewRect();
   void ProduceFrame();
   void PaintPopup(bool force);
+  // A grab of |widget| scaled to the device scale factor, as OnPaint takes it.
+  QImage GrabInBackingPixels(QWidget* widget) const;
   // The widget that takes input at |point| (view coordinates), with the
   // point in its own coordinates.
   QWidget* InputTarget(const CefMouseEvent& event, QPointF* local);
