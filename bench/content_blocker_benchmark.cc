@@ -18,10 +18,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <string_view>
@@ -226,12 +228,19 @@ void BM_DecisionLatencyQuantiles(benchmark::State& state) {
 }
 BENCHMARK(BM_DecisionLatencyQuantiles)->UseRealTime();
 
-// Prints as usual and keeps each benchmark's median time per decision (for
-// threaded runs: wall time over the decisions of all threads).
-class MedianReporter : public benchmark::ConsoleReporter {
+// Hands every report to the display the command line chose
+// (--benchmark_format) and keeps each benchmark's median time per decision
+// (for threaded runs: wall time over the decisions of all threads).
+class MedianReporter : public benchmark::BenchmarkReporter {
  public:
+  MedianReporter() : display_(benchmark::CreateDefaultDisplayReporter()) {}
+
+  bool ReportContext(const Context& context) override {
+    return display_->ReportContext(context);
+  }
+
   void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
+    display_->ReportRuns(runs);
     for (const Run& run : runs) {
       if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median")
         continue;
@@ -242,25 +251,31 @@ class MedianReporter : public benchmark::ConsoleReporter {
     }
   }
 
-  void PrintScaling() const {
+  void Finalize() override { display_->Finalize(); }
+
+  // The summary goes to |out|: standard output beside the console table,
+  // standard error when the display is JSON or CSV, which it would spoil.
+  void PrintScaling(FILE* out) const {
     auto one = medians_.find("BM_DecisionOneThread");
     auto four = medians_.find("BM_DecisionFourThreads");
     if (one == medians_.end() || four == medians_.end() || four->second <= 0)
       return;
-    printf(
+    fprintf(
+        out,
         "\nOne thread: %.0f ns per decision (median). Four threads: %.0f ns "
         "per decision of all threads, %.2fx the throughput of one.\n",
         one->second, four->second, one->second / four->second);
     // On a busy machine the four threads share fewer than four cores; the
     // CPU time of each decision shows whether they slow one another down.
-    printf(
-        "CPU time per decision on each thread: %.0f ns with four threads, "
-        "%.0f ns alone.\n",
-        cpu_medians_.at("BM_DecisionFourThreads"),
-        cpu_medians_.at("BM_DecisionOneThread"));
+    fprintf(out,
+            "CPU time per decision on each thread: %.0f ns with four threads, "
+            "%.0f ns alone.\n",
+            cpu_medians_.at("BM_DecisionFourThreads"),
+            cpu_medians_.at("BM_DecisionOneThread"));
   }
 
  private:
+  std::unique_ptr<benchmark::BenchmarkReporter> display_;
   std::map<std::string, double> medians_;
   std::map<std::string, double> cpu_medians_;
 };
@@ -281,6 +296,18 @@ std::vector<char*> WithDefaultRepetitions(int argc, char** argv) {
   return args;
 }
 
+// Whether the report is the console table (the default).
+bool WantsConsoleFormat(int argc, char** argv) {
+  constexpr std::string_view kFormat = "--benchmark_format=";
+  bool console = true;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg(argv[i]);
+    if (arg.starts_with(kFormat))
+      console = arg.substr(kFormat.size()) == "console";
+  }
+  return console;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -290,7 +317,7 @@ int main(int argc, char** argv) {
   GetFixture();
   MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintScaling();
+  reporter.PrintScaling(WantsConsoleFormat(argc, argv) ? stdout : stderr);
   benchmark::Shutdown();
   std::filesystem::remove_all(GetFixture().root);
   return 0;
