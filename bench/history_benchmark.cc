@@ -209,7 +209,14 @@ SEARCH_BENCHMARK(BM_SearchVisits, site_prefix, "www.outlet1");
 SEARCH_BENCHMARK(BM_SearchVisits, two_words, "vintage camera");
 SEARCH_BENCHMARK(BM_SearchVisits, oldest_rows_only, kRareWord);
 SEARCH_BENCHMARK(BM_SearchVisits, no_match, kMissingWord);
+// Text of one or two characters: too short for a trigram.
+SEARCH_BENCHMARK(BM_SearchVisits, short_common, "sh");
+SEARCH_BENCHMARK(BM_SearchVisits, short_oldest_rows_only, "rl");
+SEARCH_BENCHMARK(BM_SearchVisits, short_no_match, "qz");
+SEARCH_BENCHMARK(BM_SearchVisits, one_character, "k");
+SEARCH_BENCHMARK(BM_SearchVisits, one_character_no_match, "@");
 SEARCH_BENCHMARK(BM_OmnibarInputs, common_word, "shoes");
+SEARCH_BENCHMARK(BM_OmnibarInputs, short_no_match, "qz");
 SEARCH_BENCHMARK(BM_OmnibarInputs, no_match, kMissingWord);
 SEARCH_BENCHMARK(BM_OmnibarSuggestions, common_word, "shoes");
 SEARCH_BENCHMARK(BM_OmnibarSuggestions, no_match, kMissingWord);
@@ -218,6 +225,10 @@ SEARCH_BENCHMARK(BM_OmnibarGetSuggestions, site_prefix, "www.outlet1");
 SEARCH_BENCHMARK(BM_OmnibarGetSuggestions, two_words, "vintage camera");
 SEARCH_BENCHMARK(BM_OmnibarGetSuggestions, oldest_rows_only, kRareWord);
 SEARCH_BENCHMARK(BM_OmnibarGetSuggestions, no_match, kMissingWord);
+SEARCH_BENCHMARK(BM_OmnibarGetSuggestions, short_common, "sh");
+SEARCH_BENCHMARK(BM_OmnibarGetSuggestions, short_oldest_rows_only, "rl");
+SEARCH_BENCHMARK(BM_OmnibarGetSuggestions, short_no_match, "qz");
+SEARCH_BENCHMARK(BM_OmnibarGetSuggestions, one_character_no_match, "@");
 
 // Records the statements the managers run, to show their query plans.
 std::vector<std::string> g_traced_sql;

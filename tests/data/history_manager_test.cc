@@ -373,10 +373,13 @@ void InsertTimedVisits(sqlite3* db,
 void ExpectSearchesAgreeWithThePlainSearch(PennyloomHistoryManager* history,
                                            sqlite3* db) {
   const char* const queries[] = {
-      "shoes",       "SHOES", "heirloom",  "HeIrLoOm", "site12.example",
-      "item/4",      "50%",   "\"hello\"", "café",     "CAFÉ",
-      "straße",      "qzxvj", "ca",        "e",        "red shoes",
-      "\xff\xfeabc", "_"};
+      "shoes", "SHOES", "heirloom", "HeIrLoOm", "site12.example", "item/4",
+      "50%", "\"hello\"", "café", "CAFÉ", "straße", "qzxvj", "ca", "e",
+      "red shoes", "\xff\xfeabc", "_",
+      // One or two characters: the newest rows, then the trigrams that begin
+      // with them and the columns' last characters ("om" only ends the
+      // oldest titles, "rl" lies inside them, "9" ends addresses).
+      "om", "OM", "rl", "m", "9", "@", "%", "ß", " "};
   for (const char* query : queries) {
     for (int limit : {1, 5, 50}) {
       SCOPED_TRACE(std::string("query \"") + query + "\" limit " +
@@ -397,6 +400,7 @@ TEST_F(HistoryManagerTest, IndexedSearchAgreesWithThePlainSearch) {
   auto* storage = PennyloomStorageManager::GetInstance();
   sqlite3* db = storage->GetHistoryDb();
   ASSERT_TRUE(storage->HasSearchIndex("visits"));
+  ASSERT_TRUE(storage->HasShortTextIndex("visits"));
   InsertTimedVisits(db, 5000, 1000000, 0);
   EXPECT_EQ(storage->GetVisitsTimeBackstep(), 0);
   ExpectSearchesAgreeWithThePlainSearch(history(), db);
@@ -433,7 +437,10 @@ TEST_F(HistoryManagerTest, IndexedInputSearchAgreesWithThePlainSearch) {
   }
   ASSERT_EQ(sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr), SQLITE_OK);
 
-  for (const char* query : {"heirloom", "query 29", "y 1", "qzxvj", "1"}) {
+  ASSERT_TRUE(PennyloomStorageManager::GetInstance()->HasShortTextIndex(
+      "omnibar_inputs"));
+  for (const char* query : {"heirloom", "query 29", "y 1", "qzxvj", "1", "hE",
+                            "H", "om", "@", "99"}) {
     SCOPED_TRACE(query);
     std::vector<std::string> expected;
     ScopedSqliteStatement plain;

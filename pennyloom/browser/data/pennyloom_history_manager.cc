@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 
 #include "include/base/cef_logging.h"
 #include "pennyloom/browser/data/pennyloom_storage_manager.h"
@@ -106,6 +107,16 @@ sqlite3* HistoryDb() {
   return PennyloomStorageManager::GetInstance()->GetHistoryDb();
 }
 
+// Runs a one-statement write, or keeps it for later while another connection
+// holds the database's lock (see PennyloomStorageManager::Write).
+bool WriteStatement(const char* sql,
+                    std::vector<BoundValue> values,
+                    const char* prepare_error,
+                    const char* step_error) {
+  return PennyloomStorageManager::GetInstance()->Write(
+      MakeStatementWrite(sql, std::move(values), prepare_error, step_error));
+}
+
 HistoryVisit ReadVisit(const ScopedSqliteStatement& statement) {
   HistoryVisit visit;
   visit.id = statement.ColumnInt64(0);
@@ -174,7 +185,116 @@ struct TextSearch {
   const char* table;
   const char* plain;
   const char* recent;
+  // For text too short for trigrams: the columns read, the searched columns
+  // and the LIKE test on ?1 (and ?2), the time column, the trigram index.
+  const char* select_list;
+  std::array<const char*, 2> columns;
+  const char* like;
+  const char* time_column;
+  const char* index;
 };
+
+// One or two ASCII characters: too short for a trigram of its own. (Other
+// short text is rare in an address bar and scans.)
+bool IsShortAsciiText(const std::string& query) {
+  if (query.empty() || query.size() > 2) {
+    return false;
+  }
+  return std::all_of(query.begin(), query.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x80;
+  });
+}
+
+std::string LowerAscii(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c - 'A' + 'a');
+    }
+  }
+  return text;
+}
+
+// The index's trigrams (in small letters, as the index keeps them) that begin
+// with |prefix|, as one FTS5 query matching any of them; empty when none.
+std::string TrigramsBeginningWith(const TextSearch& search,
+                                  const std::string& prefix) {
+  const std::string sql = std::string("SELECT term FROM temp.") + search.index +
+                          "_terms WHERE term >= ?1 AND term < ?2;";
+  ScopedSqliteStatement statement;
+  if (!PrepareOnHistoryDb(statement, sql.c_str(),
+                          "PENNYLOOM-HISTORY: Failed to prepare statement")) {
+    return std::string();
+  }
+  std::string end = prefix;
+  end.back() = static_cast<char>(end.back() + 1);
+  statement.BindText(1, prefix);
+  statement.BindText(2, end);
+  std::string any;
+  while (statement.StepRow()) {
+    any += (any.empty() ? "" : " OR ") +
+           MakeTrigramPhrase(statement.ColumnText(0));
+  }
+  return any;
+}
+
+// The rows whose searched columns can hold |lowered| (one or two characters):
+// where it begins a trigram, or where it lies in a column's last two
+// characters, which no trigram begins (the tail indexes find those).
+std::string ShortTextCandidatesSql(const TextSearch& search, bool any_trigram) {
+  std::string sql;
+  const auto add = [&sql](const std::string& select) {
+    sql += (sql.empty() ? "" : " UNION ") + select;
+  };
+  if (any_trigram) {
+    add(std::string("SELECT rowid FROM ") + search.index + " WHERE " +
+        search.index + " MATCH ?4");
+  }
+  for (const char* column : search.columns) {
+    if (!column) {
+      continue;
+    }
+    const std::string from = std::string("SELECT id FROM ") + search.table;
+    const std::string tail1 = std::string("lower(substr(") + column + ", -1))";
+    const std::string tail2 = std::string("lower(substr(") + column + ", -2))";
+    // ?5 is the text in small letters; ?6 its last character moved up by
+    // one, or NULL for text of two characters.
+    add(from + " WHERE ?6 IS NULL AND " + tail2 + " = ?5");
+    add(from + " WHERE ?6 IS NOT NULL AND " + tail1 + " = ?5");
+    add(from + " WHERE ?6 IS NOT NULL AND " + tail2 + " >= ?5 AND " + tail2 +
+        " < ?6");
+  }
+  return sql;
+}
+
+template <typename Row, typename ReadRow>
+std::vector<Row> RunShortTextSearch(const TextSearch& search,
+                                    const std::string& query,
+                                    int limit,
+                                    ReadRow read_row) {
+  const std::string lowered = LowerAscii(query);
+  const std::string any_trigram = TrigramsBeginningWith(search, lowered);
+  // Sorting the few candidates: the time index would walk every row. Ties
+  // come lower id first, as the time index gives them to the plain search.
+  const std::string sql = std::string("SELECT ") + search.select_list +
+                          " FROM " + search.table + " WHERE id IN (" +
+                          ShortTextCandidatesSql(search, !any_trigram.empty()) +
+                          ") AND (" + search.like + ") ORDER BY +" +
+                          search.time_column + " DESC, +id LIMIT ?3;";
+  ScopedSqliteStatement statement;
+  if (!PrepareOnHistoryDb(statement, sql.c_str(),
+                          "PENNYLOOM-HISTORY: Failed to prepare statement")) {
+    return {};
+  }
+  BindUrlOrTitleSearch(statement, query, limit);
+  if (!any_trigram.empty()) {
+    statement.BindText(4, any_trigram);
+  }
+  statement.BindText(5, lowered);
+  if (lowered.size() == 1) {
+    statement.BindText(6, std::string(1, static_cast<char>(lowered[0] + 1)));
+  }
+  return ReadAllRows<Row>(statement, read_row);
+}
 
 template <typename Row, typename ReadRow>
 std::vector<Row> RunTextSearch(const char* sql,
@@ -203,16 +323,21 @@ std::vector<Row> SearchNewestFirst(const TextSearch& search,
                                    int limit,
                                    ReadRow read_row,
                                    ReadIndexed read_indexed) {
+  PennyloomStorageManager* storage = PennyloomStorageManager::GetInstance();
   const bool indexed =
-      PennyloomStorageManager::GetInstance()->HasSearchIndex(search.table) &&
-      CanUseTrigramIndex(query);
-  if (!indexed || limit <= 0) {
+      storage->HasSearchIndex(search.table) && CanUseTrigramIndex(query);
+  const bool short_text =
+      storage->HasShortTextIndex(search.table) && IsShortAsciiText(query);
+  if ((!indexed && !short_text) || limit <= 0) {
     return RunTextSearch<Row>(search.plain, query, limit, read_row);
   }
   std::vector<Row> recent =
       RunTextSearch<Row>(search.recent, query, limit, read_row);
   if (static_cast<int>(recent.size()) >= limit) {
     return recent;
+  }
+  if (short_text) {
+    return RunShortTextSearch<Row>(search, query, limit, read_row);
   }
   return read_indexed();
 }
@@ -255,9 +380,25 @@ std::vector<HistoryVisit> ReadIndexedVisitsNewestIdFirst(
   return best;
 }
 
-constexpr TextSearch kVisitSearch{"visits", kSearchVisits, kSearchRecentVisits};
-constexpr TextSearch kOmnibarInputSearch{"omnibar_inputs", kSearchOmnibarInputs,
-                                         kSearchRecentOmnibarInputs};
+constexpr TextSearch kVisitSearch{
+    "visits",
+    kSearchVisits,
+    kSearchRecentVisits,
+    "id, url, title, visit_time, is_product_page, miner_id, "
+    "identifier_product",
+    {"url", "title"},
+    "url LIKE ?1 ESCAPE '\\' OR title LIKE ?2 ESCAPE '\\'",
+    "visit_time",
+    "visits_fts"};
+constexpr TextSearch kOmnibarInputSearch{
+    "omnibar_inputs",
+    kSearchOmnibarInputs,
+    kSearchRecentOmnibarInputs,
+    "id, input_text, input_type, url, input_time",
+    {"input_text", nullptr},
+    "input_text LIKE ?1 ESCAPE '\\'",
+    "input_time",
+    "omnibar_inputs_fts"};
 
 }  // namespace
 
@@ -293,18 +434,9 @@ bool PennyloomHistoryManager::AddVisit(const std::string& url,
     return false;
   }
 
-  ScopedSqliteStatement statement;
-  if (!statement.PrepareOrLog(
-          db, kInsertVisit, "PENNYLOOM-HISTORY: Failed to prepare statement")) {
-    return false;
-  }
-  statement.BindText(1, url);
-  statement.BindText(2, title);
-  statement.BindInt64(3, GetCurrentTimeMs());
-  if (!statement.StepDoneOrLog("PENNYLOOM-HISTORY: Failed to insert visit")) {
-    return false;
-  }
-  return true;
+  return WriteStatement(kInsertVisit, {url, title, GetCurrentTimeMs()},
+                        "PENNYLOOM-HISTORY: Failed to prepare statement",
+                        "PENNYLOOM-HISTORY: Failed to insert visit");
 }
 
 std::vector<HistoryVisit> PennyloomHistoryManager::GetRecentVisits(int limit) {
@@ -336,63 +468,38 @@ bool PennyloomHistoryManager::UpdateVisitProductPage(
     const std::string& url,
     bool is_product_page,
     const std::string& miner_id) {
-  ScopedSqliteStatement statement;
-  if (!PrepareOnHistoryDb(
-          statement, kUpdateProductPage,
-          "PENNYLOOM-HISTORY: Failed to prepare UpdateVisitProductPage")) {
-    return false;
-  }
-  statement.BindInt(1, is_product_page ? 1 : 0);
-  statement.BindText(2, miner_id);
-  statement.BindText(3, url);
-  if (!statement.StepDoneOrLog(
-          "PENNYLOOM-HISTORY: Failed to update product page")) {
-    return false;
-  }
-  return true;
+  return WriteStatement(
+      kUpdateProductPage, {int64_t{is_product_page ? 1 : 0}, miner_id, url},
+      "PENNYLOOM-HISTORY: Failed to prepare UpdateVisitProductPage",
+      "PENNYLOOM-HISTORY: Failed to update product page");
 }
 
 bool PennyloomHistoryManager::UpdateVisitTitle(const std::string& url,
                                                const std::string& title) {
-  ScopedSqliteStatement statement;
-  if (!PrepareOnHistoryDb(
-          statement, kUpdateVisitTitle,
-          "PENNYLOOM-HISTORY: Failed to prepare UpdateVisitTitle")) {
-    return false;
-  }
-  statement.BindText(1, title);
-  statement.BindText(2, url);
-  return statement.StepDoneOrLog(
-      "PENNYLOOM-HISTORY: Failed to update visit title");
+  return WriteStatement(kUpdateVisitTitle, {title, url},
+                        "PENNYLOOM-HISTORY: Failed to prepare UpdateVisitTitle",
+                        "PENNYLOOM-HISTORY: Failed to update visit title");
 }
 
 bool PennyloomHistoryManager::UpdateVisitIdentifierProduct(
     const std::string& url,
     const std::string& identifier_product) {
-  ScopedSqliteStatement statement;
-  if (!PrepareOnHistoryDb(statement, kUpdateIdentifierProduct,
-                          "PENNYLOOM-HISTORY: Failed to prepare "
-                          "UpdateVisitIdentifierProduct")) {
-    return false;
-  }
-  statement.BindText(1, identifier_product);
-  statement.BindText(2, url);
-  if (!statement.StepDoneOrLog(
-          "PENNYLOOM-HISTORY: Failed to update identifier_product")) {
-    return false;
-  }
-  return true;
+  return WriteStatement(
+      kUpdateIdentifierProduct, {identifier_product, url},
+      "PENNYLOOM-HISTORY: Failed to prepare UpdateVisitIdentifierProduct",
+      "PENNYLOOM-HISTORY: Failed to update identifier_product");
 }
 
 bool PennyloomHistoryManager::DeleteVisit(int64_t id) {
-  ScopedSqliteStatement statement;
-  if (!PrepareOnHistoryDb(
-          statement, kDeleteVisit,
-          "PENNYLOOM-HISTORY: Failed to prepare delete statement")) {
+  PennyloomStorageManager* storage = PennyloomStorageManager::GetInstance();
+  const size_t waiting = storage->QueuedWriteCount();
+  if (!WriteStatement(kDeleteVisit, {id},
+                      "PENNYLOOM-HISTORY: Failed to prepare delete statement",
+                      nullptr)) {
     return false;
   }
-  statement.BindInt64(1, id);
-  return sqlite3_step(statement.get()) == SQLITE_DONE &&
+  // A deletion kept for later counts as done: it will be.
+  return storage->QueuedWriteCount() > waiting ||
          sqlite3_changes(HistoryDb()) > 0;
 }
 
@@ -406,29 +513,31 @@ bool PennyloomHistoryManager::ClearAllHistory() {
 
 bool PennyloomHistoryManager::AddClosedTab(const std::string& url,
                                            const std::string& title) {
-  sqlite3* db = HistoryDb();
-  if (!ShouldRecordUrl(url) || !db) {
+  if (!ShouldRecordUrl(url) || !HistoryDb()) {
     return false;
   }
-
-  // Keep nine so that, with the new row, at most ten closed tabs remain.
-  PennyloomStorageManager::GetInstance()->Execute(db, kPruneClosedTabs);
-
-  ScopedSqliteStatement statement;
-  if (!statement.Prepare(db, kInsertClosedTab)) {
-    return false;
-  }
-  statement.BindText(1, url);
-  statement.BindText(2, title);
-  statement.BindInt64(3, GetCurrentTimeMs());
-  return sqlite3_step(statement.get()) == SQLITE_DONE;
+  const int64_t now = GetCurrentTimeMs();
+  return PennyloomStorageManager::GetInstance()->Write(
+      [url, title, now](sqlite3* db) {
+        // Keep nine so that, with the new row, at most ten closed tabs remain.
+        const int pruned =
+            MakeStatementWrite(kPruneClosedTabs, {}, nullptr, nullptr)(db);
+        if (IsTransientLock(pruned)) {
+          return pruned;
+        }
+        return MakeStatementWrite(kInsertClosedTab, {url, title, now}, nullptr,
+                                  nullptr)(db);
+      });
 }
 
 bool PennyloomHistoryManager::PopClosedTab(ClosedTabEntry* entry) {
+  PennyloomStorageManager* storage = PennyloomStorageManager::GetInstance();
   sqlite3* db = HistoryDb();
   if (!entry || !db) {
     return false;
   }
+  // The newest closed tab may still wait to be written.
+  storage->RetryQueuedWrites();
   ScopedSqliteStatement statement;
   if (!statement.Prepare(db, kSelectNewestClosedTab) ||
       sqlite3_step(statement.get()) != SQLITE_ROW) {
@@ -440,11 +549,8 @@ bool PennyloomHistoryManager::PopClosedTab(ClosedTabEntry* entry) {
   entry->closed_time = statement.ColumnInt64(3);
   statement.Reset();
 
-  ScopedSqliteStatement remove;
-  if (remove.Prepare(db, kDeleteClosedTab)) {
-    remove.BindInt64(1, entry->id);
-    sqlite3_step(remove.get());
-  }
+  storage->Write(
+      MakeStatementWrite(kDeleteClosedTab, {entry->id}, nullptr, nullptr));
   return true;
 }
 
@@ -454,21 +560,10 @@ bool PennyloomHistoryManager::AddOmnibarInput(const std::string& input_text,
   if (input_text.empty()) {
     return false;
   }
-  ScopedSqliteStatement statement;
-  if (!PrepareOnHistoryDb(
-          statement, kUpsertOmnibarInput,
-          "PENNYLOOM-HISTORY: Failed to prepare AddOmnibarInput")) {
-    return false;
-  }
-  statement.BindText(1, input_text);
-  statement.BindText(2, input_type);
-  statement.BindText(3, url);
-  statement.BindInt64(4, GetCurrentTimeMs());
-  if (!statement.StepDoneOrLog(
-          "PENNYLOOM-HISTORY: Failed to insert omnibar input")) {
-    return false;
-  }
-  return true;
+  return WriteStatement(kUpsertOmnibarInput,
+                        {input_text, input_type, url, GetCurrentTimeMs()},
+                        "PENNYLOOM-HISTORY: Failed to prepare AddOmnibarInput",
+                        "PENNYLOOM-HISTORY: Failed to insert omnibar input");
 }
 
 std::vector<OmnibarInput> PennyloomHistoryManager::GetRecentOmnibarInputs(

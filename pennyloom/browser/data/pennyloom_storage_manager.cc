@@ -13,7 +13,10 @@
 #include <cstdlib>
 #include <vector>
 
+#include "include/base/cef_bind.h"
 #include "include/base/cef_logging.h"
+#include "include/cef_task.h"
+#include "include/wrapper/cef_closure_task.h"
 #include "shared/browser/file_util.h"
 
 namespace client {
@@ -23,6 +26,13 @@ namespace {
 PennyloomStorageManager* g_storage_manager = nullptr;
 
 constexpr char kHistoryDbName[] = "/History.db";
+
+// Another program (a backup, a second copy of the browser, a user's sqlite3
+// shell) may hold History.db's write lock for a moment: a write waits this
+// long for it on the UI thread. Past that the write is kept and retried every
+// |kWriteRetryDelayMs| without waiting, so the UI never stalls for longer.
+constexpr int kBusyTimeoutMs = 250;
+constexpr int64_t kWriteRetryDelayMs = 500;
 
 constexpr char kCreateVisits[] =
     "CREATE TABLE IF NOT EXISTS visits ("
@@ -134,6 +144,57 @@ std::string TriggersSql(const SearchIndex& index) {
          " END;";
 }
 
+// Text of one or two characters begins no trigram where it ends a column: an
+// index on each searched column's last one and two characters (in small
+// letters) finds those rows, and a list of the index's trigrams finds the
+// rest. "idx_visits_url_tail2" and the like.
+std::string TailIndexName(const SearchIndex& index,
+                          const char* column,
+                          int length) {
+  return std::string("idx_") + index.table + "_" + column + "_tail" +
+         std::to_string(length);
+}
+
+std::string CreateTailIndexSql(const SearchIndex& index,
+                               const char* column,
+                               int length) {
+  return "CREATE INDEX IF NOT EXISTS " + TailIndexName(index, column, length) +
+         " ON " + index.table + "(lower(substr(" + column + ", -" +
+         std::to_string(length) + ")));";
+}
+
+// Lives with the connection only: it writes nothing to the file.
+std::string CreateTrigramListSql(const SearchIndex& index) {
+  return std::string("CREATE VIRTUAL TABLE IF NOT EXISTS temp.") + index.index +
+         "_terms USING fts5vocab(main, " + index.index + ", row);";
+}
+
+bool IndexExists(sqlite3* db, const std::string& index) {
+  sqlite3_stmt* statement = nullptr;
+  bool found = false;
+  if (sqlite3_prepare_v2(
+          db, "SELECT 1 FROM sqlite_master WHERE type='index' AND name=?;", -1,
+          &statement, nullptr) == SQLITE_OK) {
+    sqlite3_bind_text(statement, 1, index.c_str(), -1, SQLITE_TRANSIENT);
+    found = sqlite3_step(statement) == SQLITE_ROW;
+  }
+  sqlite3_finalize(statement);
+  return found;
+}
+
+bool InitializeShortTextIndex(PennyloomStorageManager* storage,
+                              sqlite3* db,
+                              const SearchIndex& index) {
+  bool ready = storage->Execute(db, CreateTrigramListSql(index));
+  for (const char* column : index.columns) {
+    for (int length : {1, 2}) {
+      storage->Execute(db, CreateTailIndexSql(index, column, length));
+      ready = ready && IndexExists(db, TailIndexName(index, column, length));
+    }
+  }
+  return ready;
+}
+
 constexpr char kClearVisits[] = "DELETE FROM visits;";
 
 // Emptying the index in one step spares the delete trigger's call per visit.
@@ -171,6 +232,20 @@ constexpr char kResetVisitsTimeStep[] =
 
 constexpr char kUndoClearVisits[] =
     "ROLLBACK TO clear_visits; RELEASE clear_visits;";
+
+// Runs |sql| and returns SQLite's result; logs failures other than a lock
+// held by another connection, which the write queue deals with.
+int ExecuteForResult(sqlite3* db, const std::string& sql) {
+  char* error_message = nullptr;
+  const int result =
+      sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error_message);
+  if (result != SQLITE_OK && !IsTransientLock(result)) {
+    LOG(ERROR) << "PENNYLOOM-STORAGE: SQL error: "
+               << (error_message ? error_message : sqlite3_errmsg(db));
+  }
+  sqlite3_free(error_message);
+  return result;
+}
 
 }  // namespace
 
@@ -254,6 +329,9 @@ bool PennyloomStorageManager::InitializeForProfile(
 
   fprintf(stderr, "PENNYLOOM-STORAGE: Storage initialized successfully\n");
   fflush(stderr);
+  if (!write_queue_.empty()) {
+    ScheduleWriteRetry();
+  }
   return true;
 }
 
@@ -271,16 +349,21 @@ bool PennyloomStorageManager::OpenHistoryDb(const std::string& db_path) {
     CloseHistoryDb();
     return false;
   }
+  sqlite3_busy_timeout(history_db_, kBusyTimeoutMs);
   Execute(history_db_, "PRAGMA journal_mode=WAL;");
   return InitializeHistoryDb();
 }
 
 void PennyloomStorageManager::CloseHistoryDb() {
   if (history_db_) {
+    // A last try for what waits: after this only the next open retries it.
+    write_queue_.RunQueued(history_db_);
     sqlite3_close(history_db_);
     history_db_ = nullptr;
   }
   search_indexes_.clear();
+  short_text_indexes_.clear();
+  visits_time_step_kept_ = false;
 }
 
 bool PennyloomStorageManager::EnsureProfileDirExists(const std::string& path) {
@@ -335,15 +418,24 @@ bool PennyloomStorageManager::InitializeHistoryDb() {
   }
   Execute(db, kCreateOmnibarTimeIndex);
   Execute(db, kCreateOmnibarUniqueIndex);
+  // An index is used when it stands with its triggers, whatever this open
+  // managed to do: a step that found the database locked by another program
+  // must not turn off an index that an earlier open made.
   for (const SearchIndex& index : SearchIndexes()) {
-    if (InitializeSearchIndex(db, index.table, index.index,
-                              CreateIndexSql(index), TriggersSql(index))) {
+    InitializeSearchIndex(db, index.table, index.index, CreateIndexSql(index),
+                          TriggersSql(index));
+    const std::string name = index.index;
+    if (TableExists(db, name) && TriggerExists(db, name + "_insert") &&
+        TriggerExists(db, name + "_delete") &&
+        TriggerExists(db, name + "_update")) {
       search_indexes_.insert(index.table);
+      if (InitializeShortTextIndex(this, db, index)) {
+        short_text_indexes_.insert(index.table);
+      }
     }
   }
-  if (!Execute(db, kCreateVisitsTimeStep)) {
-    search_indexes_.erase("visits");
-  }
+  Execute(db, kCreateVisitsTimeStep);
+  visits_time_step_kept_ = TriggerExists(db, "visits_time_step_insert");
   return true;
 }
 
@@ -375,24 +467,87 @@ bool PennyloomStorageManager::ClearVisits() {
     return false;
   }
   if (!HasSearchIndex("visits")) {
-    return Execute(history_db_, kClearVisits);
+    return Write(
+        [](sqlite3* db) { return ExecuteForResult(db, kClearVisits); });
   }
-  if (Execute(history_db_, ClearVisitsAndIndexSql())) {
-    Execute(history_db_, kResetVisitsTimeStep);
-    return true;
-  }
-  // Leave the visits, the index and its triggers as they were.
-  Execute(history_db_, kUndoClearVisits);
-  return false;
+  return Write([](sqlite3* db) {
+    const int result = ExecuteForResult(db, ClearVisitsAndIndexSql());
+    if (result == SQLITE_OK) {
+      ExecuteForResult(db, kResetVisitsTimeStep);
+      return result;
+    }
+    // Leave the visits, the index and its triggers as they were.
+    ExecuteForResult(db, kUndoClearVisits);
+    return result;
+  });
 }
 
 int64_t PennyloomStorageManager::GetVisitsTimeBackstep() const {
   ScopedSqliteStatement statement;
-  if (!history_db_ || !statement.Prepare(history_db_, kSelectVisitsTimeStep) ||
+  if (!history_db_ || !visits_time_step_kept_ ||
+      !statement.Prepare(history_db_, kSelectVisitsTimeStep) ||
       !statement.StepRow()) {
     return -1;
   }
   return statement.ColumnInt64(0);
+}
+
+bool PennyloomStorageManager::Write(HistoryWrite write) {
+  if (!history_db_) {
+    return false;
+  }
+  switch (write_queue_.RunOrQueue(history_db_, std::move(write))) {
+    case HistoryWriteQueue::Outcome::kDone:
+      return true;
+    case HistoryWriteQueue::Outcome::kQueued:
+      ScheduleWriteRetry();
+      return true;
+    case HistoryWriteQueue::Outcome::kFailed:
+      return false;
+  }
+  return false;
+}
+
+bool PennyloomStorageManager::RetryQueuedWrites() {
+  return history_db_ && write_queue_.RunQueued(history_db_);
+}
+
+void PennyloomStorageManager::ScheduleWriteRetry() {
+  if (write_retry_scheduled_) {
+    return;
+  }
+  // Without a task loop (no UI thread yet) the writes wait for the next
+  // write, read of closed tabs or open.
+  write_retry_scheduled_ = CefPostDelayedTask(
+      TID_UI,
+      base::BindOnce(&PennyloomStorageManager::RetryQueuedWritesLater,
+                     base::Unretained(this)),
+      kWriteRetryDelayMs);
+}
+
+void PennyloomStorageManager::RetryQueuedWritesLater() {
+  write_retry_scheduled_ = false;
+  if (!history_db_) {
+    return;  // The next open schedules the retry.
+  }
+  // The lock may still be held: find out at once instead of waiting.
+  sqlite3_busy_timeout(history_db_, 0);
+  const bool done = write_queue_.RunQueued(history_db_);
+  sqlite3_busy_timeout(history_db_, kBusyTimeoutMs);
+  if (!done) {
+    ScheduleWriteRetry();
+  }
+}
+
+bool PennyloomStorageManager::TriggerExists(sqlite3* db,
+                                            const std::string& trigger) {
+  ScopedSqliteStatement statement;
+  if (!statement.Prepare(
+          db, "SELECT 1 FROM sqlite_master WHERE type='trigger' AND name=?;")) {
+    return false;
+  }
+  statement.BindText(1, trigger);
+  return statement.StepRow();
 }
 
 bool PennyloomStorageManager::TableExists(sqlite3* db,

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "pennyloom/browser/data/history_write_queue.h"
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -52,6 +54,13 @@ class PennyloomStorageManager {
     return search_indexes_.count(table) != 0;
   }
 
+  // Whether text of one or two characters can be searched in |table| without
+  // reading every row: the trigram index, a list of its trigrams and indexes
+  // on the columns' last characters.
+  bool HasShortTextIndex(const std::string& table) const {
+    return short_text_indexes_.count(table) != 0;
+  }
+
   // The largest amount (ms) by which a visit is older than the newest visit
   // stored before it: 0 while visit times only grow. -1 when unknown.
   int64_t GetVisitsTimeBackstep() const;
@@ -59,6 +68,16 @@ class PennyloomStorageManager {
   // Deletes every visit, and their search index entries. False (and nothing
   // deleted) when no database is open or SQLite refuses.
   bool ClearVisits();
+
+  // Runs |write| on the open database. A write that still finds the database
+  // locked by another connection after the busy timeout, or that comes while
+  // earlier writes wait, is kept and retried in order until it goes through:
+  // true then too. False without a database or on any other failure.
+  bool Write(HistoryWrite write);
+
+  // Runs the waiting writes now; true when none is left waiting.
+  bool RetryQueuedWrites();
+  size_t QueuedWriteCount() const { return write_queue_.size(); }
 
   // Whether |table| has a column named exactly |column| (case-sensitive).
   bool ColumnExists(sqlite3* db,
@@ -83,10 +102,21 @@ class PennyloomStorageManager {
                              const std::string& create_sql,
                              const std::string& triggers_sql);
   bool TableExists(sqlite3* db, const std::string& table);
+  bool TriggerExists(sqlite3* db, const std::string& trigger);
+  // Retries the waiting writes a little later, without waiting for the lock
+  // then; again until none is left.
+  void ScheduleWriteRetry();
+  void RetryQueuedWritesLater();
 
   std::string profile_name_;
   sqlite3* history_db_ = nullptr;
   std::set<std::string> search_indexes_;
+  std::set<std::string> short_text_indexes_;
+  // Whether the visits' time step is kept by its trigger (see
+  // GetVisitsTimeBackstep).
+  bool visits_time_step_kept_ = false;
+  HistoryWriteQueue write_queue_;
+  bool write_retry_scheduled_ = false;
 };
 
 // Finalises a prepared statement when it goes out of scope, so every path

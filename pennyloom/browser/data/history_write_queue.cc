@@ -1,0 +1,90 @@
+#include "pennyloom/browser/data/history_write_queue.h"
+
+#include <sqlite3.h>
+
+#include <utility>
+
+#include "include/base/cef_logging.h"
+
+namespace client {
+
+bool IsTransientLock(int result) {
+  const int primary = result & 0xff;
+  return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+HistoryWrite MakeStatementWrite(const char* sql,
+                                std::vector<BoundValue> values,
+                                const char* prepare_error,
+                                const char* step_error) {
+  return [sql, values = std::move(values), prepare_error,
+          step_error](sqlite3* db) {
+    sqlite3_stmt* statement = nullptr;
+    int result = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+    if (result != SQLITE_OK) {
+      if (prepare_error && !IsTransientLock(result)) {
+        LOG(ERROR) << prepare_error << ": " << sqlite3_errmsg(db);
+      }
+      sqlite3_finalize(statement);
+      return result;
+    }
+    for (size_t i = 0; i < values.size(); ++i) {
+      const int index = static_cast<int>(i) + 1;
+      if (const auto* number = std::get_if<int64_t>(&values[i])) {
+        sqlite3_bind_int64(statement, index, *number);
+      } else {
+        const std::string& text = std::get<std::string>(values[i]);
+        sqlite3_bind_text(statement, index, text.data(),
+                          static_cast<int>(text.size()), SQLITE_TRANSIENT);
+      }
+    }
+    result = sqlite3_step(statement);
+    if (result != SQLITE_DONE && step_error && !IsTransientLock(result)) {
+      LOG(ERROR) << step_error << ": " << sqlite3_errmsg(db);
+    }
+    sqlite3_finalize(statement);
+    return result;
+  };
+}
+
+HistoryWriteQueue::Outcome HistoryWriteQueue::RunOrQueue(sqlite3* db,
+                                                         HistoryWrite write) {
+  if (!pending_.empty()) {
+    Push(std::move(write));
+    return Outcome::kQueued;
+  }
+  const int result = write(db);
+  if (result == SQLITE_DONE || result == SQLITE_OK) {
+    return Outcome::kDone;
+  }
+  if (!IsTransientLock(result)) {
+    return Outcome::kFailed;
+  }
+  LOG(WARNING) << "PENNYLOOM-HISTORY: History.db is locked by another "
+                  "connection; keeping writes until it is released";
+  Push(std::move(write));
+  return Outcome::kQueued;
+}
+
+bool HistoryWriteQueue::RunQueued(sqlite3* db) {
+  while (!pending_.empty()) {
+    const int result = pending_.front()(db);
+    if (IsTransientLock(result)) {
+      return false;
+    }
+    // Done, or failed for good (logged by the write): either way it is over.
+    pending_.pop_front();
+  }
+  return true;
+}
+
+void HistoryWriteQueue::Push(HistoryWrite write) {
+  if (pending_.size() >= kMaxQueuedWrites) {
+    LOG(WARNING) << "PENNYLOOM-HISTORY: History.db has stayed locked; "
+                    "dropping the oldest waiting write";
+    pending_.pop_front();
+  }
+  pending_.push_back(std::move(write));
+}
+
+}  // namespace client
