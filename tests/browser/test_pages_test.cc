@@ -9,6 +9,7 @@
 
 #include "browser_test_util.h"
 #include "include/cef_task_manager.h"
+#include "shared/browser/resource_util.h"
 #include "support/local_http_server.h"
 #include "test_page_client.h"
 
@@ -212,6 +213,104 @@ TEST_F(TestPagesTest, WindowPageAnswersEveryRequestOfItsPage) {
                 });
   ExpectAnswers("https://tests/binding",
                 {{"'WindowTest.Minimize'", kNotHandled}});
+}
+
+// The "client" scheme's page, composed for each request, shown in a browser
+// with its image from the same scheme; the dump of the request is text.
+TEST_F(TestPagesTest, ClientSchemePageShowsItsImageAndTheRequestAsText) {
+  const std::string page = "client://tests/handler.html";
+  ASSERT_TRUE(client_->Open(page));
+  EXPECT_EQ("yes", client_->RunAndWaitForTitle(
+                       "document.title = 'text|' + (document.body.textContent"
+                       ".indexOf('served by the ClientSchemeHandler class')"
+                       " > 0 ? 'yes' : 'no');",
+                       "text|"));
+  EXPECT_EQ(
+      "96x96",
+      client_->RunAndWaitForTitle(
+          "var img = document.images[0];"
+          "function report() { document.title = 'image|' +"
+          " img.naturalWidth + 'x' + img.naturalHeight; }"
+          "img.complete ? report() : (img.onload = img.onerror = report);",
+          "image|"));
+  const std::string dump = client_->RunAndWaitForTitle(
+      "document.title = 'dump|' + document.querySelector('pre').textContent;",
+      "dump|");
+  EXPECT_NE(std::string::npos, dump.find("URL: " + page)) << dump;
+  EXPECT_NE(std::string::npos, dump.find("Method: GET")) << dump;
+  EXPECT_EQ("2", client_->RunAndWaitForTitle(
+                     "document.title = 'fields|' + "
+                     "document.querySelectorAll('form input[type=text]')"
+                     ".length;",
+                     "fields|"));
+
+  // Markup a sender puts into the request is shown as text, never taken as
+  // elements.
+  EXPECT_EQ("0 true",
+            client_->RunAndWaitForTitle(
+                "var x = new XMLHttpRequest();"
+                "x.open('GET', 'handler.html');"
+                "x.setRequestHeader('X-Note', '<b id=\"n\">&</b>');"
+                "x.onload = function() {"
+                " var d = new DOMParser().parseFromString(x.responseText,"
+                " 'text/html'); var pre = d.querySelector('pre');"
+                " document.title = 'markup|' + pre.querySelectorAll('b').length"
+                " + ' ' + (pre.textContent.indexOf('<b id=\"n\">&</b>') >= 0);"
+                "}; x.send();",
+                "markup|"));
+}
+
+// The scheme's answers as a page's requests get them: the page for any URL
+// with "handler.html" in it, the logo with its type and exact length, and a
+// failure for anything else.
+TEST_F(TestPagesTest, ClientSchemeAnswersByTheTextInTheUrl) {
+  ASSERT_TRUE(client_->Open("client://tests/handler.html"));
+  std::string logo;
+  {
+    std::string resource_dir;
+    ASSERT_TRUE(client::GetResourceDir(resource_dir));
+    ASSERT_TRUE(client::LoadBinaryResource("logo.png", logo));
+  }
+  const struct {
+    const char* url;
+    std::string expected;
+  } cases[] = {
+      {"client://tests/handler.html?a=1", "200 text/html page"},
+      {"client://tests/some/deeper/handler.html", "200 text/html page"},
+      {"client://tests/logo.png",
+       "200 image/png " + std::to_string(logo.size())},
+      {"client://tests/images/logo.png?x",
+       "200 image/png " + std::to_string(logo.size())},
+      {"client://tests/other.txt", "error"},
+  };
+  int run = 0;
+  for (const auto& c : cases) {
+    const std::string tag = "xhr" + std::to_string(++run) + "|";
+    const std::string script =
+        std::string("var x = new XMLHttpRequest(); x.open('GET', '") + c.url +
+        "'); x.responseType = 'arraybuffer';"
+        "x.onload = function() { var t = x.getResponseHeader("
+        "'content-type').split(';')[0]; document.title = '" +
+        tag +
+        "' + x.status + ' ' + t + ' ' +"
+        "(t == 'text/html' ? 'page' : x.response.byteLength); };"
+        "x.onerror = function() { document.title = '" +
+        tag + "error'; }; x.send();";
+    EXPECT_EQ(c.expected, client_->RunAndWaitForTitle(script, tag)) << c.url;
+  }
+}
+
+// Through the URL request page, the browser fetches the same page.
+TEST_F(TestPagesTest, UrlRequestPageFetchesTheClientSchemePage) {
+  ASSERT_TRUE(client_->Open("https://tests/urlrequest"));
+  const std::string answer =
+      client_->Query("'URLRequestTest:client://tests/handler.html'");
+  EXPECT_EQ(0u, answer.find("ok:<html><head><title>Client Scheme Handler"))
+      << answer;
+  EXPECT_NE(std::string::npos, answer.find("URL: client://tests/handler.html"))
+      << answer;
+  EXPECT_EQ("fail:-3:ERR_ABORTED",
+            client_->Query("'URLRequestTest:client://tests/nothing.txt'"));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "pennyloom/browser/data/pennyloom_history_manager.h"
 #include "pennyloom/browser/data/pennyloom_profile_manager.h"
 #include "pennyloom/browser/tabs/pennyloom_tab_manager.h"
+#include "pennyloom/browser/test_pages/scheme_test.h"
 #include "pennyloom/browser/window/views_window.h"
 #include "support/memory_page_server.h"
 #include "window_test_util.h"
@@ -181,6 +182,25 @@ TEST_F(TabPagesTest, VisitsAreRecordedWithTheirPagesTitlesExceptInPrivate) {
   const std::string private_page = std::string(kSite) + "private.html";
   Load(private_page);
   EXPECT_FALSE(VisitTitle(private_page).has_value());
+}
+
+// The "client" test scheme's page in a tab: its title, and its image from
+// the same scheme, drawn at the logo's size.
+TEST_F(TabPagesTest, ClientSchemePageShowsItsImageInATab) {
+  scheme_test::RegisterSchemeHandlers();
+  Open();
+  Load("client://tests/handler.html");
+  EXPECT_TRUE(RunUntil([&] {
+    return tabs_->GetTabState(0)->title == "Client Scheme Handler";
+  })) << tabs_->GetTabState(0)->title;
+  window_test::RunScript(
+      tabs_->GetActiveBrowser(),
+      "var img = document.images[0]; function report() { document.title ="
+      " 'logo ' + img.naturalWidth + 'x' + img.naturalHeight; }"
+      " img.complete ? report() : (img.onload = img.onerror = report);");
+  EXPECT_TRUE(RunUntil([&] {
+    return tabs_->GetTabState(0)->title == "logo 96x96";
+  })) << tabs_->GetTabState(0)->title;
 }
 
 TEST_F(TabPagesTest, APopupOpenedWithAClickBecomesATabAndKeepsItsOpener) {
