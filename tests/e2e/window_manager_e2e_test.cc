@@ -1,6 +1,6 @@
 // The real browser under a window manager, which draws frames and keeps the
-// maximised and full-screen states: where windows reopen and which state
-// they come back to.
+// maximised and full-screen states: where windows reopen, which state they
+// come back to, and the window test page moving the window that shows it.
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -260,5 +260,68 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<FullscreenCase>& info) {
       return std::string(info.param.name);
     });
+
+// The window test page in a tab of the default window moves, sizes,
+// maximises, restores and minimises that window, as its buttons are pressed
+// from the keyboard.
+TEST_F(WindowManagerTest, WindowTestPageInATabMovesItsWindow) {
+  pid_ = test_support::LaunchBrowser(PENNYLOOM_BINARY_PATH, display_.name(),
+                                     home_, {"--url=https://tests/window"},
+                                     home_ / "browser.log");
+  ASSERT_GT(pid_, 0);
+  const std::string window = WindowOfBrowser();
+  ASSERT_FALSE(window.empty()) << Log();
+  // The page has loaded once the window shows its title.
+  ASSERT_TRUE(XdoTool("search --sync --name 'Window Test'")) << Log();
+  const std::map<std::string, int> before = Geometry(window);
+  ASSERT_EQ(4u, before.size());
+
+  auto wait_for = [&](auto wanted) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::map<std::string, int> geometry;
+    while (std::chrono::steady_clock::now() < deadline) {
+      geometry = Geometry(window);
+      if (geometry.size() == 4 && wanted(geometry))
+        return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ADD_FAILURE() << "geometry " << geometry["X"] << "," << geometry["Y"] << " "
+                  << geometry["WIDTH"] << "x" << geometry["HEIGHT"];
+    return false;
+  };
+
+  // Into the page below its controls, then through its fields: X, Y, width,
+  // height and the position button.
+  ASSERT_TRUE(XdoTool("windowactivate --sync " + window +
+                      " mousemove --window " + window + " " +
+                      std::to_string(before.at("WIDTH") / 2) + " " +
+                      std::to_string(before.at("HEIGHT") - 30) + " click 1"));
+  for (const char* value : {"40", "50", "640", "480"}) {
+    ASSERT_TRUE(XdoTool(std::string("key Tab ctrl+a type ") + value));
+  }
+  ASSERT_TRUE(XdoTool("key Tab space"));
+  EXPECT_TRUE(wait_for([](std::map<std::string, int>& g) {
+    // The window manager may keep the frame's top-left at the point asked
+    // for, or the window's own area.
+    return g["WIDTH"] == 640 && g["HEIGHT"] == 480 && g["X"] >= 40 &&
+           g["X"] <= 60 && g["Y"] >= 50 && g["Y"] <= 100;
+  })) << Log();
+
+  // Minimize, Maximize, Restore follow.
+  ASSERT_TRUE(XdoTool("key Tab Tab space"));
+  EXPECT_TRUE(WaitForWmState(window, "MAXIMIZED_VERT", nullptr))
+      << WmState(window);
+  EXPECT_TRUE(wait_for([](std::map<std::string, int>& g) {
+    return g["WIDTH"] > 900 && g["HEIGHT"] > 600;
+  }));
+  ASSERT_TRUE(XdoTool("key Tab space"));
+  EXPECT_TRUE(wait_for([](std::map<std::string, int>& g) {
+    return g["WIDTH"] == 640 && g["HEIGHT"] == 480;
+  }));
+  EXPECT_EQ(std::string::npos, WmState(window).find("MAXIMIZED"));
+  ASSERT_TRUE(XdoTool("key shift+Tab shift+Tab space"));
+  EXPECT_TRUE(WaitForWmState(window, "HIDDEN", nullptr)) << WmState(window);
+}
 
 }  // namespace

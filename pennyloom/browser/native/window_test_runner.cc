@@ -1,10 +1,32 @@
 #include "pennyloom/browser/native/window_test_runner.h"
 
 #include "include/base/cef_logging.h"
+#include "pennyloom/browser/app/main_context.h"
 #include "pennyloom/browser/window/root_window.h"
+#include "pennyloom/browser/window/root_window_manager.h"
 #include "shared/browser/main_message_loop.h"
 
 namespace client::window_test {
+
+scoped_refptr<RootWindow> GetRootWindowShowing(CefRefPtr<CefBrowser> browser) {
+  REQUIRE_MAIN_THREAD();
+  const int browser_id = browser->GetIdentifier();
+  RootWindowManager* manager = MainContext::Get()->GetRootWindowManager();
+  if (scoped_refptr<RootWindow> window =
+          manager->GetWindowForBrowser(browser_id)) {
+    return window;
+  }
+  // A window's tabs are among the browsers it asks before it closes.
+  for (const scoped_refptr<RootWindow>& window : manager->GetRootWindows()) {
+    for (const CefRefPtr<CefBrowser>& shown :
+         window->GetBrowsersToAskBeforeClose()) {
+      if (shown->GetIdentifier() == browser_id) {
+        return window;
+      }
+    }
+  }
+  return nullptr;
+}
 
 void WindowTestRunner::SetPos(CefRefPtr<CefBrowser> browser,
                               int x,
@@ -12,8 +34,7 @@ void WindowTestRunner::SetPos(CefRefPtr<CefBrowser> browser,
                               int width,
                               int height) {
   REQUIRE_MAIN_THREAD();
-  scoped_refptr<RootWindow> root_window =
-      RootWindow::GetForBrowser(browser->GetIdentifier());
+  scoped_refptr<RootWindow> root_window = GetRootWindowShowing(browser);
   if (!root_window) {
     return;
   }

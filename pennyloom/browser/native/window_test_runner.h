@@ -3,9 +3,18 @@
 
 #include <optional>
 
+#include "include/base/cef_ref_counted.h"
 #include "include/cef_browser.h"
 
+namespace client {
+class RootWindow;
+}
+
 namespace client::window_test {
+
+// The root window that shows |browser|, as its own browser or as one of its
+// tabs, or null; main thread.
+scoped_refptr<RootWindow> GetRootWindowShowing(CefRefPtr<CefBrowser> browser);
 
 // Moves, minimises, maximises and restores the top-level window that holds
 // a browser. One runner serves one request.

@@ -66,10 +66,10 @@ std::optional<float> ParseHeight(const std::string& request) {
 
 std::unique_ptr<WindowTestRunner> CreateWindowTestRunner(
     CefRefPtr<CefBrowser> browser) {
-  scoped_refptr<RootWindow> root_window =
-      RootWindow::GetForBrowser(browser->GetIdentifier());
+  // A tab's page moves the window that shows the tab.
+  scoped_refptr<RootWindow> root_window = GetRootWindowShowing(browser);
   if (!root_window) {
-    return nullptr;  // A tab's browser: no window of its own to move.
+    return nullptr;
   }
   if (root_window->IsViewsHosted()) {
     return std::make_unique<WindowTestRunnerViews>();

@@ -58,8 +58,7 @@ void WindowTestRunnerViews::SetTitleBarHeight(
     CefRefPtr<CefBrowser> browser,
     const std::optional<float>& height) {
   REQUIRE_MAIN_THREAD();
-  scoped_refptr<RootWindow> root_window =
-      RootWindow::GetForBrowser(browser->GetIdentifier());
+  scoped_refptr<RootWindow> root_window = GetRootWindowShowing(browser);
   if (root_window && root_window->IsViewsHosted()) {
     static_cast<RootWindowViews*>(root_window.get())->SetTitlebarHeight(height);
   }
