@@ -1,5 +1,6 @@
 // Hang detection on real pages: a looping page is reported unresponsive, and
-// the hang page's "terminate" answer ends that renderer only.
+// the hang page's "terminate" answer ends that renderer only; a renderer that
+// was killed is reported as terminated, never as hung.
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,43 @@ TEST_F(HangDetectionTest, LoopingPageIsTerminatedAndOthersLive) {
   EXPECT_EQ(0, bystander->unresponsive_reports());
   hung->Close();
   bystander->Close();
+}
+
+// The page whose renderer is killed hears of it once, as a killed renderer,
+// and is never called unresponsive: not while a hung bystander is reported
+// twice, each time after a whole deadline.
+TEST_F(HangDetectionTest, KilledRendererIsReportedAsGoneNotAsHung) {
+  CefRefPtr<TestPageClient> killed = new TestPageClient();
+  CefRefPtr<TestPageClient> hung = new TestPageClient();
+  ASSERT_TRUE(killed->Open("https://tests/hang"));
+  ASSERT_TRUE(hung->Open("https://tests/hang"));
+  CefRefPtr<CefTaskManager> tasks = CefTaskManager::GetTaskManager();
+  const int64_t killed_task =
+      tasks->GetTaskIdForBrowserId(killed->browser()->GetIdentifier());
+  const int64_t hung_task =
+      tasks->GetTaskIdForBrowserId(hung->browser()->GetIdentifier());
+  ASSERT_NE(killed_task, hung_task);
+  // Were it taken for a hang, the page's action would end a renderer.
+  EXPECT_EQ("ok:", killed->Query("'HangTest:setterminate'"));
+  EXPECT_EQ("ok:", hung->Query("'HangTest:setwait'"));
+  cefqt::SetHangDeadlineForTesting(1000);
+
+  ASSERT_TRUE(tasks->KillTask(killed_task));
+  ASSERT_TRUE(RunUntil([&] { return killed->terminations() > 0; }));
+  EXPECT_TRUE(killed->last_termination_status() == TS_PROCESS_WAS_KILLED ||
+              killed->last_termination_status() == TS_PROCESS_CRASHED)
+      << killed->last_termination_status();
+
+  hung->browser()->GetMainFrame()->ExecuteJavaScript("hang();", "", 0);
+  ASSERT_TRUE(RunUntil([&] { return hung->unresponsive_reports() >= 2; }));
+  EXPECT_EQ(0, killed->unresponsive_reports());
+  EXPECT_EQ(1, killed->terminations());
+  EXPECT_FALSE(killed->browser()->GetHost()->IsRenderProcessUnresponsive());
+
+  ASSERT_TRUE(tasks->KillTask(hung_task));
+  ASSERT_TRUE(RunUntil([&] { return hung->terminations() > 0; }));
+  killed->Close();
+  hung->Close();
 }
 
 }  // namespace

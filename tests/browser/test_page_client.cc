@@ -32,6 +32,7 @@ void TestPageClient::OnRenderProcessTerminated(CefRefPtr<CefBrowser> browser,
                                                int error_code,
                                                const CefString& error_string) {
   ++terminations_;
+  last_termination_status_ = status;
   DefaultClientHandler::OnRenderProcessTerminated(browser, status, error_code,
                                                   error_string);
 }

@@ -45,6 +45,9 @@ class TestPageClient : public client::DefaultClientHandler,
   CefRefPtr<CefBrowser> browser() { return browser_; }
   std::string last_title() const { return last_title_; }
   int terminations() const { return terminations_; }
+  TerminationStatus last_termination_status() const {
+    return last_termination_status_;
+  }
   int unresponsive_reports() const { return unresponsive_reports_; }
 
  private:
@@ -54,6 +57,7 @@ class TestPageClient : public client::DefaultClientHandler,
   bool closed_ = false;
   int next_query_ = 0;
   int terminations_ = 0;
+  TerminationStatus last_termination_status_ = TS_ABNORMAL_TERMINATION;
   int unresponsive_reports_ = 0;
   IMPLEMENT_REFCOUNTING(TestPageClient);
 };

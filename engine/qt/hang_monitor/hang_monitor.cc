@@ -6,6 +6,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 
+#include <errno.h>
 #include <signal.h>
 
 #include <algorithm>
@@ -61,10 +62,19 @@ class Monitor {
     // A new document drops the outstanding ping: its answer may never come.
     QObject::connect(page, &QWebEnginePage::loadStarted, &timer_,
                      [this]() { ForgetPing(); });
+    // A renderer that has gone is reported as terminated, never as hung:
+    // nothing is pinged until the page has a renderer again (a reload or a
+    // navigation starts one).
     QObject::connect(page, &QWebEnginePage::renderProcessTerminated, &timer_,
                      [this]() {
                        ForgetPing();
                        unresponsive_ = false;
+                       renderer_gone_ = true;
+                     });
+    QObject::connect(page, &QWebEnginePage::renderProcessPidChanged, &timer_,
+                     [this](qint64 pid) {
+                       if (pid > 0)
+                         renderer_gone_ = false;
                      });
     timer_.start();
   }
@@ -92,7 +102,7 @@ class Monitor {
  private:
   void Tick() {
     timer_.setInterval(std::clamp(g_deadline_ms / 4, 50, 1000));
-    if (!page_)
+    if (!page_ || renderer_gone_)
       return;
     if (!ping_outstanding_) {
       SendPing();
@@ -100,10 +110,19 @@ class Monitor {
     }
     if (reported_ || waiting_since_.elapsed() < g_deadline_ms)
       return;
+    // The renderer may have died before its termination reached the page:
+    // that is no hang, and the termination report follows.
+    if (!RendererProcessExists())
+      return;
     // Reported again after each further deadline the client waits out.
     reported_ = true;
     unresponsive_ = true;
     ReportUnresponsive();
+  }
+
+  bool RendererProcessExists() const {
+    const qint64 pid = page_->renderProcessPid();
+    return pid > 0 && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
   }
 
   void SendPing() {
@@ -163,6 +182,7 @@ class Monitor {
   bool ping_outstanding_ = false;
   bool reported_ = false;
   bool unresponsive_ = false;
+  bool renderer_gone_ = false;
 };
 
 // The monitor of |browser_id| on the UI thread, if it still exists.
