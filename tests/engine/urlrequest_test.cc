@@ -1,10 +1,12 @@
 // Browser-process URL requests: a local server's answers and statuses,
-// network errors with their codes, custom schemes and cancellation.
+// network errors with their codes, custom schemes and cancellation, and the
+// profile's user agent, languages and cookies.
 #include <gtest/gtest.h>
 
 #include <QTcpServer>
 
 #include "engine_test_util.h"
+#include "include/cef_request_context.h"
 #include "include/cef_urlrequest.h"
 #include "support/local_http_server.h"
 
@@ -48,7 +50,9 @@ class RecordingClient : public CefURLRequestClient {
 
 CefRefPtr<RecordingClient> Fetch(const std::string& url,
                                  const std::string& method = "GET",
-                                 const std::string& body = "") {
+                                 const std::string& body = "",
+                                 CefRefPtr<CefRequestContext> context = nullptr,
+                                 int flags = UR_FLAG_NONE) {
   CefRefPtr<CefRequest> request = CefRequest::Create();
   request->SetURL(url);
   request->SetMethod(method);
@@ -60,8 +64,9 @@ CefRefPtr<RecordingClient> Fetch(const std::string& url,
     data->AddElement(element);
     request->SetPostData(data);
   }
+  request->SetFlags(flags);
   CefRefPtr<RecordingClient> client = new RecordingClient();
-  EXPECT_TRUE(CefURLRequest::Create(request, client, nullptr));
+  EXPECT_TRUE(CefURLRequest::Create(request, client, context));
   EXPECT_EQ(0, client->completions);  // Never from inside Create.
   EXPECT_TRUE(RunLoopUntil([&]() { return client->completions > 0; }));
   return client;
@@ -140,6 +145,105 @@ TEST(URLRequestTest, CancelEndsTheRequestOnceAsAborted) {
   EXPECT_EQ(1, client->completions);
   EXPECT_EQ(UR_CANCELED, client->status);
   EXPECT_EQ(ERR_ABORTED, client->error);
+}
+
+// The last request the server had for |path| (query included); null if none.
+const test_support::LocalHttpServer::Request* LastRequestFor(
+    const test_support::LocalHttpServer& server,
+    const std::string& path) {
+  const auto& requests = server.requests();
+  for (auto it = requests.rbegin(); it != requests.rend(); ++it) {
+    if (it->path == path)
+      return &*it;
+  }
+  return nullptr;
+}
+
+std::string HeaderOf(const test_support::LocalHttpServer::Request& request,
+                     const std::string& name) {
+  auto it = request.headers.find(name);
+  return it == request.headers.end() ? "(none)" : it->second;
+}
+
+// A URL request looks like a request of the profile's own pages: the same
+// user agent and languages, and with stored credentials allowed, the
+// profile's cookies both ways, never another profile's.
+TEST(URLRequestTest, RequestsCarryTheProfilesUserAgentLanguagesAndCookies) {
+  test_support::LocalHttpServer server;
+  server.PutResponse("/page", "200 OK", "Set-Cookie: visit=page\r\n",
+                     "<title>page</title>");
+  server.PutResponse("/set", "200 OK", "Set-Cookie: fetched=yes\r\n", "set");
+  server.Put("/data", "data", "text/plain");
+  CefRequestContextSettings settings;
+  CefString(&settings.accept_language_list) = "de-DE,fr,en";
+  CefRefPtr<CefRequestContext> profile =
+      CefRequestContext::CreateContext(settings, nullptr);
+  CefRefPtr<CefRequestContext> other =
+      CefRequestContext::CreateContext(CefRequestContextSettings(), nullptr);
+
+  CefRefPtr<TestClient> page_client = new TestClient();
+  CefWindowInfo info;
+  info.bounds = CefRect(0, 0, 320, 240);
+  CefRefPtr<CefBrowser> browser = CefBrowserHost::CreateBrowserSync(
+      info, page_client.get(), server.Url("/page"), CefBrowserSettings(),
+      nullptr, profile);
+  ASSERT_TRUE(browser);
+  ASSERT_TRUE(
+      RunLoopUntil([&]() { return page_client->last_title() == "page"; }));
+  ASSERT_TRUE(LastRequestFor(server, "/page"));
+  const auto page_request = *LastRequestFor(server, "/page");
+
+  struct Case {
+    const char* name;
+    CefRefPtr<CefRequestContext> context;
+    int flags;
+    std::string cookie;
+  } cases[] = {
+      {"credentials", profile, UR_FLAG_ALLOW_STORED_CREDENTIALS, "visit=page"},
+      {"no credentials", profile, UR_FLAG_NONE, "(none)"},
+      {"another profile", other, UR_FLAG_ALLOW_STORED_CREDENTIALS, "(none)"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = std::string("/data?") + std::to_string(c.flags) +
+                             (c.context == profile ? "p" : "o");
+    CefRefPtr<RecordingClient> client =
+        Fetch(server.Url(path), "GET", "", c.context, c.flags);
+    EXPECT_EQ(UR_SUCCESS, client->status) << c.name;
+    ASSERT_TRUE(LastRequestFor(server, path)) << c.name;
+    const auto request = *LastRequestFor(server, path);
+    EXPECT_EQ(c.cookie, HeaderOf(request, "cookie")) << c.name;
+    if (c.context == profile) {
+      EXPECT_EQ(HeaderOf(page_request, "user-agent"),
+                HeaderOf(request, "user-agent"))
+          << c.name;
+      EXPECT_EQ(HeaderOf(page_request, "accept-language"),
+                HeaderOf(request, "accept-language"))
+          << c.name;
+    }
+  }
+  EXPECT_NE(std::string::npos,
+            HeaderOf(page_request, "accept-language").find("de-DE"));
+  EXPECT_NE("Mozilla/5.0", HeaderOf(page_request, "user-agent"));
+
+  // A cookie a URL request receives is the profile's: its page sends it.
+  Fetch(server.Url("/set"), "GET", "", profile,
+        UR_FLAG_ALLOW_STORED_CREDENTIALS);
+  browser->GetMainFrame()->LoadURL(server.Url("/page?again"));
+  ASSERT_TRUE(
+      RunLoopUntil([&]() { return LastRequestFor(server, "/page?again"); }));
+  const std::string cookies =
+      HeaderOf(*LastRequestFor(server, "/page?again"), "cookie");
+  EXPECT_NE(std::string::npos, cookies.find("fetched=yes")) << cookies;
+  EXPECT_NE(std::string::npos, cookies.find("visit=page")) << cookies;
+
+  browser->GetHost()->CloseBrowser(true);
+  RunLoopUntil([&]() {
+    for (const auto& e : page_client->events()) {
+      if (e.rfind("before-close", 0) == 0)
+        return true;
+    }
+    return false;
+  });
 }
 
 }  // namespace

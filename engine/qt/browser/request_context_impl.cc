@@ -15,6 +15,7 @@
 #include "include/base/cef_logging.h"
 #include "include/cef_media_router.h"
 #include "include/wrapper/cef_helpers.h"
+#include "urlrequest/profile_network.h"
 
 namespace cefqt {
 
@@ -263,6 +264,9 @@ QWebEngineProfile* ProfileState::profile() {
         QWebEngineProfile::AllowPersistentCookies);
   }
   ApplyEnginePreferences();
+  // Made now, so that its cookie jar has seen every cookie of the profile
+  // before the first URL request.
+  NetworkManagerFor(profile_);
   scheme_handler_ = new SchemeHandlerQt(this, profile_);
   for (const std::string& scheme : CustomSchemeNames()) {
     profile_->installUrlSchemeHandler(QByteArray::fromStdString(scheme),

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QSslError>
 #include <QUrl>
+#include <QWebEngineProfile>
 
 #include <atomic>
 #include <mutex>
@@ -26,19 +27,12 @@
 #include "include/wrapper/cef_helpers.h"
 #include "test_origin/test_origin.h"
 #include "test_origin/test_origin_server.h"
+#include "urlrequest/profile_network.h"
 #include "urlrequest/urlrequest_impl.h"
 
 namespace cefqt {
 
 namespace {
-
-QNetworkAccessManager* NetworkManager() {
-  CEF_REQUIRE_UI_THREAD();
-  static QPointer<QNetworkAccessManager> manager;
-  if (!manager)
-    manager = new QNetworkAccessManager();
-  return manager;
-}
 
 std::string Lower(std::string s) {
   for (char& c : s)
@@ -179,7 +173,14 @@ class URLRequestImpl : public CefURLRequest {
   }
 
   void StartNetwork(const QUrl& url) {
+    QWebEngineProfile* profile = RequestContextImpl::Get(context_)->profile();
     QNetworkRequest net_request(url);
+    // As the profile's pages send them, unless the request names its own.
+    net_request.setRawHeader("User-Agent", profile->httpUserAgent().toUtf8());
+    // The pages send the profile's list as it stands.
+    const QString languages = profile->httpAcceptLanguage();
+    if (!languages.isEmpty())
+      net_request.setRawHeader("Accept-Language", languages.toUtf8());
     const int flags = request_->GetFlags();
     net_request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                              (flags & UR_FLAG_STOP_ON_REDIRECT)
@@ -236,7 +237,7 @@ class URLRequestImpl : public CefURLRequest {
     const QByteArray method =
         QByteArray::fromStdString(request_->GetMethod().ToString());
     const std::string body = PostBody(request_);
-    reply_ = NetworkManager()->sendCustomRequest(
+    reply_ = NetworkManagerFor(profile)->sendCustomRequest(
         net_request, method.isEmpty() ? QByteArray("GET") : method,
         QByteArray::fromStdString(body));
     QNetworkReply* reply = reply_;
