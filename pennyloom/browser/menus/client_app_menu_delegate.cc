@@ -1,7 +1,6 @@
 #include "pennyloom/browser/menus/client_app_menu_delegate.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 
 #include "include/base/cef_logging.h"
@@ -150,6 +149,13 @@ CefRefPtr<PennyloomTabManager> ClientAppMenuDelegate::GetActiveTabManager() {
 }
 
 void* ClientAppMenuDelegate::GetActiveBrowserWindowHandle() {
+  // Whatever kind of window holds it: a Views window, a native one or the
+  // view a windowless browser draws into.
+  if (CefRefPtr<CefBrowser> browser = GetActiveBrowser()) {
+    if (void* handle = browser->GetHost()->GetWindowHandle()) {
+      return handle;
+    }
+  }
   if (CefRefPtr<ViewsWindow> views_window = GetActiveViewsWindow()) {
     CefRefPtr<CefWindow> window = views_window->GetWindow();
     return window ? window->GetWindowHandle() : nullptr;
@@ -198,7 +204,6 @@ bool ClientAppMenuDelegate::Has(Needs needs) {
 
 bool ClientAppMenuDelegate::PerformAction(const std::string& selector,
                                           platform::MenuItem* sender) {
-  std::fprintf(stderr, "PENNYLOOM-DBG: menu action %s\n", selector.c_str());
   if (const Action* action = FindAction(selector)) {
     (this->*action->perform)(sender);
     return true;
@@ -283,8 +288,6 @@ void ClientAppMenuDelegate::MenuNeedsUpdate(platform::Menu* menu) {
     if (owner->submenu() != menu) {
       continue;
     }
-    std::fprintf(stderr, "PENNYLOOM-DBG: menu update %s\n",
-                 owner->title().c_str());
     switch (owner->tag()) {
       case commands::kMenuTagFile:
         UpdateFileMenuAuthState(menu);
