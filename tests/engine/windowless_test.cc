@@ -10,6 +10,7 @@
 #include "engine_test_util.h"
 #include "include/cef_parser.h"
 #include "include/cef_render_handler.h"
+#include "pennyloom/browser/osr/text_input_client_osr_mac.h"
 
 namespace engine_test {
 namespace {
@@ -193,6 +194,53 @@ TEST_F(WindowlessTest, ClickAndTypedTextReachAFormField) {
   // Text committed by an input method lands in the field too.
   client_->browser()->GetHost()->ImeCommitText(u"\u00e9", CefRange(), 0);
   EXPECT_TRUE(WaitForTitle("hi\xc3\xa9"));
+}
+
+// The windowless view's input-method client: what it answers the input
+// method, and the composition and text it hands to a real page's field.
+TEST_F(WindowlessTest, TextInputClientAnswers) {
+  ASSERT_TRUE(
+      Open("ime.html",
+           ColoredPage("<input id=field style='position:absolute;left:20px;"
+                       "top:20px;width:200px;height:30px' "
+                       "oninput='document.title = this.value'>")));
+  Click(100, 35);
+  client::CefTextInputClientOSRMac client(client_->browser());
+  using client::TextRange;
+  EXPECT_EQ(TextRange(), client.MarkedRange());
+  EXPECT_EQ(TextRange(), client.SelectedRange());
+
+  client.SetMarkedText(u"ab", TextRange{2, 0}, TextRange());
+  EXPECT_TRUE(client.HasMarkedText());
+  // The composition shows in the field while it is open.
+  EXPECT_TRUE(WaitForTitle("ab"));
+  // An empty selection answers "not found".
+  EXPECT_EQ(TextRange(), client.SelectedRange());
+  client.ChangeCompositionRange(CefRange(4, 6),
+                                {CefRect(10, 0, 8, 16), CefRect(18, 0, 8, 16)});
+  EXPECT_EQ((TextRange{4, 2}), client.MarkedRange());
+  TextRange actual;
+  EXPECT_EQ(CefRect(18, 0, 8, 16),
+            client.FirstViewRectForCharacterRange(TextRange{5, 1}, &actual));
+  EXPECT_EQ((TextRange{1, 1}), actual);
+  EXPECT_EQ(CefRect(),
+            client.FirstViewRectForCharacterRange(TextRange{9, 1}, nullptr));
+
+  // Ending the composition keeps its text; committed text follows it.
+  client.UnmarkText();
+  EXPECT_FALSE(client.HasMarkedText());
+  client.InsertText(u"!", TextRange());
+  EXPECT_TRUE(WaitForTitle("ab!")) << client_->last_title();
+
+  // Once detached, nothing reaches the page any more.
+  client.Detach();
+  client.InsertText(u"?", TextRange());
+  Type('z');
+  EXPECT_TRUE(WaitForTitle("ab!z")) << client_->last_title();
+
+  EXPECT_EQ(0xFFFF0000u, client::CefColorFromNSColor(1.0, 0.0, 0.0, 1.0));
+  EXPECT_EQ(0x80000080u, client::CefColorFromNSColor(0.0, 0.0, 0.5, 0.5));
+  EXPECT_EQ(0xFF00FF00u, client::CefColorFromNSColor(-1.0, 2.0, 0.0, 1.0));
 }
 
 TEST_F(WindowlessTest, WheelScrollsThePage) {

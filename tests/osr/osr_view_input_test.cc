@@ -1,6 +1,7 @@
 // The windowless view's translation of platform input into the engine's
-// flags and types, the IME client's answers, the byte buffer of dragged
-// files, and writing a dragged-out file.
+// flags and types, the byte buffer of dragged files, and writing a
+// dragged-out file. The IME client is tested on a real windowless browser
+// with the engine's tests.
 
 #include <sys/stat.h>
 
@@ -11,7 +12,6 @@
 #include "gtest/gtest.h"
 #include "pennyloom/browser/osr/browser_window_osr_mac.h"
 #include "pennyloom/browser/osr/bytes_write_handler.h"
-#include "pennyloom/browser/osr/text_input_client_osr_mac.h"
 #include "support/file_util.h"
 
 namespace client {
@@ -88,32 +88,6 @@ TEST(OsrViewInputTest, KeypadKeysAndTouchPhases) {
   EXPECT_EQ(CEF_TET_RELEASED, GetTouchPhase(platform::kPhaseEnded));
   EXPECT_EQ(CEF_TET_CANCELLED, GetTouchPhase(platform::kPhaseCancelled));
   EXPECT_EQ(CEF_TET_RELEASED, GetTouchPhase(platform::kPhaseStationary));
-}
-
-TEST(OsrViewInputTest, TextInputClientAnswers) {
-  CefTextInputClientOSRMac client(nullptr);
-  EXPECT_EQ(TextRange(), client.MarkedRange());
-  EXPECT_EQ(TextRange(), client.SelectedRange());
-
-  client.SetMarkedText(u"ab", TextRange{2, 0}, TextRange());
-  EXPECT_TRUE(client.HasMarkedText());
-  // An empty selection answers "not found".
-  EXPECT_EQ(TextRange(), client.SelectedRange());
-  client.ChangeCompositionRange(CefRange(4, 6),
-                                {CefRect(10, 0, 8, 16), CefRect(18, 0, 8, 16)});
-  EXPECT_EQ((TextRange{4, 2}), client.MarkedRange());
-  TextRange actual;
-  EXPECT_EQ(CefRect(18, 0, 8, 16),
-            client.FirstViewRectForCharacterRange(TextRange{5, 1}, &actual));
-  EXPECT_EQ((TextRange{1, 1}), actual);
-  EXPECT_EQ(CefRect(),
-            client.FirstViewRectForCharacterRange(TextRange{9, 1}, nullptr));
-  client.UnmarkText();
-  EXPECT_FALSE(client.HasMarkedText());
-
-  EXPECT_EQ(0xFFFF0000u, CefColorFromNSColor(1.0, 0.0, 0.0, 1.0));
-  EXPECT_EQ(0x80000080u, CefColorFromNSColor(0.0, 0.0, 0.5, 0.5));
-  EXPECT_EQ(0xFF00FF00u, CefColorFromNSColor(-1.0, 2.0, 0.0, 1.0));
 }
 
 TEST(OsrViewInputTest, BytesWriteHandlerGrowsAndSeeks) {

@@ -268,8 +268,13 @@ TEST_F(TabManagerTest, ANewTabStartsAsNewTabWithTheDefaultFavicon) {
   EXPECT_EQ(0.0, state->loading_progress);
   EXPECT_FALSE(tabs_->GetTabState(-1));
   EXPECT_FALSE(tabs_->GetTabState(static_cast<int>(tabs_->GetTabCount())));
-  // The engine makes the browser as soon as the view joins the window.
-  EXPECT_EQ(index, tabs_->FindTabIndexByBrowserId(state->browser_id));
+  // The engine makes the browser as soon as the view joins the window, and
+  // the tab is found by that browser's id.
+  CefRefPtr<CefBrowser> browser = state->browser_view->GetBrowser();
+  ASSERT_TRUE(browser);
+  EXPECT_EQ(browser->GetIdentifier(), state->browser_id);
+  EXPECT_GT(state->browser_id, 0);
+  EXPECT_EQ(index, tabs_->FindTabIndexByBrowserId(browser->GetIdentifier()));
   EXPECT_EQ(-1, tabs_->FindTabIndexByBrowserId(1 << 30));
 }
 
@@ -329,16 +334,28 @@ TEST_F(TabManagerTest, ReopensClosedTabsNewestFirstAtTheEnd) {
 TEST_F(TabManagerTest, MuteWaitsForTheBrowserAndReachesIt) {
   OpenTabs({});
   const int index = tabs_->CreateTab(Page("M"), -1);
-  // Before the browser exists nothing is stored.
-  if (tabs_->GetTabState(index)->browser_id < 0) {
-    tabs_->MuteTab(index, true);
-    EXPECT_FALSE(tabs_->GetTabState(index)->is_muted);
-  }
-  ASSERT_TRUE(WaitForBrowsers());
+  // The tab's browser is made as its view joins the window, so the mute has
+  // a browser to reach at once; a tab index without one stores nothing.
+  CefRefPtr<CefBrowser> browser =
+      tabs_->GetTabState(index)->browser_view->GetBrowser();
+  ASSERT_TRUE(browser);
   observer_.calls.clear();
+  tabs_->MuteTab(index + 1, true);
+  EXPECT_TRUE(observer_.calls.empty());
+  EXPECT_FALSE(browser->GetHost()->IsAudioMuted());
+
   tabs_->MuteTab(index, true);
   EXPECT_TRUE(tabs_->GetTabState(index)->is_muted);
+  EXPECT_TRUE(browser->GetHost()->IsAudioMuted());
+  EXPECT_FALSE(tabs_->GetTabState(0)
+                   ->browser_view->GetBrowser()
+                   ->GetHost()
+                   ->IsAudioMuted());
   EXPECT_EQ(std::vector<std::string>{"updated 1"}, observer_.calls);
+
+  tabs_->MuteTab(index, false);
+  EXPECT_FALSE(tabs_->GetTabState(index)->is_muted);
+  EXPECT_FALSE(browser->GetHost()->IsAudioMuted());
 }
 
 TEST_F(TabManagerTest, TabStripStateEscapesTitlesForTheScript) {

@@ -3,6 +3,8 @@
 // once through the page's own window.cefQuery. They act only when the
 // browser runs with "enable-test-actions".
 
+#include <QCursor>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -280,7 +282,7 @@ TEST_F(TestAutomationActionsTest, ClicksAndKeysLandInTheWindowsOwnPage) {
   // are throttled).
   tab->ExecuteJavaScript(
       "document.addEventListener('mousedown',function(e){"
-      "location.hash=(e.clientX<=1?'edge':'inside')+Date.now();});"
+      "location.hash='at'+e.clientX+','+e.clientY+'-'+Date.now();});"
       "location.hash='armed';",
       tab->GetURL(), 0);
   auto fragment = [this] {
@@ -306,10 +308,19 @@ TEST_F(TestAutomationActionsTest, ClicksAndKeysLandInTheWindowsOwnPage) {
                       std::chrono::seconds(2));
     });
   };
-  EXPECT_TRUE(click_until(x, "inside")) << fragment();
-  // Far left of the window: the click is kept at the window's left edge,
-  // where the page begins, instead of pressing outside the window.
-  EXPECT_TRUE(click_until("-5000", "edge")) << fragment();
+  // The press lands where it was aimed: the middle of the page.
+  const std::string middle = "at" + std::to_string(content.width / 2) + "," +
+                             std::to_string(content.height / 2) + "-";
+  EXPECT_TRUE(click_until(x, middle.c_str())) << fragment();
+  // Far left of the window: the click is kept at the window's left edge
+  // instead of pressing outside the window. What a press there does is the
+  // window's: its resize border under a window manager, else the page.
+  EXPECT_EQ(R"({"success":true})",
+            Ask(R"({"action":"testSendMouseClick","x":-5000,"y":)" + y + "}"));
+  const CefRect bounds = views_->GetWindow()->GetBoundsInScreen();
+  const QPoint pointer = QCursor::pos();
+  EXPECT_EQ(bounds.x, pointer.x());
+  EXPECT_EQ(bounds.y + std::stoi(y), pointer.y());
 
   // A key press reaches the window's keys: Ctrl+T opens a tab.
   EXPECT_EQ(R"({"success":true})",
