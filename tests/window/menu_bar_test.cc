@@ -11,10 +11,13 @@
 
 #include <sqlite3.h>
 
+#include <QDialog>
+
 #include <chrono>
 #include <cstdlib>
 
 #include "gtest/gtest.h"
+#include "include/cef_id_mappers.h"
 #include "pennyloom/browser/app/main_context.h"
 #include "pennyloom/browser/commands/menu_bar_commands.h"
 #include "pennyloom/browser/data/pennyloom_history_manager.h"
@@ -588,6 +591,31 @@ TEST_F(MenuBarTest, AccountItemsOpenTheSignInDialogAndSignOut) {
   file_menu = Opened(1);
   EXPECT_FALSE(ItemWithAction(file_menu, "menuFileSignIn:")->hidden());
   EXPECT_TRUE(ItemWithAction(file_menu, "menuFileSignOut:")->hidden());
+}
+
+// Chrome's command items wait while a dialog is up on the active window;
+// the ones for new windows and the task manager never do.
+TEST_F(MenuBarTest, CommandItemsWaitWhileTheWindowShowsADialog) {
+  auto window = OpenTabbedWindow();
+  ASSERT_TRUE(RunUntil([] {
+    return MainContext::Get()->GetRootWindowManager()->GetActiveRootWindow() !=
+           nullptr;
+  }));
+  MenuItem history("History", "commandDispatch:", "");
+  history.set_tag(cef_id_for_command_id_name("IDC_SHOW_HISTORY"));
+  MenuItem tasks("Task Manager", "commandDispatch:", "");
+  tasks.set_tag(cef_id_for_command_id_name("IDC_TASK_MANAGER"));
+  EXPECT_TRUE(app_->ValidateItem(&history));
+  EXPECT_TRUE(app_->ValidateItem(&tasks));
+  {
+    QDialog dialog(static_cast<QWidget*>(window->window()->GetWindowHandle()));
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.show();
+    ASSERT_TRUE(RunUntil([&] { return dialog.isVisible(); }));
+    EXPECT_FALSE(app_->ValidateItem(&history));
+    EXPECT_TRUE(app_->ValidateItem(&tasks));
+  }
+  EXPECT_TRUE(app_->ValidateItem(&history));
 }
 
 TEST_F(MenuBarTest, WithoutAWindowItemsThatNeedOneAreDisabled) {
