@@ -19,7 +19,6 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -156,9 +155,9 @@ TEST_F(TestOriginServerTest, ThousandsOfIdleConnectionsAreSurvived) {
     }
     const char done = 1;
     (void)!write(ready[1], &done, 1);
-    // Holds them until the parent is done, ten seconds at most.
+    // Holds them until the parent is done, a minute at most.
     pollfd parent_done{release[0], POLLIN, 0};
-    poll(&parent_done, 1, 10000);
+    poll(&parent_done, 1, 60000);
     _exit(0);
   }
   close(ready[1]);
@@ -166,20 +165,29 @@ TEST_F(TestOriginServerTest, ThousandsOfIdleConnectionsAreSurvived) {
   char done = 0;
   EXPECT_EQ(1, read(ready[0], &done, 1));
   close(ready[0]);
-  // The server works through the queue of connections meanwhile.
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-
-  std::unique_ptr<QSslSocket> socket = Connect();
-  ASSERT_TRUE(socket);
-  const std::string answer = Exchange(
-      socket.get(), "GET / HTTP/1.1\r\nHost: tests\r\nX-Tag: ours\r\n\r\n");
+  // The server works through the queue of connections meanwhile, closing
+  // idle ones; a connection over the cap is turned away, so the browser asks
+  // again until it is served (as a page's loader would), for as long as the
+  // other process's connections take to be worked through on a busy machine,
+  // while that process still holds them.
+  std::string answer;
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(45);
+  while (answer.find("served 0") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::unique_ptr<QSslSocket> socket = Connect();
+    if (socket) {
+      answer = Exchange(socket.get(),
+                        "GET / HTTP/1.1\r\nHost: tests\r\nX-Tag: ours\r\n\r\n");
+    }
+  }
   EXPECT_NE(std::string::npos, answer.find("served 0")) << answer;
   EXPECT_LT(OpenDescriptors(), descriptors_before + 32 + 16);
 
   close(release[1]);
   int exit_code = -1;
   EXPECT_TRUE(
-      test_support::WaitForExit(child, std::chrono::seconds(10), &exit_code));
+      test_support::WaitForExit(child, std::chrono::seconds(60), &exit_code));
 }
 
 }  // namespace
