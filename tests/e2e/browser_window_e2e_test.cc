@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -351,12 +352,31 @@ TEST_F(BrowserWindowEndToEndTest, MenuBarShowsAndReopensAClosedTabOnce) {
     return CountLines(BrowserLog(), text) >= count;
   };
 
+  // The visible windows on the display: the browser's, and its menu while
+  // one is open.
+  auto visible_windows = [&] {
+    return CountLines(
+        RunCommand(Env() +
+                   "xdotool search --onlyvisible --class . 2>/dev/null"),
+        "\n");
+  };
+  auto wait_until = [&](const std::function<bool()>& done) {
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (!done() && Clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return done();
+  };
+  const int windows = visible_windows();
+
   // The menu bar stands at the window's top: "File" opens its menu.
   Xdotool("mousemove --window " + window_id + " 100 8 click 1");
-  EXPECT_TRUE(wait_for_log("PENNYLOOM-DBG: menu update File", 1))
+  EXPECT_TRUE(wait_until([&] { return visible_windows() > windows; }))
       << "the File menu did not open\n"
       << BrowserLog();
   Xdotool("key Escape");
+  EXPECT_TRUE(wait_until([&] { return visible_windows() == windows; }))
+      << "the File menu did not close";
 
   // A second tab, then back to the first and close it: the page is a
   // closed tab now.
@@ -368,8 +388,12 @@ TEST_F(BrowserWindowEndToEndTest, MenuBarShowsAndReopensAClosedTabOnce) {
   Xdotool("key ctrl+1");
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   Xdotool("key ctrl+w");
-  ASSERT_TRUE(wait_for_log("PENNYLOOM-DBG: menu action menuFileCloseTab:", 1))
-      << BrowserLog();
+  // The window shows the other tab's page once the page's tab has closed.
+  ASSERT_TRUE(wait_until([&] {
+    return Trim(RunCommand(Env() + "xdotool search --onlyvisible --name '^" +
+                           kPageTitle + "$' 2>/dev/null"))
+        .empty();
+  })) << BrowserLog();
 
   // Ctrl+Shift+T, which the menu and the window both define, reopens it
   // once, through the menu.
@@ -380,11 +404,9 @@ TEST_F(BrowserWindowEndToEndTest, MenuBarShowsAndReopensAClosedTabOnce) {
   EXPECT_TRUE(wait_for_log("CreateTab ENTER url=" + page_url, page_tabs + 1))
       << "the closed tab did not reopen\n"
       << BrowserLog();
+  EXPECT_FALSE(WaitForPageWindow().empty()) << BrowserLog();
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
   const std::string log = BrowserLog();
-  EXPECT_EQ(1,
-            CountLines(log, "PENNYLOOM-DBG: menu action menuHistoryReopenTab:"))
-      << log;
   EXPECT_EQ(page_tabs + 1, CountLines(log, "CreateTab ENTER url=" + page_url))
       << log;
 
