@@ -7,6 +7,11 @@
 // world at once: whoever can fire events there speaks for the top frame
 // anyway. Answers must carry the token this document chose, which no other
 // document sees.
+//
+// Requests longer than the frame's limit (1 MiB of text from web pages,
+// 16 MiB from pages of the application's own schemes) fail here, before they
+// are copied anywhere; the relay holds the same limits for pages that go
+// around this script.
 (function() {
   'use strict';
   if (Object.prototype.hasOwnProperty.call(window, 'cefQuery'))
@@ -15,6 +20,14 @@
   var RESPONSE_KEY = '__cefqt_response__';
   var QUERY_EVENT = '__cefqt_query_event__';
   var RESPONSE_EVENT = '__cefqt_response_event__';
+  // Filled in by the engine when it installs this script.
+  var APP_SCHEMES = /*cefqt:app-schemes*/[];
+  var WEB_REQUEST_LIMIT = 1024 * 1024;
+  var APP_REQUEST_LIMIT = 16 * 1024 * 1024;
+  var TOO_LARGE = 'Request too large';
+  var requestLimit =
+      APP_SCHEMES.indexOf(String(location.protocol).slice(0, -1)) >= 0
+          ? APP_REQUEST_LIMIT : WEB_REQUEST_LIMIT;
   var context = Math.random().toString(36).slice(2) + '.' +
       Date.now().toString(36);
   var nextId = 0;
@@ -86,9 +99,18 @@
                       'a string or ArrayBuffer "request" value');
     }
     var id = ++nextId;
+    var onFailure =
+        typeof query.onFailure === 'function' ? query.onFailure : null;
+    var size = binary ? query.request.byteLength : query.request.length;
+    if (size > requestLimit) {
+      // Answered later, as every answer is.
+      if (onFailure)
+        setTimeout(function() { onFailure(-1, TOO_LARGE); });
+      return id;
+    }
     pending.set(id, {
       onSuccess: typeof query.onSuccess === 'function' ? query.onSuccess : null,
-      onFailure: typeof query.onFailure === 'function' ? query.onFailure : null
+      onFailure: onFailure
     });
     send({type: 'query', id: id,
           request: binary ? encodeBytes(query.request) : query.request,

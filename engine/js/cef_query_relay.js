@@ -11,12 +11,35 @@
 // are stopped here before any page listener of the top frame can read them,
 // and answers carry the token the sending document chose, which only that
 // document and this relay have seen, so the host page can't forge them.
+//
+// Work from pages is refused here, in the page's own process, so that no
+// flood reaches the browser: a request over its sender's size limit, and a
+// query beyond the number a page may have waiting for an answer, fail at
+// once without crossing the channel (the queries of the application's own
+// schemes are counted apart from those of web content, so a web page can't
+// use up the budget of a product frame it hosts). Malformed traffic and
+// cancels of queries that aren't waiting are dropped.
 (function() {
   'use strict';
   var QUERY_KEY = '__cefqt_query__';
   var RESPONSE_KEY = '__cefqt_response__';
   var QUERY_EVENT = '__cefqt_query_event__';
   var RESPONSE_EVENT = '__cefqt_response_event__';
+  // Filled in by the engine when it installs this script.
+  var APP_SCHEMES = /*cefqt:app-schemes*/[];
+  var WEB_REQUEST_LIMIT = 1024 * 1024;
+  var APP_REQUEST_LIMIT = 16 * 1024 * 1024;
+  // The top frame's query event holds the request as JSON text, in which an
+  // escaped character takes up to six.
+  var ESCAPED_GROWTH = 6;
+  var ENVELOPE_ROOM = 4096;
+  var WEB_PENDING_LIMIT = 32;
+  var APP_PENDING_LIMIT = 1024;
+  var TOO_LARGE = 'Request too large';
+  var TOO_MANY = 'Too many pending queries';
+  // Queries waiting for their last answer: 'key|context|id' -> class.
+  var waitingQueries = new Map();
+  var waitingCount = {web: 0, app: 0};
   var bridge = null;
   var waiting = [];
   var documents = [];  // {key, win, origin, context, token}
@@ -29,6 +52,66 @@
       return (b + 256).toString(16).slice(1);
     }).join('');
   })();
+
+  function schemeOf(origin) {
+    var colon = origin.indexOf(':');
+    return colon < 0 ? '' : origin.slice(0, colon).toLowerCase();
+  }
+
+  // 'app' for frames of the application's own schemes, 'web' for the rest.
+  function senderClass(origin) {
+    var scheme = origin === '' ? String(location.protocol).slice(0, -1)
+                               : schemeOf(origin);
+    return APP_SCHEMES.indexOf(scheme) >= 0 ? 'app' : 'web';
+  }
+
+  function requestLimit(senderClassName) {
+    return senderClassName === 'app' ? APP_REQUEST_LIMIT : WEB_REQUEST_LIMIT;
+  }
+
+  function pendingLimit(senderClassName) {
+    return senderClassName === 'app' ? APP_PENDING_LIMIT : WEB_PENDING_LIMIT;
+  }
+
+  // The number of bytes that Base64 |text| holds.
+  function base64Size(text) {
+    var padding = text.endsWith('==') ? 2 : text.endsWith('=') ? 1 : 0;
+    return Math.floor(text.length * 3 / 4) - padding;
+  }
+
+  function waitingKey(key, context, id) {
+    return key + '|' + context + '|' + id;
+  }
+
+  function stopWaiting(name) {
+    var senderClassName = waitingQueries.get(name);
+    if (senderClassName === undefined)
+      return false;
+    waitingQueries.delete(name);
+    waitingCount[senderClassName]--;
+    return true;
+  }
+
+  // Every waiting query of a document context (|id| < 0), or one of them.
+  function stopWaitingFor(key, context, id) {
+    if (id >= 0)
+      return stopWaiting(waitingKey(key, context, id));
+    var prefix = key + '|' + (context === null ? '' : context + '|');
+    var found = false;
+    Array.from(waitingQueries.keys()).forEach(function(name) {
+      if (name.startsWith(prefix))
+        found = stopWaiting(name) || found;
+    });
+    return found;
+  }
+
+  // Answers a refused query without the browser, after the sender's call
+  // returned (answers never arrive during the call).
+  function refuse(key, context, id, message) {
+    Promise.resolve().then(function() {
+      deliver(key, context, id, false, '', -1, message, true, false);
+    });
+  }
 
   function isDescendant(win, root, depth) {
     if (depth > 32)
@@ -84,6 +167,7 @@
     if (index < 0)
       return;
     documents.splice(index, 1);
+    stopWaitingFor(entry.key, null, -1);
     if (entry.key !== 'main')
       withBridge(function() { bridge.frameGone(entry.key); });
   }
@@ -116,6 +200,8 @@
 
   function deliver(key, context, id, success, response, errorCode,
                    errorMessage, done, binary) {
+    if (done)
+      stopWaiting(waitingKey(key, context, id));
     for (var i = 0; i < documents.length; i++) {
       var entry = documents[i];
       if (entry.key !== key || entry.context !== context)
@@ -174,6 +260,11 @@
   // The top frame's own queries.
   window.addEventListener(QUERY_EVENT, function(event) {
     event.stopImmediatePropagation();
+    // Too long to be an honest query of this frame: not even read.
+    if (typeof event.detail !== 'string' ||
+        event.detail.length >
+            requestLimit(senderClass('')) * ESCAPED_GROWTH + ENVELOPE_ROOM)
+      return;
     var body;
     try {
       body = JSON.parse(event.detail);
@@ -192,6 +283,21 @@
       var persistent = !!body.persistent;
       // A binary request is the Base64 text of its bytes.
       var binary = body.binary === true;
+      var senderClassName = senderClass(origin);
+      var size = binary ? base64Size(body.request) : body.request.length;
+      var name = waitingKey(key, body.context, body.id);
+      if (waitingQueries.has(name))
+        return;  // The id is taken: not an honest query.
+      if (size > requestLimit(senderClassName)) {
+        refuse(key, body.context, body.id, TOO_LARGE);
+        return;
+      }
+      if (waitingCount[senderClassName] >= pendingLimit(senderClassName)) {
+        refuse(key, body.context, body.id, TOO_MANY);
+        return;
+      }
+      waitingQueries.set(name, senderClassName);
+      waitingCount[senderClassName]++;
       withBridge(function() {
         bridge.query(key, origin, body.context, body.id, body.request,
                      persistent, binary, function(answers) {
@@ -206,6 +312,9 @@
         });
       });
     } else if (body.type === 'cancel') {
+      // Only queries that wait for an answer can be canceled.
+      if (!stopWaitingFor(key, body.context, body.id))
+        return;
       withBridge(function() {
         bridge.cancel(key, origin, body.context, body.id);
       });

@@ -143,7 +143,11 @@ TEST_P(BridgeSenderTest, OnlyAllowedSendersReachActions) {
   EXPECT_EQ(c.product_action_dispatched,
             answers["product"].starts_with("ok|{\"profiles\":"))
       << answers["product"];
-  EXPECT_EQ(c.injected_action_dispatched, answers["injected"] == "ok|{}")
+  // Dispatched from a web page, the element report is refused here: no
+  // window shows the page as its active tab.
+  EXPECT_EQ(c.injected_action_dispatched,
+            answers["injected"] == "ok|{}" ||
+                answers["injected"] == "fail|-1|Not the active tab")
       << answers["injected"];
   // Dispatched, the tab action finds no window here; declined, it never
   // looks.
@@ -196,7 +200,8 @@ TEST_F(BridgeDispatcherTest, WebPageActionsAreRateLimited) {
   auto answers =
       LoadAndCollect("client://web.bridge-test/flood.html", requests.size());
 
-  EXPECT_EQ("ok|{}", answers["r0"]);
+  // Dispatched (and refused, as no window shows the page), until the limit.
+  EXPECT_EQ("fail|-1|Not the active tab", answers["r0"]);
   EXPECT_TRUE(std::any_of(answers.begin(), answers.end(), [](const auto& a) {
     return a.second == "fail|-1|Too many requests";
   }));

@@ -1,8 +1,9 @@
 // The message router over real pages: queries from the main frame and from a
 // sub-frame of another origin, unhandled and persistent queries, cancellation
 // by navigation, a page that lies about its sender, sub-frame identity across
-// documents, a host page that reads or answers its sub-frame's queries, and
-// binary queries and answers.
+// documents, a host page that reads or answers its sub-frame's queries,
+// binary queries and answers, and the limits that keep a page from flooding
+// the browser.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include "engine_test_util.h"
 #include "include/cef_task.h"
 #include "include/wrapper/cef_closure_task.h"
+#include "support/local_http_server.h"
 
 namespace engine_test {
 namespace {
@@ -380,6 +382,87 @@ TEST_F(RouterTest, BinaryQueriesGetBinaryAnswersFromAnyFrame) {
       << client_->last_title();
   EXPECT_EQ(1, handler->from_sub_frame);
 }
+
+// A web page may have 32 queries waiting and send 1 MiB of text at most; the
+// rest fail in the page itself and never reach a handler. A canceled query
+// frees its place. Pages of the application's own schemes get more room.
+struct PageLimitCase {
+  const char* name;
+  bool web_page;
+  size_t request_limit;
+  int pending_limit;
+};
+
+class RouterLimitTest : public RouterTest,
+                        public testing::WithParamInterface<PageLimitCase> {};
+
+TEST_P(RouterLimitTest, OversizedAndSurplusQueriesFailInThePage) {
+  const PageLimitCase& c = GetParam();
+  RecordingHandler* handler =
+      AddHandler(new RecordingHandler("hold", /*answer=*/false));
+  const int flood = c.pending_limit + 100;
+  const std::string page =
+      "<script>var fails = {}, total = 0;"
+      "function fail(code, message) {"
+      "  fails[code + ':' + message] = (fails[code + ':' + message] || 0) + 1;"
+      "  if (++total === " +
+      std::to_string(flood - c.pending_limit + 2) +
+      ") document.title = Object.keys(fails).sort().map(function(k) {"
+      "    return k + '=' + fails[k]; }).join('|'); }"
+      "function ask(text) {"
+      "  return cefQuery({request: text, onFailure: fail}); }"
+      // One character over the limit, and a binary request over it.
+      "ask('hold' + 'x'.repeat(" +
+      std::to_string(c.request_limit - 3) +
+      "));"
+      "cefQuery({request: new ArrayBuffer(" +
+      std::to_string(c.request_limit + 1) +
+      "), onFailure: fail});"
+      // Exactly the limit: it is sent.
+      "var first = ask('hold' + 'x'.repeat(" +
+      std::to_string(c.request_limit - 4) +
+      "));"
+      "for (var i = 1; i < " +
+      std::to_string(flood) +
+      "; i++) ask('hold');"
+      "function cancelFirst() { cefQueryCancel(first); ask('hold-after'); }"
+      "</script>";
+  test_support::LocalHttpServer server;
+  std::string url;
+  if (c.web_page) {
+    server.Put("/flood.html", page);
+    url = server.Url("/flood.html");
+  } else {
+    Pages()->Put("router/flood.html", page);
+    url = "enginetest://router/flood.html";
+  }
+  ASSERT_TRUE(OpenBrowser(client_, url));
+  const std::string expected =
+      "-1:Request too large=2|-1:Too many pending queries=" +
+      std::to_string(flood - c.pending_limit);
+  ASSERT_TRUE(WaitForTitle(expected)) << client_->last_title();
+  ASSERT_TRUE(RunLoopUntil([&]() {
+    return handler->seen.size() == static_cast<size_t>(c.pending_limit);
+  }));
+  EXPECT_EQ(c.request_limit, handler->seen[0].request.size());
+
+  client_->browser()->GetMainFrame()->ExecuteJavaScript("cancelFirst();", "",
+                                                        0);
+  ASSERT_TRUE(RunLoopUntil([&]() {
+    return handler->seen.size() == static_cast<size_t>(c.pending_limit) + 1;
+  }));
+  EXPECT_EQ("hold-after", handler->seen.back().request);
+}
+
+INSTANTIATE_TEST_SUITE_P(PageKinds,
+                         RouterLimitTest,
+                         testing::Values(PageLimitCase{"WebPage", true,
+                                                       1024 * 1024, 32},
+                                         PageLimitCase{"AppSchemePage", false,
+                                                       16 * 1024 * 1024, 1024}),
+                         [](const testing::TestParamInfo<PageLimitCase>& info) {
+                           return info.param.name;
+                         });
 
 }  // namespace
 }  // namespace engine_test

@@ -27,6 +27,14 @@
 // the page's URL for the main frame and the sender's origin for a sub-frame,
 // whatever the page claims.
 //
+// Work from pages is refused in the page's own process, so that no page can
+// hold up the browser: a request longer than its frame's limit (1 MiB of
+// text or bytes from web content, 16 MiB from pages of the application's
+// custom schemes) fails with -1 and "Request too large", and a query sent
+// while its page already has 32 (custom schemes: 1,024) waiting for their
+// last answer fails with -1 and "Too many pending queries". Neither reaches
+// a handler.
+//
 // The request may be a string or an ArrayBuffer: a string reaches the text
 // OnQuery, an ArrayBuffer the binary one. onSuccess receives a string for a
 // text Success and an ArrayBuffer for a binary one.

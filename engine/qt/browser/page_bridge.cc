@@ -7,6 +7,7 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 
+#include "browser/scheme_impl.h"
 #include "include/base/cef_logging.h"
 
 namespace cefqt {
@@ -21,11 +22,24 @@ QString ReadResource(const QString& path) {
   return QString::fromUtf8(file.readAll());
 }
 
+// The application's custom schemes, whose pages may send larger queries, as
+// the JSON list the scripts hold.
+QString WithAppSchemes(QString source) {
+  QJsonArray schemes;
+  for (const std::string& scheme : CustomSchemeNames())
+    schemes.append(QString::fromStdString(scheme).toLower());
+  source.replace(
+      QStringLiteral("/*cefqt:app-schemes*/[]"),
+      QString::fromUtf8(QJsonDocument(schemes).toJson(QJsonDocument::Compact)));
+  return source;
+}
+
 void InstallScripts(QWebEnginePage* page) {
   // The page half: every frame, the page's own world, before page scripts.
   QWebEngineScript query;
   query.setName(QStringLiteral("cefqt-query"));
-  query.setSourceCode(ReadResource(QStringLiteral(":/cefqt/js/cef_query.js")));
+  query.setSourceCode(
+      WithAppSchemes(ReadResource(QStringLiteral(":/cefqt/js/cef_query.js"))));
   query.setInjectionPoint(QWebEngineScript::DocumentCreation);
   query.setWorldId(QWebEngineScript::MainWorld);
   query.setRunsOnSubFrames(true);
@@ -36,7 +50,8 @@ void InstallScripts(QWebEnginePage* page) {
   relay.setSourceCode(
       ReadResource(QStringLiteral(":/qtwebchannel/qwebchannel.js")) +
       QStringLiteral("\n") +
-      ReadResource(QStringLiteral(":/cefqt/js/cef_query_relay.js")));
+      WithAppSchemes(
+          ReadResource(QStringLiteral(":/cefqt/js/cef_query_relay.js"))));
   relay.setInjectionPoint(QWebEngineScript::DocumentCreation);
   relay.setWorldId(QWebEngineScript::ApplicationWorld);
   relay.setRunsOnSubFrames(false);

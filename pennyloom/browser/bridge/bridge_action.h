@@ -11,6 +11,11 @@
 #include "include/cef_frame.h"
 #include "include/cef_values.h"
 #include "include/wrapper/cef_message_router.h"
+#include "pennyloom/browser/bridge/bridge_sender_rule.h"
+
+namespace client {
+class ViewsWindow;
+}
 
 namespace client::pennyloom_http {
 
@@ -26,6 +31,8 @@ struct ActionRequest {
   // The parsed request, "action" member included.
   CefRefPtr<CefDictionaryValue> args;
   CefRefPtr<BridgeCallback> callback;
+  // Who sent it, as the engine reports the frame.
+  BridgeSender sender = BridgeSender::kProductPage;
 };
 
 // Runs one action. It answers the callback exactly once: before it returns,
@@ -72,6 +79,24 @@ inline constexpr char kURLNotAllowed[] = "URL not allowed";
 // What a person may load by typing it into the omnibar: besides the above,
 // local files and "about:" pages; never script or data URLs.
 bool IsAllowedTypedURL(const std::string& url);
+
+// The window that an action of the browser's page scripts (watch button,
+// expedition overlay, element picker) acts on. Sent from a web page (or a
+// frame inside one): the window whose active tab sent it, so that a page
+// reaches neither another tab nor, from the background, its own window;
+// from the product's pages: the active window. May be null.
+CefRefPtr<ViewsWindow> GetPageScriptWindow(const ActionRequest& request);
+// False, after answering the refusal, when a web page's request does not
+// come from a window's active tab.
+bool RequireActiveSenderTab(const ActionRequest& request);
+inline constexpr char kNotTheActiveTab[] = "Not the active tab";
+
+// Text a page wants in a window or dialog title: at most
+// kPageTitleMaxCharacters characters, without control characters or the
+// bidirectional overrides and isolates (U+202A-U+202E, U+2066-U+2069) that
+// would let it disguise the rest of the title. Invalid UTF-8 is dropped.
+inline constexpr size_t kPageTitleMaxCharacters = 200;
+std::string TextForTitle(const std::string& text);
 
 // Answers.
 void AnswerText(const ActionRequest& request, const std::string& text);

@@ -80,6 +80,11 @@ bool IsRateLimitedSender(BridgeSender sender) {
          sender == BridgeSender::kWebPageMainFrame;
 }
 
+size_t RequestSizeLimit(BridgeSender sender) {
+  return sender == BridgeSender::kProductPage ? kProductPageRequestSizeLimit
+                                              : kWebRequestSizeLimit;
+}
+
 bool WebActionRateLimiter::TryAcquire(int browser_id, Clock::time_point now) {
   if (buckets_.size() >= kMaxBucketsBeforePruning) {
     ForgetFullBuckets(now);

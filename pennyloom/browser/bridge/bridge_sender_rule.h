@@ -2,6 +2,7 @@
 #define PENNYLOOM_BROWSER_BRIDGE_BRIDGE_SENDER_RULE_H_
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -38,6 +39,14 @@ bool IsActionAllowedForSender(BridgeSender sender,
 
 // Senders that are not the product's own pages are rate-limited.
 bool IsRateLimitedSender(BridgeSender sender);
+
+// The longest request (in the request text's units) that |sender| may send.
+// Web pages send a few short actions; the product's pages get room for their
+// settings file and watching data. Longer requests are refused unread.
+inline constexpr size_t kWebRequestSizeLimit = 1024 * 1024;
+inline constexpr size_t kProductPageRequestSizeLimit = 16 * 1024 * 1024;
+size_t RequestSizeLimit(BridgeSender sender);
+inline constexpr char kRequestTooLarge[] = "Request too large";
 
 // A token bucket per browser: a burst of kBurst requests, then one more for
 // every kRefillInterval. Keeps a page from flooding the window, the sidebar

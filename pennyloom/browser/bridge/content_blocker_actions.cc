@@ -44,6 +44,10 @@ void HandleResetStats(const ActionRequest& request) {
 
 // The blocker bounds the queue and the length of each text.
 void HandleReportElement(const ActionRequest& request) {
+  // The picker runs in the tab the user looks at; no other tab reports.
+  if (!RequireActiveSenderTab(request)) {
+    return;
+  }
   Blocker()->ReportElement(GetStringMember(request, "page_url"),
                            GetStringMember(request, "selector"),
                            GetStringMember(request, "element_html"),

@@ -13,6 +13,30 @@
 
 namespace client::pennyloom_http {
 
+namespace {
+
+// Whether |text| can be a JSON object: its first character after white space
+// opens one. Reads no further than that.
+template <typename Char>
+bool StartsAsJSONObject(const Char* text, size_t length) {
+  for (size_t i = 0; i < length; ++i) {
+    switch (text[i]) {
+      case '{':
+        return true;
+      case ' ':
+      case '\t':
+      case '\n':
+      case '\r':
+        continue;
+      default:
+        return false;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 Handler::Handler() {
   CHECK(CefCurrentlyOn(TID_UI));
 }
@@ -27,7 +51,19 @@ bool Handler::OnQuery(CefRefPtr<CefBrowser> browser,
                       CefRefPtr<Callback> callback) {
   CHECK(CefCurrentlyOn(TID_UI));
 
-  CefRefPtr<CefDictionaryValue> args = ParseJSON(request.ToString());
+  // Who sent it and how long it is are judged before anything is read, so
+  // that what a page may not send costs nothing to refuse.
+  const BridgeSender sender = ClassifySender(frame);
+  if (sender == BridgeSender::kWebPageSubFrame ||
+      !StartsAsJSONObject(request.c_str(), request.length())) {
+    return false;
+  }
+  if (request.length() > RequestSizeLimit(sender)) {
+    callback->Failure(-1, kRequestTooLarge);
+    return true;
+  }
+
+  CefRefPtr<CefDictionaryValue> args = ParseJSON(request);
   if (!args || !args->HasKey("action")) {
     return false;
   }
@@ -35,7 +71,6 @@ bool Handler::OnQuery(CefRefPtr<CefBrowser> browser,
                                  ? args->GetString("action").ToString()
                                  : std::string();
 
-  const BridgeSender sender = ClassifySender(frame);
   if (!IsActionAllowedForSender(sender, action, args)) {
     return false;
   }
@@ -44,7 +79,7 @@ bool Handler::OnQuery(CefRefPtr<CefBrowser> browser,
     return false;
   }
 
-  ActionRequest action_request{this, browser, frame, args, callback};
+  ActionRequest action_request{this, browser, frame, args, callback, sender};
   if (IsRateLimitedSender(sender) &&
       !web_action_limiter_.TryAcquire(browser ? browser->GetIdentifier() : 0)) {
     AnswerFailure(action_request, "Too many requests");
@@ -58,7 +93,7 @@ void CreateMessageHandlers(test_runner::MessageHandlerSet& handlers) {
   handlers.insert(new Handler());
 }
 
-CefRefPtr<CefDictionaryValue> ParseJSON(const std::string& text) {
+CefRefPtr<CefDictionaryValue> ParseJSON(const CefString& text) {
   CefRefPtr<CefValue> value =
       CefParseJSON(text, JSON_PARSER_ALLOW_TRAILING_COMMAS);
   if (!value || value->GetType() != VTYPE_DICTIONARY) {
@@ -121,6 +156,25 @@ SidebarLookup FindSidebarInAnyWindow(CefRefPtr<CefBrowser> browser) {
     }
   }
   return {};
+}
+
+CefRefPtr<ViewsWindow> FindWindowShowing(CefRefPtr<CefBrowser> browser) {
+  RootWindowManager* manager = MainContext::Get()->GetRootWindowManager();
+  if (!browser || !manager) {
+    return nullptr;
+  }
+  for (const scoped_refptr<RootWindow>& root : manager->GetRootWindows()) {
+    if (!root->IsViewsHosted()) {
+      continue;
+    }
+    CefRefPtr<ViewsWindow> window =
+        static_cast<RootWindowViews*>(root.get())->GetViewsWindow();
+    CefRefPtr<CefBrowser> shown = window ? window->GetActiveBrowser() : nullptr;
+    if (shown && shown->IsSame(browser)) {
+      return window;
+    }
+  }
+  return nullptr;
 }
 
 CefRefPtr<PennyloomSidebar> FindSidebarOrActive(CefRefPtr<CefBrowser> browser) {

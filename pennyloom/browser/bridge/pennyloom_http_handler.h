@@ -64,7 +64,7 @@ void CreateMessageHandlers(test_runner::MessageHandlerSet& handlers);
 
 // The request dictionary, or null when |text| is not a JSON object. Trailing
 // commas are allowed.
-CefRefPtr<CefDictionaryValue> ParseJSON(const std::string& text);
+CefRefPtr<CefDictionaryValue> ParseJSON(const CefString& text);
 
 // |dictionary| as compact JSON text.
 std::string ToJSON(CefRefPtr<CefDictionaryValue> dictionary);
@@ -87,6 +87,11 @@ SidebarLookup FindSidebarForBrowser(CefRefPtr<CefBrowser> browser);
 // The sidebar whose browser is |browser|, in whichever window holds it: a
 // sidebar may report while another window is active.
 SidebarLookup FindSidebarInAnyWindow(CefRefPtr<CefBrowser> browser);
+
+// The window whose active page (its active tab, or its own browser in a
+// window without tabs) is |browser|; null when no window shows it, as for a
+// background tab.
+CefRefPtr<ViewsWindow> FindWindowShowing(CefRefPtr<CefBrowser> browser);
 
 // The sidebar of |browser| when it is one, else the active window's active
 // sidebar, else null.

@@ -54,7 +54,10 @@ void HandleSidebarReady(const ActionRequest& request) {
 
 void HandleOpenSidebar(const ActionRequest& request) {
   LOG(INFO) << "PennyloomHTTP: Opening sidebar via overlay request";
-  CefRefPtr<ViewsWindow> window = GetActiveViewsWindow();
+  if (!RequireActiveSenderTab(request)) {
+    return;
+  }
+  CefRefPtr<ViewsWindow> window = GetPageScriptWindow(request);
   CefRefPtr<CefDictionaryValue> answer = CefDictionaryValue::Create();
   if (!window || window->IsOnInternalPage()) {
     answer->SetBool("success", false);
@@ -76,9 +79,9 @@ struct ModalTarget {
   CefRefPtr<CefRequestContext> request_context;
 };
 
-ModalTarget GetModalTarget() {
+ModalTarget GetModalTarget(CefRefPtr<PennyloomSidebar> sidebar) {
   ModalTarget target;
-  target.sidebar = FindSidebarOrActive(nullptr);
+  target.sidebar = sidebar;
   if (!target.sidebar) {
     return target;
   }
@@ -91,9 +94,15 @@ ModalTarget GetModalTarget() {
   return target;
 }
 
+ModalTarget GetModalTarget() {
+  return GetModalTarget(FindSidebarOrActive(nullptr));
+}
+
 // The target, or none after answering which link is missing.
-std::optional<ModalTarget> RequireModalTarget(const ActionRequest& request) {
-  ModalTarget target = GetModalTarget();
+std::optional<ModalTarget> RequireModalTarget(
+    const ActionRequest& request,
+    CefRefPtr<PennyloomSidebar> sidebar) {
+  ModalTarget target = GetModalTarget(sidebar);
   if (!target.sidebar) {
     AnswerFailure(request, "No sidebar available");
   } else if (!target.window) {
@@ -113,10 +122,21 @@ void HandleShowWatchedProductSettings(const ActionRequest& request) {
   const std::string path = GetStringMember(request, "pathProduct");
   LOG(INFO) << "PennyloomHTTP: Opening watched product settings modal for: "
             << path;
-  if (std::optional<ModalTarget> target = RequireModalTarget(request)) {
-    PennyloomWatchedProductModal::Show(target->cef_window, target->sidebar,
-                                       target->request_context, path,
-                                       GetStringMember(request, "title"));
+  if (!RequireActiveSenderTab(request)) {
+    return;
+  }
+  // A web page's request opens the dialog over its own tab only.
+  CefRefPtr<PennyloomSidebar> sidebar;
+  if (request.sender == BridgeSender::kProductPage) {
+    sidebar = FindSidebarOrActive(nullptr);
+  } else if (CefRefPtr<ViewsWindow> window = GetPageScriptWindow(request)) {
+    sidebar = window->GetActiveSidebar();
+  }
+  if (std::optional<ModalTarget> target =
+          RequireModalTarget(request, sidebar)) {
+    PennyloomWatchedProductModal::Show(
+        target->cef_window, target->sidebar, target->request_context, path,
+        TextForTitle(GetStringMember(request, "title")));
     AnswerSucceeded(request);
   }
 }
@@ -125,7 +145,8 @@ void HandleShowWatchedSearchSettings(const ActionRequest& request) {
   const std::string path = GetStringMember(request, "pathSearch");
   LOG(INFO) << "PennyloomHTTP: Opening watched search settings modal"
             << (path.empty() ? " (new)" : " for: " + path);
-  if (std::optional<ModalTarget> target = RequireModalTarget(request)) {
+  if (std::optional<ModalTarget> target =
+          RequireModalTarget(request, FindSidebarOrActive(nullptr))) {
     PennyloomWatchedSearchModal::Show(target->cef_window, target->sidebar,
                                       target->request_context,
                                       GetStringMember(request, "query"), path);
@@ -191,7 +212,10 @@ void HandleWatchButtonClicked(const ActionRequest& request) {
   }
   const std::string url = GetStringMember(request, "url");
   LOG(INFO) << "PennyloomHTTP: Watch button clicked for URL: " << url;
-  if (CefRefPtr<ViewsWindow> window = GetActiveViewsWindow()) {
+  if (!RequireActiveSenderTab(request)) {
+    return;
+  }
+  if (CefRefPtr<ViewsWindow> window = GetPageScriptWindow(request)) {
     if (window->IsOnInternalPage()) {
       AnswerRefused(request, kInternalPageRefusal);
       return;
@@ -309,7 +333,8 @@ void HandleShowSignIn(const ActionRequest& request) {
 }  // namespace
 
 void HandleTestShowAuthModal(const ActionRequest& request) {
-  if (std::optional<ModalTarget> target = RequireModalTarget(request)) {
+  if (std::optional<ModalTarget> target =
+          RequireModalTarget(request, FindSidebarOrActive(nullptr))) {
     PennyloomAuthModal::Show(target->cef_window, target->sidebar,
                              target->request_context, std::string());
     LOG(INFO) << "PennyloomHTTP: Auth modal shown via test action";
@@ -322,10 +347,11 @@ void HandleTestShowWatchedProductModal(const ActionRequest& request) {
     return;
   }
   const std::string path = GetStringMember(request, "pathProduct");
-  if (std::optional<ModalTarget> target = RequireModalTarget(request)) {
-    PennyloomWatchedProductModal::Show(target->cef_window, target->sidebar,
-                                       target->request_context, path,
-                                       GetStringMember(request, "title"));
+  if (std::optional<ModalTarget> target =
+          RequireModalTarget(request, FindSidebarOrActive(nullptr))) {
+    PennyloomWatchedProductModal::Show(
+        target->cef_window, target->sidebar, target->request_context, path,
+        TextForTitle(GetStringMember(request, "title")));
     LOG(INFO) << "PennyloomHTTP: Watched product modal shown via test action "
                  "for: "
               << path;
