@@ -1,118 +1,198 @@
 // Copyright (c) 2026 The Pennyloom Authors. All rights reserved.
 
-// The page bridge's round trip against its yardstick: a page makes 200
-// untimed and then 2,000 timed sequential cefQuery calls that a message
-// router handler answers; the bare Qt WebEngine program makes as many calls
-// of a web-channel slot that returns a value. Runs of the two alternate;
-// the medians of the runs' mean round trips and their ratio are printed.
+// The page bridge's round trip as the product's pages live it, against its
+// yardstick. A product page ("pennyloom:") of a browser served by the
+// product's own client handler, whose router holds every handler the browser
+// registers in their real order, makes 200 untimed and then 2,000 timed
+// sequential cefQuery calls of one of three kinds:
+//   (a) a bridge action: {"action":"echo","value":7};
+//   (b) a query answered by the last handler of the chain, one added after
+//       all of the browser's, so that every real handler declines it first;
+//   (c) a query no handler takes, answered "The query has been canceled".
+// The bare Qt WebEngine program makes as many calls of a web-channel slot
+// that returns its argument. The four programs take turns in every run; the
+// medians of the runs' mean round trips and their ratios are printed.
 //
 // Run (needs a display): scripts/with-display.sh
-//   build/bench/bridge_round_trip_benchmark [--runs=7] [--round-trips=2000]
+//   build/bench/bridge_round_trip_benchmark [--runs=5] [--round-trips=2000]
 //   [--warm-up=200]
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "include/cef_app.h"
 #include "include/cef_browser.h"
-#include "include/cef_client.h"
+#include "include/cef_command_line.h"
+#include "include/cef_scheme.h"
+#include "include/cef_stream.h"
 #include "include/wrapper/cef_helpers.h"
 #include "include/wrapper/cef_message_router.h"
+#include "include/wrapper/cef_stream_resource_handler.h"
+#include "pennyloom/browser/app/client_app_delegates_browser.h"
+#include "pennyloom/browser/app/main_context_impl.h"
+#include "pennyloom/browser/client/default_client_handler.h"
+#include "shared/browser/client_app_browser.h"
 #include "timed/bench_process.h"
 #include "timed/round_trip_page.h"
 
 namespace {
 
-constexpr char kEngineChildSwitch[] = "engine-child";
+constexpr char kRouterChildSwitch[] = "router-child";
 constexpr char kResultPrefix[] = "round-trip-us ";
+constexpr char kPageHost[] = "bench";
+constexpr char kLastHandlerPrefix[] = "bench-last:";
 
-// The engine side of one run: a browser on the round-trip page and a
-// handler that answers every query with its request.
-class RoundTripClient : public CefClient,
-                        public CefLifeSpanHandler,
-                        public CefRequestHandler,
-                        public CefMessageRouterBrowserSide::Handler {
+// The three kinds of query, as the child is told with --path=.
+struct QueryPath {
+  const char* name;
+  const char* label;
+  const char* request;
+  bool answered_by_failure;
+};
+
+const QueryPath kPaths[] = {
+    {"action", "(a) bridge action \"echo\"", R"({"action":"echo","value":7})",
+     false},
+    {"last", "(b) last handler of the chain", "bench-last:ping", false},
+    {"unhandled", "(c) unhandled query", "bench-nobody:ping", true},
+};
+
+const QueryPath* FindPath(const std::string& name) {
+  for (const QueryPath& path : kPaths) {
+    if (name == path.name)
+      return &path;
+  }
+  return nullptr;
+}
+
+std::string PathSwitch(int argc, char** argv) {
+  const std::string prefix = "--path=";
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.rfind(prefix, 0) == 0)
+      return arg.substr(prefix.size());
+  }
+  return std::string();
+}
+
+// Serves the one page from memory.
+class PageFactory : public CefSchemeHandlerFactory {
  public:
-  RoundTripClient()
-      : router_(CefMessageRouterBrowserSide::Create(CefMessageRouterConfig())) {
-    router_->AddHandler(this, false);
+  explicit PageFactory(std::string page) : page_(std::move(page)) {}
+
+  CefRefPtr<CefResourceHandler> Create(CefRefPtr<CefBrowser> browser,
+                                       CefRefPtr<CefFrame> frame,
+                                       const CefString& scheme_name,
+                                       CefRefPtr<CefRequest> request) override {
+    return new CefStreamResourceHandler(
+        "text/html", CefStreamReader::CreateForData(
+                         const_cast<char*>(page_.data()), page_.size()));
   }
 
-  CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() override { return this; }
-  CefRefPtr<CefRequestHandler> GetRequestHandler() override { return this; }
-  bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser,
-                                CefRefPtr<CefFrame> frame,
-                                CefProcessId source_process,
-                                CefRefPtr<CefProcessMessage> message) override {
-    return router_->OnProcessMessageReceived(browser, frame, source_process,
-                                             message);
-  }
-  bool OnBeforeBrowse(CefRefPtr<CefBrowser> browser,
-                      CefRefPtr<CefFrame> frame,
-                      CefRefPtr<CefRequest> request,
-                      bool user_gesture,
-                      bool is_redirect) override {
-    router_->OnBeforeBrowse(browser, frame);
-    return false;
-  }
-  void OnBeforeClose(CefRefPtr<CefBrowser> browser) override {
-    router_->OnBeforeClose(browser);
-    router_->RemoveHandler(this);
-    CefQuitMessageLoop();
-  }
+ private:
+  const std::string page_;
+  IMPLEMENT_REFCOUNTING(PageFactory);
+};
 
+// Answers the queries of path (b); added after the browser's own handlers.
+class LastHandler : public CefMessageRouterBrowserSide::Handler {
+ public:
   bool OnQuery(CefRefPtr<CefBrowser> browser,
                CefRefPtr<CefFrame> frame,
                int64_t query_id,
                const CefString& request,
                bool persistent,
                CefRefPtr<Callback> callback) override {
-    const std::string text = request.ToString();
-    if (text.rfind("result:", 0) == 0) {
-      printf("%s\n", text.substr(7).c_str());
-      fflush(stdout);
-      callback->Success(CefString());
-      browser->GetHost()->CloseBrowser(true);
-      return true;
-    }
+    if (request.ToString().rfind(kLastHandlerPrefix, 0) != 0)
+      return false;
     callback->Success(request);
     return true;
   }
-
- private:
-  CefRefPtr<CefMessageRouterBrowserSide> router_;
-  IMPLEMENT_REFCOUNTING(RoundTripClient);
 };
 
-int RunEngineChild(int argc, char** argv) {
+// The product's client handler of its pages, with the page's result read
+// from its title.
+class BenchClient : public client::DefaultClientHandler,
+                    public CefDisplayHandler {
+ public:
+  BenchClient() : client::DefaultClientHandler(/*use_alloy_style=*/true) {
+    set_track_as_other_browser(false);
+  }
+
+  CefRefPtr<CefDisplayHandler> GetDisplayHandler() override { return this; }
+  void OnTitleChange(CefRefPtr<CefBrowser> browser,
+                     const CefString& title) override {
+    const std::string text = title.ToString();
+    if (text.rfind(kResultPrefix, 0) != 0 && text.rfind("failed", 0) != 0)
+      return;
+    printf("%s\n", text.c_str());
+    fflush(stdout);
+    browser->GetHost()->CloseBrowser(true);
+  }
+  void OnAfterCreated(CefRefPtr<CefBrowser> browser) override {
+    client::DefaultClientHandler::OnAfterCreated(browser);
+    message_router()->AddHandler(&last_handler_, /*first=*/false);
+  }
+  void OnBeforeClose(CefRefPtr<CefBrowser> browser) override {
+    message_router()->RemoveHandler(&last_handler_);
+    client::DefaultClientHandler::OnBeforeClose(browser);
+    CefQuitMessageLoop();
+  }
+
+ private:
+  LastHandler last_handler_;
+  IMPLEMENT_REFCOUNTING(BenchClient);
+};
+
+std::string RoundTripScript(const QueryPath& path, int warm_up, int calls) {
+  const std::string request = std::string("'") + path.request + "'";
+  const std::string on_failure =
+      path.answered_by_failure
+          ? "function() { done(); }"
+          : "function(code, message) { report('failed ' + message); }";
+  return bench::RoundTripPage(
+      warm_up, calls,
+      "function(done) { cefQuery({request: " + request +
+          ", onSuccess: function(answer) { done(answer); }, onFailure: " +
+          on_failure + "}); }",
+      "function(text) { document.title = text; }", "run()");
+}
+
+int RunRouterChild(int argc, char** argv) {
+  const QueryPath* path = FindPath(PathSwitch(argc, argv));
+  if (!path)
+    return 2;
   const int calls = bench::IntSwitch(argc, argv, "round-trips", 2000);
   const int warm_up = bench::IntSwitch(argc, argv, "warm-up", 200);
   bench::ScratchDir scratch("bridge-round-trip");
-  const std::filesystem::path page = scratch.path() / "round_trips.html";
-  bench::WriteTextFile(
-      page, bench::RoundTripPage(
-                warm_up, calls,
-                "function(done) { cefQuery({request: 'ping', onSuccess: "
-                "function(answer) { done(answer); }, onFailure: "
-                "function(code, message) { report('failed ' + message); }}); "
-                "}",
-                "function(text) { cefQuery({request: 'result:' + text}); }",
-                "run()"));
 
-  CefMainArgs main_args(argc, argv);
-  CefSettings settings;
-  CefString(&settings.root_cache_path) = (scratch.path() / "cache").string();
-  if (!CefInitialize(main_args, settings, nullptr, nullptr))
-    return 2;
-  CefWindowInfo window_info;
-  window_info.bounds = CefRect(0, 0, 1024, 768);
-  CefBrowserHost::CreateBrowser(window_info, new RoundTripClient(),
-                                "file://" + page.string(), CefBrowserSettings(),
-                                nullptr, nullptr);
-  CefRunMessageLoop();
-  CefShutdown();
-  return 0;
+  CefRefPtr<CefCommandLine> command_line = CefCommandLine::CreateCommandLine();
+  command_line->InitFromArgv(argc, argv);
+  CefRefPtr<CefApp> app = client::CreateClientAppBrowser();
+  int result = 0;
+  {
+    client::MainContextImpl context(command_line, true);
+    CefSettings settings;
+    context.PopulateSettings(&settings);
+    CefString(&settings.root_cache_path) = (scratch.path() / "cache").string();
+    CefMainArgs main_args(argc, argv);
+    if (!context.Initialize(main_args, settings, app, nullptr))
+      return 2;
+    CefRegisterSchemeHandlerFactory(
+        "pennyloom", kPageHost,
+        new PageFactory(RoundTripScript(*path, warm_up, calls)));
+    CefWindowInfo window_info;
+    window_info.bounds = CefRect(0, 0, 1024, 768);
+    CefBrowserHost::CreateBrowser(
+        window_info, new BenchClient(),
+        std::string("pennyloom://") + kPageHost + "/round_trips.html",
+        CefBrowserSettings(), nullptr, nullptr);
+    CefRunMessageLoop();
+    context.Shutdown();
+  }
+  return result;
 }
 
 // One run of |argv|; the mean round trip it reports, or a negative value.
@@ -130,51 +210,64 @@ double RunOnce(const std::vector<std::string>& argv,
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (bench::HasSwitch(argc, argv, kEngineChildSwitch))
-    return RunEngineChild(argc, argv);
+  if (bench::HasSwitch(argc, argv, kRouterChildSwitch))
+    return RunRouterChild(argc, argv);
 
-  const int runs = bench::IntSwitch(argc, argv, "runs", 7);
+  const int runs = bench::IntSwitch(argc, argv, "runs", 5);
   const std::string calls =
       std::to_string(bench::IntSwitch(argc, argv, "round-trips", 2000));
   const std::string warm_up =
       std::to_string(bench::IntSwitch(argc, argv, "warm-up", 200));
   const std::filesystem::path dir = bench::ExecutableDir();
-  const std::vector<std::string> bridge = {
-      (dir / "bridge_round_trip_benchmark").string(),
-      std::string("--") + kEngineChildSwitch, "--disable-gpu",
-      "--round-trips=" + calls, "--warm-up=" + warm_up};
-  const std::vector<std::string> yardstick = {
-      (dir / "bare_webengine").string(), "--disable-gpu",
-      "--round-trips=" + calls, "--warm-up=" + warm_up};
+
+  // The yardstick first, then the three paths.
+  struct Program {
+    std::string label;
+    std::vector<std::string> argv;
+    std::vector<double> us;
+  };
+  std::vector<Program> programs;
+  programs.push_back({"web-channel slot call (yardstick)",
+                      {(dir / "bare_webengine").string(), "--disable-gpu",
+                       "--round-trips=" + calls, "--warm-up=" + warm_up},
+                      {}});
+  for (const QueryPath& path : kPaths) {
+    programs.push_back({path.label,
+                        {(dir / "bridge_round_trip_benchmark").string(),
+                         std::string("--") + kRouterChildSwitch,
+                         "--disable-gpu", std::string("--path=") + path.name,
+                         "--round-trips=" + calls, "--warm-up=" + warm_up},
+                        {}});
+  }
   bench::ScratchDir scratch("bridge-round-trip-runs");
 
-  printf("%d runs of %s timed round trips after %s untimed, alternating\n",
+  printf("%d runs of %s timed round trips after %s untimed, interleaved\n",
          runs, calls.c_str(), warm_up.c_str());
-  std::vector<double> bridge_us, yardstick_us;
   for (int run = 0; run < runs; ++run) {
-    // Alternate which program goes first, so that neither always runs on a
-    // machine the other just warmed.
-    for (int turn = 0; turn < 2; ++turn) {
-      const bool bridge_turn = (run + turn) % 2 == 0;
-      const double us =
-          RunOnce(bridge_turn ? bridge : yardstick, scratch.path());
+    // Each run starts with another program, so that none always runs on a
+    // machine another just warmed.
+    for (size_t turn = 0; turn < programs.size(); ++turn) {
+      Program& program = programs[(run + turn) % programs.size()];
+      const double us = RunOnce(program.argv, scratch.path());
       if (us <= 0) {
         fprintf(stderr, "run %d: %s gave no result\n", run,
-                bridge_turn ? "the bridge" : "the yardstick");
+                program.label.c_str());
         continue;
       }
-      (bridge_turn ? bridge_us : yardstick_us).push_back(us);
-      printf("  run %d  %-28s %8.1f us\n", run,
-             bridge_turn ? "cefQuery round trip" : "web-channel slot call", us);
+      program.us.push_back(us);
+      printf("  run %d  %-36s %8.1f us\n", run, program.label.c_str(), us);
       fflush(stdout);
     }
   }
-  const double bridge_median = bench::Median(bridge_us);
-  const double yardstick_median = bench::Median(yardstick_us);
-  printf(
-      "\nMedian round trip: cefQuery %.1f us, web-channel slot call %.1f us; "
-      "ratio %.2f\n",
-      bridge_median, yardstick_median,
-      yardstick_median > 0 ? bridge_median / yardstick_median : 0.0);
-  return bridge_us.empty() || yardstick_us.empty() ? 1 : 0;
+
+  const double yardstick = bench::Median(programs[0].us);
+  printf("\nMedian round trip (ratio to the yardstick):\n");
+  bool complete = !programs[0].us.empty();
+  for (const Program& program : programs) {
+    const double median = bench::Median(program.us);
+    complete = complete && !program.us.empty();
+    printf("  %-36s %8.1f us  %.2fx\n", program.label.c_str(), median,
+           yardstick > 0 ? median / yardstick : 0.0);
+  }
+  return complete ? 0 : 1;
 }

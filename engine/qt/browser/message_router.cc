@@ -184,10 +184,13 @@ class RouterImpl : public CefMessageRouterBrowserSide {
     auto it = queries_.find(query_id);
     if (it == queries_.end())
       return;  // Canceled meanwhile.
-    QueryInfo info = it->second;
-    if (!info.persistent)
-      queries_.erase(it);
-    SendResponse(info, true, response, 0, CefString(), !info.persistent);
+    if (it->second.persistent) {
+      SendResponse(it->second, true, response, 0, CefString(), false);
+      return;
+    }
+    const QueryInfo info = std::move(it->second);
+    queries_.erase(it);
+    SendResponse(info, true, response, 0, CefString(), true);
   }
 
   void OnCallbackFailure(int64_t query_id,
@@ -196,7 +199,7 @@ class RouterImpl : public CefMessageRouterBrowserSide {
     auto it = queries_.find(query_id);
     if (it == queries_.end())
       return;
-    QueryInfo info = it->second;
+    const QueryInfo info = std::move(it->second);
     queries_.erase(it);
     SendResponse(info, false, Payload(), error_code, error_message, true);
   }
@@ -233,14 +236,20 @@ class RouterImpl : public CefMessageRouterBrowserSide {
     if (request.binary)
       binary_request = new BinaryBufferImpl(request.bytes);
 
+    // One entry and one callback serve the whole walk: a handler that
+    // declines keeps no reference to the callback, and the entry names the
+    // handler being asked, so that its answers and cancels find it.
+    queries_.emplace(query_id, std::move(info));
+    CefRefPtr<CallbackImpl> callback = new CallbackImpl(this, query_id);
     // Handlers may add or remove handlers while running; walk a copy.
     const std::vector<Handler*> handlers = handlers_;
     for (Handler* handler : handlers) {
       if (!StillRegistered(handler))
         continue;
-      info.handler = handler;
-      queries_[query_id] = info;
-      CefRefPtr<CallbackImpl> callback = new CallbackImpl(this, query_id);
+      auto it = queries_.find(query_id);
+      if (it == queries_.end())
+        return;  // Canceled while a handler ran.
+      it->second.handler = handler;
       const bool handled =
           request.binary
               ? handler->OnQuery(browser, frame, query_id, binary_request,
@@ -249,10 +258,14 @@ class RouterImpl : public CefMessageRouterBrowserSide {
                                  persistent, callback);
       if (handled)
         return;
-      queries_.erase(query_id);
     }
-    info.handler = nullptr;
-    SendResponse(info, false, Payload(), kCanceledErrorCode,
+    auto it = queries_.find(query_id);
+    if (it == queries_.end())
+      return;
+    QueryInfo unhandled = std::move(it->second);
+    queries_.erase(it);
+    unhandled.handler = nullptr;
+    SendResponse(unhandled, false, Payload(), kCanceledErrorCode,
                  kCanceledErrorMessage, true);
   }
 

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <string_view>
 
 #include "include/cef_parser.h"
 #include "qt/core/values_impl.h"
@@ -77,7 +78,7 @@ NodePtr FromJson(const boost::json::value& json) {
 }
 
 // Parses |text|; on failure returns null and describes the error.
-NodePtr Parse(const std::string& text,
+NodePtr Parse(std::string_view text,
               cef_json_parser_options_t options,
               std::string* error) {
   boost::json::parse_options parse_options;
@@ -401,7 +402,7 @@ class JsonWriter {
 
 CefRefPtr<CefValue> CefParseJSON(const CefString& json_string,
                                  cef_json_parser_options_t options) {
-  cefqt::NodePtr node = cefqt::Parse(json_string.ToString(), options, nullptr);
+  cefqt::NodePtr node = cefqt::Parse(json_string.utf8(), options, nullptr);
   return node ? cefqt::MakeValue(node) : nullptr;
 }
 
@@ -410,8 +411,9 @@ CefRefPtr<CefValue> CefParseJSON(const void* json,
                                  cef_json_parser_options_t options) {
   if (!json || json_size == 0)
     return nullptr;
-  cefqt::NodePtr node = cefqt::Parse(
-      std::string(static_cast<const char*>(json), json_size), options, nullptr);
+  cefqt::NodePtr node =
+      cefqt::Parse(std::string_view(static_cast<const char*>(json), json_size),
+                   options, nullptr);
   return node ? cefqt::MakeValue(node) : nullptr;
 }
 
@@ -420,7 +422,7 @@ CefRefPtr<CefValue> CefParseJSONAndReturnError(
     cef_json_parser_options_t options,
     CefString& error_msg_out) {
   std::string error;
-  cefqt::NodePtr node = cefqt::Parse(json_string.ToString(), options, &error);
+  cefqt::NodePtr node = cefqt::Parse(json_string.utf8(), options, &error);
   if (!node) {
     error_msg_out = error;
     return nullptr;

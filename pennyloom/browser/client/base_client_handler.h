@@ -131,6 +131,12 @@ class BaseClientHandler : public CefClient,
  protected:
   ~BaseClientHandler() override;
 
+  // The router of this handler's browsers; null before the first browser
+  // and after the last.
+  CefRefPtr<CefMessageRouterBrowserSide> message_router() const {
+    return message_router_;
+  }
+
  private:
   bool track_as_other_browser_ = true;
   int browser_count_ = 0;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
+#include <string_view>
 
 #include "include/base/cef_logging.h"
 #include "include/cef_parser.h"
@@ -298,6 +299,20 @@ void SetDSF(CefRefPtr<CefBrowser> browser, const std::string& value) {
                                    static_cast<float>(scale_factor)));
 }
 
+// Whether |text| begins with the ASCII |prefix|; reads no further.
+bool StartsWithASCII(const CefString& text, std::string_view prefix) {
+  if (text.length() < prefix.size()) {
+    return false;
+  }
+  const auto* chars = text.c_str();
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    if (chars[i] != static_cast<unsigned char>(prefix[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // Answers the prompts of the Tests commands: "Prompt.<key>:<answer>".
 class PromptHandler : public CefMessageRouterBrowserSide::Handler {
  public:
@@ -309,11 +324,11 @@ class PromptHandler : public CefMessageRouterBrowserSide::Handler {
                const CefString& request,
                bool persistent,
                CefRefPtr<Callback> callback) override {
-    const std::string& message = request.ToString();
     const size_t prefix_size = sizeof(kPrompt) - 1;
-    if (message.compare(0, prefix_size, kPrompt) != 0) {
+    if (!StartsWithASCII(request, kPrompt)) {
       return false;
     }
+    const std::string message = request.ToString();
     const std::string rest = message.substr(prefix_size);
     const size_t colon = rest.find(':');
     if (colon == std::string::npos) {
@@ -785,7 +800,36 @@ bool PathMatches(const std::string& path, const std::string& prefix) {
   return next == '/' || next == '.';
 }
 
+namespace {
+
+// Whether |url| may name the test origin's host: it holds "tests" in any
+// case, or escapes that could spell it.
+bool MayNameTestHost(const std::string& url) {
+  if (url.find('%') != std::string::npos) {
+    return true;
+  }
+  const std::string_view host = kTestHost;
+  for (size_t i = 0; i + host.size() <= url.size(); ++i) {
+    size_t k = 0;
+    while (k < host.size() &&
+           (url[i + k] | 0x20) == static_cast<unsigned char>(host[k])) {
+      ++k;
+    }
+    if (k == host.size()) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 bool IsTestURL(const std::string& url, const std::string& path) {
+  // Every query of every page passes here once per test page's handler:
+  // most URLs are refused without parsing them.
+  if (!MayNameTestHost(url)) {
+    return false;
+  }
   CefURLParts parts;
   if (!CefParseURL(url, parts)) {
     return false;
