@@ -187,42 +187,34 @@ INSTANTIATE_TEST_SUITE_P(
 // The bridge's own check, for senders that reach it with a long request:
 // refused with a clear failure, unread; what can't be its request is left to
 // the other handlers.
-struct SizeCase {
-  const char* name;
-  size_t pad;
-  bool json_object;
-  bool taken;
-  const char* answer;
-};
-
-class BridgeRequestSizeTest : public testing::TestWithParam<SizeCase> {};
-
-TEST_P(BridgeRequestSizeTest, LongRequestsAreRefusedUnread) {
+TEST(BridgeRequestSizeTest, LongRequestsAreRefusedUnread) {
+  struct SizeCase {
+    const char* name;
+    size_t pad;
+    bool json_object;
+    bool taken;
+    const char* answer;
+  };
+  const SizeCase cases[] = {
+      {"within the product page's limit", 2 * 1024 * 1024, true, true,
+       "{\"value\":7}"},
+      {"over the product page's limit",
+       client::pennyloom_http::kProductPageRequestSizeLimit, true, true,
+       "Request too large"},
+      {"long but not an object",
+       client::pennyloom_http::kProductPageRequestSizeLimit, false, false, ""},
+  };
   bridge_test::BridgeAsker asker;
-  const SizeCase& c = GetParam();
-  const std::string request =
-      c.json_object ? "{\"action\":\"echo\",\"value\":7,\"pad\":\"" +
-                          std::string(c.pad, 'x') + "\"}"
-                    : std::string(c.pad, ' ') + "x";
-  const bridge_test::Answer answer = asker.Ask(request);
-  EXPECT_EQ(c.taken, answer.taken);
-  EXPECT_EQ(c.answer, answer.text);
+  for (const SizeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string request =
+        c.json_object ? "{\"action\":\"echo\",\"value\":7,\"pad\":\"" +
+                            std::string(c.pad, 'x') + "\"}"
+                      : std::string(c.pad, ' ') + "x";
+    const bridge_test::Answer answer = asker.Ask(request);
+    EXPECT_EQ(c.taken, answer.taken);
+    EXPECT_EQ(c.answer, answer.text);
+  }
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Sizes,
-    BridgeRequestSizeTest,
-    testing::Values(
-        SizeCase{"WithinTheProductPageLimit", 2 * 1024 * 1024, true, true,
-                 "{\"value\":7}"},
-        SizeCase{"OverTheProductPageLimit",
-                 client::pennyloom_http::kProductPageRequestSizeLimit, true,
-                 true, "Request too large"},
-        SizeCase{"LongButNotAnObject",
-                 client::pennyloom_http::kProductPageRequestSizeLimit, false,
-                 false, ""}),
-    [](const testing::TestParamInfo<SizeCase>& info) {
-      return info.param.name;
-    });
 
 }  // namespace

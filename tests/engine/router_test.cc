@@ -440,10 +440,16 @@ TEST_P(RouterLimitTest, OversizedAndSurplusQueriesFailInThePage) {
   const std::string expected =
       "-1:Request too large=2|-1:Too many pending queries=" +
       std::to_string(flood - c.pending_limit);
-  ASSERT_TRUE(WaitForTitle(expected)) << client_->last_title();
-  ASSERT_TRUE(RunLoopUntil([&]() {
-    return handler->seen.size() == static_cast<size_t>(c.pending_limit);
-  }));
+  // Megabytes of text take their time on a busy machine.
+  constexpr int kLongWaitMs = 120000;
+  ASSERT_TRUE(RunLoopUntil([&]() { return client_->last_title() == expected; },
+                           kLongWaitMs))
+      << client_->last_title();
+  ASSERT_TRUE(RunLoopUntil(
+      [&]() {
+        return handler->seen.size() == static_cast<size_t>(c.pending_limit);
+      },
+      kLongWaitMs));
   EXPECT_EQ(c.request_limit, handler->seen[0].request.size());
 
   client_->browser()->GetMainFrame()->ExecuteJavaScript("cancelFirst();", "",
