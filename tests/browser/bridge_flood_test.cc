@@ -136,6 +136,8 @@ TEST_P(BridgeFloodTest, HeartbeatOfAnotherPageKeepsTickingWhileRefused) {
                          "report('start');"
                          "setTimeout(function() {") +
                  GetParam().script + "}, 0);</script>");
+  // From the flooder's opening to its last answer.
+  const Clock::time_point opened_at = Clock::now();
   ASSERT_TRUE(flooder_->OpenAndWaitForLoadEnd(server.Url("/flood.html")));
 
   const std::optional<ArrivalRecorder::Report> start = WaitForReport("start");
@@ -150,7 +152,12 @@ TEST_P(BridgeFloodTest, HeartbeatOfAnotherPageKeepsTickingWhileRefused) {
       [&] { return heartbeat_arrivals_.beats.size() >= beats_at_done + 3; }));
 
   const auto quiet =
-      LongestQuietSpell(heartbeat_arrivals_.beats, start->when, done_at);
+      LongestQuietSpell(heartbeat_arrivals_.beats, opened_at, done_at);
+  RecordProperty(
+      "longest_quiet_spell_ms",
+      static_cast<int>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(quiet)
+              .count()));
   EXPECT_LT(quiet, kLongestQuietSpell)
       << "the heartbeat stopped for "
       << std::chrono::duration_cast<std::chrono::milliseconds>(quiet).count()
