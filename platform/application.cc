@@ -109,9 +109,20 @@ CEFQT_NO_VPTR_CHECK QWidget* WindowOf(QObject* object) {
   return nullptr;
 }
 
-// Key equivalents of the main menu work in every window that was given the
-// menu bar, before the window or page sees the key, as a native menu bar's
-// do (also when the bar is exported to a global menu). A key the menu takes
+// The application's menu keys act in each of its windows, whether it shows
+// the menu bar or not (native and windowless windows show none), as a
+// desktop's global menu bar's do; an open popup menu keeps its keys.
+bool TakesMenuKeys(QWidget* window) {
+  if (!window || !window->isWindow())
+    return false;
+  if (IsMenuBarWindow(window))
+    return true;
+  return window->windowType() != Qt::Popup && window->isVisible();
+}
+
+// Key equivalents of the main menu work in every window, before the window
+// or page sees the key, as a native menu bar's do (also when the bar is
+// exported to a global menu). A key the menu takes
 // goes nowhere else, so a key both the menu and the window define acts
 // once; a key whose item is disabled goes on to the window.
 class KeyEquivalentFilter : public QObject {
@@ -121,8 +132,7 @@ class KeyEquivalentFilter : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::ShortcutOverride) {
       auto* key_event = static_cast<QKeyEvent*>(event);
-      if (!IsMenuBarWindow(WindowOf(watched)) ||
-          Application::HasModalWindow()) {
+      if (!TakesMenuKeys(WindowOf(watched)) || Application::HasModalWindow()) {
         return false;
       }
       MenuItem* item =

@@ -241,7 +241,11 @@ class GLViewWidget : public QWidget {
     }
     if (!context_->makeCurrent(surface_.get()))
       return false;
-    const QSize size = this->size().expandedTo(QSize(1, 1));
+    // The renderer draws in backing pixels, the view's size times its
+    // device pixel ratio.
+    const QSize size = (QSizeF(this->size()) * devicePixelRatioF())
+                           .toSize()
+                           .expandedTo(QSize(1, 1));
     if (!fbo_ || fbo_->size() != size) {
       fbo_ = std::make_unique<QOpenGLFramebufferObject>(
           size, QOpenGLFramebufferObject::CombinedDepthStencil);
@@ -536,6 +540,19 @@ class GLViewWidget : public QWidget {
   }
 };
 
+// The child of |parent| whose rectangle holds the screen point |x|, |y|;
+// of overlapping children the last, drawn on top.
+QAccessibleInterface* ChildContaining(const QAccessibleInterface* parent,
+                                      int x,
+                                      int y) {
+  for (int i = parent->childCount() - 1; i >= 0; --i) {
+    QAccessibleInterface* child = parent->child(i);
+    if (child && child->isValid() && child->rect().contains(x, y))
+      return child;
+  }
+  return nullptr;
+}
+
 // The toolkit's accessibility object of one element.
 class ElementInterface : public QAccessibleInterface,
                          public QAccessibleActionInterface {
@@ -581,7 +598,9 @@ class ElementInterface : public QAccessibleInterface,
     }
     return -1;
   }
-  QAccessibleInterface* childAt(int x, int y) const override { return nullptr; }
+  QAccessibleInterface* childAt(int x, int y) const override {
+    return ChildContaining(this, x, y);
+  }
   QString text(QAccessible::Text t) const override {
     if (!isValid())
       return QString();
@@ -671,6 +690,9 @@ class GLViewInterface : public QAccessibleWidget {
         return i;
     }
     return -1;
+  }
+  QAccessibleInterface* childAt(int x, int y) const override {
+    return ChildContaining(this, x, y);
   }
   QAccessibleInterface* focusChild() const override {
     AccessibleElement* focus =

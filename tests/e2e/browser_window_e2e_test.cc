@@ -446,4 +446,131 @@ TEST_F(BrowserWindowEndToEndTest, OffScreenWindowDrawsThePageWithOpenGL) {
   ExpectCleanQuitOnTerminate();
 }
 
+// Sets an environment variable of the browsers a test starts, for the
+// test's length.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const char* value) : name_(name) {
+    setenv(name, value, 1);
+  }
+  ~ScopedEnvironment() { unsetenv(name_); }
+
+ private:
+  const char* name_;
+};
+
+TEST_F(BrowserWindowEndToEndTest, OffScreenWindowCarriesADragOfThePage) {
+  // An item the page lets drag, and a place it takes drops on.
+  page_path_ = home_ / "drag.html";
+  std::ofstream page(page_path_);
+  page << "<!DOCTYPE html><html><head><title>" << kPageTitle
+       << "</title><style>html,body{margin:0;height:100%;background:"
+       << kPageColor << "}#item{position:absolute;left:40px;top:60px;"
+       << "width:160px;height:60px;background:yellow}#zone{position:absolute;"
+       << "left:400px;top:60px;width:300px;height:300px;background:green}"
+       << "</style></head><body><div id=item draggable=true "
+       << "ondragstart=\"event.dataTransfer.setData('text/plain', 'cart item');"
+       << " document.title = 'drag started'\">item</div><div id=zone "
+       << "ondragover='event.preventDefault()' ondrop=\"event.preventDefault();"
+       << " drops++; document.title = 'dropped ' + drops + ' ' + "
+       << "event.dataTransfer.getData('text/plain')\"></div><script>"
+       << "let drops = 0;</script></body></html>";
+  page.close();
+  StartBrowser({"--off-screen-rendering-enabled"});
+  const std::string window_id = WaitForPageWindow();
+  ASSERT_FALSE(window_id.empty()) << BrowserLog();
+  ASSERT_GT(WaitForPagePixels(window_id), 0) << BrowserLog();
+
+  // The view starts below the toolbar.
+  const int top = 32;
+  Xdotool("mousemove --window " + window_id + " 100 " +
+          std::to_string(top + 90) + " mousedown 1");
+  for (int step = 1; step <= 6; ++step) {
+    Xdotool("mousemove --window " + window_id + " " +
+            std::to_string(100 + step * 8) + " " + std::to_string(top + 90));
+  }
+  ASSERT_FALSE(WaitForWindowTitled("drag started").empty()) << BrowserLog();
+  for (int step = 1; step <= 10; ++step) {
+    Xdotool("mousemove --window " + window_id + " " +
+            std::to_string(150 + step * 40) + " " +
+            std::to_string(top + 90 + step * 10));
+  }
+  Xdotool("mouseup 1");
+  EXPECT_FALSE(WaitForWindowTitled("dropped 1 cart item").empty())
+      << "the drop did not reach the page once\n"
+      << BrowserLog();
+  ExpectCleanQuitOnTerminate();
+}
+
+TEST_F(BrowserWindowEndToEndTest, OffScreenWindowShowsThePageAtEachScale) {
+  // A magenta box of 60 by 60 page pixels at the page's top-left corner.
+  page_path_ = home_ / "osr-scale.html";
+  std::ofstream page(page_path_);
+  page << "<!DOCTYPE html><html><head><title>" << kPageTitle
+       << "</title><style>html,body{margin:0;height:100%;background:"
+       << kPageColor << "}#box{position:fixed;left:0;top:0;width:60px;"
+       << "height:60px;background:#FF00FF}</style></head><body>"
+       << "<div id=box></div></body></html>";
+  page.close();
+  for (const char* scale : {"1", "1.5", "2"}) {
+    ScopedEnvironment scale_factor("QT_SCALE_FACTOR", scale);
+    StartBrowser({"--off-screen-rendering-enabled"});
+    const std::string window_id = WaitForPageWindow();
+    ASSERT_FALSE(window_id.empty()) << BrowserLog();
+    ASSERT_GT(WaitForPagePixels(window_id), 0) << BrowserLog();
+    // The box covers its size times the scale squared in screen pixels; a
+    // view showing a magnified corner shows it larger.
+    const double side = 60 * std::atof(scale);
+    const fs::path shot = home_ / "scale.png";
+    long box_pixels = 0;
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    do {
+      RunCommand(Env() + "import -window " + window_id + " " + shot.string() +
+                 " 2>/dev/null");
+      box_pixels = std::atol(
+          RunCommand("convert " + shot.string() +
+                     " -fill black -fuzz 10% +opaque '#FF00FF' -fill white "
+                     "-opaque '#FF00FF' -format '%[fx:mean*w*h]' info: "
+                     "2>/dev/null")
+              .c_str());
+      if (box_pixels > 0)
+        break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    } while (Clock::now() < deadline);
+    EXPECT_GT(box_pixels, side * side * 0.8) << "scale " << scale;
+    EXPECT_LT(box_pixels, side * side * 1.2) << "scale " << scale;
+    ExpectCleanQuitOnTerminate();
+  }
+}
+
+TEST_F(BrowserWindowEndToEndTest, MenuKeysWorkInANativeWindow) {
+  StartBrowser({"--use-native"});
+  const std::string window_id = WaitForPageWindow();
+  ASSERT_FALSE(window_id.empty()) << BrowserLog();
+  auto wait_for_log = [&](const std::string& text) {
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (CountLines(BrowserLog(), text) < 1 && Clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return CountLines(BrowserLog(), text) >= 1;
+  };
+  const struct {
+    const char* keys;
+    const char* action;
+  } kCases[] = {
+      {"ctrl+n", "menuFileNewWindow:"},
+      {"ctrl+shift+n", "menuFileNewPrivateWindow:"},
+  };
+  for (const auto& c : kCases) {
+    // The key goes to the page of the first window.
+    Xdotool("mousemove --window " + window_id + " 400 300 click 1");
+    Xdotool(std::string("key ") + c.keys);
+    EXPECT_TRUE(
+        wait_for_log(std::string("PENNYLOOM-DBG: menu action ") + c.action))
+        << c.keys << "\n"
+        << BrowserLog();
+  }
+  ExpectCleanQuitOnTerminate();
+}
+
 }  // namespace

@@ -2,6 +2,10 @@
 // view's size and scale, and the client's input reaches the page.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QApplication>
+#include <QMenu>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -61,7 +65,31 @@ class WindowlessClient : public TestClient,
   void OnAccessibilityTreeChange(CefRefPtr<CefValue> value) override {
     tree_changes.push_back(value);
   }
-  void OnAccessibilityLocationChange(CefRefPtr<CefValue> value) override {}
+  void OnAccessibilityLocationChange(CefRefPtr<CefValue> value) override {
+    location_changes.push_back(value);
+  }
+  bool GetScreenPoint(CefRefPtr<CefBrowser> browser,
+                      int view_x,
+                      int view_y,
+                      int& screen_x,
+                      int& screen_y) override {
+    screen_x = view_origin.x + view_x;
+    screen_y = view_origin.y + view_y;
+    return true;
+  }
+  bool StartDragging(CefRefPtr<CefBrowser> browser,
+                     CefRefPtr<CefDragData> drag_data,
+                     CefRenderHandler::DragOperationsMask allowed_ops,
+                     int x,
+                     int y) override {
+    started_drag = drag_data;
+    started_drag_ops = allowed_ops;
+    return false;
+  }
+  void UpdateDragCursor(CefRefPtr<CefBrowser> browser,
+                        CefRenderHandler::DragOperation operation) override {
+    drag_cursor = operation;
+  }
 
   struct Frame {
     int width = 0;
@@ -81,6 +109,12 @@ class WindowlessClient : public TestClient,
   bool popup_shown = false;
   CefRect popup_rect;
   std::vector<CefRefPtr<CefValue>> tree_changes;
+  std::vector<CefRefPtr<CefValue>> location_changes;
+  // Where the client shows the view on the screen.
+  CefPoint view_origin{300, 200};
+  CefRefPtr<CefDragData> started_drag;
+  CefRenderHandler::DragOperationsMask started_drag_ops = DRAG_OPERATION_NONE;
+  int drag_cursor = -1;
 
   IMPLEMENT_REFCOUNTING(WindowlessClient);
 };
@@ -323,6 +357,202 @@ TEST_F(WindowlessTest, AccessibilityTreeIsReportedWhenTurnedOn) {
               ? std::string()
               : CefWriteJSON(client_->tree_changes.back(), JSON_WRITER_DEFAULT)
                     .ToString());
+}
+
+// The JSON text of a reported value.
+std::string Json(CefRefPtr<CefValue> value) {
+  return CefWriteJSON(value, JSON_WRITER_DEFAULT).ToString();
+}
+
+// The number of nodes a tree change carries.
+size_t NodeCount(CefRefPtr<CefValue> change) {
+  size_t count = 0;
+  CefRefPtr<CefListValue> updates = change->GetDictionary()->GetList("updates");
+  for (size_t i = 0; updates && i < updates->GetSize(); ++i) {
+    CefRefPtr<CefDictionaryValue> update = updates->GetDictionary(i);
+    if (update && update->HasKey("nodes"))
+      count += update->GetList("nodes")->GetSize();
+  }
+  return count;
+}
+
+TEST_F(WindowlessTest, ThePageFillsTheFrameAtEachScale) {
+  // A box in each corner of the view shows where the page's edges land.
+  ASSERT_TRUE(Open(
+      "corners.html",
+      ColoredPage("<div style='position:fixed;left:20px;top:20px;"
+                  "width:40px;height:40px;background:red'></div><div style='"
+                  "position:fixed;right:0;bottom:0;width:40px;height:40px;"
+                  "background:red'></div>")));
+  for (float scale : {1.0f, 1.5f, 2.0f}) {
+    client_->scale_factor = scale;
+    client_->browser()->GetHost()->NotifyScreenInfoChanged();
+    const int width = static_cast<int>(320 * scale);
+    const int height = static_cast<int>(240 * scale);
+    const int box = static_cast<int>(40 * scale);
+    ASSERT_TRUE(RunLoopUntil([&] {
+      return client_->view_frame.width == width &&
+             client_->view_frame.height == height;
+    })) << scale;
+    auto red = [&](int x, int y) {
+      const uint8_t* pixel = client_->view_frame.Pixel(x, y);
+      return pixel[2] > 200 && pixel[1] < 60 && pixel[0] < 60;
+    };
+    // The first box spans 20 to 60 page pixels.
+    const int inset = static_cast<int>(20 * scale);
+    EXPECT_TRUE(ShowsPageColorAt(inset - 4, inset - 4)) << scale;
+    EXPECT_TRUE(red(inset + 4, inset + 4)) << scale;
+    EXPECT_TRUE(red(inset + box - 4, inset + box - 4)) << scale;
+    EXPECT_TRUE(ShowsPageColorAt(inset + box + 4, inset + box + 4)) << scale;
+    EXPECT_TRUE(red(width - box + 4, height - box + 4)) << scale;
+    EXPECT_TRUE(ShowsPageColorAt(width - box - 4, height - box - 4)) << scale;
+  }
+}
+
+TEST_F(WindowlessTest, ADragThePageStartsGoesToTheClient) {
+  ASSERT_TRUE(
+      Open("drag.html",
+           ColoredPage("<div draggable=true style='position:absolute;left:20px;"
+                       "top:20px;width:120px;height:40px;background:red' "
+                       "ondragstart=\"event.dataTransfer.setData('text/plain', "
+                       "'cart item')\">item</div>")));
+  CefRefPtr<CefBrowserHost> host = client_->browser()->GetHost();
+  CefMouseEvent event;
+  event.x = 60;
+  event.y = 40;
+  host->SendMouseMoveEvent(event, false);
+  host->SendMouseClickEvent(event, MBT_LEFT, false, 1);
+  event.modifiers = EVENTFLAG_LEFT_MOUSE_BUTTON;
+  // The page starts its drag once the pointer has moved far enough.
+  for (int step = 1; step <= 20 && !client_->started_drag; ++step) {
+    event.x = 60 + step * 6;
+    event.y = 40 + step * 6;
+    host->SendMouseMoveEvent(event, false);
+    RunLoopUntil([&] { return client_->started_drag != nullptr; }, 100);
+  }
+  ASSERT_TRUE(RunLoopUntil([&] { return client_->started_drag != nullptr; }));
+  EXPECT_EQ("cart item", client_->started_drag->GetFragmentText().ToString());
+  EXPECT_NE(0, client_->started_drag_ops & DRAG_OPERATION_COPY);
+  host->SendMouseClickEvent(event, MBT_LEFT, true, 1);
+}
+
+TEST_F(WindowlessTest, ADropIntoThePageArrivesOnce) {
+  ASSERT_TRUE(Open(
+      "drop.html",
+      ColoredPage("<div style='position:absolute;inset:0' "
+                  "ondragover='event.preventDefault()' "
+                  "ondrop=\"event.preventDefault(); drops++; document.title ="
+                  " 'drops ' + drops + ' ' + "
+                  "event.dataTransfer.getData('text/plain')\" "
+                  "onclick=\"document.title = 'clicked ' + drops\"></div>",
+                  "<script>let drops = 0;</script>")));
+  CefRefPtr<CefBrowserHost> host = client_->browser()->GetHost();
+  CefRefPtr<CefDragData> data = CefDragData::Create();
+  data->SetFragmentText("hello");
+  CefMouseEvent event;
+  event.x = 100;
+  event.y = 100;
+  host->DragTargetDragEnter(data, event, DRAG_OPERATION_COPY);
+  for (int step = 0; step < 5; ++step) {
+    event.x += 10;
+    host->DragTargetDragOver(event, DRAG_OPERATION_COPY);
+  }
+  EXPECT_TRUE(RunLoopUntil(
+      [&] { return client_->drag_cursor == DRAG_OPERATION_COPY; }));
+  host->DragTargetDrop(event);
+  EXPECT_TRUE(WaitForTitle("drops 1 hello"));
+  // Nothing more arrives: a click after it still counts one drop.
+  Click(200, 200);
+  EXPECT_TRUE(WaitForTitle("clicked 1"));
+}
+
+TEST_F(WindowlessTest, AContextMenuOpensWhereTheClientShowsTheView) {
+  ASSERT_TRUE(
+      Open("menu.html", ColoredPage("<p style='margin:100px'>text</p>")));
+  CefRefPtr<CefBrowserHost> host = client_->browser()->GetHost();
+  CefMouseEvent event;
+  event.x = 40;
+  event.y = 50;
+  host->SendMouseMoveEvent(event, false);
+  host->SendMouseClickEvent(event, MBT_RIGHT, false, 1);
+  host->SendMouseClickEvent(event, MBT_RIGHT, true, 1);
+  QMenu* menu = nullptr;
+  ASSERT_TRUE(RunLoopUntil([&] {
+    menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    return menu && menu->isVisible();
+  }));
+  EXPECT_EQ(QPoint(340, 250), menu->pos());
+  menu->close();
+}
+
+// Assistive technology turning on tells the application, which turns the
+// browser's accessibility on (again).
+class ReenablingObserver : public QAccessible::ActivationObserver {
+ public:
+  explicit ReenablingObserver(CefRefPtr<CefBrowser> browser)
+      : browser_(browser) {}
+  void accessibilityActiveChanged(bool active) override {
+    if (active && ++calls_ < 100)
+      browser_->GetHost()->SetAccessibilityState(STATE_ENABLED);
+  }
+  int calls() const { return calls_; }
+
+ private:
+  CefRefPtr<CefBrowser> browser_;
+  int calls_ = 0;
+};
+
+TEST_F(WindowlessTest, AccessibilityTurnsOnOnceAndReportsOnlyChanges) {
+  ASSERT_TRUE(
+      Open("a11y-changes.html",
+           ColoredPage("<button style='position:absolute;left:100px;top:100px' "
+                       "onclick=\"this.textContent = 'Added'; "
+                       "box.style.left = '60px'\">Buy now</button>"
+                       "<div id=box role=img aria-label=box style='position:"
+                       "absolute;left:10px;top:200px;width:20px;height:20px'>"
+                       "</div><p>one</p><p>two</p><p>three</p>")));
+  QAccessible::setActive(false);
+  ReenablingObserver observer(client_->browser());
+  QAccessible::installActivationObserver(&observer);
+  client_->browser()->GetHost()->SetAccessibilityState(STATE_ENABLED);
+  QAccessible::removeActivationObserver(&observer);
+  EXPECT_EQ(1, observer.calls());
+
+  auto reported = [&](const std::string& text) {
+    for (const auto& change : client_->tree_changes) {
+      if (Json(change).find(text) != std::string::npos)
+        return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(RunLoopUntil([&] { return reported("Buy now"); }));
+  ASSERT_TRUE(RunLoopUntil([&] { return reported("three"); }));
+  const size_t before = client_->tree_changes.size();
+  size_t whole_tree = 0;
+  for (const auto& change : client_->tree_changes)
+    whole_tree = std::max(whole_tree, NodeCount(change));
+
+  Click(110, 110);
+  ASSERT_TRUE(RunLoopUntil([&] { return reported("Added"); }));
+  for (size_t i = before; i < client_->tree_changes.size(); ++i) {
+    // Only what changed is sent again, and nothing is cleared.
+    const std::string json = Json(client_->tree_changes[i]);
+    EXPECT_EQ(std::string::npos, json.find("node_id_to_clear")) << json;
+    EXPECT_LT(NodeCount(client_->tree_changes[i]), whole_tree) << json;
+    EXPECT_EQ(std::string::npos, json.find("three")) << json;
+  }
+  // The box only moved: its new place comes as a location change.
+  EXPECT_TRUE(RunLoopUntil([&] {
+    for (const auto& change : client_->location_changes) {
+      const std::string json = Json(change);
+      if (json.find("\"x\":60") != std::string::npos ||
+          json.find("\"x\":60.0") != std::string::npos) {
+        return true;
+      }
+    }
+    return false;
+  })) << client_->location_changes.size()
+      << " location changes";
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 // and a frameless window without controls whose floating location bar loads
 // what is typed into it.
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -14,6 +17,7 @@
 #include "pennyloom/browser/omnibar/pennyloom_omnibar_dropdown.h"
 #include "pennyloom/browser/window/views_overlay_controls.h"
 #include "pennyloom/browser/window/views_window.h"
+#include "support/child_process.h"
 #include "window_test_util.h"
 
 namespace client::window_test {
@@ -278,6 +282,55 @@ TEST_F(OverlayControlsWindowTest, ARowChosenWithTheKeysLoads) {
   // Idle again: the field shows the page's address.
   EXPECT_TRUE(RunUntil(
       [&] { return omnibar_->GetTextField()->GetText().ToString() == page; }));
+}
+
+// Types |text| as a person does, through the X server, into the window
+// that has the focus; the typing runs beside the test's event loop.
+pid_t TypeWithXdotool(const std::string& text) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    execlp("xdotool", "xdotool", "type", "--delay", "40", text.c_str(),
+           static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+TEST_F(OverlayControlsWindowTest, AtTheDefaultSizeTheFieldTakesTheBar) {
+  CefRefPtr<CefWindow> window = window_->window();
+  window->SetSize(CefSize(800, 600));
+  CefRefPtr<CefTextfield> field = omnibar_->GetTextField();
+  CefRefPtr<CefLabelButton> button = omnibar_->GetExpeditionButton();
+  CefRefPtr<ViewsOverlayControls> controls = views_->GetOverlayControls();
+  ASSERT_TRUE(RunUntil([&] {
+    return window->GetBounds().width == 800 &&
+           controls->location_controller()->IsVisible();
+  }));
+  // The bar is 600 wide: the glyph buttons keep to their glyphs and the
+  // field has the rest.
+  const CefRect bar = controls->location_controller()->GetBounds();
+  ASSERT_TRUE(RunUntil([&] {
+    return field->GetBounds().width > bar.width / 2;
+  })) << "field "
+      << field->GetBounds().width << " of " << bar.width << ", button "
+      << button->GetBounds().width;
+  EXPECT_LT(button->GetBounds().width, field->GetBounds().width / 2);
+  EXPECT_GT(field->GetBounds().height, 0);
+
+  // Typed keys show in the field and bring the suggestions.
+  window->Activate();
+  field->RequestFocus();
+  RunUntil([&] { return field->HasSelection(); }, std::chrono::seconds(2));
+  const pid_t typing = TypeWithXdotool("shoes");
+  ASSERT_GT(typing, 0);
+  EXPECT_TRUE(RunUntil([&] { return field->GetText().ToString() == "shoes"; }))
+      << field->GetText().ToString();
+  int exit_code = -1;
+  EXPECT_TRUE(
+      test_support::WaitForExit(typing, std::chrono::seconds(30), &exit_code));
+  EXPECT_EQ(0, exit_code);
+  CefRefPtr<PennyloomOmnibarDropdown> dropdown = omnibar_->GetDropdown();
+  EXPECT_TRUE(RunUntil([&] { return dropdown->IsVisible(); }));
 }
 
 }  // namespace

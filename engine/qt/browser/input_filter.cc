@@ -12,6 +12,7 @@
 #include "browser/browser_impl.h"
 #include "browser/request_impl.h"
 #include "include/cef_drag_data.h"
+#include "include/cef_stream.h"
 #include "views/key_util.h"
 
 namespace cefqt {
@@ -50,6 +51,8 @@ class DragDataImpl : public CefDragData {
     copy->fragment_base_url_ = fragment_base_url_;
     copy->file_paths_ = file_paths_;
     copy->file_names_ = file_names_;
+    copy->contents_file_name_ = contents_file_name_;
+    copy->file_contents_ = file_contents_;
     return copy.get();
   }
   bool IsReadOnly() override { return false; }
@@ -66,10 +69,19 @@ class DragDataImpl : public CefDragData {
   CefString GetFragmentHtml() override { return fragment_html_; }
   CefString GetFragmentBaseURL() override { return fragment_base_url_; }
   CefString GetFileName() override {
+    if (!contents_file_name_.empty())
+      return contents_file_name_;
     return file_names_.empty() ? CefString() : CefString(file_names_[0]);
   }
+  // Without a writer, the size of the contents.
   size_t GetFileContents(CefRefPtr<CefStreamWriter> writer) override {
-    return 0;
+    if (!writer || file_contents_.empty())
+      return file_contents_.size();
+    return writer->Write(file_contents_.data(), 1, file_contents_.size());
+  }
+  void SetFileContents(const std::string& file_name, std::string contents) {
+    contents_file_name_ = file_name;
+    file_contents_ = std::move(contents);
   }
   bool GetFileNames(std::vector<CefString>& names) override {
     names.assign(file_names_.begin(), file_names_.end());
@@ -93,7 +105,10 @@ class DragDataImpl : public CefDragData {
   void SetFragmentBaseURL(const CefString& base_url) override {
     fragment_base_url_ = base_url.ToString();
   }
-  void ResetFileContents() override {}
+  void ResetFileContents() override {
+    contents_file_name_.clear();
+    file_contents_.clear();
+  }
   void AddFile(const CefString& path, const CefString& display_name) override {
     file_paths_.push_back(path.ToString());
     file_names_.push_back(display_name.ToString());
@@ -114,6 +129,8 @@ class DragDataImpl : public CefDragData {
   std::string fragment_base_url_;
   std::vector<std::string> file_paths_;
   std::vector<std::string> file_names_;
+  std::string contents_file_name_;
+  std::string file_contents_;
   IMPLEMENT_REFCOUNTING(DragDataImpl);
 };
 
@@ -244,6 +261,18 @@ class InputFilter : public QObject {
 
 void InstallInputFilter(BrowserImpl* browser, QWebEngineView* view) {
   new InputFilter(browser, view);
+}
+
+CefRefPtr<CefDragData> DragDataFromMime(const QMimeData* mime) {
+  return DragDataImpl::FromMime(mime).get();
+}
+
+void SetDragFileContents(CefRefPtr<CefDragData> data,
+                         const std::string& file_name,
+                         std::string contents) {
+  // Every drag data of this engine is a DragDataImpl.
+  static_cast<DragDataImpl*>(data.get())
+      ->SetFileContents(file_name, std::move(contents));
 }
 
 }  // namespace cefqt

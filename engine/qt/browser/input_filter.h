@@ -3,6 +3,11 @@
 #ifndef CEFQT_BROWSER_INPUT_FILTER_H_
 #define CEFQT_BROWSER_INPUT_FILTER_H_
 
+#include <string>
+
+#include "include/cef_drag_data.h"
+
+class QMimeData;
 class QWebEngineView;
 
 namespace cefqt {
@@ -11,6 +16,14 @@ class BrowserImpl;
 
 // UI thread. The filter lives as long as the view.
 void InstallInputFilter(BrowserImpl* browser, QWebEngineView* view);
+
+// What a drag carries, read from its MIME data.
+CefRefPtr<CefDragData> DragDataFromMime(const QMimeData* mime);
+// Gives |data| (made by this engine) the contents of a dragged file, as a
+// page's drag of an image carries them.
+void SetDragFileContents(CefRefPtr<CefDragData> data,
+                         const std::string& file_name,
+                         std::string contents);
 
 }  // namespace cefqt
 

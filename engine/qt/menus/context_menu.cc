@@ -17,6 +17,7 @@
 
 #include "include/cef_client.h"
 #include "include/cef_command_ids.h"
+#include "include/cef_render_handler.h"
 #include "include/wrapper/cef_closure_task.h"
 #include "include/wrapper/cef_helpers.h"
 
@@ -442,6 +443,43 @@ bool ExecuteDefaultContextMenuCommand(CefRefPtr<CefBrowser> browser,
   }
 }
 
+namespace {
+
+// Where a menu for the view point |point| opens on the screen. A windowless
+// page's view is not on the screen: its client says where the point is
+// (GetScreenPoint), else where its view lies (GetRootScreenRect, then the
+// screen of GetScreenInfo).
+QPoint MenuPosition(CefRefPtr<CefBrowser> browser,
+                    QWidget* view,
+                    const QPoint& point) {
+  if (!browser->GetHost()->IsWindowRenderingDisabled())
+    return view ? view->mapToGlobal(point) : QCursor::pos();
+  CefRefPtr<CefClient> client = browser->GetHost()->GetClient();
+  CefRefPtr<CefRenderHandler> handler =
+      client ? client->GetRenderHandler() : nullptr;
+  if (!handler)
+    return QCursor::pos();
+  int screen_x = 0;
+  int screen_y = 0;
+  if (handler->GetScreenPoint(browser, point.x(), point.y(), screen_x,
+                              screen_y)) {
+    return QPoint(screen_x, screen_y);
+  }
+  CefRect view_rect;
+  handler->GetViewRect(browser, view_rect);
+  CefRect root;
+  if (handler->GetRootScreenRect(browser, root))
+    return QPoint(root.x + view_rect.x + point.x(),
+                  root.y + view_rect.y + point.y());
+  CefScreenInfo screen;
+  if (handler->GetScreenInfo(browser, screen))
+    return QPoint(screen.rect.x + view_rect.x + point.x(),
+                  screen.rect.y + view_rect.y + point.y());
+  return point;
+}
+
+}  // namespace
+
 QMenu* BuildQMenu(CefRefPtr<CefMenuModel> model,
                   QWidget* parent,
                   const std::function<void(int)>& on_command) {
@@ -494,9 +532,7 @@ void RunContextMenu(CefRefPtr<CefBrowser> browser,
       session->Dismissed();
     });
   });
-  const QPoint global =
-      view ? view->mapToGlobal(QPoint(data.x, data.y)) : QCursor::pos();
-  menu->popup(global);
+  menu->popup(MenuPosition(browser, view, QPoint(data.x, data.y)));
 }
 
 void SetContextMenuObserverForTesting(ContextMenuObserver observer) {

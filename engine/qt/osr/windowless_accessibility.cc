@@ -3,6 +3,9 @@
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QWidget>
+#include <map>
+#include <set>
+#include <vector>
 
 #include "browser/browser_impl.h"
 #include "include/cef_parser.h"
@@ -87,10 +90,14 @@ int NodeId(QAccessibleInterface* node) {
   return static_cast<int>(QAccessible::uniqueId(node) & 0x7fffffff);
 }
 
+// One reading of the page's tree: each node's entry (without its place)
+// as text, its place, and the order in which the nodes were met.
 struct Snapshot {
-  CefRefPtr<CefListValue> nodes = CefListValue::Create();
+  std::map<int, CefRefPtr<CefDictionaryValue>> entries;
+  std::map<int, std::string> texts;
+  std::map<int, QRect> locations;
+  std::vector<int> order;
   int focus_id = -1;
-  int count = 0;
 };
 
 CefRefPtr<CefDictionaryValue> Location(const QRect& rect) {
@@ -102,15 +109,22 @@ CefRefPtr<CefDictionaryValue> Location(const QRect& rect) {
   return location;
 }
 
+std::string EntryText(CefRefPtr<CefDictionaryValue> entry) {
+  CefRefPtr<CefValue> value = CefValue::Create();
+  value->SetDictionary(entry->Copy(false));
+  return CefWriteJSON(value, JSON_WRITER_DEFAULT).ToString();
+}
+
 CEFQT_NO_VPTR_CHECK void AddNode(QAccessibleInterface* node,
                                  const QPoint& origin,
                                  int depth,
                                  Snapshot& snapshot) {
   const int id = NodeId(node);
+  if (snapshot.entries.count(id))
+    return;
   CefRefPtr<CefDictionaryValue> entry = CefDictionaryValue::Create();
   entry->SetInt("id", id);
   entry->SetString("role", RoleName(node->role()));
-  entry->SetDictionary("location", Location(node->rect().translated(-origin)));
   CefRefPtr<CefDictionaryValue> attributes = CefDictionaryValue::Create();
   attributes->SetString("name", node->text(QAccessible::Name).toStdString());
   attributes->SetString("value", node->text(QAccessible::Value).toStdString());
@@ -119,16 +133,16 @@ CEFQT_NO_VPTR_CHECK void AddNode(QAccessibleInterface* node,
   entry->SetDictionary("attributes", attributes);
   if (node->state().focused)
     snapshot.focus_id = id;
+  snapshot.entries[id] = entry;
+  snapshot.order.push_back(id);
+  snapshot.locations[id] = node->rect().translated(-origin);
 
   CefRefPtr<CefListValue> child_ids = CefListValue::Create();
-  // The node's place comes before its descendants'; it is filled once its
-  // child list is known.
-  const size_t index = snapshot.nodes->GetSize();
-  snapshot.nodes->SetNull(index);
-  ++snapshot.count;
   if (depth < kMaxDepth) {
     const int children = node->childCount();
-    for (int i = 0; i < children && snapshot.count < kMaxNodes; ++i) {
+    for (int i = 0;
+         i < children && static_cast<int>(snapshot.entries.size()) < kMaxNodes;
+         ++i) {
       QAccessibleInterface* child = node->child(i);
       if (!child || !child->isValid())
         continue;
@@ -137,7 +151,7 @@ CEFQT_NO_VPTR_CHECK void AddNode(QAccessibleInterface* node,
     }
   }
   entry->SetList("child_ids", child_ids);
-  snapshot.nodes->SetDictionary(index, entry);
+  snapshot.texts[id] = EntryText(entry);
 }
 
 }  // namespace
@@ -147,9 +161,14 @@ WindowlessAccessibility::WindowlessAccessibility(CefRefPtr<BrowserImpl> browser,
     : browser_(browser),
       view_(view),
       tree_id_("windowless-" + std::to_string(browser->GetIdentifier())) {
-  QAccessible::setActive(true);
+  // The page's tree changes without a signal the toolkit passes on to
+  // others: it is read periodically, and only what changed is reported.
   QObject::connect(&timer_, &QTimer::timeout, [this]() { Update(); });
   timer_.start(kUpdateIntervalMs);
+  // Turning the toolkit's accessibility on tells every observer, which can
+  // ask for this mirror again: the caller guards against that.
+  if (!QAccessible::isActive())
+    QAccessible::setActive(true);
 }
 
 void WindowlessAccessibility::Update() {
@@ -170,39 +189,71 @@ void WindowlessAccessibility::Update() {
   AddNode(root, view_->mapToGlobal(QPoint(0, 0)), 0, snapshot);
   const int root_id = NodeId(root);
 
-  CefRefPtr<CefValue> nodes_value = CefValue::Create();
-  nodes_value->SetList(snapshot.nodes->Copy());
-  const std::string text =
-      CefWriteJSON(nodes_value, JSON_WRITER_DEFAULT).ToString() + "/" +
-      std::to_string(snapshot.focus_id);
-  if (text == last_snapshot_)
-    return;
-  last_snapshot_ = text;
-
   CefRefPtr<CefListValue> updates = CefListValue::Create();
-  if (last_root_id_ >= 0) {
-    // The whole tree is sent again: the old one goes first.
-    CefRefPtr<CefDictionaryValue> clear = CefDictionaryValue::Create();
-    clear->SetInt("node_id_to_clear", last_root_id_);
-    updates->SetDictionary(0, clear);
+  // Nodes gone from the page are cleared from the client's tree.
+  for (const auto& [id, text] : last_texts_) {
+    if (!snapshot.texts.count(id)) {
+      CefRefPtr<CefDictionaryValue> clear = CefDictionaryValue::Create();
+      clear->SetInt("node_id_to_clear", id);
+      updates->SetDictionary(updates->GetSize(), clear);
+    }
   }
-  CefRefPtr<CefDictionaryValue> tree_data = CefDictionaryValue::Create();
-  tree_data->SetString("focused_tree_id", tree_id_);
-  tree_data->SetInt("focus_id", snapshot.focus_id);
-  CefRefPtr<CefDictionaryValue> update = CefDictionaryValue::Create();
-  update->SetBool("has_tree_data", true);
-  update->SetDictionary("tree_data", tree_data);
-  update->SetList("nodes", snapshot.nodes);
-  update->SetInt("root_id", root_id);
-  updates->SetDictionary(updates->GetSize(), update);
+  // New nodes and nodes whose role, text or children changed are sent;
+  // a node that only moved goes in a location change.
+  CefRefPtr<CefListValue> nodes = CefListValue::Create();
+  CefRefPtr<CefListValue> locations = CefListValue::Create();
+  for (int id : snapshot.order) {
+    auto last = last_texts_.find(id);
+    const QRect& location = snapshot.locations[id];
+    if (last == last_texts_.end() || last->second != snapshot.texts[id]) {
+      CefRefPtr<CefDictionaryValue> entry = snapshot.entries[id];
+      entry->SetDictionary("location", Location(location));
+      nodes->SetDictionary(nodes->GetSize(), entry);
+    } else if (last_locations_[id] != location) {
+      CefRefPtr<CefDictionaryValue> bounds = CefDictionaryValue::Create();
+      bounds->SetDictionary("bounds", Location(location));
+      bounds->SetInt("offset_container_id", -1);
+      CefRefPtr<CefDictionaryValue> change = CefDictionaryValue::Create();
+      change->SetString("ax_tree_id", tree_id_);
+      change->SetInt("id", id);
+      change->SetDictionary("new_location", bounds);
+      locations->SetDictionary(locations->GetSize(), change);
+    }
+  }
+  const bool focus_changed = snapshot.focus_id != last_focus_id_;
+  if (nodes->GetSize() > 0 || focus_changed || root_id != last_root_id_) {
+    CefRefPtr<CefDictionaryValue> update = CefDictionaryValue::Create();
+    if (focus_changed || last_root_id_ < 0) {
+      CefRefPtr<CefDictionaryValue> tree_data = CefDictionaryValue::Create();
+      tree_data->SetString("focused_tree_id", tree_id_);
+      tree_data->SetInt("focus_id", snapshot.focus_id);
+      update->SetBool("has_tree_data", true);
+      update->SetDictionary("tree_data", tree_data);
+    }
+    update->SetList("nodes", nodes);
+    update->SetInt("root_id", root_id);
+    updates->SetDictionary(updates->GetSize(), update);
+  }
+
+  last_texts_ = std::move(snapshot.texts);
+  last_locations_ = std::move(snapshot.locations);
+  last_focus_id_ = snapshot.focus_id;
   last_root_id_ = root_id;
 
-  CefRefPtr<CefDictionaryValue> change = CefDictionaryValue::Create();
-  change->SetString("ax_tree_id", tree_id_);
-  change->SetList("updates", updates);
-  CefRefPtr<CefValue> value = CefValue::Create();
-  value->SetDictionary(change);
-  handler->OnAccessibilityTreeChange(value);
+  CefRefPtr<BrowserImpl> keep_alive(browser_);
+  if (updates->GetSize() > 0) {
+    CefRefPtr<CefDictionaryValue> change = CefDictionaryValue::Create();
+    change->SetString("ax_tree_id", tree_id_);
+    change->SetList("updates", updates);
+    CefRefPtr<CefValue> value = CefValue::Create();
+    value->SetDictionary(change);
+    handler->OnAccessibilityTreeChange(value);
+  }
+  if (locations->GetSize() > 0) {
+    CefRefPtr<CefValue> value = CefValue::Create();
+    value->SetList(locations);
+    handler->OnAccessibilityLocationChange(value);
+  }
 }
 
 }  // namespace cefqt

@@ -5,7 +5,9 @@
 #define CEFQT_OSR_WINDOWLESS_ACCESSIBILITY_H_
 
 #include <QPointer>
+#include <QRect>
 #include <QTimer>
+#include <map>
 #include <string>
 
 #include "include/cef_browser.h"
@@ -23,16 +25,21 @@ class WindowlessAccessibility {
   // tree.
   WindowlessAccessibility(CefRefPtr<BrowserImpl> browser, QWidget* view);
 
-  // Reports the tree when it differs from the last report.
+  // Reports what changed since the last report: the first report holds the
+  // whole tree, later ones the nodes that changed, the nodes removed, and
+  // the new places of nodes that only moved.
   void Update();
 
  private:
   CefRefPtr<BrowserImpl> browser_;
   QPointer<QWidget> view_;
   const std::string tree_id_;
-  // The page's tree changes without a signal: it is read periodically.
+  // The page's tree is read periodically.
   QTimer timer_;
-  std::string last_snapshot_;
+  // What the client has, by node id.
+  std::map<int, std::string> last_texts_;
+  std::map<int, QRect> last_locations_;
+  int last_focus_id_ = -1;
   int last_root_id_ = -1;
 };
 

@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDir>
+#include <QDrag>
 #include <QDragEnterEvent>
+#include <QFile>
 #include <QFocusEvent>
 #include <QInputMethodEvent>
 #include <QInputMethodQueryEvent>
@@ -17,8 +20,10 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "browser/browser_impl.h"
+#include "browser/input_filter.h"
 #include "include/base/cef_logging.h"
 #include "include/wrapper/cef_helpers.h"
 #include "osr/mac_key_codes.h"
@@ -309,6 +314,8 @@ WindowlessView::WindowlessView(CefRefPtr<BrowserImpl> browser,
   // native window), it lies outside every screen.
   host_->move(-32000, -32000);
   view_ = browser_->CreateView(host_);
+  WatchForPageDrags(host_);
+  WatchForPageDrags(view_);
   ApplyViewRect();
   host_->show();
   view_->show();
@@ -387,34 +394,94 @@ void WindowlessView::Invalidate(cef_paint_element_type_t type) {
 }
 
 QImage WindowlessView::GrabInBackingPixels(QWidget* widget) const {
+  // The grab comes at the toolkit's own device pixel ratio, which may or
+  // may not be the client's scale already.
   QImage frame = widget->grab().toImage().convertToFormat(
       QImage::Format_ARGB32_Premultiplied);
-  if (scale_factor_ == 1.0f)
-    return frame;
-  return frame.scaled(
-      std::max(1, static_cast<int>(frame.width() * scale_factor_)),
-      std::max(1, static_cast<int>(frame.height() * scale_factor_)),
-      Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  const QSize backing(
+      std::max(1, static_cast<int>(widget->width() * scale_factor_)),
+      std::max(1, static_cast<int>(widget->height() * scale_factor_)));
+  if (frame.size() != backing) {
+    frame =
+        frame.scaled(backing, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  }
+  frame.setDevicePixelRatio(1.0);
+  return frame;
 }
+
+namespace {
+
+// The part of |frame| that differs from |last| (same size), or an empty
+// rectangle.
+QRect ChangedArea(const QImage& frame, const QImage& last) {
+  const int width = frame.width();
+  const int height = frame.height();
+  const size_t row_bytes = static_cast<size_t>(width) * 4;
+  int top = -1;
+  int bottom = -1;
+  for (int y = 0; y < height; ++y) {
+    if (std::memcmp(frame.constScanLine(y), last.constScanLine(y), row_bytes) !=
+        0) {
+      if (top < 0)
+        top = y;
+      bottom = y;
+    }
+  }
+  if (top < 0)
+    return QRect();
+  int left = width;
+  int right = -1;
+  for (int y = top; y <= bottom; ++y) {
+    const auto* a = reinterpret_cast<const uint32_t*>(frame.constScanLine(y));
+    const auto* b = reinterpret_cast<const uint32_t*>(last.constScanLine(y));
+    for (int x = 0; x < left; ++x) {
+      if (a[x] != b[x]) {
+        left = x;
+        break;
+      }
+    }
+    for (int x = width - 1; x > right; --x) {
+      if (a[x] != b[x]) {
+        right = x;
+        break;
+      }
+    }
+  }
+  return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+}  // namespace
 
 void WindowlessView::ProduceFrame() {
   WatchPageWidget();
   if (hidden_ || !view_)
     return;
+  // Only a page that painted since the last frame is grabbed again.
+  if (!view_invalidated_ && !page_painted_) {
+    PaintPopup(/*force=*/false);
+    return;
+  }
   CefRefPtr<CefRenderHandler> handler = RenderHandler();
   if (!handler)
     return;
+  page_painted_ = false;
+  grabbing_ = true;
   QImage frame = GrabInBackingPixels(view_);
-  if (!view_invalidated_ && frame == last_frame_) {
-    PaintPopup(/*force=*/false);
-    return;
+  grabbing_ = false;
+  QRect dirty(QPoint(0, 0), frame.size());
+  if (!view_invalidated_ && frame.size() == last_frame_.size()) {
+    dirty = ChangedArea(frame, last_frame_);
+    if (dirty.isEmpty()) {
+      PaintPopup(/*force=*/false);
+      return;
+    }
   }
   view_invalidated_ = false;
   last_frame_ = frame;
   CefRefPtr<BrowserImpl> keep_alive(browser_);
-  // The grab cannot tell what changed: the whole view is dirty.
   handler->OnPaint(
-      browser_.get(), PET_VIEW, {CefRect(0, 0, frame.width(), frame.height())},
+      browser_.get(), PET_VIEW,
+      {CefRect(dirty.x(), dirty.y(), dirty.width(), dirty.height())},
       last_frame_.constBits(), last_frame_.width(), last_frame_.height());
   PaintPopup(/*force=*/false);
 }
@@ -446,6 +513,7 @@ void WindowlessView::WatchPageWidget() {
   if (watched_page_widget_)
     watched_page_widget_->removeEventFilter(this);
   watched_page_widget_ = page_widget;
+  page_painted_ = true;
   if (page_widget)
     page_widget->installEventFilter(this);
 }
@@ -513,6 +581,17 @@ bool ForwardRealInputPastPopup(QWidget* popup, QEvent* event) {
 }  // namespace
 
 bool WindowlessView::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::ChildAdded &&
+      (watched == host_ || watched == view_ ||
+       watched == watched_page_widget_)) {
+    NoticeChildAdded(static_cast<QChildEvent*>(event)->child());
+    return false;
+  }
+  if (watched == watched_page_widget_ && !grabbing_ &&
+      (event->type() == QEvent::Paint ||
+       event->type() == QEvent::UpdateRequest)) {
+    page_painted_ = true;
+  }
   if (watched == watched_page_widget_ &&
       event->type() == QEvent::CursorChange) {
     ReportCursor();
@@ -595,6 +674,7 @@ QWidget* WindowlessView::InputTarget(const CefMouseEvent& event,
                                      QPointF* local) {
   g_last_input_view = this;
   const QPoint point(event.x, event.y);
+  last_mouse_point_ = point;
   if (popup_ && popup_->isVisible() && view_) {
     const QPoint origin = PopupOrigin();
     if (QRect(origin, popup_->size()).contains(point)) {
@@ -866,33 +946,89 @@ void WindowlessView::ReportCompositionRange(int length) {
 
 // ---- Drag and drop into the page ----
 
+namespace {
+
+// The page view's own drag handler, reached directly: the toolkit's
+// dispatch would hand drag events to the target of whatever real drag runs
+// (the client's view, which calls back here), and a drag-enter would make
+// the hidden page view that target.
+void DeliverDragEvent(QWidget* view, QEvent* event) {
+  static_cast<QObject*>(view)->event(event);
+}
+
+std::shared_ptr<QMimeData> MimeFromDragData(CefRefPtr<CefDragData> data) {
+  auto mime = std::make_shared<QMimeData>();
+  QList<QUrl> urls;
+  if (data->IsLink())
+    urls.append(QUrl(QString::fromStdString(data->GetLinkURL())));
+  std::vector<CefString> paths;
+  if (data->GetFilePaths(paths)) {
+    for (const CefString& path : paths)
+      urls.append(QUrl::fromLocalFile(QString::fromStdString(path)));
+  }
+  if (!urls.isEmpty())
+    mime->setUrls(urls);
+  if (!data->GetFragmentText().empty())
+    mime->setText(QString::fromStdString(data->GetFragmentText().ToString()));
+  if (!data->GetFragmentHtml().empty())
+    mime->setHtml(QString::fromStdString(data->GetFragmentHtml().ToString()));
+  return mime;
+}
+
+}  // namespace
+
+void WindowlessView::RunDragCall(bool is_drag_over,
+                                 std::function<void()> call) {
+  if (delivering_drag_) {
+    // The page view waits for the page's answer with the event loop
+    // running; a call that comes meanwhile follows once it has answered,
+    // and of several moves only the last.
+    if (is_drag_over && !pending_drag_calls_.empty() &&
+        pending_drag_calls_.back().first) {
+      pending_drag_calls_.back().second = std::move(call);
+    } else {
+      pending_drag_calls_.emplace_back(is_drag_over, std::move(call));
+    }
+    return;
+  }
+  QPointer<WindowlessView> alive(this);
+  delivering_drag_ = true;
+  call();
+  while (alive && !pending_drag_calls_.empty()) {
+    std::function<void()> next = std::move(pending_drag_calls_.front().second);
+    pending_drag_calls_.pop_front();
+    next();
+  }
+  if (alive)
+    delivering_drag_ = false;
+}
+
 void WindowlessView::DragTargetDragEnter(CefRefPtr<CefDragData> drag_data,
                                          const CefMouseEvent& event,
                                          cef_drag_operations_mask_t ops) {
   if (!view_ || !drag_data)
     return;
-  drag_mime_ = std::make_unique<QMimeData>();
-  QList<QUrl> urls;
-  if (drag_data->IsLink())
-    urls.append(QUrl(QString::fromStdString(drag_data->GetLinkURL())));
-  std::vector<CefString> paths;
-  if (drag_data->GetFilePaths(paths)) {
-    for (const CefString& path : paths)
-      urls.append(QUrl::fromLocalFile(QString::fromStdString(path)));
+  drag_mime_.reset();
+  CefRefPtr<CefClient> client = browser_->client();
+  CefRefPtr<CefDragHandler> drag_handler =
+      client ? client->GetDragHandler() : nullptr;
+  if (drag_handler &&
+      drag_handler->OnDragEnter(browser_.get(), drag_data, ops)) {
+    // The client refused the drag: the page never sees it.
+    if (CefRefPtr<CefRenderHandler> handler = RenderHandler())
+      handler->UpdateDragCursor(browser_.get(), DRAG_OPERATION_NONE);
+    return;
   }
-  if (!urls.isEmpty())
-    drag_mime_->setUrls(urls);
-  if (!drag_data->GetFragmentText().empty())
-    drag_mime_->setText(
-        QString::fromStdString(drag_data->GetFragmentText().ToString()));
-  if (!drag_data->GetFragmentHtml().empty())
-    drag_mime_->setHtml(
-        QString::fromStdString(drag_data->GetFragmentHtml().ToString()));
+  drag_mime_ = MimeFromDragData(drag_data);
   drag_actions_ = ToDropActions(ops);
-  auto enter =
-      DragEventAt<QDragEnterEvent>(event, drag_actions_, drag_mime_.get());
-  QApplication::sendEvent(view_, &enter);
-  UpdateDragCursor(&enter);
+  RunDragCall(
+      false, [this, mime = drag_mime_, actions = drag_actions_, event]() {
+        if (!view_)
+          return;
+        auto enter = DragEventAt<QDragEnterEvent>(event, actions, mime.get());
+        DeliverDragEvent(view_, &enter);
+        UpdateDragCursor(&enter);
+      });
 }
 
 void WindowlessView::DragTargetDragOver(const CefMouseEvent& event,
@@ -900,26 +1036,38 @@ void WindowlessView::DragTargetDragOver(const CefMouseEvent& event,
   if (!view_ || !drag_mime_)
     return;
   drag_actions_ = ToDropActions(ops);
-  auto move =
-      DragEventAt<QDragMoveEvent>(event, drag_actions_, drag_mime_.get());
-  QApplication::sendEvent(view_, &move);
-  UpdateDragCursor(&move);
+  RunDragCall(
+      true, [this, mime = drag_mime_, actions = drag_actions_, event]() {
+        if (!view_)
+          return;
+        auto move = DragEventAt<QDragMoveEvent>(event, actions, mime.get());
+        DeliverDragEvent(view_, &move);
+        UpdateDragCursor(&move);
+      });
 }
 
 void WindowlessView::DragTargetDragLeave() {
   if (!view_ || !drag_mime_)
     return;
-  QDragLeaveEvent leave;
-  QApplication::sendEvent(view_, &leave);
   drag_mime_.reset();
+  RunDragCall(false, [this]() {
+    if (!view_)
+      return;
+    QDragLeaveEvent leave;
+    DeliverDragEvent(view_, &leave);
+  });
 }
 
 void WindowlessView::DragTargetDrop(const CefMouseEvent& event) {
   if (!view_ || !drag_mime_)
     return;
-  auto drop = DragEventAt<QDropEvent>(event, drag_actions_, drag_mime_.get());
-  QApplication::sendEvent(view_, &drop);
-  drag_mime_.reset();
+  std::shared_ptr<QMimeData> mime = std::move(drag_mime_);
+  RunDragCall(false, [this, mime, actions = drag_actions_, event]() {
+    if (!view_)
+      return;
+    auto drop = DragEventAt<QDropEvent>(event, actions, mime.get());
+    DeliverDragEvent(view_, &drop);
+  });
 }
 
 void WindowlessView::UpdateDragCursor(QEvent* event) {
@@ -932,13 +1080,85 @@ void WindowlessView::UpdateDragCursor(QEvent* event) {
                                          : DRAG_OPERATION_NONE);
 }
 
+// ---- Drags the page starts ----
+
+void WindowlessView::WatchForPageDrags(QObject* source) {
+  if (source)
+    source->installEventFilter(this);
+}
+
+void WindowlessView::NoticeChildAdded(QObject* child) {
+  // The child is still being built: it is looked at once the event loop
+  // runs again, which is inside the drag when it is one.
+  QPointer<QObject> added(child);
+  QTimer::singleShot(0, this, [this, added]() {
+    if (auto* drag = qobject_cast<QDrag*>(added.data()))
+      TakeOverPageDrag(drag);
+  });
+}
+
+CefRefPtr<CefDragData> WindowlessView::PageDragData(const QMimeData* mime) {
+  CefRefPtr<CefDragData> data = DragDataFromMime(mime);
+  // A dragged image comes as a file the toolkit writes in a temporary
+  // folder and removes when its drag ends: the drag carries its contents.
+  const QString temp = QDir::tempPath() + QLatin1Char('/');
+  for (const QUrl& url : mime->urls()) {
+    if (!url.isLocalFile() || !url.toLocalFile().startsWith(temp))
+      continue;
+    QFile file(url.toLocalFile());
+    if (!file.open(QIODevice::ReadOnly))
+      continue;
+    const QByteArray contents = file.readAll();
+    data->ClearFilenames();
+    SetDragFileContents(data, url.fileName().toStdString(),
+                        contents.toStdString());
+    break;
+  }
+  return data;
+}
+
+void WindowlessView::TakeOverPageDrag(QDrag* drag) {
+  if (!drag->mimeData())
+    return;
+  CefRefPtr<CefDragData> data = PageDragData(drag->mimeData());
+  uint32_t ops = DRAG_OPERATION_NONE;
+  const Qt::DropActions actions = drag->supportedActions();
+  if (actions & Qt::CopyAction)
+    ops |= DRAG_OPERATION_COPY;
+  if (actions & Qt::LinkAction)
+    ops |= DRAG_OPERATION_LINK;
+  if (actions & Qt::MoveAction)
+    ops |= DRAG_OPERATION_MOVE;
+  // The window that shows the page runs the drag (through StartDragging):
+  // the toolkit's own drag of the hidden view ends here. The page takes
+  // that end as its drag's; a drop back onto it comes in as any other.
+  QDrag::cancel();
+  const QPoint start = last_mouse_point_;
+  QTimer::singleShot(0, this, [this, data, ops, start]() {
+    CefRefPtr<CefRenderHandler> handler = RenderHandler();
+    if (!handler)
+      return;
+    CefRefPtr<BrowserImpl> keep_alive(browser_);
+    handler->StartDragging(browser_.get(), data,
+                           static_cast<cef_drag_operations_mask_t>(ops),
+                           start.x(), start.y());
+  });
+}
+
 // ---- Accessibility ----
 
 void WindowlessView::SetAccessibilityState(cef_state_t state) {
   if (state == STATE_ENABLED) {
+    // Making the mirror turns the toolkit's accessibility on, whose
+    // observers may ask for it again before it is stored.
+    if (making_accessibility_)
+      return;
     if (!accessibility_ && view_) {
-      accessibility_ =
-          std::make_unique<WindowlessAccessibility>(browser_, view_);
+      making_accessibility_ = true;
+      auto made = std::make_unique<WindowlessAccessibility>(browser_, view_);
+      making_accessibility_ = false;
+      if (!accessibility_)
+        accessibility_ = std::move(made);
     }
     if (accessibility_)
       accessibility_->Update();

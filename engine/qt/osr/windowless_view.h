@@ -9,13 +9,17 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "include/cef_browser.h"
 #include "include/cef_render_handler.h"
 
+class QDrag;
 class QMimeData;
 class QWebEngineView;
 class QWidget;
@@ -108,6 +112,14 @@ class WindowlessView : public QObject {
   void ReportPopupGeometry();
   void ReportCompositionRange(int length);
   void UpdateDragCursor(QEvent* event);
+  // Runs a call into the page view's drag handling, or queues it while one
+  // is running.
+  void RunDragCall(bool is_drag_over, std::function<void()> call);
+  // Drags the page starts are found as new children of these objects.
+  void WatchForPageDrags(QObject* source);
+  void NoticeChildAdded(QObject* child);
+  void TakeOverPageDrag(QDrag* drag);
+  CefRefPtr<CefDragData> PageDragData(const QMimeData* mime);
 
   CefRefPtr<BrowserImpl> browser_;
   const int browser_id_;
@@ -121,6 +133,10 @@ class WindowlessView : public QObject {
   float scale_factor_ = 1.0f;
   bool hidden_ = false;
   bool view_invalidated_ = true;
+  // The page's widget painted since the last grab; the engine's own grab
+  // paints it too and does not count.
+  bool page_painted_ = true;
+  bool grabbing_ = false;
   QImage last_frame_;
   QImage last_popup_frame_;
   bool painting_popup_ = false;
@@ -130,10 +146,15 @@ class WindowlessView : public QObject {
   // again.
   char16_t pending_character_ = 0;
   QString composition_;
-  std::unique_ptr<QMimeData> drag_mime_;
+  std::shared_ptr<QMimeData> drag_mime_;
   Qt::DropActions drag_actions_;
+  bool delivering_drag_ = false;
+  std::deque<std::pair<bool, std::function<void()>>> pending_drag_calls_;
+  // Where the client's pointer was last: where a drag of the page starts.
+  QPoint last_mouse_point_;
   std::map<int, QPointF> touches_;
   std::unique_ptr<WindowlessAccessibility> accessibility_;
+  bool making_accessibility_ = false;
 };
 
 }  // namespace cefqt

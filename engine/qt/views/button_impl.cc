@@ -60,6 +60,9 @@ class MenuButtonPressedLockImpl : public CefMenuButtonPressedLock {
 
 ButtonWidget::ButtonWidget(LabelButtonImplBase* view) : view_(view) {
   setAutoDefault(false);
+  // A label button is its text and image on its parent's background, with
+  // no frame of its own.
+  setFlat(true);
   QObject::connect(this, &QPushButton::clicked, this, [this]() {
     if (view_)
       view_->OnClicked();

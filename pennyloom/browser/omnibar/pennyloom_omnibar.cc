@@ -480,11 +480,20 @@ void PennyloomOmnibar::HideDropdown() {
   }
 }
 
+// The omnibar is also the delegate of its text field and button: the sizes
+// are the outer panel's; the field takes the width its buttons leave, and
+// the buttons keep the size of their glyphs.
 CefSize PennyloomOmnibar::GetPreferredSize(CefRefPtr<CefView> view) {
+  if (!panel_ || !view || !view->IsSame(panel_)) {
+    return CefSize();
+  }
   return CefSize(600, 36);
 }
 
 CefSize PennyloomOmnibar::GetMinimumSize(CefRefPtr<CefView> view) {
+  if (!panel_ || !view || !view->IsSame(panel_)) {
+    return CefSize();
+  }
   return CefSize(200, 36);
 }
 

@@ -79,12 +79,24 @@ void PennyloomOmnibarSuggestion::ApplySelectionLook() {
   row_panel_->Layout();
 }
 
+// The row is also its labels' delegate: the sizes are the row panel's, and
+// the labels keep the size of their text.
 CefSize PennyloomOmnibarSuggestion::GetPreferredSize(CefRefPtr<CefView> view) {
+  if (!IsRowPanel(view)) {
+    return CefSize();
+  }
   return CefSize(400, kRowHeight);
 }
 
 CefSize PennyloomOmnibarSuggestion::GetMinimumSize(CefRefPtr<CefView> view) {
+  if (!IsRowPanel(view)) {
+    return CefSize();
+  }
   return CefSize(200, kRowHeight);
+}
+
+bool PennyloomOmnibarSuggestion::IsRowPanel(CefRefPtr<CefView> view) const {
+  return row_panel_ && view && view->IsSame(row_panel_);
 }
 
 }  // namespace client

@@ -73,6 +73,7 @@ class PennyloomOmnibarSuggestion : public CefPanelDelegate,
 
  private:
   void ApplySelectionLook();
+  bool IsRowPanel(CefRefPtr<CefView> view) const;
 
   const int index_;
   const OmnibarSuggestionData data_;

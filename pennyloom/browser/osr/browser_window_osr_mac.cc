@@ -286,7 +286,14 @@ class BrowserOpenGLView : public platform::GLViewDelegate,
     const size_t size = static_cast<size_t>(width) * height * 4;
     const auto* bytes = static_cast<const uint8_t*>(buffer);
     frame.pixels.assign(bytes, bytes + size);
-    frame.dirty_rects = dirty_rects;
+    // Frames that come before the view paints add their changes to the
+    // waiting ones; a frame of another size is uploaded whole anyway.
+    if (frame.pending && frame.width == width && frame.height == height) {
+      frame.dirty_rects.insert(frame.dirty_rects.end(), dirty_rects.begin(),
+                               dirty_rects.end());
+    } else {
+      frame.dirty_rects = dirty_rects;
+    }
     frame.width = width;
     frame.height = height;
     frame.pending = true;
@@ -302,13 +309,11 @@ class BrowserOpenGLView : public platform::GLViewDelegate,
     CefRefPtr<CefBrowser> browser = GetBrowser();
     if (pending_view_.pending) {
       pending_view_.pending = false;
-      // A full view frame keeps the whole texture right even when an
-      // earlier frame was dropped.
-      renderer_->OnPaint(
-          browser, PET_VIEW,
-          {CefRect(0, 0, pending_view_.width, pending_view_.height)},
-          pending_view_.pixels.data(), pending_view_.width,
-          pending_view_.height);
+      // Only the changed parts are uploaded: the waiting frame carries the
+      // changes of every frame since the last upload.
+      renderer_->OnPaint(browser, PET_VIEW, pending_view_.dirty_rects,
+                         pending_view_.pixels.data(), pending_view_.width,
+                         pending_view_.height);
     }
     if (pending_popup_.pending) {
       pending_popup_.pending = false;
