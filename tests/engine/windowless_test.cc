@@ -38,7 +38,14 @@ class WindowlessClient : public TestClient,
   bool GetScreenInfo(CefRefPtr<CefBrowser> browser,
                      CefScreenInfo& info) override {
     info.device_scale_factor = scale_factor;
+    info.rect = screen_rect;
+    info.available_rect = screen_rect;
     return true;
+  }
+  bool GetRootScreenRect(CefRefPtr<CefBrowser> browser,
+                         CefRect& rect) override {
+    rect = root_rect;
+    return !root_rect.IsEmpty();
   }
   void OnPaint(CefRefPtr<CefBrowser> browser,
                PaintElementType type,
@@ -112,6 +119,9 @@ class WindowlessClient : public TestClient,
   std::vector<CefRefPtr<CefValue>> location_changes;
   // Where the client shows the view on the screen.
   CefPoint view_origin{300, 200};
+  // The screen and window the client reports; empty ones are not reported.
+  CefRect screen_rect;
+  CefRect root_rect;
   CefRefPtr<CefDragData> started_drag;
   CefRenderHandler::DragOperationsMask started_drag_ops = DRAG_OPERATION_NONE;
   int drag_cursor = -1;
@@ -553,6 +563,43 @@ TEST_F(WindowlessTest, AccessibilityTurnsOnOnceAndReportsOnlyChanges) {
     return false;
   })) << client_->location_changes.size()
       << " location changes";
+}
+
+TEST_F(WindowlessTest, ThePageSeesTheScreenTheClientReports) {
+  client_ = nullptr;
+  const struct {
+    CefRect root;
+    const char* expected;
+  } kCases[] = {
+      // A client that keeps its window's place to itself (fake screen
+      // bounds): the view is the screen.
+      {CefRect(), "320x240 at 0,0"},
+      {CefRect(150, 90, 640, 480), "1600x900 at 150,90"},
+  };
+  for (const auto& c : kCases) {
+    if (client_)
+      client_->CloseAndWait();
+    const std::string page = ColoredPage(
+        "",
+        "<script>onclick = () => document.title = screen.width + 'x' + "
+        "screen.height + ' at ' + screenX + ',' + screenY;</script>");
+    client_ = new WindowlessClient();
+    client_->root_rect = c.root;
+    client_->screen_rect =
+        c.root.IsEmpty() ? CefRect(0, 0, 320, 240) : CefRect(0, 0, 1600, 900);
+    Pages()->Put("windowless/screen.html", page);
+    CefWindowInfo info;
+    info.SetAsWindowless(nullptr);
+    CefBrowserSettings settings;
+    ASSERT_TRUE(CefBrowserHost::CreateBrowserSync(
+        info, client_.get(), "enginetest://windowless/screen.html", settings,
+        nullptr, nullptr));
+    ASSERT_TRUE(
+        RunLoopUntil([&] { return client_->main_frame_load_ends() > 0; }));
+    WaitForPageColorAt(10, 10);
+    Click(100, 100);
+    EXPECT_TRUE(WaitForTitle(c.expected)) << client_->last_title();
+  }
 }
 
 }  // namespace

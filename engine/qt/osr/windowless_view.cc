@@ -16,6 +16,9 @@
 #include <QTextCharFormat>
 #include <QTouchEvent>
 #include <QUrl>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineView>
 #include <QWheelEvent>
 #include <algorithm>
@@ -35,6 +38,9 @@ namespace cefqt {
 namespace {
 
 constexpr int kMinFrameRate = 1;
+// The script that shows the page the client's screen (GetScreenInfo and
+// GetRootScreenRect) in place of the hidden view's.
+constexpr char kScreenScriptName[] = "windowless-screen";
 constexpr int kMaxFrameRate = 60;
 
 std::map<int, WindowlessView*>& Views() {
@@ -349,16 +355,76 @@ void WindowlessView::ApplyViewRect() {
   CefScreenInfo screen_info;
   if (handler) {
     handler->GetViewRect(browser_.get(), rect);
-    if (handler->GetScreenInfo(browser_.get(), screen_info) &&
-        std::isfinite(screen_info.device_scale_factor) &&
+    const bool has_screen_info =
+        handler->GetScreenInfo(browser_.get(), screen_info);
+    if (has_screen_info && std::isfinite(screen_info.device_scale_factor) &&
         screen_info.device_scale_factor > 0) {
       scale_factor_ = screen_info.device_scale_factor;
+    }
+    CefRect root;
+    const bool has_root = handler->GetRootScreenRect(browser_.get(), root);
+    if (has_screen_info && screen_info.rect.width > 0 &&
+        screen_info.rect.height > 0) {
+      ShowScreenToPage(screen_info, has_root ? &root : nullptr);
     }
   }
   host_->resize(std::max(1, rect.width), std::max(1, rect.height));
   if (view_)
     view_->setGeometry(host_->rect());
   view_invalidated_ = true;
+}
+
+void WindowlessView::ShowScreenToPage(const CefScreenInfo& screen_info,
+                                      const CefRect* root) {
+  QWebEnginePage* page = browser_->page();
+  if (!page)
+    return;
+  const cef_rect_t& screen = screen_info.rect;
+  const cef_rect_t& available = screen_info.available_rect.width > 0 &&
+                                        screen_info.available_rect.height > 0
+                                    ? screen_info.available_rect
+                                    : screen_info.rect;
+  // Without the root window's place the view stands at the screen's origin.
+  const int x = root ? root->x : screen.x;
+  const int y = root ? root->y : screen.y;
+  const QString source =
+      QString(
+          "(() => {"
+          "const screen = {width: %1, height: %2, availWidth: %3, "
+          "availHeight: %4, availLeft: %5, availTop: %6};"
+          "for (const [name, value] of Object.entries(screen))"
+          "  Object.defineProperty(Screen.prototype, name, "
+          "{get: () => value, configurable: true});"
+          "const place = {screenX: %7, screenY: %8, screenLeft: %7, "
+          "screenTop: %8};"
+          "for (const [name, value] of Object.entries(place))"
+          "  Object.defineProperty(window, name, "
+          "{get: () => value, configurable: true});"
+          "})();")
+          .arg(screen.width)
+          .arg(screen.height)
+          .arg(available.width)
+          .arg(available.height)
+          .arg(available.x)
+          .arg(available.y)
+          .arg(x)
+          .arg(y);
+  if (source == screen_script_)
+    return;
+  screen_script_ = source;
+  // The page and every document it loads later see the client's screen.
+  QWebEngineScriptCollection& scripts = page->scripts();
+  for (const QWebEngineScript& old :
+       scripts.find(QString::fromLatin1(kScreenScriptName)))
+    scripts.remove(old);
+  QWebEngineScript script;
+  script.setName(QString::fromLatin1(kScreenScriptName));
+  script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  script.setWorldId(QWebEngineScript::MainWorld);
+  script.setRunsOnSubFrames(true);
+  script.setSourceCode(source);
+  scripts.insert(script);
+  page->runJavaScript(source, QWebEngineScript::MainWorld);
 }
 
 void WindowlessView::SetFrameRate(int frame_rate) {

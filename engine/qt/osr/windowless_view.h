@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QObject>
 #include <QPointer>
+#include <QString>
 #include <QTimer>
 #include <deque>
 #include <functional>
@@ -97,6 +98,9 @@ class WindowlessView : public QObject {
 
   CefRefPtr<CefRenderHandler> RenderHandler() const;
   void ApplyViewRect();
+  // Makes the page's screen and window place (screen.width, screenX, ...)
+  // those the client reports; |root| is null when it keeps its place.
+  void ShowScreenToPage(const CefScreenInfo& screen_info, const CefRect* root);
   void ProduceFrame();
   void PaintPopup(bool force);
   // A grab of |widget| scaled to the device scale factor, as OnPaint takes it.
@@ -138,6 +142,7 @@ class WindowlessView : public QObject {
   bool page_painted_ = true;
   bool grabbing_ = false;
   QImage last_frame_;
+  QString screen_script_;
   QImage last_popup_frame_;
   bool painting_popup_ = false;
   int last_cursor_shape_ = -1;
