@@ -547,28 +547,21 @@ TEST_F(BrowserWindowEndToEndTest, MenuKeysWorkInANativeWindow) {
   StartBrowser({"--use-native"});
   const std::string window_id = WaitForPageWindow();
   ASSERT_FALSE(window_id.empty()) << BrowserLog();
-  auto wait_for_log = [&](const std::string& text) {
-    const auto deadline = Clock::now() + std::chrono::seconds(30);
-    while (CountLines(BrowserLog(), text) < 1 && Clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return CountLines(BrowserLog(), text) >= 1;
+  auto visible_windows = [&] {
+    return std::atoi(RunCommand(Env() + "xdotool search --onlyvisible --pid " +
+                                std::to_string(pid_) + " 2>/dev/null | wc -l")
+                         .c_str());
   };
-  const struct {
-    const char* keys;
-    const char* action;
-  } kCases[] = {
-      {"ctrl+n", "menuFileNewWindow:"},
-      {"ctrl+shift+n", "menuFileNewPrivateWindow:"},
-  };
-  for (const auto& c : kCases) {
-    // The key goes to the page of the first window.
+  // New Window and New Private Window each open a window.
+  for (const char* keys : {"ctrl+n", "ctrl+shift+n"}) {
+    const int before = visible_windows();
     Xdotool("mousemove --window " + window_id + " 400 300 click 1");
-    Xdotool(std::string("key ") + c.keys);
-    EXPECT_TRUE(
-        wait_for_log(std::string("PENNYLOOM-DBG: menu action ") + c.action))
-        << c.keys << "\n"
-        << BrowserLog();
+    Xdotool(std::string("key ") + keys);
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (visible_windows() <= before && Clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    EXPECT_GT(visible_windows(), before) << keys << "\n" << BrowserLog();
   }
   ExpectCleanQuitOnTerminate();
 }
