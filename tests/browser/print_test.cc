@@ -92,6 +92,7 @@ TEST_F(PrintTest, PrintOpensOneDialogModalToThePageWindow) {
   EXPECT_EQ("ok:cba", client_->Query("'BindingTest:abc'"));
 }
 
+// A file as the printer gets the engine's PDF of the page.
 TEST_F(PrintTest, AcceptedDialogPrintsThePageToTheChosenPrinter) {
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
@@ -112,6 +113,11 @@ TEST_F(PrintTest, AcceptedDialogPrintsThePageToTheChosenPrinter) {
     return printed.contains("%%EOF");
   }));
   EXPECT_TRUE(printed.startsWith("%PDF"));
+  // The engine's own PDF: the page's text stays text (fonts, no page-sized
+  // images), and the file stays small.
+  EXPECT_TRUE(printed.contains("/FontFile"));
+  EXPECT_FALSE(printed.contains("/Subtype /Image"));
+  EXPECT_LT(printed.size(), 1024 * 1024);
 }
 
 TEST_F(PrintTest, PrintToPdfSavesWhereTheUserChoseAndSaysSo) {

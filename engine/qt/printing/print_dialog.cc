@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 
 #include <memory>
@@ -43,7 +44,32 @@ void OnPrintFinished(const QPrinter* printer) {
   }
 }
 
+// A file chosen as the printer gets the engine's own PDF: text stays text,
+// where drawing the page into the printer would give page-sized images.
+bool PrintToFile(QWebEngineView* view, const QPrinter& printer) {
+  if (printer.outputFormat() != QPrinter::PdfFormat ||
+      printer.outputFileName().isEmpty() || !view->page()) {
+    return false;
+  }
+  const QString path = printer.outputFileName();
+  auto connection = std::make_shared<QMetaObject::Connection>();
+  *connection =
+      QObject::connect(view->page(), &QWebEnginePage::pdfPrintingFinished,
+                       [path, connection](const QString& file_path, bool ok) {
+                         if (file_path != path)
+                           return;
+                         QObject::disconnect(*connection);
+                         if (!ok)
+                           LOG(WARNING) << "Printing the page to "
+                                        << path.toStdString() << " failed";
+                       });
+  view->page()->printToPdf(path, printer.pageLayout(), printer.pageRanges());
+  return true;
+}
+
 void PrintAccepted(QWebEngineView* view, std::shared_ptr<QPrinter> printer) {
+  if (PrintToFile(view, *printer))
+    return;
   AcceptedPrinters().push_back({printer});
   QPrinter* target = printer.get();
   auto connection = std::make_shared<QMetaObject::Connection>();
