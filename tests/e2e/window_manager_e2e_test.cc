@@ -104,6 +104,31 @@ class WindowManagerTest : public test_support::DesktopTest {
     return std::string();
   }
 
+  std::vector<std::string> VisibleWindowsOfBrowser() {
+    std::vector<std::string> ids;
+    const std::string list =
+        Run("xdotool search --onlyvisible --pid " + std::to_string(pid_));
+    size_t start = 0;
+    while (start < list.size()) {
+      const size_t end = list.find('\n', start);
+      ids.push_back(list.substr(start, end - start));
+      start = end == std::string::npos ? list.size() : end + 1;
+    }
+    return ids;
+  }
+
+  template <typename Condition>
+  bool WaitFor(Condition condition) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (condition())
+        return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+
   bool WaitUntilGone(const std::string& title) {
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -195,6 +220,84 @@ TEST_F(WindowManagerTest, WindowReopensWhereItClosed) {
   }
 }
 
+// Where the drawn buttons of a tabbed window sit (their centres, below the
+// menu bar), a point of the tab strip's empty, draggable band from the right
+// edge, and a point of the first tab.
+constexpr int kCloseButtonX = 19;
+constexpr int kMinimizeButtonX = 39;
+constexpr int kZoomButtonX = 59;
+constexpr int kWindowButtonsY = 36;
+constexpr int kDragBandFromRight = 60;
+constexpr int kDragBandY = 40;
+constexpr int kFirstTabX = 150;
+constexpr int kFirstTabY = 45;
+
+// The drawn window buttons lie in the tab strip's drag band and still work
+// as buttons; a double click on the band zooms the window and gives it
+// back, as a title bar does.
+TEST_F(WindowManagerTest, TabStripButtonsAndDoubleClickWork) {
+  Start("opener.html", {});
+  const std::string window = WindowOfBrowser();
+  ASSERT_FALSE(window.empty()) << Log();
+  ASSERT_FALSE(WindowNamed("Opener").empty()) << Log();
+  auto click = [&](int x, int y, const std::string& clicks) {
+    return XdoTool("windowactivate --sync " + window + " mousemove --window " +
+                   window + " " + std::to_string(x) + " " + std::to_string(y) +
+                   " " + clicks);
+  };
+
+  ASSERT_TRUE(click(kZoomButtonX, kWindowButtonsY, "click 1"));
+  EXPECT_TRUE(WaitForWmState(window, "MAXIMIZED_VERT", nullptr))
+      << WmState(window);
+  ASSERT_TRUE(click(kZoomButtonX, kWindowButtonsY, "click 1"));
+  EXPECT_TRUE(WaitForWmState(window, "", "MAXIMIZED_VERT")) << WmState(window);
+
+  const int band_x = Geometry(window)["WIDTH"] - kDragBandFromRight;
+  ASSERT_TRUE(click(band_x, kDragBandY, "click --repeat 2 --delay 60 1"));
+  EXPECT_TRUE(WaitForWmState(window, "MAXIMIZED_VERT", nullptr))
+      << WmState(window);
+  ASSERT_TRUE(click(Geometry(window)["WIDTH"] - kDragBandFromRight, kDragBandY,
+                    "click --repeat 2 --delay 60 1"));
+  EXPECT_TRUE(WaitForWmState(window, "", "MAXIMIZED_VERT")) << WmState(window);
+
+  ASSERT_TRUE(click(kMinimizeButtonX, kWindowButtonsY, "click 1"));
+  EXPECT_TRUE(WaitForWmState(window, "HIDDEN", nullptr)) << WmState(window);
+  ASSERT_TRUE(XdoTool("windowactivate --sync " + window));
+  EXPECT_TRUE(WaitForWmState(window, "", "HIDDEN")) << WmState(window);
+
+  ASSERT_TRUE(click(kCloseButtonX, kWindowButtonsY, "click 1"));
+  int code = -1;
+  ASSERT_TRUE(test_support::WaitForExit(pid_, std::chrono::seconds(30), &code))
+      << Log();
+  pid_ = -1;
+  EXPECT_EQ(0, code);
+}
+
+// A menu that opens over the tab strip's drag band is a window of its own:
+// a click on its item chooses the item, it does not move the window.
+TEST_F(WindowManagerTest, MenuItemOverTheDragBandIsChosen) {
+  Start("opener.html", {});
+  const std::string window = WindowOfBrowser();
+  ASSERT_FALSE(window.empty()) << Log();
+  ASSERT_FALSE(WindowNamed("Opener").empty()) << Log();
+  const std::map<std::string, int> before = Geometry(window);
+  const size_t windows = VisibleWindowsOfBrowser().size();
+  // The tab's menu opens at the pointer; its first item, "New Tab to the
+  // Right", lies where the window's band would be in the menu's own
+  // coordinates.
+  ASSERT_TRUE(XdoTool("windowactivate --sync " + window +
+                      " mousemove --window " + window + " " +
+                      std::to_string(kFirstTabX) + " " +
+                      std::to_string(kFirstTabY) + " click 3"));
+  ASSERT_TRUE(WaitFor([&] {
+    return VisibleWindowsOfBrowser().size() > windows;
+  })) << "no menu";
+  ASSERT_TRUE(XdoTool("mousemove_relative --sync 30 10 click 1"));
+  // The new tab's start page is active.
+  EXPECT_FALSE(WindowNamed("Pennyloom").empty()) << Log();
+  EXPECT_EQ(before, Geometry(window));
+}
+
 struct FullscreenCase {
   const char* name;
   std::vector<std::string> switches;
@@ -256,7 +359,8 @@ INSTANTIATE_TEST_SUITE_P(
     MaximisedFullscreenTest,
     testing::Values(FullscreenCase{"OwnBrowserPage", {"--disable-tabs"}, true},
                     FullscreenCase{"OwnBrowserKey", {"--disable-tabs"}, false},
-                    FullscreenCase{"TabbedKey", {}, false}),
+                    FullscreenCase{"TabbedKey", {}, false},
+                    FullscreenCase{"TabbedPage", {}, true}),
     [](const testing::TestParamInfo<FullscreenCase>& info) {
       return std::string(info.param.name);
     });

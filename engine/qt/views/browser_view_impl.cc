@@ -3,6 +3,7 @@
 #include <QWebEngineView>
 
 #include <map>
+#include <utility>
 
 #include "include/wrapper/cef_helpers.h"
 #include "qt/views/window_impl.h"
@@ -256,12 +257,22 @@ bool BrowserViewImpl::OnPopupCreated(CefRefPtr<CefBrowser> popup,
 }
 
 void BrowserViewImpl::OnPageFullscreenRequested(bool fullscreen) {
-  // An Alloy-style client handles page fullscreen through its display
-  // handler; a Chrome-style browser's window follows the page itself.
-  if (runtime_style_ != CEF_RUNTIME_STYLE_CHROME)
+  // An Alloy-style client in an Alloy-style window handles page fullscreen
+  // through its display handler; a Chrome-style window follows the pages of
+  // its browser views itself, whatever their style.
+  WindowImpl* window = GetWindowImpl();
+  if (!window || (runtime_style_ != CEF_RUNTIME_STYLE_CHROME &&
+                  window->GetRuntimeStyle() != CEF_RUNTIME_STYLE_CHROME)) {
     return;
-  if (WindowImpl* window = GetWindowImpl())
-    window->SetFullscreen(fullscreen);
+  }
+  if (fullscreen) {
+    // A window that was fullscreen already stays so when the page leaves.
+    window_fullscreen_for_page_ = !window->IsFullscreen();
+    window->SetFullscreen(true);
+    return;
+  }
+  if (std::exchange(window_fullscreen_for_page_, false))
+    window->SetFullscreen(false);
 }
 
 }  // namespace cefqt

@@ -82,6 +82,9 @@ class BrowserViewImpl final : public ViewImpl<CefBrowserView>,
   cef_runtime_style_t runtime_style_ = CEF_RUNTIME_STYLE_CHROME;
   bool browser_requested_ = false;
   bool prefer_accelerators_ = false;
+  // The window went fullscreen for this view's page, and gives that back
+  // when the page leaves fullscreen.
+  bool window_fullscreen_for_page_ = false;
   CefRefPtr<CefBrowser> browser_;
   QPointer<QWebEngineView> web_view_;
 

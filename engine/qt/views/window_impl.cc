@@ -15,6 +15,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <utility>
 
 #include "include/wrapper/cef_helpers.h"
 #include "qt/core/no_vptr_check.h"
@@ -103,8 +104,12 @@ class WindowEventFilter : public QObject {
   CEFQT_NO_VPTR_CHECK bool eventFilter(QObject* object,
                                        QEvent* event) override {
     const QEvent::Type type = event->type();
+    const bool mouse_event = type == QEvent::MouseButtonPress ||
+                             type == QEvent::MouseMove ||
+                             type == QEvent::MouseButtonRelease ||
+                             type == QEvent::MouseButtonDblClick;
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease &&
-        type != QEvent::MouseButtonPress && type != QEvent::MouseMove) {
+        !mouse_event) {
       return false;
     }
     if (!object->isWidgetType())
@@ -114,21 +119,8 @@ class WindowEventFilter : public QObject {
     if (!window)
       return false;
     CefRefPtr<CefWindow> keep_alive = window;
-    if (type == QEvent::MouseButtonPress || type == QEvent::MouseMove) {
-      auto* mouse = static_cast<QMouseEvent*>(event);
-      if (!window->frameless())
-        return false;
-      QPoint point =
-          widget->mapTo(widget->window(), mouse->position().toPoint());
-      if (type == QEvent::MouseMove) {
-        if (mouse->buttons() == Qt::NoButton)
-          window->UpdateResizeCursor(point);
-        return false;
-      }
-      if (mouse->button() != Qt::LeftButton)
-        return false;
-      return window->HandleMousePress(point);
-    }
+    if (mouse_event)
+      return HandleMouseEvent(window, widget, static_cast<QMouseEvent*>(event));
     // Unhandled key events climb to the parents; act on the first receiver
     // only: the focus widget, or the window when nothing in it has focus.
     auto* key = static_cast<QKeyEvent*>(event);
@@ -154,6 +146,41 @@ class WindowEventFilter : public QObject {
 
  private:
   explicit WindowEventFilter(QObject* parent) : QObject(parent) {}
+
+  // The edges and drag regions of a frameless window.
+  static bool HandleMouseEvent(WindowImpl* window,
+                               QWidget* widget,
+                               QMouseEvent* mouse) {
+    // Only the window's own widgets meet them: a menu or a dialog whose
+    // parent is the window is a window of its own, and the drawn window
+    // buttons are buttons even where they lie over a drag region.
+    if (!window->frameless() || widget->window() != window->widget() ||
+        IsOnWindowButtons(widget)) {
+      return false;
+    }
+    const QPoint point =
+        widget->mapTo(widget->window(), mouse->position().toPoint());
+    switch (mouse->type()) {
+      case QEvent::MouseMove:
+        if (mouse->buttons() == Qt::NoButton) {
+          window->UpdateResizeCursor(point);
+          return false;
+        }
+        return window->HandleMouseDrag(point);
+      case QEvent::MouseButtonPress:
+        return mouse->button() == Qt::LeftButton &&
+               window->HandleMousePress(point);
+      case QEvent::MouseButtonRelease:
+        return window->HandleMouseRelease();
+      case QEvent::MouseButtonDblClick:
+        return mouse->button() == Qt::LeftButton &&
+               window->HandleDoubleClick(point);
+      default:
+        return false;
+    }
+  }
+
+  static bool IsOnWindowButtons(QWidget* widget);
 };
 
 bool RegionContains(const CefDraggableRegion& region, const QPoint& point) {
@@ -202,6 +229,15 @@ class WindowButtons : public QWidget {
     layout->addWidget(button);
   }
 };
+
+// static
+bool WindowEventFilter::IsOnWindowButtons(QWidget* widget) {
+  for (QWidget* w = widget; w && !w->isWindow(); w = w->parentWidget()) {
+    if (dynamic_cast<WindowButtons*>(w))
+      return true;
+  }
+  return false;
+}
 
 // static
 CefRefPtr<WindowImpl> WindowImpl::Create(
@@ -787,7 +823,44 @@ bool WindowImpl::HandleMousePress(const QPoint& window_point) {
   const Qt::Edges edges = ResizeEdgesAt(window_point);
   if (edges)
     return handle->startSystemResize(edges);
-  return IsInDraggableRegion(window_point) && handle->startSystemMove();
+  move_pending_ = IsInDraggableRegion(window_point);
+  move_press_point_ = window_point;
+  // The page under a drag region does not see the press.
+  return move_pending_;
+}
+
+bool WindowImpl::HandleMouseDrag(const QPoint& window_point) {
+  if (!move_pending_)
+    return false;
+  // The move starts once the pointer really moves, so that a double click
+  // stays a double click.
+  if ((window_point - move_press_point_).manhattanLength() <
+      QApplication::startDragDistance()) {
+    return true;
+  }
+  move_pending_ = false;
+  QWindow* handle = widget_ ? widget_->windowHandle() : nullptr;
+  if (handle)
+    handle->startSystemMove();
+  return true;
+}
+
+bool WindowImpl::HandleMouseRelease() {
+  return std::exchange(move_pending_, false);
+}
+
+bool WindowImpl::HandleDoubleClick(const QPoint& window_point) {
+  move_pending_ = false;
+  if (!frameless_ || !widget_ || fullscreen_ ||
+      !IsInDraggableRegion(window_point)) {
+    return false;
+  }
+  // As a title bar does: a double click zooms the window or gives it back.
+  if (IsMaximized())
+    Restore();
+  else if (can_maximize_)
+    Maximize();
+  return true;
 }
 
 cef_window_handle_t WindowImpl::GetWindowHandle() {

@@ -3,6 +3,7 @@
 #ifndef CEFQT_VIEWS_WINDOW_IMPL_H_
 #define CEFQT_VIEWS_WINDOW_IMPL_H_
 
+#include <QPoint>
 #include <QPointer>
 
 #include <map>
@@ -116,7 +117,14 @@ class WindowImpl final : public PanelImplT<CefWindow> {
                       bool prefer_accelerators = false);
   // A left press at |window_point| of a frameless window; true when it
   // started a window move (draggable region) or resize (window edge).
+  // Mouse events on the window's own widgets (frameless windows): a press
+  // on an edge resizes; a press and a move in a drag region moves the
+  // window, a double click there zooms it or gives it back. True when the
+  // event was used.
   bool HandleMousePress(const QPoint& window_point);
+  bool HandleMouseDrag(const QPoint& window_point);
+  bool HandleMouseRelease();
+  bool HandleDoubleClick(const QPoint& window_point);
   // The edges a press at |window_point| would resize; none for windows
   // with a frame, fixed-size, maximised or fullscreen windows.
   Qt::Edges ResizeEdgesAt(const QPoint& window_point) const;
@@ -162,6 +170,9 @@ class WindowImpl final : public PanelImplT<CefWindow> {
   float titlebar_height_ = 0;
   bool can_resize_ = true;
   bool can_maximize_ = true;
+  // A left press in a drag region that may still become a move.
+  bool move_pending_ = false;
+  QPoint move_press_point_;
   bool can_minimize_ = true;
   CefRect initial_bounds_;
   cef_show_state_t initial_show_state_ = CEF_SHOW_STATE_NORMAL;

@@ -225,6 +225,13 @@ void PennyloomTabClientHandler::OnLoadingProgressChange(
   tab_manager_->OnLoadingProgressChange(browser, progress);
 }
 
+void PennyloomTabClientHandler::OnFullscreenModeChange(
+    CefRefPtr<CefBrowser> browser,
+    bool fullscreen) {
+  CEF_REQUIRE_UI_THREAD();
+  tab_manager_->OnFullscreenModeChange(browser, fullscreen);
+}
+
 bool PennyloomTabClientHandler::OnConsoleMessage(CefRefPtr<CefBrowser> browser,
                                                  cef_log_severity_t level,
                                                  const CefString& message,

@@ -87,6 +87,9 @@ class PennyloomTabClientHandler : public DefaultClientHandler,
                         int line) override;
   void OnLoadingProgressChange(CefRefPtr<CefBrowser> browser,
                                double progress) override;
+  // A page of a tab entered or left full screen.
+  void OnFullscreenModeChange(CefRefPtr<CefBrowser> browser,
+                              bool fullscreen) override;
 
   // CefContextMenuHandler: the tab page's own menu.
   void OnBeforeContextMenu(CefRefPtr<CefBrowser> browser,

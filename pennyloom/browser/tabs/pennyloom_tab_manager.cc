@@ -753,6 +753,14 @@ void PennyloomTabManager::OnLoadingProgressChange(CefRefPtr<CefBrowser> browser,
   NotifyTabUpdated(index);
 }
 
+void PennyloomTabManager::OnFullscreenModeChange(CefRefPtr<CefBrowser> browser,
+                                                 bool fullscreen) {
+  CEF_REQUIRE_UI_THREAD();
+  if (views_window_ && FindTabIndexByBrowserId(browser->GetIdentifier()) >= 0) {
+    views_window_->SetFullscreen(fullscreen);
+  }
+}
+
 // ---- Observers ----
 // Each loop walks a copy: an observer may add or remove observers.
 

@@ -127,6 +127,11 @@ class PennyloomTabManager : public CefBrowserViewDelegate,
                        const CefString& url) override;
   void OnLoadingProgressChange(CefRefPtr<CefBrowser> browser,
                                double progress) override;
+  // The window follows a tab's page into full screen and back, as it does
+  // for its own browser (an Alloy-style window; a Chrome-style one follows
+  // by itself).
+  void OnFullscreenModeChange(CefRefPtr<CefBrowser> browser,
+                              bool fullscreen) override;
 
   // CefLoadHandler:
   void OnLoadingStateChange(CefRefPtr<CefBrowser> browser,
