@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPageLayout>
@@ -22,6 +23,7 @@
 #include "browser/bridge_messages.h"
 #include "browser/frame_impl.h"
 #include "browser/input_filter.h"
+#include "browser/page_dialog_requests.h"
 #include "browser/page_dialogs.h"
 #include "browser/request_context_impl.h"
 #include "browser/request_impl.h"
@@ -84,6 +86,10 @@ class BrowserPage : public QWebEnginePage {
     RunAlertDialog(QWebEngineView::forPage(this), origin, text);
   }
   bool javaScriptConfirm(const QUrl& origin, const QString& text) override {
+    // The leave-page question of a close is asked without blocking; the web
+    // engine hears "stay" and the browser closes itself on "leave".
+    if (browser_ && browser_->AskLeavePageWithoutWaiting(origin, text))
+      return false;
     const bool accepted =
         RunConfirmDialog(QWebEngineView::forPage(this), origin, text);
     // The leave-page question comes here too.
@@ -621,6 +627,7 @@ BrowserImpl::BrowserImpl(const CreateParams& params)
   if (settings_.background_color != 0)
     page_->setBackgroundColor(QColor::fromRgba(settings_.background_color));
   bridge_ = new PageBridge(page_, this);
+  InstallPageDialogScript(page_, id_);
   InstallRequestInterceptor(this, page_);
   ConnectPage();
 }
@@ -841,6 +848,72 @@ bool BrowserImpl::OnConfirmAnswered(const QString& text, bool accepted) {
   return false;
 }
 
+bool BrowserImpl::AskLeavePageWithoutWaiting(const QUrl& origin,
+                                             const QString& text) {
+  if (!IsLeavePageQuestion(text) || page_dialog_ || destroyed_ ||
+      do_close_ran_ || (!close_requested_ && !close_question_)) {
+    return false;
+  }
+  CefRefPtr<BrowserImpl> self(this);
+  OpenOwnPageDialog(
+      PageDialogType::kLeavePage, origin, text, QString(),
+      [self](bool leave, const QString&) { self->OnLeavePageAnswered(leave); });
+  return true;
+}
+
+void BrowserImpl::OnLeavePageAnswered(bool leave) {
+  if (destroyed_ || do_close_ran_)
+    return;
+  if (leave && close_requested_) {
+    AnswerCloseQuestion(true);
+    OnCloseAllowed();
+    return;
+  }
+  // The page stays: declined, or only asked. The web engine drops a
+  // question asked again before it has taken its "stay"; a round trip
+  // through the page comes back after that.
+  if (!leave)
+    OnCloseDeclined();
+  CefRefPtr<BrowserImpl> self(this);
+  page_->runJavaScript(
+      QStringLiteral("0"), QWebEngineScript::ApplicationWorld,
+      [self, leave](const QVariant&) { self->AnswerCloseQuestion(leave); });
+}
+
+void BrowserImpl::OnPageDialogRequested(PageDialogType type,
+                                        const QUrl& origin,
+                                        const QString& text,
+                                        const QString& default_value,
+                                        QPointer<QWebEngineUrlRequestJob> job) {
+  CEF_REQUIRE_UI_THREAD();
+  // One dialog of a page at a time, as in any browser; a closing page asks
+  // nothing more.
+  if (page_dialog_ || destroyed_ || do_close_ran_) {
+    AnswerPageDialogRequest(job, false, QString());
+    return;
+  }
+  OpenOwnPageDialog(type, origin, text, default_value,
+                    [job](bool accepted, const QString& user_input) {
+                      AnswerPageDialogRequest(job, accepted, user_input);
+                    });
+}
+
+void BrowserImpl::OpenOwnPageDialog(PageDialogType type,
+                                    const QUrl& origin,
+                                    const QString& text,
+                                    const QString& default_value,
+                                    PageDialogDone done) {
+  SetPageDialogOpen(id_, true);
+  const int id = id_;
+  page_dialog_ = OpenPageDialog(
+      page_ ? QWebEngineView::forPage(page_) : nullptr, type, origin, text,
+      default_value,
+      [id, done = std::move(done)](bool accepted, const QString& user_input) {
+        SetPageDialogOpen(id, false);
+        done(accepted, user_input);
+      });
+}
+
 void BrowserImpl::AnswerCloseQuestion(bool may_close) {
   if (!close_question_)
     return;
@@ -910,6 +983,10 @@ void BrowserImpl::FinishClose() {
     return;
   destroyed_ = true;
   CefRefPtr<BrowserImpl> keep_alive(this);
+  ForgetPageDialogScript(id_);
+  // A dialog still open goes with its page, answered as cancelled.
+  if (page_dialog_)
+    page_dialog_->reject();
   AnswerCloseQuestion(true);
   // The developer tools go with the page they inspect.
   CefRefPtr<BrowserImpl> tools = std::move(devtools_);

@@ -12,6 +12,7 @@
 
 #include "browser/browser_host_view.h"
 #include "browser/page_bridge.h"
+#include "browser/page_dialogs.h"
 #include "include/cef_browser.h"
 #include "include/cef_client.h"
 #include "include/cef_request_context.h"
@@ -19,7 +20,9 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+class QDialog;
 class QWebEngineNewWindowRequest;
+class QWebEngineUrlRequestJob;
 class QWebEngineLoadingInfo;
 
 namespace cefqt {
@@ -86,6 +89,18 @@ class BrowserImpl : public CefBrowser, public PageBridge::Delegate {
   // The user answered a confirm of the page (|accepted|); returns the answer
   // the web engine gets.
   bool OnConfirmAnswered(const QString& text, bool accepted);
+  // The web engine's leave-page question while the page is being closed or
+  // asked whether it may close: true when it is asked without blocking (the
+  // engine is then answered "stay"; the browser itself goes on with the
+  // close on "leave").
+  bool AskLeavePageWithoutWaiting(const QUrl& origin, const QString& text);
+  // The page's script asks for an alert, confirm or prompt (see
+  // page_dialog_requests.h); |job| is answered when the dialog closes.
+  void OnPageDialogRequested(PageDialogType type,
+                             const QUrl& origin,
+                             const QString& text,
+                             const QString& default_value,
+                             QPointer<QWebEngineUrlRequestJob> job);
   // The interceptor saw the page's main-frame request (a form sent with POST
   // or not); UI thread.
   void OnMainFrameRequest(bool is_post);
@@ -177,6 +192,13 @@ class BrowserImpl : public CefBrowser, public PageBridge::Delegate {
   void OnWindowCloseRequested();
   void OnCloseAllowed();
   void FinishClose();
+  // Opens the page's one dialog; |done| runs once it has closed.
+  void OpenOwnPageDialog(PageDialogType type,
+                         const QUrl& origin,
+                         const QString& text,
+                         const QString& default_value,
+                         PageDialogDone done);
+  void OnLeavePageAnswered(bool leave);
   // Hands the answer of an open close question to its asker, later.
   void AnswerCloseQuestion(bool may_close);
   void NotifyLoadingState();
@@ -221,6 +243,8 @@ class BrowserImpl : public CefBrowser, public PageBridge::Delegate {
   base::OnceCallback<void(bool)> close_question_;
   std::atomic<bool> destroyed_{false};
   bool render_process_gone_ = false;
+  // The page's open dialog (alert, confirm, prompt or leave-page), if any.
+  QPointer<QDialog> page_dialog_;
 
   // State mirrored for other threads.
   std::mutex lock_;

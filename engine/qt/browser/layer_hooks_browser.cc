@@ -3,6 +3,7 @@
 // preferences after, and an orderly end.
 #include <QStandardPaths>
 
+#include "browser/page_dialog_requests.h"
 #include "browser/preference_manager.h"
 #include "browser/request_context_impl.h"
 #include "browser/scheme_impl.h"
@@ -14,6 +15,7 @@ void CloseAllBrowsersForShutdown();
 
 void BrowserLayerRegisterSchemes(CefRefPtr<CefApp> app) {
   RegisterCustomSchemes(app);
+  RegisterPageDialogScheme();
 }
 
 void BrowserLayerInitialize(CefRefPtr<CefApp> app,

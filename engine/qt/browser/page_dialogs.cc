@@ -2,6 +2,8 @@
 #include "browser/page_dialogs.h"
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 #include <QApplication>
 #include <QDrag>
@@ -40,6 +42,25 @@ QMessageBox* MakeMessageBox(QWidget* page_widget,
   return box;
 }
 
+QInputDialog* MakePromptDialog(QWidget* page_widget,
+                               const QUrl& origin,
+                               const QString& text,
+                               const QString& default_value) {
+  auto* dialog = new QInputDialog(DialogParent(page_widget));
+  const QString title = DialogTitleFor(origin);
+  dialog->setWindowTitle(title);
+  dialog->setWindowModality(Qt::WindowModal);
+  dialog->setInputMode(QInputDialog::TextInput);
+  dialog->setLabelText(text);
+  if (QLabel* label = dialog->findChild<QLabel*>())
+    label->setTextFormat(Qt::PlainText);
+  dialog->setTextValue(default_value);
+  const int title_width =
+      QFontMetrics(dialog->font()).horizontalAdvance(title) + kTitleMargin;
+  dialog->setMinimumWidth(std::max(kMinimumPromptWidth, title_width));
+  return dialog;
+}
+
 // Polls until the drag's own loop has returned, then shows the alert
 // without blocking.
 void ShowAlertAfterDrag(QPointer<QWidget> page_widget,
@@ -75,6 +96,49 @@ bool DragInProgress() {
       return true;
   }
   return false;
+}
+
+QDialog* OpenPageDialog(QWidget* page_widget,
+                        PageDialogType type,
+                        const QUrl& origin,
+                        const QString& text,
+                        const QString& default_value,
+                        PageDialogDone done) {
+  QDialog* dialog = nullptr;
+  // The answer, read when the dialog finishes.
+  std::function<bool()> accepted;
+  std::function<QString()> user_input = [] { return QString(); };
+  if (type == PageDialogType::kPrompt) {
+    QInputDialog* prompt =
+        MakePromptDialog(page_widget, origin, text, default_value);
+    dialog = prompt;
+    accepted = [prompt] { return prompt->result() == QDialog::Accepted; };
+    user_input = [prompt] { return prompt->textValue(); };
+  } else {
+    const bool alert = type == PageDialogType::kAlert;
+    QMessageBox* box = MakeMessageBox(
+        page_widget, origin, text,
+        alert ? QMessageBox::Ok : QMessageBox::Ok | QMessageBox::Cancel);
+    dialog = box;
+    accepted = [box, alert] {
+      return alert || box->clickedButton() == box->button(QMessageBox::Ok);
+    };
+  }
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  // Answered once: when the dialog finishes, or, should it go without
+  // finishing (its window went first), as cancelled.
+  auto pending = std::make_shared<PageDialogDone>(std::move(done));
+  QObject::connect(dialog, &QDialog::finished, dialog,
+                   [pending, accepted, user_input](int) {
+                     if (PageDialogDone answer = std::exchange(*pending, {}))
+                       answer(accepted(), user_input());
+                   });
+  QObject::connect(dialog, &QObject::destroyed, [pending, type]() {
+    if (PageDialogDone answer = std::exchange(*pending, {}))
+      answer(type == PageDialogType::kAlert, QString());
+  });
+  dialog->open();
+  return dialog;
 }
 
 void RunAlertDialog(QWidget* page_widget,
@@ -133,18 +197,8 @@ bool RunPromptDialog(QWidget* page_widget,
                      QString* result) {
   if (DragInProgress())
     return false;
-  QPointer<QInputDialog> dialog = new QInputDialog(DialogParent(page_widget));
-  const QString title = DialogTitleFor(origin);
-  dialog->setWindowTitle(title);
-  dialog->setWindowModality(Qt::WindowModal);
-  dialog->setInputMode(QInputDialog::TextInput);
-  dialog->setLabelText(text);
-  if (QLabel* label = dialog->findChild<QLabel*>())
-    label->setTextFormat(Qt::PlainText);
-  dialog->setTextValue(default_value);
-  const int title_width =
-      QFontMetrics(dialog->font()).horizontalAdvance(title) + kTitleMargin;
-  dialog->setMinimumWidth(std::max(kMinimumPromptWidth, title_width));
+  QPointer<QInputDialog> dialog =
+      MakePromptDialog(page_widget, origin, text, default_value);
   const bool accepted = dialog->exec() == QDialog::Accepted;
   if (dialog && accepted && result)
     *result = dialog->textValue();

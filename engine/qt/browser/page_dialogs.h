@@ -8,10 +8,30 @@
 #include <QUrl>
 #include <functional>
 
+class QDialog;
 class QWidget;
 
 namespace cefqt {
 
+enum class PageDialogType { kAlert, kConfirm, kPrompt, kLeavePage };
+
+// Called once when a page's dialog closes, however it closes: whether the
+// user accepted it, and the prompt's text.
+using PageDialogDone =
+    std::function<void(bool accepted, const QString& user_input)>;
+
+// Opens a page's dialog without a loop of its own: modal to the window of
+// |page_widget| only, so other windows keep taking input. Returns the
+// dialog, which deletes itself once closed.
+QDialog* OpenPageDialog(QWidget* page_widget,
+                        PageDialogType type,
+                        const QUrl& origin,
+                        const QString& text,
+                        const QString& default_value,
+                        PageDialogDone done);
+
+// The blocking forms, for the web engine's own questions that must be
+// answered before it goes on.
 // |page_widget| is the view showing the page (may be null). While a drag
 // runs its own loop no dialog may start a nested one: an alert is shown once
 // the drag has ended, a confirm or prompt is answered as cancelled.

@@ -9,6 +9,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 
+#include "browser/page_dialog_requests.h"
 #include "browser/preference_manager.h"
 #include "browser/scheme_impl.h"
 #include "browser/thread_util.h"
@@ -272,6 +273,7 @@ QWebEngineProfile* ProfileState::profile() {
     profile_->installUrlSchemeHandler(QByteArray::fromStdString(scheme),
                                       scheme_handler_);
   }
+  InstallPageDialogHandler(profile_);
   return profile_;
 }
 

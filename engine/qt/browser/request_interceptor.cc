@@ -8,6 +8,7 @@
 #include <future>
 
 #include "browser/browser_impl.h"
+#include "browser/page_dialog_requests.h"
 #include "browser/request_context_impl.h"
 #include "browser/request_impl.h"
 #include "browser/thread_util.h"
@@ -125,6 +126,9 @@ class RequestInterceptor : public QWebEngineUrlRequestInterceptor {
         browser_id_(browser->GetIdentifier()) {}
 
   void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+    // The engine's own questions of its pages are no requests of the page.
+    if (IsPageDialogRequest(info.requestUrl()))
+      return;
     CefRefPtr<CefBrowser> browser = GetBrowserById(browser_id_);
     if (browser && info.resourceType() ==
                        QWebEngineUrlRequestInfo::ResourceTypeMainFrame) {

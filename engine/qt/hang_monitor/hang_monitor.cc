@@ -80,6 +80,10 @@ class Monitor {
   }
 
   bool unresponsive() const { return unresponsive_; }
+  void set_dialog_open(bool open) {
+    dialog_open_ = open;
+    waiting_since_.start();
+  }
 
   // The client asked to keep waiting: a new deadline starts.
   void KeepWaiting(int generation) {
@@ -106,6 +110,10 @@ class Monitor {
       return;
     if (!ping_outstanding_) {
       SendPing();
+      return;
+    }
+    if (dialog_open_) {
+      waiting_since_.start();
       return;
     }
     if (reported_ || waiting_since_.elapsed() < g_deadline_ms)
@@ -183,6 +191,7 @@ class Monitor {
   bool reported_ = false;
   bool unresponsive_ = false;
   bool renderer_gone_ = false;
+  bool dialog_open_ = false;
 };
 
 // The monitor of |browser_id| on the UI thread, if it still exists.
@@ -233,6 +242,13 @@ bool IsRenderProcessUnresponsive(int browser_id) {
   CEF_REQUIRE_UI_THREAD();
   auto it = Monitors().find(browser_id);
   return it != Monitors().end() && it->second->unresponsive();
+}
+
+void SetPageDialogOpen(int browser_id, bool open) {
+  CEF_REQUIRE_UI_THREAD();
+  auto it = Monitors().find(browser_id);
+  if (it != Monitors().end())
+    it->second->set_dialog_open(open);
 }
 
 void SetHangDeadlineForTesting(int milliseconds) {

@@ -16,6 +16,9 @@ namespace cefqt {
 void StartHangMonitor(CefRefPtr<CefBrowser> browser, QWebEnginePage* page);
 void StopHangMonitor(int browser_id);
 bool IsRenderProcessUnresponsive(int browser_id);
+// While a page's dialog is open its renderer waits for the answer: that
+// wait is no hang.
+void SetPageDialogOpen(int browser_id, bool open);
 
 // How long a ping may go unanswered (default 15 s); tests shorten it.
 void SetHangDeadlineForTesting(int milliseconds);

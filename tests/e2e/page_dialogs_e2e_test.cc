@@ -1,0 +1,156 @@
+// A page's dialog holds only its own window: while an alert, a confirm or a
+// prompt waits in one window, another window takes real clicks and keys,
+// and the answer the user gives reaches the page that asked.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+
+#include "desktop_test.h"
+#include "gtest/gtest.h"
+#include "support/browser_process.h"
+#include "support/child_process.h"
+#include "support/file_util.h"
+
+namespace {
+
+constexpr char kAskingPage[] = R"html(<!DOCTYPE html>
+<html><head><title>Asker</title></head><body style="margin:0">
+<button style="display:block;width:100%;height:100px" onclick="
+  document.title = 'Asking'; alert('Hello'); document.title = 'Alerted';">
+alert</button>
+<button style="display:block;width:100%;height:100px" onclick="
+  document.title = 'Asking';
+  document.title = confirm('Sure?') ? 'Confirmed' : 'Declined';">
+confirm</button>
+<button style="display:block;width:100%;height:100px" onclick="
+  document.title = 'Asking';
+  document.title = 'Said ' + prompt('Name?', '');">
+prompt</button>
+</body></html>)html";
+
+constexpr char kTypingPage[] = R"html(<!DOCTYPE html>
+<html><head><title>Typist</title></head><body style="margin:0">
+<input style="display:block;width:100%;height:100px"
+       oninput="document.title = 'Typed ' + event.data">
+</body></html>)html";
+
+// Below the menu bar, the tab strip and the omnibar, the page begins.
+constexpr int kPageTop = 110;
+
+class PageDialogsE2eTest : public test_support::DesktopTest {
+ protected:
+  PageDialogsE2eTest()
+      : DesktopTest("page-dialogs", std::chrono::seconds(40)) {}
+
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(DesktopTest::SetUp());
+    ASSERT_TRUE(display_.StartWindowManager()) << "openbox did not start";
+    test_support::WriteFile(home_ / "asker.html", kAskingPage);
+    test_support::WriteFile(home_ / "typist.html", kTypingPage);
+  }
+
+  pid_t Launch(const std::string& page, const std::string& log) {
+    return test_support::LaunchBrowser(
+        PENNYLOOM_BINARY_PATH, display_.name(), home_,
+        {"--url=file://" + (home_ / page).string()}, home_ / log);
+  }
+
+  // Runs |command| on the test's display; its first line of output, empty
+  // on failure.
+  std::string FirstLine(const std::string& command) {
+    const std::string line = "DISPLAY=" + display_.name() + " timeout 40 " +
+                             command + " 2>/dev/null";
+    std::string output;
+    FILE* pipe = popen(line.c_str(), "r");
+    if (!pipe)
+      return output;
+    char buffer[256];
+    while (fgets(buffer, sizeof(buffer), pipe))
+      output += buffer;
+    if (pclose(pipe) != 0)
+      return std::string();
+    return output.substr(0, output.find('\n'));
+  }
+
+  // A search fails at once on a window that goes away while it looks; only
+  // then is it worth looking again.
+  std::string WindowTitled(const std::string& pattern) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      const std::string id = FirstLine(
+          "xdotool search --sync --onlyvisible --name '" + pattern + "'");
+      if (!id.empty())
+        return id;
+    }
+    return std::string();
+  }
+
+  bool WaitForTitle(const std::string& title) {
+    return XdoTool("search --sync --onlyvisible --name '^" + title + "$'");
+  }
+
+  // A real click at |x|, |y| of |window|, raised and focused first.
+  bool ClickAt(const std::string& window, int x, int y) {
+    return XdoTool("windowactivate --sync " + window + " mousemove --window " +
+                   window + " " + std::to_string(x) + " " + std::to_string(y) +
+                   " click 1");
+  }
+
+  std::string Log(const std::string& name = "browser.log") {
+    return test_support::ReadFile(home_ / name);
+  }
+};
+
+struct DialogCase {
+  const char* name;
+  int button_y;          // in the page
+  const char* typed;     // into the dialog before Return; may be empty
+  const char* answered;  // the page's title once the answer has come
+};
+
+TEST_F(PageDialogsE2eTest, OtherWindowsWorkWhileADialogWaits) {
+  pid_ = Launch("asker.html", "browser.log");
+  ASSERT_GT(pid_, 0);
+  const std::string asker = WindowTitled("^Asker$");
+  ASSERT_FALSE(asker.empty()) << Log();
+  // A second launch opens the other window in the running browser.
+  const pid_t second = Launch("typist.html", "second.log");
+  ASSERT_GT(second, 0);
+  const std::string typist = WindowTitled("^Typist$");
+  ASSERT_FALSE(typist.empty()) << Log() << Log("second.log");
+  int second_exit = -1;
+  ASSERT_TRUE(test_support::WaitForExit(second, std::chrono::seconds(60),
+                                        &second_exit));
+
+  const DialogCase cases[] = {
+      {"alert", 50, "", "Alerted"},
+      {"confirm", 150, "", "Confirmed"},
+      {"prompt", 250, "teapot", "Said teapot"},
+  };
+  for (const DialogCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(ClickAt(asker, 300, kPageTop + c.button_y));
+    ASSERT_TRUE(WaitForTitle("Asking")) << Log();
+    // The dialog, titled with the page's origin.
+    const std::string dialog = WindowTitled("^file:");
+    ASSERT_FALSE(dialog.empty()) << Log();
+
+    // The other window takes a click and keys while the dialog waits.
+    const std::string key(1, c.name[0]);
+    ASSERT_TRUE(ClickAt(typist, 300, kPageTop + 50));
+    ASSERT_TRUE(XdoTool("type --delay 50 " + key));
+    ASSERT_TRUE(WaitForTitle("Typed " + key)) << Log();
+    EXPECT_TRUE(WaitForTitle("Asking")) << "the dialog was answered early";
+
+    ASSERT_TRUE(XdoTool("windowactivate --sync " + dialog +
+                        " windowfocus --sync " + dialog));
+    if (*c.typed)
+      ASSERT_TRUE(XdoTool("type --delay 50 " + std::string(c.typed)));
+    ASSERT_TRUE(XdoTool("key Return"));
+    EXPECT_TRUE(WaitForTitle(c.answered))
+        << FirstLine("xdotool getwindowname " + asker);
+  }
+}
+
+}  // namespace
