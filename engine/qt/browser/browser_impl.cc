@@ -874,6 +874,10 @@ void BrowserImpl::OnLeavePageAnswered(bool leave) {
   // through the page comes back after that.
   if (!leave)
     OnCloseDeclined();
+  if (!page_) {
+    AnswerCloseQuestion(leave);
+    return;
+  }
   CefRefPtr<BrowserImpl> self(this);
   page_->runJavaScript(
       QStringLiteral("0"), QWebEngineScript::ApplicationWorld,
