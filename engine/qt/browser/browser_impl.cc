@@ -791,6 +791,7 @@ void BrowserImpl::CloseBrowser(bool force_close) {
     OnCloseAllowed();
     return;
   }
+  DismissPageDialog();
   // Runs beforeunload; windowCloseRequested follows when the page agrees.
   page_->triggerAction(QWebEnginePage::RequestClose);
 }
@@ -822,6 +823,7 @@ void BrowserImpl::AskToClose(base::OnceCallback<void(bool)> callback) {
     return;
   }
   close_question_ = std::move(callback);
+  DismissPageDialog();
   // Runs beforeunload: the leave-page question comes to OnConfirmAnswered,
   // and windowCloseRequested follows when the page agrees by itself.
   page_->triggerAction(QWebEnginePage::RequestClose);
@@ -908,6 +910,7 @@ void BrowserImpl::OpenOwnPageDialog(PageDialogType type,
                                     const QString& default_value,
                                     PageDialogDone done) {
   SetPageDialogOpen(id_, true);
+  page_dialog_is_leave_page_ = type == PageDialogType::kLeavePage;
   const int id = id_;
   page_dialog_ = OpenPageDialog(
       page_ ? QWebEngineView::forPage(page_) : nullptr, type, origin, text,
@@ -916,6 +919,14 @@ void BrowserImpl::OpenOwnPageDialog(PageDialogType type,
         SetPageDialogOpen(id, false);
         done(accepted, user_input);
       });
+}
+
+void BrowserImpl::DismissPageDialog() {
+  // The page waits for the dialog's answer and could not run its unload
+  // handlers: closing a page cancels its alert, confirm or prompt. The
+  // leave-page question is the close's own.
+  if (page_dialog_ && !page_dialog_is_leave_page_)
+    page_dialog_->reject();
 }
 
 void BrowserImpl::AnswerCloseQuestion(bool may_close) {

@@ -199,6 +199,8 @@ class BrowserImpl : public CefBrowser, public PageBridge::Delegate {
                          const QString& default_value,
                          PageDialogDone done);
   void OnLeavePageAnswered(bool leave);
+  // Answers the page's open dialog, if any, as cancelled.
+  void DismissPageDialog();
   // Hands the answer of an open close question to its asker, later.
   void AnswerCloseQuestion(bool may_close);
   void NotifyLoadingState();
@@ -245,6 +247,7 @@ class BrowserImpl : public CefBrowser, public PageBridge::Delegate {
   bool render_process_gone_ = false;
   // The page's open dialog (alert, confirm, prompt or leave-page), if any.
   QPointer<QDialog> page_dialog_;
+  bool page_dialog_is_leave_page_ = false;
 
   // State mirrored for other threads.
   std::mutex lock_;

@@ -61,6 +61,24 @@ QInputDialog* MakePromptDialog(QWidget* page_widget,
   return dialog;
 }
 
+// Shows a page's dialog once no drag holds the pointer and the keys.
+void ShowPageDialog(QPointer<QDialog> dialog) {
+  if (!dialog)
+    return;
+  if (DragInProgress()) {
+    QTimer::singleShot(kDragPollMs, dialog,
+                       [dialog]() { ShowPageDialog(dialog); });
+    return;
+  }
+  dialog->open();
+  // It takes the keys when its window has them, or none of ours has (a
+  // window manager need not hand them over); another window the user works
+  // in keeps them.
+  QWidget* parent = dialog->parentWidget();
+  if (parent && (parent->isActiveWindow() || !QApplication::activeWindow()))
+    dialog->activateWindow();
+}
+
 // Polls until the drag's own loop has returned, then shows the alert
 // without blocking.
 void ShowAlertAfterDrag(QPointer<QWidget> page_widget,
@@ -137,7 +155,7 @@ QDialog* OpenPageDialog(QWidget* page_widget,
     if (PageDialogDone answer = std::exchange(*pending, {}))
       answer(type == PageDialogType::kAlert, QString());
   });
-  dialog->open();
+  ShowPageDialog(dialog);
   return dialog;
 }
 

@@ -8,6 +8,7 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTimer>
@@ -152,10 +153,11 @@ class WindowEventFilter : public QObject {
                                QWidget* widget,
                                QMouseEvent* mouse) {
     // Only the window's own widgets meet them: a menu or a dialog whose
-    // parent is the window is a window of its own, and the drawn window
-    // buttons are buttons even where they lie over a drag region.
+    // parent is the window is a window of its own, and the menu bar and the
+    // drawn window buttons are controls even where they lie over a drag
+    // region.
     if (!window->frameless() || widget->window() != window->widget() ||
-        IsOnWindowButtons(widget)) {
+        IsOnWindowControls(widget)) {
       return false;
     }
     const QPoint point =
@@ -180,7 +182,7 @@ class WindowEventFilter : public QObject {
     }
   }
 
-  static bool IsOnWindowButtons(QWidget* widget);
+  static bool IsOnWindowControls(QWidget* widget);
 };
 
 bool RegionContains(const CefDraggableRegion& region, const QPoint& point) {
@@ -231,9 +233,9 @@ class WindowButtons : public QWidget {
 };
 
 // static
-bool WindowEventFilter::IsOnWindowButtons(QWidget* widget) {
+bool WindowEventFilter::IsOnWindowControls(QWidget* widget) {
   for (QWidget* w = widget; w && !w->isWindow(); w = w->parentWidget()) {
-    if (dynamic_cast<WindowButtons*>(w))
+    if (dynamic_cast<WindowButtons*>(w) || qobject_cast<QMenuBar*>(w))
       return true;
   }
   return false;
