@@ -1,5 +1,7 @@
 #include "platform/application.h"
 
+#include <vector>
+
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -66,9 +68,33 @@ class AccessibilityObserver : public QAccessible::ActivationObserver {
   }
 };
 
+// The menus (|menu| or its submenus) holding an item whose key equivalent
+// is |keys|, whatever the item's state.
+void CollectMenusWithKeys(Menu* menu,
+                          const QKeySequence& keys,
+                          std::vector<Menu*>* found) {
+  if (!menu) {
+    return;
+  }
+  bool holds = false;
+  for (int i = 0; i < menu->NumberOfItems(); ++i) {
+    MenuItem* item = menu->ItemAtIndex(i);
+    if (item->is_separator()) {
+      continue;
+    }
+    if (item->submenu()) {
+      CollectMenusWithKeys(item->submenu(), keys, found);
+    } else if (!holds && !item->key_equivalent().empty() &&
+               KeyEquivalentOf(item) == keys) {
+      holds = true;
+      found->push_back(menu);
+    }
+  }
+}
+
 // The item of |menu| (or its submenus) whose key equivalent is |keys| and
 // that can be chosen now; a disabled item leaves the key to the window.
-MenuItem* FindKeyEquivalent(Application* app,
+MenuItem* FindChoosableItem(Application* app,
                             Menu* menu,
                             const QKeySequence& keys) {
   if (!menu) {
@@ -80,7 +106,7 @@ MenuItem* FindKeyEquivalent(Application* app,
       continue;
     }
     if (item->submenu()) {
-      if (MenuItem* found = FindKeyEquivalent(app, item->submenu(), keys)) {
+      if (MenuItem* found = FindChoosableItem(app, item->submenu(), keys)) {
         return found;
       }
     } else if (!item->key_equivalent().empty() &&
@@ -89,6 +115,24 @@ MenuItem* FindKeyEquivalent(Application* app,
     }
   }
   return nullptr;
+}
+
+// The item that takes |keys| now. The menus that hold such a key are
+// brought up to date first, as when they open: their enabled and hidden
+// states were set at their last opening, which may be long ago.
+MenuItem* FindKeyEquivalent(Application* app,
+                            Menu* menu,
+                            const QKeySequence& keys) {
+  std::vector<Menu*> holders;
+  CollectMenusWithKeys(menu, keys, &holders);
+  if (holders.empty()) {
+    return nullptr;
+  }
+  for (Menu* holder : holders) {
+    holder->Update();
+  }
+  // The update may have replaced the items that were found.
+  return FindChoosableItem(app, menu, keys);
 }
 
 // The top-level widget an event for |object| belongs to.

@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,63 @@ TEST(CommandTableTest, EveryKeyHasOneMeaningWhereItActs) {
             << binding.command << " is taken";
       }
     }
+  }
+}
+
+// Whatever place a key acts in (menus, accelerators, the window, the tab
+// pages), it means one command. Ctrl plays both the command and the
+// control key here, so those two count as one key.
+TEST(CommandTableTest, NoTwoCommandsShareAKey) {
+  std::map<std::pair<int, uint32_t>, int> command_of_key;
+  for (const commands::KeyBinding& binding : commands::AllKeyBindings()) {
+    uint32_t modifiers = binding.key.modifiers;
+    if (modifiers & commands::kControl) {
+      modifiers = (modifiers & ~commands::kControl) | commands::kCommand;
+    }
+    auto [it, inserted] = command_of_key.emplace(
+        std::make_pair(binding.key.key_code, modifiers), binding.command);
+    EXPECT_TRUE(inserted || it->second == binding.command)
+        << "key " << binding.key.key_code << " (modifiers " << modifiers
+        << ") means " << it->second << " and " << binding.command;
+  }
+  // The two that once shared Ctrl+Shift+W.
+  const commands::Key close_window =
+      commands::MenuKeyOf(commands::kCloseWindow);
+  const commands::Key manage = commands::MenuKeyOf(commands::kManageWatching);
+  EXPECT_NE(0, manage.key_code);
+  EXPECT_FALSE(close_window.key_code == manage.key_code &&
+               close_window.modifiers == manage.modifiers);
+}
+
+TEST(CommandTableTest, TabAndFindKeys) {
+  constexpr int kKeyPageUp = 33;
+  constexpr int kKeyPageDown = 34;
+  constexpr int kKeyF = 70;
+  constexpr int kKeyF3 = 114;
+  const struct {
+    commands::KeyUse use;
+    int key_code;
+    uint32_t modifiers;
+    commands::CommandId expected;
+  } cases[] = {
+      {commands::kWindowKey, kKeyPageDown, commands::kCommand,
+       commands::kNextTab},
+      {commands::kTabPageKey, kKeyPageDown, commands::kCommand,
+       commands::kNextTab},
+      {commands::kWindowKey, kKeyPageUp, commands::kCommand,
+       commands::kPreviousTab},
+      {commands::kTabPageKey, kKeyPageUp, commands::kCommand,
+       commands::kPreviousTab},
+      {commands::kWindowKey, kKeyF, commands::kCommand, commands::kFind},
+      {commands::kInMenus, kKeyF, commands::kCommand, commands::kFind},
+      {commands::kWindowKey, kKeyF3, 0, commands::kFindNext},
+      {commands::kWindowKey, kKeyF3, commands::kShift, commands::kFindPrevious},
+  };
+  for (const auto& c : cases) {
+    const commands::KeyBinding* binding =
+        commands::FindKeyBinding(c.use, c.key_code, c.modifiers);
+    EXPECT_EQ(c.expected, binding ? binding->command : commands::kNoCommand)
+        << c.key_code;
   }
 }
 

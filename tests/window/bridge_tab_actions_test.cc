@@ -177,5 +177,44 @@ TEST_F(BridgeTabActionsTest, DragRegionsGoToTheWindowOfTheSendingTabStrip) {
   EXPECT_TRUE(other.CloseAndWait());
 }
 
+// In a window without sidebars the tab strip's actions act on the tabs of
+// the strip's own window.
+TEST_F(BridgeTabActionsTest, TheTabStripOfAWindowWithoutSidebarsWorks) {
+  OpenWindow plain(
+      std::make_unique<RootWindowConfig>(CommandLineWith({"disable-sidebar"})));
+  ASSERT_TRUE(plain.ready());
+  CefRefPtr<ViewsWindow> views = plain.views_window();
+  auto strip = [&]() -> CefRefPtr<CefFrame> {
+    CefRefPtr<PennyloomTabStripHtml> tab_strip = views->GetTabStrip();
+    CefRefPtr<CefBrowser> browser =
+        tab_strip ? tab_strip->GetBrowser() : nullptr;
+    return browser ? browser->GetMainFrame() : nullptr;
+  };
+  ASSERT_TRUE(RunUntil([&] {
+    return views->GetTabManager() &&
+           views->GetTabManager()->GetTabCount() == 1 && strip() &&
+           strip()->GetURL().ToString().starts_with("pennyloom://tabs/");
+  }));
+  ASSERT_EQ(nullptr, views->GetActiveSidebar());
+  MainContext::Get()->GetRootWindowManager()->OnRootWindowActivated(
+      plain.root());
+
+  CefRefPtr<PennyloomTabManager> tabs = views->GetTabManager();
+  EXPECT_EQ(R"({"newTabIndex":1,"success":true})",
+            AskAs(strip(), R"({"action":"tabCreate"})"));
+  EXPECT_EQ(2u, tabs->GetTabCount());
+  EXPECT_EQ(kSucceeded,
+            AskAs(strip(), R"({"action":"tabActivate","tabIndex":0})"));
+  EXPECT_EQ(0, tabs->GetActiveTabIndex());
+  EXPECT_EQ(kSucceeded,
+            AskAs(strip(),
+                  R"({"action":"tabClose","browserId":)" +
+                      std::to_string(tabs->GetTabState(1)->browser_id) + "}"));
+  EXPECT_EQ(1u, tabs->GetTabCount());
+  // The fixture's window, with its sidebar, kept its one tab.
+  EXPECT_EQ(1u, tabs_->GetTabCount());
+  EXPECT_TRUE(plain.CloseAndWait());
+}
+
 }  // namespace
 }  // namespace client::window_test

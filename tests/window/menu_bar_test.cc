@@ -3,6 +3,7 @@
 // list) and what the items do on real windows.
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -11,12 +12,16 @@
 
 #include <sqlite3.h>
 
+#include <QCoreApplication>
 #include <QDialog>
+#include <QKeyEvent>
+#include <QWidget>
 
 #include <chrono>
 #include <cstdlib>
 
 #include "gtest/gtest.h"
+#include "include/cef_command_ids.h"
 #include "include/cef_id_mappers.h"
 #include "pennyloom/browser/app/main_context.h"
 #include "pennyloom/browser/commands/menu_bar_commands.h"
@@ -149,9 +154,10 @@ TEST_F(MenuBarTest, MenusAfterAddBrowserMenus) {
     int index;
     const char* title;
     long tag;
-  } tops[] = {{0, "Pennyloom", 0}, {1, "File", 1},      {2, "Format", 4},
-              {3, "View", 5},      {4, "History", 9},   {5, "Watching", 10},
-              {6, "Tabs", 12},     {7, "Profiles", 13}, {8, "Tests", 8}};
+  } tops[] = {{0, "Pennyloom", 0}, {1, "File", 1},  {2, "Edit", 0},
+              {3, "Format", 4},    {4, "View", 5},  {5, "History", 9},
+              {6, "Watching", 10}, {7, "Tabs", 12}, {8, "Profiles", 13},
+              {9, "Tests", 8}};
   for (const TopCase& top : tops) {
     MenuItem* item = main_menu->ItemAtIndex(top.index);
     ASSERT_NE(nullptr, item) << top.title;
@@ -196,7 +202,7 @@ TEST_F(MenuBarTest, MenusAfterAddBrowserMenus) {
       {9, "Clear History...", "menuHistoryClear:", "", 0, false},
       {10, "Watch This Product...", "menuWatchingAdd:", "Ctrl+Shift+D", 0,
        false},
-      {10, "Manage Watching...", "menuWatchingShowAll:", "Ctrl+Shift+W", 0,
+      {10, "Manage Watching...", "menuWatchingShowAll:", "Ctrl+Shift+M", 0,
        false},
       {12, "Select Next Tab", "menuTabsNext:", "Ctrl+Tab", 0, false},
       {12, "Select Previous Tab", "menuTabsPrevious:", "Ctrl+Shift+Tab", 0,
@@ -232,12 +238,87 @@ TEST_F(MenuBarTest, MenusAfterAddBrowserMenus) {
     EXPECT_EQ(count, MenuWithTag(tag)->NumberOfItems()) << tag;
   }
 
+  // The Edit menu sends the find commands to the window.
+  Menu* edit_menu = main_menu->ItemAtIndex(2)->submenu();
+  const struct {
+    const char* title;
+    long tag;
+    const char* keys;
+  } finds[] = {{"Find...", IDC_FIND, "Ctrl+F"},
+               {"Find Next", IDC_FIND_NEXT, "Ctrl+G"},
+               {"Find Previous", IDC_FIND_PREVIOUS, "Ctrl+Shift+G"}};
+  ASSERT_EQ(3, edit_menu->NumberOfItems());
+  for (int i = 0; i < 3; ++i) {
+    MenuItem* item = edit_menu->ItemAtIndex(i);
+    EXPECT_EQ(finds[i].title, item->title());
+    EXPECT_EQ("commandDispatch:", item->action());
+    EXPECT_EQ(finds[i].tag, item->tag());
+    EXPECT_EQ(finds[i].keys, platform::KeyEquivalentDisplayText(item));
+  }
+
   // The application menu's "," item now opens the settings.
   Menu* app_menu = main_menu->ItemAtIndex(0)->submenu();
   MenuItem* settings = ItemWithAction(app_menu, "menuSettingsOpen:");
   ASSERT_NE(nullptr, settings);
   EXPECT_EQ("Settings\u2026", settings->title());
   EXPECT_EQ("Ctrl+,", platform::KeyEquivalentDisplayText(settings));
+}
+
+// Every menu, opened as a person would open it with a tabbed window
+// active, offers each key for one thing only.
+TEST_F(MenuBarTest, NoTwoCommandsShareAKey) {
+  std::unique_ptr<OpenWindow> window = OpenTabbedWindow();
+  std::map<std::string, std::string> action_of_key;
+  std::function<void(Menu*)> walk = [&](Menu* menu) {
+    menu->Update();
+    for (int i = 0; i < menu->NumberOfItems(); ++i) {
+      MenuItem* item = menu->ItemAtIndex(i);
+      if (item->submenu()) {
+        walk(item->submenu());
+        continue;
+      }
+      const std::string keys = platform::KeyEquivalentDisplayText(item);
+      if (keys.empty()) {
+        continue;
+      }
+      // The same command may stand in two menus (Reopen Closed Tab);
+      // a tab item's action is the same for each tab, its key is not.
+      const std::string meaning = item->action() + "#" +
+                                  (item->action() == "menuTabsTabItemClicked:"
+                                       ? std::to_string(item->tag())
+                                       : std::string());
+      auto [it, inserted] = action_of_key.emplace(keys, meaning);
+      EXPECT_TRUE(inserted || it->second == meaning)
+          << keys << " is shown for " << it->second << " and for "
+          << item->title();
+    }
+  };
+  walk(app_->main_menu());
+  EXPECT_EQ("menuFileCloseWindow:#", action_of_key["Ctrl+Shift+W"]);
+}
+
+// A menu's key acts on the menu's state when the key comes, though the
+// menu was last opened in another state: opened without a window, the Tabs
+// menu disabled its items; Ctrl+Tab must still select the next tab once a
+// tabbed window is there.
+TEST_F(MenuBarTest, AKeyIsCheckedAgainstTheStateWhenItComes) {
+  Menu* tabs_menu = Opened(commands::kMenuTagTabs);
+  ASSERT_NE(nullptr, tabs_menu);
+  ASSERT_FALSE(ItemWithAction(tabs_menu, "menuTabsNext:")->enabled());
+
+  std::unique_ptr<OpenWindow> window = OpenTabbedWindow();
+  CefRefPtr<PennyloomTabManager> tabs = window->views_window()->GetTabManager();
+  ASSERT_GE(tabs->CreateTab(PageUrl("second"), -1), 0);
+  tabs->ActivateTab(0);
+
+  app_->InstallKeyEquivalentFilter();
+  QWidget shows_menu_bar;
+  platform::ShowMenuBarInWindow(&shows_menu_bar);
+  QKeyEvent key(QEvent::ShortcutOverride, Qt::Key_Tab, Qt::ControlModifier);
+  key.ignore();
+  QCoreApplication::sendEvent(&shows_menu_bar, &key);
+  EXPECT_TRUE(key.isAccepted());
+  EXPECT_EQ(1, tabs->GetActiveTabIndex());
 }
 
 TEST_F(MenuBarTest, DefinitionsWithoutWhatAStepNeedsSkipIt) {

@@ -30,6 +30,7 @@
 #include "browser/request_interceptor.h"
 #include "browser/thread_util.h"
 #include "dialogs/file_dialog.h"
+#include "find/find_in_page.h"
 #include "hang_monitor/hang_monitor.h"
 #include "include/base/cef_logging.h"
 #include "include/cef_life_span_handler.h"
@@ -363,18 +364,15 @@ class HostImpl : public CefBrowserHost {
             bool forward,
             bool matchCase,
             bool findNext) override {
-    const QString text = QString::fromStdString(searchText.ToString());
-    OnUI([text, forward, matchCase](BrowserImpl* b) {
-      QWebEnginePage::FindFlags flags;
-      if (!forward)
-        flags |= QWebEnginePage::FindBackward;
-      if (matchCase)
-        flags |= QWebEnginePage::FindCaseSensitively;
-      b->page()->findText(text, flags);
+    const CefString text = searchText;
+    OnUI([text, forward, matchCase, findNext](BrowserImpl* b) {
+      FindInPage(b, text, forward, matchCase, findNext);
     });
   }
   void StopFinding(bool clearSelection) override {
-    OnUI([](BrowserImpl* b) { b->page()->findText(QString()); });
+    OnUI([clearSelection](BrowserImpl* b) {
+      StopFindingInPage(b, clearSelection);
+    });
   }
   void ShowDevTools(const CefWindowInfo& windowInfo,
                     CefRefPtr<CefClient> client,

@@ -1,10 +1,12 @@
 // The tab actions of the tab strip and the other product pages: they act on
-// the tabs of the window that owns the active window's active sidebar.
+// the tabs of the sending page's window, else of the window that owns the
+// active window's active sidebar.
 
 #include <cstdio>
 #include <vector>
 
 #include "include/base/cef_logging.h"
+#include "pennyloom/browser/app/main_context.h"
 #include "pennyloom/browser/bridge/bridge_action.h"
 #include "pennyloom/browser/bridge/bridge_action_families.h"
 #include "pennyloom/browser/bridge/bridge_action_names.h"
@@ -14,6 +16,8 @@
 #include "pennyloom/browser/tabs/pennyloom_tab_manager.h"
 #include "pennyloom/browser/tabs/pennyloom_tab_strip_client_handler.h"
 #include "pennyloom/browser/tabs/pennyloom_tab_strip_html.h"
+#include "pennyloom/browser/window/root_window_manager.h"
+#include "pennyloom/browser/window/root_window_views.h"
 #include "pennyloom/browser/window/views_window.h"
 
 namespace client::pennyloom_http {
@@ -22,8 +26,44 @@ namespace {
 
 constexpr char kStartPageURL[] = "pennyloom://app/startpage";
 
-// The window that owns the active window's active sidebar, or null.
-ViewsWindow* GetTargetWindow() {
+// The window whose tab shows |browser|, or null.
+ViewsWindow* FindWindowOfTab(CefRefPtr<CefBrowser> browser) {
+  RootWindowManager* manager = MainContext::Get()->GetRootWindowManager();
+  if (!browser || !manager) {
+    return nullptr;
+  }
+  for (const scoped_refptr<RootWindow>& root : manager->GetRootWindows()) {
+    if (!root->IsViewsHosted()) {
+      continue;
+    }
+    CefRefPtr<ViewsWindow> window =
+        static_cast<RootWindowViews*>(root.get())->GetViewsWindow();
+    CefRefPtr<PennyloomTabManager> tabs =
+        window ? window->GetTabManager() : nullptr;
+    if (tabs && tabs->FindTabIndexByBrowserId(browser->GetIdentifier()) >= 0) {
+      return window.get();
+    }
+  }
+  return nullptr;
+}
+
+// The window the request acts on: the one the sending page belongs to (its
+// tab strip, one of its sidebars or tabs), so that a window without
+// sidebars has working tabs; else the window that owns the active window's
+// active sidebar.
+ViewsWindow* GetTargetWindow(const ActionRequest& request) {
+  if (ViewsWindow* owner =
+          PennyloomTabStripClientHandler::GetOwnerWindowForBrowser(
+              request.browser)) {
+    return owner;
+  }
+  if (CefRefPtr<ViewsWindow> owner =
+          FindSidebarInAnyWindow(request.browser).window) {
+    return owner.get();
+  }
+  if (ViewsWindow* owner = FindWindowOfTab(request.browser)) {
+    return owner;
+  }
   CefRefPtr<PennyloomSidebar> sidebar = FindSidebarOrActive(nullptr);
   return sidebar ? sidebar->GetOwnerWindow() : nullptr;
 }
@@ -31,7 +71,7 @@ ViewsWindow* GetTargetWindow() {
 // The target window's tab manager, or null after answering why there is
 // none.
 CefRefPtr<PennyloomTabManager> GetTabManager(const ActionRequest& request) {
-  ViewsWindow* window = GetTargetWindow();
+  ViewsWindow* window = GetTargetWindow(request);
   if (!window) {
     AnswerFailure(request, "No window available");
     return nullptr;
@@ -48,8 +88,8 @@ CefRefPtr<PennyloomTabManager> GetTabManager(const ActionRequest& request) {
 }
 
 // Has the target window push its whole tab list to the tab strip page.
-void SyncTabStripState() {
-  ViewsWindow* window = GetTargetWindow();
+void SyncTabStripState(const ActionRequest& request) {
+  ViewsWindow* window = GetTargetWindow(request);
   if (window && window->IsTabsEnabled()) {
     window->SyncTabStripState();
   }
@@ -93,7 +133,7 @@ ActionFunction IndexAction(TabOperation operation, bool sync) {
     }
     operation(tab_manager, index);
     if (sync) {
-      SyncTabStripState();
+      SyncTabStripState(request);
     }
     AnswerSucceeded(request);
   };
@@ -114,7 +154,7 @@ void HandleTabClose(const ActionRequest& request) {
     return;
   }
   tab_manager->CloseTab(index);
-  SyncTabStripState();
+  SyncTabStripState(request);
   AnswerSucceeded(request);
 }
 
@@ -138,7 +178,7 @@ void HandleTabCreate(const ActionRequest& request) {
   if (GetBoolMember(request, "activate", true)) {
     tab_manager->ActivateTab(new_index);
   }
-  SyncTabStripState();
+  SyncTabStripState(request);
   AnswerNewTabIndex(request, new_index);
 }
 
@@ -159,7 +199,7 @@ void HandleTabMove(const ActionRequest& request) {
     return;
   }
   tab_manager->MoveTab(from_index, to_index);
-  SyncTabStripState();
+  SyncTabStripState(request);
   AnswerSucceeded(request);
 }
 
@@ -174,7 +214,7 @@ void HandleTabContextMenu(const ActionRequest& request) {
   const int y = GetIntMember(request, "y");
   LOG(INFO) << "PennyloomHTTP: Tab context menu requested for tab " << index
             << " at (" << x << ", " << y << ")";
-  ViewsWindow* window = GetTargetWindow();
+  ViewsWindow* window = GetTargetWindow(request);
   if (!window) {
     AnswerFailure(request, "No window available");
     return;
@@ -270,7 +310,7 @@ void HandleTabCreateWithProduct(const ActionRequest& request) {
           url.c_str(), identifier.c_str());
   const int new_index = tab_manager->CreateTab(url, -1);
   tab_manager->ActivateTab(new_index);
-  SyncTabStripState();
+  SyncTabStripState(request);
   if (!identifier.empty()) {
     ShowProductInSidebar(new_index, identifier, url, request);
   }

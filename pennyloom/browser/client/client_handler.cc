@@ -105,6 +105,11 @@ void ClientHandler::OnDraggableRegionsChanged(
   NotifyDraggableRegions(regions);
 }
 
+CefRefPtr<CefFindHandler> ClientHandler::GetFindHandler() {
+  CHECK(CefCurrentlyOn(TID_UI));
+  return delegate_ ? delegate_->GetFindHandler() : nullptr;
+}
+
 bool ClientHandler::OnDragEnter(CefRefPtr<CefBrowser> browser,
                                 CefRefPtr<CefDragData> dragData,
                                 CefDragHandler::DragOperationsMask mask) {

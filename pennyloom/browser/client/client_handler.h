@@ -7,6 +7,7 @@
 
 #include "include/cef_client.h"
 #include "include/cef_drag_handler.h"
+#include "include/cef_find_handler.h"
 #include "include/cef_keyboard_handler.h"
 #include "include/cef_menu_model.h"
 #include "pennyloom/browser/client/base_client_handler.h"
@@ -60,6 +61,9 @@ class ClientHandler : public BaseClientHandler,
 
     // The browser is about to take focus; true cancels it.
     virtual bool OnSetFocus(cef_focus_source_t source) { return false; }
+    // Where the browser's find results go (the window's find bar); UI
+    // thread.
+    virtual CefRefPtr<CefFindHandler> GetFindHandler() { return nullptr; }
     virtual void OnTakeFocus(bool next) {}
 
     // The last step of building the context menu.
@@ -143,6 +147,7 @@ class ClientHandler : public BaseClientHandler,
     return download_handler_;
   }
   CefRefPtr<CefDragHandler> GetDragHandler() override { return this; }
+  CefRefPtr<CefFindHandler> GetFindHandler() override;
   CefRefPtr<CefKeyboardHandler> GetKeyboardHandler() override { return this; }
   CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() override {
     return life_span_handler_;

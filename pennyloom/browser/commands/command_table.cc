@@ -2,12 +2,16 @@
 
 #include <iterator>
 
+#include "include/cef_command_ids.h"
+
 namespace client::commands {
 
 namespace {
 
 // Windows virtual key codes.
 constexpr int kKeyTab = 9;
+constexpr int kKeyPageUp = 33;
+constexpr int kKeyPageDown = 34;
 constexpr int kKeyEscape = 27;
 constexpr int kKeyLeft = 37;
 constexpr int kKeyRight = 39;
@@ -15,6 +19,7 @@ constexpr int kKey0 = 48;
 constexpr int kKeyNumpad0 = 96;
 constexpr int kKeyNumpadAdd = 107;
 constexpr int kKeyNumpadSubtract = 109;
+constexpr int kKeyF3 = 114;
 constexpr int kKeyF5 = 116;
 constexpr int kKeyF11 = 122;
 constexpr int kKeyF12 = 123;
@@ -22,9 +27,12 @@ constexpr int kKeyPlus = 187;  // "=" and "+"
 constexpr int kKeyMinus = 189;
 constexpr int kKey1 = 49;
 constexpr int kKeyD = 68;
+constexpr int kKeyF = 70;
+constexpr int kKeyG = 71;
 constexpr int kKeyH = 72;
 constexpr int kKeyI = 73;
 constexpr int kKeyL = 76;
+constexpr int kKeyM = 77;
 constexpr int kKeyN = 78;
 constexpr int kKeyO = 79;
 constexpr int kKeyP = 80;
@@ -181,7 +189,15 @@ constexpr Command kCommands[] = {
      "menuProfilesGuest:"},
     {kManageProfiles, "profiles.manage", "Manage Profiles...",
      "menuProfilesManage:"},
+
+    // Find in page, sent to the window as Chrome commands.
+    {kFind, "edit.find", "Find...", "commandDispatch:"},
+    {kFindNext, "edit.find_next", "Find Next", "commandDispatch:"},
+    {kFindPrevious, "edit.find_previous", "Find Previous", "commandDispatch:"},
 };
+
+static_assert(kFind == IDC_FIND && kFindNext == IDC_FIND_NEXT &&
+              kFindPrevious == IDC_FIND_PREVIOUS);
 
 constexpr uint32_t kCommandShift = kCommand | kShift;
 
@@ -258,14 +274,23 @@ constexpr KeyBinding kKeyBindings[] = {
     {kShowDevTools, {kKeyF12, 0}, kWindowKey},
     {kShowDevTools, {kKeyI, kCommandShift}, kWindowKey},
     {kStopLoading, {kKeyEscape, 0}, kWindowKey},
+    {kNextTab, {kKeyPageDown, kCommand}, kWindowKey | kTabPageKey},
+    {kPreviousTab, {kKeyPageUp, kCommand}, kWindowKey | kTabPageKey},
 
-    // The menu bar only. ("Manage Watching..." shares Close Window's key,
-    // which the menu bar gives it; the first item with a key takes it.)
+    // The menu bar only.
     {kQuit, {kKeyQ, kCommand}, kInMenus},
     {kWatchThisPage, {kKeyD, kCommandShift}, kInMenus},
     {kPrint, {kKeyP, kCommand}, kInMenus},
     {kHome, {kKeyH, kCommandShift}, kInMenus},
     {kShowAllHistory, {kKeyY, kCommandShift}, kInMenus},
+    {kManageWatching, {kKeyM, kCommandShift}, kInMenus},
+
+    // Find in page: the menu's keys, and F3 as Linux users know it.
+    {kFind, {kKeyF, kCommand}, kInMenus | kWindowKey},
+    {kFindNext, {kKeyG, kCommand}, kInMenus | kWindowKey},
+    {kFindPrevious, {kKeyG, kCommandShift}, kInMenus | kWindowKey},
+    {kFindNext, {kKeyF3, 0}, kWindowKey},
+    {kFindPrevious, {kKeyF3, kShift}, kWindowKey},
 };
 
 constexpr CommandId kWindowTestsMenu[] = {

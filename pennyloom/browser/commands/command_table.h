@@ -130,6 +130,12 @@ enum CommandId : int {
   kNewProfile = 33115,
   kGuestWindow = 33116,
   kManageProfiles = 33117,
+
+  // Find in page: Chrome's command numbers, which the menu bar's items
+  // carry as their tags.
+  kFind = 37000,
+  kFindNext = 37001,
+  kFindPrevious = 37002,
 };
 
 // The Tests range, both ends included.

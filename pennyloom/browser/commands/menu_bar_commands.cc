@@ -31,13 +31,12 @@ unsigned MenuModifiersOf(uint32_t modifiers) {
   return menu_modifiers;
 }
 
-platform::MenuCommand MenuCommandOf(const Command& command,
-                                    CommandId key_from = kNoCommand) {
+platform::MenuCommand MenuCommandOf(const Command& command) {
   platform::MenuCommand menu_command;
   menu_command.title = std::string(command.label);
   menu_command.action = std::string(command.menu_action);
   menu_command.tag = command.id;
-  const Key key = MenuKeyOf(key_from != kNoCommand ? key_from : command.id);
+  const Key key = MenuKeyOf(command.id);
   menu_command.key_equivalent = KeyEquivalentText(key.key_code);
   menu_command.key_modifiers = MenuModifiersOf(key.modifiers);
   return menu_command;
@@ -78,14 +77,12 @@ std::string KeyEquivalentText(int key_code) {
   }
 }
 
-platform::MenuItem* AddMenuBarItem(platform::Menu* menu,
-                                   CommandId id,
-                                   CommandId key_from) {
+platform::MenuItem* AddMenuBarItem(platform::Menu* menu, CommandId id) {
   const Command* command = FindCommand(id);
   if (!menu || !command) {
     return nullptr;
   }
-  const platform::MenuCommand menu_command = MenuCommandOf(*command, key_from);
+  const platform::MenuCommand menu_command = MenuCommandOf(*command);
   platform::MenuItem* item = menu->AddItem(
       menu_command.title, menu_command.action, menu_command.key_equivalent);
   item->set_tag(menu_command.tag);

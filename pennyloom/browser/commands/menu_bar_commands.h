@@ -19,11 +19,9 @@ bool LookUpMenuCommand(const std::string& name, platform::MenuCommand* command);
 // empty for a key that has none.
 std::string KeyEquivalentText(int key_code);
 
-// Adds the command |id| to |menu| as the table gives it, with the menu key
-// of |key_from| instead when given; its target is left to the caller.
-platform::MenuItem* AddMenuBarItem(platform::Menu* menu,
-                                   CommandId id,
-                                   CommandId key_from = kNoCommand);
+// Adds the command |id| to |menu| as the table gives it, with its own menu
+// key; its target is left to the caller.
+platform::MenuItem* AddMenuBarItem(platform::Menu* menu, CommandId id);
 
 }  // namespace client::commands
 

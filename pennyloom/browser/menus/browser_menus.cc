@@ -27,8 +27,6 @@ struct MenuRow {
   CommandId command;
   long tag = 0;
   bool hidden = false;
-  // Another command whose key this item shows (the same key in two places).
-  CommandId key_of = commands::kNoCommand;
 };
 
 constexpr MenuRow kSeparator = {commands::kNoCommand};
@@ -64,7 +62,7 @@ constexpr MenuRow kHistoryMenu[] = {
 
 constexpr MenuRow kWatchingMenu[] = {
     {commands::kWatchThisPage},
-    {commands::kManageWatching, 0, false, commands::kCloseWindow},
+    {commands::kManageWatching},
 };
 
 constexpr MenuRow kTabsMenu[] = {
@@ -87,8 +85,7 @@ void AddRows(platform::Menu* menu,
       menu->AddSeparator();
       continue;
     }
-    platform::MenuItem* item =
-        commands::AddMenuBarItem(menu, row.command, row.key_of);
+    platform::MenuItem* item = commands::AddMenuBarItem(menu, row.command);
     if (!item) {
       continue;
     }

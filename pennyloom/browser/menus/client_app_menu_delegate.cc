@@ -265,6 +265,9 @@ void ClientAppMenuDelegate::CommandDispatch(platform::MenuItem* sender) {
         window->Show();
         window->Activate();
       }
+      if (views_window->CommandDispatch(static_cast<int>(sender->tag()))) {
+        return;
+      }
     }
   }
   LOG(INFO) << "Unhandled commandDispatch: for tag " << sender->tag();

@@ -111,8 +111,9 @@ void ClientAppMenuDelegate::MenuFileNewTab(platform::MenuItem* sender) {
   if (index >= 0) {
     tabs->ActivateTab(index);
   }
+  // The new tab's empty address takes the keys; suggestions wait for them.
   if (CefRefPtr<ViewsWindow> window = GetActiveViewsWindow()) {
-    window->FocusOmnibar();
+    window->FocusAddress(/*with_dropdown=*/false);
   }
   LOG(INFO) << "PENNYLOOM: New tab from File menu";
 }

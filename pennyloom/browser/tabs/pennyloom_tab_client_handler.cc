@@ -12,6 +12,7 @@
 #include "pennyloom/browser/commands/command_table.h"
 #include "pennyloom/browser/tabs/pennyloom_tab_manager.h"
 #include "pennyloom/browser/tabs/tab_page_context_menu.h"
+#include "pennyloom/browser/window/views_window.h"
 
 namespace client {
 
@@ -241,6 +242,12 @@ bool PennyloomTabClientHandler::OnConsoleMessage(CefRefPtr<CefBrowser> browser,
           ConsoleLevelLabel(level), message.ToString().c_str(),
           source.ToString().c_str(), line);
   return false;
+}
+
+CefRefPtr<CefFindHandler> PennyloomTabClientHandler::GetFindHandler() {
+  CEF_REQUIRE_UI_THREAD();
+  ViewsWindow* window = tab_manager_ ? tab_manager_->GetViewsWindow() : nullptr;
+  return window ? window->GetFindBar() : nullptr;
 }
 
 bool PennyloomTabClientHandler::OnPreKeyEvent(CefRefPtr<CefBrowser> browser,

@@ -31,6 +31,8 @@ class PennyloomTabClientHandler : public DefaultClientHandler,
   }
   CefRefPtr<CefDisplayHandler> GetDisplayHandler() override { return this; }
   CefRefPtr<CefKeyboardHandler> GetKeyboardHandler() override { return this; }
+  // The tab's find results go to its window's find bar.
+  CefRefPtr<CefFindHandler> GetFindHandler() override;
 
   // CefLifeSpanHandler:
   void OnAfterCreated(CefRefPtr<CefBrowser> browser) override;

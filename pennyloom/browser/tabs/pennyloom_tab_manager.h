@@ -56,6 +56,9 @@ class PennyloomTabManager : public CefBrowserViewDelegate,
 
   explicit PennyloomTabManager(ViewsWindow* views_window);
 
+  // The window whose tabs these are; null once the window let go of them.
+  ViewsWindow* GetViewsWindow() const { return views_window_; }
+
   // Opens the profile's storage and keeps the container and request context
   // for the tabs; |client| is not used (the manager makes its own).
   void Initialize(CefRefPtr<CefPanel> container,

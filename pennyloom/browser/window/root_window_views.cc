@@ -345,6 +345,11 @@ bool RootWindowViews::OnSetFocus(cef_focus_source_t source) {
   return window_ ? window_->OnSetFocus(source) : false;
 }
 
+CefRefPtr<CefFindHandler> RootWindowViews::GetFindHandler() {
+  CEF_REQUIRE_UI_THREAD();
+  return window_ ? window_->GetFindBar() : nullptr;
+}
+
 void RootWindowViews::OnTakeFocus(bool next) {
   if (!CefCurrentlyOn(TID_UI)) {
     CefPostTask(TID_UI,

@@ -81,6 +81,7 @@ class RootWindowViews : public RootWindow,
       const std::vector<CefDraggableRegion>& regions) override;
   bool OnSetFocus(cef_focus_source_t source) override;
   void OnTakeFocus(bool next) override;
+  CefRefPtr<CefFindHandler> GetFindHandler() override;
   void OnBeforeContextMenu(CefRefPtr<CefMenuModel> model) override;
 
   // ViewsWindow::Delegate methods:

@@ -1340,6 +1340,12 @@ void ViewsWindow::AddBrowserView() {
         add_row(omnibar_dropdown_html_->GetBrowserView());
     dropdown_row->SetVisible(false);
   }
+  // The find bar of the tabbed window sits above the pages and takes room
+  // only while shown.
+  if (with_tabs_ && tab_manager_) {
+    find_bar_ = new FindBar(this);
+    window_->AddChildView(find_bar_->GetPanel());
+  }
 
   content_panel_ = CefPanel::CreatePanel(this);
   CefRefPtr<CefBoxLayout> content_layout =
@@ -1601,12 +1607,7 @@ bool ViewsWindow::OnAccelerator(CefRefPtr<CefWindow> window, int command_id) {
 
   if (with_tabs_ && tab_manager_ &&
       (command_id == ID_NEXT_TAB || command_id == ID_PREV_TAB)) {
-    const int count = tab_manager_->GetTabCount();
-    if (count > 1) {
-      const int active = tab_manager_->GetActiveTabIndex();
-      const int step = command_id == ID_NEXT_TAB ? 1 : count - 1;
-      tab_manager_->ActivateTab((active + step) % count);
-    }
+    SelectNeighbourTab(command_id == ID_NEXT_TAB ? 1 : -1);
     return true;
   }
 
@@ -1661,8 +1662,27 @@ bool ViewsWindow::OnKeyEvent(CefRefPtr<CefWindow> window,
   return false;
 }
 
+void ViewsWindow::SelectNeighbourTab(int step) {
+  const int count = tab_manager_ ? tab_manager_->GetTabCount() : 0;
+  if (count > 1) {
+    const int active = tab_manager_->GetActiveTabIndex();
+    tab_manager_->ActivateTab(((active + step) % count + count) % count);
+  }
+}
+
 bool ViewsWindow::HandleCommandKey(int command_id) {
   switch (command_id) {
+    case commands::kNextTab:
+    case commands::kPreviousTab:
+      if (!with_tabs_ || !tab_manager_) {
+        return false;
+      }
+      SelectNeighbourTab(command_id == commands::kNextTab ? 1 : -1);
+      return true;
+    case commands::kFind:
+    case commands::kFindNext:
+    case commands::kFindPrevious:
+      return CommandDispatch(command_id);
     case commands::kToggleSidebar:
       if (!with_sidebar_) {
         return false;
@@ -1848,6 +1868,37 @@ void ViewsWindow::OpenNewWindow(CefRefPtr<CefRequestContext> request_context) {
       std::move(config));
 }
 
+bool ViewsWindow::CommandDispatch(int command_id) {
+  CEF_REQUIRE_UI_THREAD();
+  if (!find_bar_) {
+    return false;
+  }
+  switch (command_id) {
+    case commands::kFind:
+      find_bar_->Show();
+      return true;
+    case commands::kFindNext:
+      find_bar_->FindAgain(/*forward=*/true);
+      return true;
+    case commands::kFindPrevious:
+      find_bar_->FindAgain(/*forward=*/false);
+      return true;
+    default:
+      return false;
+  }
+}
+
+CefRefPtr<CefBrowser> ViewsWindow::GetFindTarget() {
+  return GetActiveBrowser();
+}
+
+void ViewsWindow::OnFindBarVisibilityChanged() {
+  if (window_) {
+    window_->InvalidateLayout();
+    window_->Layout();
+  }
+}
+
 void ViewsWindow::FocusAddress(bool with_dropdown) {
   if (omnibar_) {
     omnibar_->GetTextField()->RequestFocus();
@@ -1910,6 +1961,10 @@ void ViewsWindow::OnWindowClosing(CefRefPtr<CefWindow> window) {
 }
 
 void ViewsWindow::OnWindowDestroyed(CefRefPtr<CefWindow> window) {
+  if (find_bar_) {
+    find_bar_->Destroy();
+    find_bar_ = nullptr;
+  }
   CEF_REQUIRE_UI_THREAD();
   CHECK(window_);
 
@@ -2299,6 +2354,10 @@ void ViewsWindow::OnTabClosed(int index) {
 void ViewsWindow::OnTabActivated(int index) {
   CEF_REQUIRE_UI_THREAD();
   LOG(INFO) << "ViewsWindow: Tab activated at index " << index;
+  // The search belonged to the page shown before.
+  if (find_bar_) {
+    find_bar_->Hide();
+  }
   const TabState* state =
       tab_manager_ ? tab_manager_->GetTabState(index) : nullptr;
   if (with_sidebar_ && !sidebar_toggle_in_progress_) {

@@ -25,6 +25,7 @@
 #include "include/views/cef_window.h"
 #include "include/views/cef_window_delegate.h"
 #include "pennyloom/browser/commands/command_table.h"
+#include "pennyloom/browser/window/find_bar.h"
 #include "pennyloom/browser/window/image_cache.h"
 #include "pennyloom/browser/window/root_window.h"
 #include "pennyloom/browser/window/views_overlay_browser.h"
@@ -78,7 +79,8 @@ class ViewsWindow : public CefBrowserViewDelegate,
                     public PennyloomTabManager::Observer,
                     public PennyloomOmnibar::Delegate,
                     public PennyloomOmnibarHtml::Delegate,
-                    public PennyloomOmnibarDropdownHtml::Delegate {
+                    public PennyloomOmnibarDropdownHtml::Delegate,
+                    public FindBar::Delegate {
  public:
   // The window's owner, implemented by RootWindowViews. Called on the UI
   // thread.
@@ -202,6 +204,16 @@ class ViewsWindow : public CefBrowserViewDelegate,
   }
   // A window on the shared in-memory context of private windows.
   bool IsPrivate() const;
+
+  // The find bar of a tabbed window with controls; null in other windows.
+  CefRefPtr<FindBar> GetFindBar() const { return find_bar_; }
+  // A find command (IDC_FIND, IDC_FIND_NEXT, IDC_FIND_PREVIOUS) sent to the
+  // window; true when the window took it.
+  bool CommandDispatch(int command_id);
+
+  // FindBar::Delegate:
+  CefRefPtr<CefBrowser> GetFindTarget() override;
+  void OnFindBarVisibilityChanged() override;
 
   // PennyloomOmnibar::Delegate and PennyloomOmnibarHtml::Delegate:
   void OnOmnibarNavigate(const std::string& url) override;
@@ -432,6 +444,9 @@ class ViewsWindow : public CefBrowserViewDelegate,
   void WatchThisPage();
   void OpenNewWindow(CefRefPtr<CefRequestContext> request_context);
   void ExecuteTabCommand(int command_id);
+  // Activates the tab |step| places to the right (wrapping); with fewer
+  // than two tabs nothing changes.
+  void SelectNeighbourTab(int step);
 
   void CreateSidebarForTab(int tab_index);
   void ActivateSidebarForTab(int tab_index);
@@ -502,6 +517,7 @@ class ViewsWindow : public CefBrowserViewDelegate,
   CefRefPtr<ViewsOverlayControls> overlay_controls_;
   CefRefPtr<ViewsOverlayBrowser> overlay_browser_;
   CefRefPtr<PennyloomOmnibarDropdownHtml> omnibar_dropdown_html_;
+  CefRefPtr<FindBar> find_bar_;
   CefRefPtr<PennyloomTabManager> tab_manager_;
   std::map<int, CefRefPtr<PennyloomSidebar>> sidebars_;
   CefRefPtr<CefPanel> sidebar_container_;

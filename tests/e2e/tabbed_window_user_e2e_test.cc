@@ -1,0 +1,214 @@
+// The tabbed window as a shopper drives it under a window manager: the
+// omnibar after focus moved between views, the keys that select its text,
+// and the tab keys. Every step is a real click or key through the window;
+// the test only reads what the window shows (its title).
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "desktop_test.h"
+#include "gtest/gtest.h"
+#include "support/browser_process.h"
+#include "support/child_process.h"
+#include "support/file_util.h"
+
+namespace {
+
+// The whole viewport of the first page is a link to the second.
+constexpr char kLinkPage[] = R"html(<!DOCTYPE html>
+<html><head><title>Omnibar A</title></head><body style="margin:0">
+<a href="b.html" style="display:block;height:100vh;background:#eef">to b</a>
+<script>document.title += location.search;</script></body></html>)html";
+
+constexpr char kSecondPage[] = R"html(<!DOCTYPE html>
+<html><head><title>Omnibar B</title></head><body style="margin:0">
+<div style="height:100vh;background:#efe">b</div>
+<script>document.title += location.search;</script></body></html>)html";
+
+constexpr char kThirdPage[] = R"html(<!DOCTYPE html>
+<html><head><title>Omnibar C</title></head><body style="margin:0">
+<div style="height:100vh;background:#fee">c</div>
+<script>document.title += location.search;</script></body></html>)html";
+
+// A page whose viewport is a link to a test-origin page.
+constexpr char kDragSourcePage[] = R"html(<!DOCTYPE html>
+<html><head><title>Drag Source</title></head><body style="margin:0">
+<a href="https://tests/other_tests"
+   style="display:block;height:100vh;background:#ffe">other tests</a>
+</body></html>)html";
+constexpr char kDroppedPageTitle[] = "Other Tests";
+
+constexpr char kStartPageTitle[] = "Pennyloom";
+
+// Points in the window's own area: the omnibar's text field (below the
+// menu bar and the tab strip) and the middle of the tab's page.
+constexpr int kOmnibarX = 400;
+constexpr int kOmnibarY = 81;
+constexpr int kTabStripX = 600;
+constexpr int kTabStripY = 44;
+constexpr int kPageX = 400;
+constexpr int kPageY = 400;
+
+class TabbedWindowUserTest : public test_support::DesktopTest {
+ protected:
+  TabbedWindowUserTest()
+      : DesktopTest("tabbed-user", std::chrono::seconds(40)) {}
+
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(DesktopTest::SetUp());
+    ASSERT_TRUE(display_.StartWindowManager()) << "openbox did not start";
+    test_support::WriteFile(home_ / "a.html", kLinkPage);
+    test_support::WriteFile(home_ / "b.html", kSecondPage);
+    test_support::WriteFile(home_ / "c.html", kThirdPage);
+    test_support::WriteFile(home_ / "drag.html", kDragSourcePage);
+  }
+
+  std::string PageUrl(const std::string& name) {
+    return "file://" + (home_ / name).string();
+  }
+
+  void Start(const std::string& page) {
+    pid_ = test_support::LaunchBrowser(
+        PENNYLOOM_BINARY_PATH, display_.name(), home_,
+        {"--url=" + PageUrl(page), "--disable-gpu"}, home_ / "browser.log");
+    ASSERT_GT(pid_, 0);
+  }
+
+  // Waits until the browser's window carries |title|. A search fails at
+  // once when a window goes while it looks, so it is tried again.
+  bool WindowTitled(const std::string& title) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(40);
+    do {
+      if (XdoTool("search --onlyvisible --name '^" + title + "$'")) {
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+  }
+
+  // Activates the window titled |title| and clicks at (x, y) in it.
+  bool ClickIn(const std::string& title, int x, int y) {
+    return XdoTool("search --onlyvisible --name '^" + title +
+                   "$' windowactivate --sync mousemove --window %1 " +
+                   std::to_string(x) + " " + std::to_string(y) + " click 1");
+  }
+
+  bool Keys(const std::string& keys) { return XdoTool("key " + keys); }
+
+  // Drags from the page of the window titled |title| to (x, y) of the
+  // window, in steps as a hand would.
+  bool DragFromPageTo(const std::string& title, int x, int y) {
+    const std::string to = std::to_string(x) + " " + std::to_string(y);
+    return XdoTool(
+        "search --onlyvisible --name '^" + title +
+        "$' windowactivate --sync mousemove --window %1 " +
+        std::to_string(kPageX) + " " + std::to_string(kPageY) +
+        " mousedown 1 sleep 0.3 mousemove_relative 10 -10 sleep 0.3 "
+        "mousemove_relative 20 -40 sleep 0.3 mousemove --window %1 " +
+        to + " sleep 0.5 mousemove_relative 5 0 sleep 0.5 mouseup 1");
+  }
+  bool Type(const std::string& text) {
+    return XdoTool("type --delay 40 '" + text + "'");
+  }
+
+  // Takes the address the omnibar shows (a click into the field, or
+  // Ctrl+L, selects it whole), adds the query |query| at its end and loads
+  // it: the page whose address the omnibar showed then carries the query in
+  // its title.
+  bool LoadShownAddressWithQuery(const std::string& query,
+                                 const std::string& title = std::string()) {
+    const bool selected =
+        title.empty() ? Keys("ctrl+l") : ClickIn(title, kOmnibarX, kOmnibarY);
+    return selected && Keys("End") && Type(query) && Keys("Return");
+  }
+
+  std::string Log() { return test_support::ReadFile(home_ / "browser.log"); }
+};
+
+// The omnibar had the focus once; the person clicks into the page and
+// follows a link. The omnibar shows the new address, and a new tab's
+// omnibar takes typed text whole.
+TEST_F(TabbedWindowUserTest, OmnibarFollowsALinkClickedInThePage) {
+  Start("a.html");
+  ASSERT_TRUE(WindowTitled("Omnibar A")) << Log();
+  ASSERT_TRUE(ClickIn("Omnibar A", kOmnibarX, kOmnibarY));
+  ASSERT_TRUE(ClickIn("Omnibar A", kPageX, kPageY));
+  ASSERT_TRUE(WindowTitled("Omnibar B")) << Log();
+
+  ASSERT_TRUE(LoadShownAddressWithQuery("?1", "Omnibar B"));
+  EXPECT_TRUE(WindowTitled("Omnibar B[?]1")) << Log();
+
+  // Ctrl+T: what is typed replaces the field's content.
+  ASSERT_TRUE(Keys("ctrl+t"));
+  ASSERT_TRUE(WindowTitled(kStartPageTitle)) << Log();
+  ASSERT_TRUE(Type("teapot"));
+  ASSERT_TRUE(Keys("Return"));
+  EXPECT_TRUE(WindowTitled("teapot - Search")) << Log();
+}
+
+// After a tab switch the omnibar shows the address of the tab now active,
+// also when it had the focus before the person clicked into a page.
+TEST_F(TabbedWindowUserTest, OmnibarFollowsTheActiveTab) {
+  Start("a.html");
+  ASSERT_TRUE(WindowTitled("Omnibar A")) << Log();
+  ASSERT_TRUE(ClickIn("Omnibar A", kPageX, kPageY / 2));
+  ASSERT_TRUE(WindowTitled("Omnibar B")) << Log();
+  ASSERT_TRUE(Keys("ctrl+t"));
+  ASSERT_TRUE(WindowTitled(kStartPageTitle)) << Log();
+  ASSERT_TRUE(Type(PageUrl("c.html")));
+  ASSERT_TRUE(Keys("Return"));
+  ASSERT_TRUE(WindowTitled("Omnibar C")) << Log();
+  ASSERT_TRUE(ClickIn("Omnibar C", kOmnibarX, kOmnibarY));
+  ASSERT_TRUE(ClickIn("Omnibar C", kPageX, kPageY));
+
+  ASSERT_TRUE(Keys("ctrl+1"));
+  ASSERT_TRUE(WindowTitled("Omnibar B")) << Log();
+  ASSERT_TRUE(LoadShownAddressWithQuery("?2"));
+  EXPECT_TRUE(WindowTitled("Omnibar B[?]2")) << Log();
+}
+
+// Ctrl+Page Down and Ctrl+Page Up step through the tabs, from a page and
+// from the omnibar.
+TEST_F(TabbedWindowUserTest, CtrlPageUpAndDownSwitchTabs) {
+  Start("b.html");
+  ASSERT_TRUE(WindowTitled("Omnibar B")) << Log();
+  ASSERT_TRUE(Keys("ctrl+t"));
+  ASSERT_TRUE(WindowTitled(kStartPageTitle)) << Log();
+  ASSERT_TRUE(Type(PageUrl("c.html")));
+  ASSERT_TRUE(Keys("Return"));
+  ASSERT_TRUE(WindowTitled("Omnibar C")) << Log();
+  ASSERT_TRUE(ClickIn("Omnibar C", kPageX, kPageY));
+
+  ASSERT_TRUE(Keys("ctrl+Next"));
+  EXPECT_TRUE(WindowTitled("Omnibar B")) << "Ctrl+PgDn wraps\n" << Log();
+  ASSERT_TRUE(Keys("ctrl+Next"));
+  EXPECT_TRUE(WindowTitled("Omnibar C")) << "Ctrl+PgDn\n" << Log();
+  ASSERT_TRUE(ClickIn("Omnibar C", kOmnibarX, kOmnibarY));
+  ASSERT_TRUE(Keys("ctrl+Prior"));
+  EXPECT_TRUE(WindowTitled("Omnibar B")) << "Ctrl+PgUp\n" << Log();
+}
+
+// A link dropped on the tab strip opens in a new tab; dropped on the
+// omnibar it loads in the active tab.
+TEST_F(TabbedWindowUserTest, DroppedLinksOpenTabsAndLoad) {
+  Start("drag.html");
+  ASSERT_TRUE(WindowTitled("Drag Source")) << Log();
+  ASSERT_TRUE(DragFromPageTo("Drag Source", kTabStripX, kTabStripY));
+  ASSERT_TRUE(WindowTitled(kDroppedPageTitle)) << "strip\n" << Log();
+  ASSERT_TRUE(Keys("ctrl+1"));
+  ASSERT_TRUE(WindowTitled("Drag Source")) << "the first tab stays\n" << Log();
+
+  ASSERT_TRUE(DragFromPageTo("Drag Source", kOmnibarX, kOmnibarY));
+  ASSERT_TRUE(WindowTitled(kDroppedPageTitle)) << "omnibar\n" << Log();
+  // The first tab loaded it, no third tab opened: closing two tabs leaves
+  // the last one on the start page.
+  ASSERT_TRUE(Keys("ctrl+w"));
+  ASSERT_TRUE(Keys("ctrl+w"));
+  EXPECT_TRUE(WindowTitled(kStartPageTitle)) << Log();
+}
+
+}  // namespace
