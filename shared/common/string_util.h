@@ -1,7 +1,9 @@
 #ifndef PENNYLOOM_SHARED_COMMON_STRING_UTIL_H_
 #define PENNYLOOM_SHARED_COMMON_STRING_UTIL_H_
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace client {
 
@@ -18,6 +20,18 @@ std::string AsciiStrReplace(const std::string& str,
 // double quoted: backslashes, both quotes, and the line breaks and tabs a
 // literal can't hold as they are. Other bytes (UTF-8 included) stay.
 std::string EscapeForJS(const std::string& text);
+
+// The most of a page's text that one log line carries.
+inline constexpr size_t kMaxLoggedTextBytes = 2048;
+
+// |text| from a page made safe for one line of a log or a terminal: the
+// backslash, control characters (C0, DEL, C1), bidirectional controls and
+// bytes that are not UTF-8 are written as escapes (\n, \x1b, \u202e), so
+// a page can neither start a line of its own, send terminal escapes nor
+// reorder what follows. Cut after |max_bytes| of the original text (never
+// inside a character), with a note of how much was left out.
+std::string TextForLog(std::string_view text,
+                       size_t max_bytes = kMaxLoggedTextBytes);
 
 }  // namespace client
 

@@ -2,6 +2,7 @@
 // no page: the SSL information page's HTML, the console log's records and
 // the authentication settings.
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -100,6 +101,44 @@ TEST(ConsoleLogTest, RecordsEscapeLineBreaksAndAppend) {
 
   const client::ConsoleLog unwritable("/nonexistent-folder/console.log");
   EXPECT_FALSE(unwritable.Append(LOGSEVERITY_INFO, "lost", "z", 3));
+}
+
+TEST(ConsoleLogTest, PageTextCanNeitherForgeRecordsNorReachTheTerminal) {
+  const std::string record = client::ConsoleLog::Record(
+      LOGSEVERITY_INFO,
+      "x\nLevel: Error\x1b[31m\xe2\x80\xae" + std::string(10000, 'y'),
+      "https://a.example/\x07", 1);
+  EXPECT_EQ(5, std::count(record.begin(), record.end(), '\n')) << record;
+  EXPECT_TRUE(Contains(record, "Message: x\\nLevel: Error\\x1b[31m\\u202eyyy"));
+  EXPECT_TRUE(Contains(record, "Source: https://a.example/\\x07\n"));
+  EXPECT_FALSE(Contains(record, "\x1b"));
+  EXPECT_LT(record.size(), 4000u);
+}
+
+TEST(ConsoleLogTest, IsPrivateAndNeverWrittenThroughALink) {
+  const std::filesystem::path folder =
+      std::filesystem::path(testing::TempDir()) / "console-link-test";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path path = folder / "console.log";
+
+  // A new file is the user's alone.
+  ASSERT_TRUE(client::ConsoleLog(path.string())
+                  .Append(LOGSEVERITY_INFO, "one", "x", 1));
+  EXPECT_EQ(
+      std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+      std::filesystem::status(path).permissions() &
+          std::filesystem::perms::all);
+
+  // A link planted in its place leads nowhere: its target stays unchanged.
+  std::filesystem::remove(path);
+  const std::filesystem::path target = folder / "target.txt";
+  test_support::WriteFile(target, "kept");
+  std::filesystem::create_symlink(target, path);
+  EXPECT_FALSE(client::ConsoleLog(path.string())
+                   .Append(LOGSEVERITY_INFO, "two", "x", 2));
+  EXPECT_EQ("kept", test_support::ReadFile(target));
+  std::filesystem::remove_all(folder);
 }
 
 TEST(ConsoleLogTest, AFullLogIsRotatedKeepingOneOldFile) {

@@ -99,6 +99,42 @@ TEST(StringUtilTest, EscapesForScriptStringsInEitherQuote) {
   }
 }
 
+TEST(StringUtilTest, TextForLogKeepsToOneHarmlessLine) {
+  struct {
+    std::string in;
+    const char* out;
+  } cases[] = {
+      {"plain text", "plain text"},
+      {"two\nlines\r", "two\\nlines\\r"},
+      {"tab\there", "tab\\there"},
+      {"back\\slash", "back\\\\slash"},
+      {"\x1b[31mred\x07", "\\x1b[31mred\\x07"},
+      {std::string("nul\0x", 5), "nul\\x00x"},
+      {"del\x7f", "del\\x7f"},
+      // C1 controls, line separators and direction controls.
+      {"c1\xc2\x9b", "c1\\u009b"},
+      {"ls\xe2\x80\xa8ps\xe2\x80\xa9", "ls\\u2028ps\\u2029"},
+      {"evil\xe2\x80\xaetxt.exe", "evil\\u202etxt.exe"},
+      {"\xe2\x81\xa6x\xe2\x81\xa9", "\\u2066x\\u2069"},
+      // Not UTF-8: the bytes, escaped.
+      {"bad\xff\xc3", "bad\\xff\\xc3"},
+      {"overlong\xc0\xaf", "overlong\\xc0\\xaf"},
+      // Other scripts stay.
+      {"caf\xc3\xa9 \xe4\xb8\xad", "caf\xc3\xa9 \xe4\xb8\xad"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.out, client::TextForLog(c.in)) << c.in;
+  }
+  // Long text is cut on a whole character, saying how much is left out.
+  EXPECT_EQ("abc... (3 more bytes)", client::TextForLog("abcdef", 3));
+  EXPECT_EQ("a... (4 more bytes)", client::TextForLog("a\xe4\xb8\xad"
+                                                      "b",
+                                                      3));
+  EXPECT_EQ(std::string(2048, 'x') + "... (1 more bytes)",
+            client::TextForLog(std::string(2049, 'x')));
+}
+
 TEST(FileUtilTest, ExtensionIsTheTextAfterTheLastDot) {
   EXPECT_EQ("png", client::file_util::GetFileExtension("menu_icon.2x.png"));
   EXPECT_EQ("", client::file_util::GetFileExtension("/a/b/README"));

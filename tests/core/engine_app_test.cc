@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QLocalServer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -139,6 +140,71 @@ TEST(EngineAppTest, SecondLaunchReachesTheRunningInstance) {
   // Without a running instance there is nobody to notify.
   const std::string other = cefqt::SingleInstanceSocketName("unused key");
   EXPECT_FALSE(cefqt::NotifyRunningInstance(other, {"prog"}, "/"));
+}
+
+// A connection to |name| that says nothing; -1 when it can't connect.
+int ConnectSilently(const std::string& name) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, name.c_str(), name.size());
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) !=
+      0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Whether the other end closed |fd|.
+bool ClosedByPeer(int fd) {
+  char byte;
+  return recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
+}
+
+TEST(EngineAppTest, SilentConnectionsAreCappedAndDropped) {
+  QTemporaryDir key;
+  const std::string name =
+      cefqt::SingleInstanceSocketName(key.path().toStdString());
+  CefRefPtr<PumpRecorder> app = new PumpRecorder();
+  cefqt::SingleInstanceServer server(app.get(), name);
+  ASSERT_TRUE(server.listening());
+
+  // Far more than a launch needs (within the listen backlog, so that no
+  // connect blocks this thread, which serves them), none saying anything.
+  std::vector<int> silent;
+  for (int i = 0; i < 20; ++i) {
+    const int fd = ConnectSilently(name);
+    ASSERT_GE(fd, 0);
+    silent.push_back(fd);
+  }
+  RunLoop all_dropped;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    for (int fd : silent) {
+      if (!ClosedByPeer(fd))
+        return;
+    }
+    all_dropped.Quit();
+  });
+  poll.start(50);
+  EXPECT_TRUE(all_dropped.Run());
+  poll.stop();
+  for (int fd : silent)
+    close(fd);
+
+  // The socket still takes a real launch afterwards.
+  RunLoop relaunched;
+  app->relaunched_ = &relaunched;
+  std::atomic<bool> notified{false};
+  std::thread second_launch([&] {
+    notified = cefqt::NotifyRunningInstance(
+        name, {"prog", "--url=https://example.com/after"}, "/");
+  });
+  EXPECT_TRUE(relaunched.Run());
+  second_launch.join();
+  EXPECT_TRUE(notified);
+  EXPECT_EQ("https://example.com/after", app->relaunch_url_);
 }
 
 // Sets an environment variable (or unsets it, for null) for one scope.
@@ -280,6 +346,31 @@ TEST(EngineAppTest, SwitchesHandedToChromium) {
     EXPECT_EQ(c.flags,
               cefqt::JoinChromiumFlags(cefqt::ChromiumSwitchesFromCommandLine(
                   c.switches, c.sandbox_off)));
+  }
+}
+
+TEST(EngineAppTest, InheritedFlagsLoseSandboxSwitchesUnlessRoot) {
+  struct Case {
+    const char* inherited;
+    bool root;
+    const char* kept;
+  };
+  const Case kCases[] = {
+      {"--no-sandbox", false, ""},
+      {"--no-sandbox", true, "--no-sandbox"},
+      {"--lang=de  --no-sandbox --disable-gpu", false,
+       "--lang=de --disable-gpu"},
+      {"--disable-setuid-sandbox -no-sandbox --disable-seccomp-filter-sandbox "
+       "--disable-namespace-sandbox --disable-gpu-sandbox --single-process",
+       false, ""},
+      {"--no-sandbox=1 --lang=fr", false, "--lang=fr"},
+      // Look-alikes are other switches.
+      {"--no-sandboxes --sandbox-x", false, "--no-sandboxes --sandbox-x"},
+      {"", false, ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.inherited);
+    EXPECT_EQ(c.kept, cefqt::FilterInheritedChromiumFlags(c.inherited, c.root));
   }
 }
 

@@ -1,5 +1,6 @@
 // Log lines and fatal checks.
 
+#include <algorithm>
 #include <regex>
 #include <string>
 
@@ -36,6 +37,25 @@ TEST(EngineLoggingTest, LinesCarryChromiumsPrefix) {
                  "engine_logging_test\\.cc\\([0-9]+\\)\\] careful 42\n")))
       << output;
   EXPECT_NE(std::string::npos, output.find(":INFO:engine_logging_test.cc("));
+}
+
+TEST(EngineLoggingTest, MessagesKeepToOneEscapedLine) {
+  testing::internal::CaptureStderr();
+  // What a page could put into a message: a forged second line, terminal
+  // escapes, a right-to-left override, endless text.
+  LOG(WARNING) << "page said: a\n[1:1:0101/000000.000000:ERROR:x.cc(1)] forged"
+               << "\r\x1b[2J\x07 \xe2\x80\xae"
+               << "txt.exe "
+               << "\xc2\x9b" << std::string(100 * 1024, 'z');
+  const std::string output = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(1, std::count(output.begin(), output.end(), '\n')) << output;
+  EXPECT_NE(std::string::npos,
+            output.find("page said: a\\n[1:1:0101/000000.000000:ERROR:x.cc(1)]"
+                        " forged\\r\\x1b[2J\\x07 \\u202etxt.exe \\u009b"))
+      << output.substr(0, 300);
+  EXPECT_EQ(std::string::npos, output.find('\x1b'));
+  EXPECT_LT(output.size(), 20u * 1024);
+  EXPECT_NE(std::string::npos, output.find("more bytes)"));
 }
 
 TEST(EngineLoggingTest, PassingChecksEvaluateOnce) {

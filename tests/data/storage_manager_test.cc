@@ -148,6 +148,35 @@ TEST_F(StorageManagerTest, FileThatIsNoDatabaseIsMovedAsideForANewOne) {
   EXPECT_EQ(history->GetRecentVisits(10).size(), 1u);
 }
 
+TEST_F(StorageManagerTest, PlantedLinksAreMovedAsideWithoutTouchingTargets) {
+  fs::create_directories(AppSupportDir() / "Default");
+  const fs::path target = home() / "target.txt";
+  WriteFile(target, "someone else's file");
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write |
+                              fs::perms::group_read | fs::perms::others_read);
+  const fs::path wal_target = home() / "wal-target.txt";
+  WriteFile(wal_target, "another file");
+  fs::create_symlink(target, HistoryDbPath());
+  fs::create_symlink(wal_target, HistoryDbPath().string() + "-wal");
+  StderrCapture capture;
+
+  ASSERT_TRUE(Storage()->InitializeForProfile("Default"));
+
+  EXPECT_THAT(capture.Finish(), HasSubstr("is a symbolic link; moved it to"));
+  // The links went aside as they were; what they point to is unchanged.
+  EXPECT_TRUE(fs::is_symlink(HistoryDbPath().string() + ".bad"));
+  EXPECT_TRUE(fs::is_symlink(HistoryDbPath().string() + "-wal.bad"));
+  EXPECT_EQ("someone else's file", ReadFile(target));
+  EXPECT_EQ("another file", ReadFile(wal_target));
+  EXPECT_EQ(0644, FolderMode(target));
+  // A database of its own took the link's place.
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(HistoryDbPath())));
+  EXPECT_EQ(0600, FolderMode(HistoryDbPath()));
+  auto* history = PennyloomHistoryManager::GetInstance();
+  EXPECT_TRUE(history->AddVisit("https://new.example/", "New"));
+  EXPECT_EQ(history->GetRecentVisits(10).size(), 1u);
+}
+
 TEST_F(StorageManagerTest, RefusesToOpen) {
   struct Case {
     const char* what;

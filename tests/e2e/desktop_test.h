@@ -27,6 +27,15 @@ class DesktopTest : public testing::Test {
   // Runs xdotool on the test's display; true when it succeeded in time.
   bool XdoTool(const std::string& args);
 
+  // Runs the shell |command| on the test's display; its output, empty when
+  // it failed or took longer than the xdotool time-out.
+  std::string RunOnDisplay(const std::string& command);
+
+  // The id of a visible window whose whole title matches |title_pattern|
+  // (a regular expression without anchors); empty when none came within
+  // the xdotool time-out.
+  std::string FindWindow(const std::string& title_pattern);
+
   std::filesystem::path home_;
   PrivateDisplay display_;
   pid_t pid_ = -1;

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -111,14 +113,18 @@ class Client : public CefClient,
 // Answers one URL with a body sent as an attachment.
 class AttachmentProvider : public CefResourceManager::Provider {
  public:
-  AttachmentProvider(std::string url, std::string body)
-      : url_(std::move(url)), body_(std::move(body)) {}
+  AttachmentProvider(std::string url,
+                     std::string body,
+                     std::string file_name = "report.bin")
+      : url_(std::move(url)),
+        body_(std::move(body)),
+        file_name_(std::move(file_name)) {}
   bool OnRequest(scoped_refptr<CefResourceManager::Request> request) override {
     if (request->url() != url_)
       return false;
     CefResponse::HeaderMap headers;
     headers.emplace("Content-Disposition",
-                    "attachment; filename=\"report.bin\"");
+                    "attachment; filename=\"" + file_name_ + "\"");
     request->Continue(new CefStreamResourceHandler(
         200, "OK", "application/octet-stream", headers,
         CefStreamReader::CreateForData(body_.data(), body_.size())));
@@ -128,6 +134,7 @@ class AttachmentProvider : public CefResourceManager::Provider {
  private:
   std::string url_;
   std::string body_;
+  std::string file_name_;
 };
 
 class EnginePeripheryTest : public ::testing::Test {
@@ -251,6 +258,35 @@ TEST_F(EnginePeripheryTest, SaveDialogProposesTheUsersDownloadFolder) {
   EXPECT_EQ(QDir(downloads).filePath("report.bin").toStdString(),
             proposed.toStdString());
   EXPECT_TRUE(folder_there);
+}
+
+TEST_F(EnginePeripheryTest, PageNamesNeverLeadTheSaveDialogOutOfTheFolder) {
+  client_->ask_user_ = true;
+  QStringList proposed;
+  cefqt::SetDownloadPathChooserForTesting([&](const QString& path) {
+    proposed.append(path);
+    return QString();  // The user cancels.
+  });
+  const char* const hostile_names[] = {"../.config/autostart/update.desktop",
+                                       "/tmp/update.desktop"};
+  int asked = 0;
+  for (const char* name : hostile_names) {
+    const std::string url = "https://tests/download" + std::to_string(asked);
+    client_->manager()->AddProvider(new AttachmentProvider(url, "z", name), 0,
+                                    "");
+    browser_->GetMainFrame()->LoadURL(url);
+    ++asked;
+    ASSERT_TRUE(RunLoopUntil([&] { return proposed.size() == asked; })) << name;
+    std::lock_guard<std::mutex> guard(client_->lock_);
+    EXPECT_EQ("update.desktop", client_->suggested_name_) << name;
+  }
+  cefqt::SetDownloadPathChooserForTesting(nullptr);
+  const QString folder =
+      QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+  for (const QString& path : proposed) {
+    EXPECT_EQ(QDir(folder).filePath("update.desktop").toStdString(),
+              path.toStdString());
+  }
 }
 
 TEST_F(EnginePeripheryTest, CancelledDownloadLeavesNoFile) {

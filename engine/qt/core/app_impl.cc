@@ -120,11 +120,20 @@ void ExportChromiumFlags(const CommandLineImpl& command_line,
     switches.push_back(flag);
   std::string flags = JoinChromiumFlags(switches);
   const char* existing = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS");
-  if (existing && *existing)
-    flags = std::string(existing) + (flags.empty() ? "" : " ") + flags;
+  const std::string inherited =
+      existing ? FilterInheritedChromiumFlags(existing, geteuid() == 0)
+               : std::string();
+  if (!inherited.empty())
+    flags = inherited + (flags.empty() ? "" : " ") + flags;
   setenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.c_str(), 1);
-  if (sandbox_off)
+  if (sandbox_off) {
     setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+  } else if (std::getenv("QTWEBENGINE_DISABLE_SANDBOX")) {
+    // Inherited from whoever started us: the sandbox is the engine's call.
+    LOG(WARNING) << "QTWEBENGINE_DISABLE_SANDBOX is ignored: the renderer "
+                    "sandbox stays on.";
+    unsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+  }
   // Pages build accessibility trees only while assistive technology (or a
   // windowless browser's host) turns accessibility on; without this the
   // engine never builds them on Linux.

@@ -31,6 +31,31 @@ const std::set<std::string>& RefusedSwitches() {
   return refused;
 }
 
+// Switches that turn off a sandbox of the renderer, GPU or utility
+// processes, or put the renderer into the browser process.
+const std::set<std::string>& SandboxDisablingSwitches() {
+  static const std::set<std::string> switches = {
+      "no-sandbox",
+      "disable-setuid-sandbox",
+      "disable-seccomp-filter-sandbox",
+      "disable-namespace-sandbox",
+      "disable-gpu-sandbox",
+      "single-process",
+  };
+  return switches;
+}
+
+// "--no-sandbox" and "--single-process=x" name "no-sandbox" and
+// "single-process"; a token that is no switch names nothing.
+std::string SwitchName(const std::string& token) {
+  size_t start = 0;
+  while (start < token.size() && start < 2 && token[start] == '-')
+    ++start;
+  if (start == 0)
+    return std::string();
+  return token.substr(start, token.find('=') - start);
+}
+
 }  // namespace
 
 std::vector<std::string> ChromiumSwitchesFromCommandLine(
@@ -74,6 +99,34 @@ std::string JoinChromiumFlags(const std::vector<std::string>& switches) {
     joined += item;
   }
   return joined;
+}
+
+std::string FilterInheritedChromiumFlags(const std::string& inherited,
+                                         bool running_as_root) {
+  std::string kept;
+  size_t position = 0;
+  while (position < inherited.size()) {
+    const size_t start = inherited.find_first_not_of(" \t\n", position);
+    if (start == std::string::npos)
+      break;
+    size_t end = inherited.find_first_of(" \t\n", start);
+    if (end == std::string::npos)
+      end = inherited.size();
+    const std::string token = inherited.substr(start, end - start);
+    position = end;
+    if (SandboxDisablingSwitches().count(SwitchName(token))) {
+      if (running_as_root) {
+        LOG(WARNING) << "QTWEBENGINE_CHROMIUM_FLAGS holds " << token
+                     << ": kept, as the process runs as root.";
+      } else {
+        LOG(WARNING) << "QTWEBENGINE_CHROMIUM_FLAGS holds " << token
+                     << ": removed, the sandbox stays on.";
+        continue;
+      }
+    }
+    kept += kept.empty() ? token : " " + token;
+  }
+  return kept;
 }
 
 }  // namespace cefqt

@@ -21,6 +21,13 @@ std::vector<std::string> ChromiumSwitchesFromCommandLine(
 // with spaces. Switches that cannot be quoted safely are left out (logged).
 std::string JoinChromiumFlags(const std::vector<std::string>& switches);
 
+// |inherited| (QTWEBENGINE_CHROMIUM_FLAGS from the environment) without the
+// switches that turn a sandbox off, unless |running_as_root|, where Chromium
+// can't sandbox anyway and they stay. Each such switch found is logged as a
+// warning either way.
+std::string FilterInheritedChromiumFlags(const std::string& inherited,
+                                         bool running_as_root);
+
 }  // namespace cefqt
 
 #endif  // CEFQT_CORE_CHROMIUM_FLAGS_H_

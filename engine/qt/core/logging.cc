@@ -6,12 +6,14 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 namespace cef {
 namespace logging {
@@ -37,6 +39,79 @@ const char* SeverityName(LogSeverity severity) {
 const char* BaseName(const char* file) {
   const char* slash = std::strrchr(file, '/');
   return slash ? slash + 1 : file;
+}
+
+// The most of one message a line carries; what pages say can be long.
+constexpr size_t kMaxMessageBytes = 16 * 1024;
+
+void AppendEscape(std::string* out, const char* format, unsigned value) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof(buffer), format, value);
+  *out += buffer;
+}
+
+// Whether the UTF-8 bytes at |text[i]| encode a character that breaks or
+// reorders a line (C1 controls, U+2028/2029, the bidirectional controls);
+// |length| is set to their count.
+bool IsLayoutControlAt(const std::string& text, size_t i, size_t* length) {
+  const auto byte = [&](size_t k) {
+    return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0;
+  };
+  if (byte(0) == 0xC2 && byte(1) >= 0x80 && byte(1) <= 0x9F) {
+    *length = 2;
+    return true;
+  }
+  if (byte(0) == 0xD8 && byte(1) == 0x9C) {  // U+061C
+    *length = 2;
+    return true;
+  }
+  if (byte(0) == 0xE2 && byte(1) == 0x80 &&
+      (byte(2) == 0x8E || byte(2) == 0x8F ||
+       (byte(2) >= 0xA8 && byte(2) <= 0xAE))) {  // U+200E/F, U+2028-202E
+    *length = 3;
+    return true;
+  }
+  if (byte(0) == 0xE2 && byte(1) == 0x81 && byte(2) >= 0xA6 &&
+      byte(2) <= 0xA9) {  // U+2066-2069
+    *length = 3;
+    return true;
+  }
+  return false;
+}
+
+// A message keeps to its one line, whatever text it carries: a page's
+// text can neither start a forged line nor send terminal escapes.
+std::string OneLine(const std::string& message) {
+  std::string out;
+  const size_t end = std::min(message.size(), kMaxMessageBytes);
+  out.reserve(end + 32);
+  size_t i = 0;
+  while (i < end) {
+    const unsigned char c = static_cast<unsigned char>(message[i]);
+    size_t length = 1;
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c < 0x20 && c != '\t') {
+      AppendEscape(&out, "\\x%02x", c);
+    } else if (c == 0x7F) {
+      out += "\\x7f";
+    } else if (c >= 0x80 && IsLayoutControlAt(message, i, &length)) {
+      char32_t code_point =
+          length == 2 ? ((c & 0x1F) << 6) | (message[i + 1] & 0x3F)
+                      : ((c & 0x0F) << 12) | ((message[i + 1] & 0x3F) << 6) |
+                            (message[i + 2] & 0x3F);
+      AppendEscape(&out, "\\u%04x", static_cast<unsigned>(code_point));
+    } else {
+      out += static_cast<char>(c);
+    }
+    i += length;
+  }
+  if (message.size() > end) {
+    out += "... (" + std::to_string(message.size() - end) + " more bytes)";
+  }
+  return out;
 }
 
 }  // namespace
@@ -100,8 +175,10 @@ void LogMessage::Init(const char* file, int line) {
 }
 
 LogMessage::~LogMessage() {
-  stream_ << "\n";
-  const std::string text = stream_.str();
+  const std::string whole = stream_.str();
+  const size_t start = std::min(message_start_, whole.size());
+  const std::string text =
+      whole.substr(0, start) + OneLine(whole.substr(start)) + "\n";
   // One write per line so that lines of different threads do not mix.
   fwrite(text.data(), 1, text.size(), stderr);
   fflush(stderr);

@@ -22,6 +22,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
+#include <QTimer>
 
 #include "include/base/cef_bind.h"
 #include "include/base/cef_logging.h"
@@ -36,6 +37,11 @@ constexpr qint64 kMaxMessageBytes = 1 << 20;
 constexpr int kConnectTimeoutMs = 1000;
 constexpr int kAnswerTimeoutMs = 5000;
 constexpr char kAck = 'A';
+// Launches come one at a time and say what they want at once: any more
+// open connections, or one that says nothing for this long, can only be
+// someone holding the socket busy.
+constexpr int kMaxOpenConnections = 8;
+constexpr int kIdleTimeoutMs = 3000;
 
 // The uid of the process on the other end of a local socket, or -1.
 long PeerUid(qintptr descriptor) {
@@ -263,12 +269,28 @@ void SingleInstanceServer::OnNewConnection() {
   while (QLocalSocket* socket = server_->nextPendingConnection()) {
     QObject::connect(socket, &QLocalSocket::disconnected, socket,
                      &QObject::deleteLater);
+    if (open_connections_ >= kMaxOpenConnections) {
+      LOG(WARNING) << "Refused a launch connection: too many are open.";
+      socket->abort();
+      socket->deleteLater();
+      continue;
+    }
     if (!PeerIsThisUser(*socket)) {
       LOG(WARNING) << "Refused a launch message from another user.";
       socket->disconnectFromServer();
       continue;
     }
+    ++open_connections_;
+    QObject::connect(socket, &QObject::destroyed, server_.get(),
+                     [this] { --open_connections_; });
     QPointer<QLocalSocket> guarded(socket);
+    QTimer::singleShot(kIdleTimeoutMs, socket, [guarded] {
+      if (QLocalSocket* idle = guarded.data()) {
+        LOG(WARNING) << "Dropped a launch connection that sent nothing.";
+        idle->abort();
+        idle->deleteLater();
+      }
+    });
     CefRefPtr<CefApp> app = app_;
     QObject::connect(socket, &QLocalSocket::readyRead, socket, [guarded, app] {
       QLocalSocket* s = guarded.data();

@@ -26,7 +26,8 @@ bool NotifyRunningInstance(const std::string& name,
 
 // Listens on |name| in the UI thread. Each launch that arrives reaches
 // |app|'s browser process handler as OnAlreadyRunningAppRelaunch, posted to
-// the UI thread.
+// the UI thread. Few connections may be open at once, and one that has not
+// delivered its launch within a few seconds is dropped.
 class SingleInstanceServer {
  public:
   SingleInstanceServer(CefRefPtr<CefApp> app, const std::string& name);
@@ -41,6 +42,8 @@ class SingleInstanceServer {
 
   CefRefPtr<CefApp> app_;
   std::unique_ptr<QLocalServer> server_;
+  // Accepted connections not yet closed.
+  int open_connections_ = 0;
 };
 
 // Decodes a launch message; false when it is malformed.

@@ -14,6 +14,7 @@
 
 #include <set>
 
+#include "downloads/download_name.h"
 #include "include/cef_client.h"
 #include "include/cef_download_handler.h"
 #include "include/wrapper/cef_closure_task.h"
@@ -185,7 +186,8 @@ Snapshot TakeSnapshot(QWebEngineDownloadRequest* request, Progress* progress) {
   }
   s.id = request->id();
   s.url = request->url().toString().toStdString();
-  s.suggested_name = request->suggestedFileName().toStdString();
+  s.suggested_name =
+      SafeDownloadFileName(request->suggestedFileName()).toStdString();
   s.mime_type = request->mimeType().toStdString();
   return s;
 }
@@ -239,7 +241,9 @@ void OnDownloadRequested(QWebEngineDownloadRequest* request) {
   auto progress = std::make_shared<Progress>();
   progress->start_msecs = QDateTime::currentMSecsSinceEpoch();
   CefRefPtr<BeforeDownloadCallback> callback = new BeforeDownloadCallback();
-  const QString suggested = request->suggestedFileName();
+  // The page chooses this name: it must not lead out of the folder it is
+  // joined to, nor carry characters that disguise it.
+  const QString suggested = SafeDownloadFileName(request->suggestedFileName());
   const bool handled = handler->OnBeforeDownload(
       browser, new DownloadItem(TakeSnapshot(request, progress.get())),
       suggested.toStdString(), callback);

@@ -5,10 +5,12 @@
 #include "include/cef_crash_util.h"
 #include "include/cef_file_util.h"
 #include "pennyloom/browser/app/main_context.h"
+#include "pennyloom/browser/bridge/bridge_action.h"
 #include "pennyloom/browser/client/default_client_handler.h"
 #include "pennyloom/browser/window/client_prefs.h"
 #include "pennyloom/browser/window/root_window_manager.h"
 #include "shared/common/client_switches.h"
+#include "shared/common/string_util.h"
 
 namespace client::browser {
 
@@ -82,10 +84,29 @@ class ClientBrowserDelegate : public ClientAppBrowser::Delegate {
 
     // The new command line decides the window's controls and URL; the
     // global choices stay those of the running process.
-    auto config = std::make_unique<RootWindowConfig>(command_line->Copy());
+    CefRefPtr<CefCommandLine> window_command_line = command_line->Copy();
+    RemoveRefusedURL(window_command_line);
+    auto config = std::make_unique<RootWindowConfig>(window_command_line);
     MainContext::Get()->GetRootWindowManager()->CreateRootWindow(
         std::move(config));
     return true;
+  }
+
+  // Any program of the user's may hand the running browser an address: it
+  // follows the rule of one typed into the omnibar, so script and data
+  // addresses never load. Without it the window shows the start page.
+  static void RemoveRefusedURL(CefRefPtr<CefCommandLine> command_line) {
+    if (!command_line->HasSwitch(switches::kUrl)) {
+      return;
+    }
+    const std::string url =
+        command_line->GetSwitchValue(switches::kUrl).ToString();
+    if (pennyloom_http::IsAllowedTypedURL(url)) {
+      return;
+    }
+    LOG(WARNING) << "PENNYLOOM: A second launch's address is not allowed: "
+                 << TextForLog(url, 200);
+    command_line->RemoveSwitch(switches::kUrl);
   }
 
   CefRefPtr<CefClient> GetDefaultClient(

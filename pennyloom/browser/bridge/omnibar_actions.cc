@@ -19,6 +19,7 @@
 #include "pennyloom/browser/data/pennyloom_storage_manager.h"
 #include "pennyloom/browser/sidebar/pennyloom_sidebar.h"
 #include "pennyloom/browser/window/views_window.h"
+#include "shared/common/string_util.h"
 
 namespace client::pennyloom_http {
 
@@ -36,10 +37,8 @@ bool IsFromPrivateWindow(const ActionRequest& request, ViewsWindow* target) {
   if (target && target->IsPrivate()) {
     return true;
   }
-  CefRefPtr<CefBrowserHost> host =
-      request.browser ? request.browser->GetHost() : nullptr;
-  return host && PennyloomProfileManager::GetInstance()->IsGuestRequestContext(
-                     host->GetRequestContext());
+  return PennyloomProfileManager::GetInstance()->IsGuestBrowser(
+      request.browser);
 }
 
 void HandleOmnibarNavigate(const ActionRequest& request) {
@@ -53,9 +52,12 @@ void HandleOmnibarNavigate(const ActionRequest& request) {
     return;
   }
   LOG(INFO) << "PennyloomHTTP: Omnibar navigate to: " << url;
-  PennyloomHistoryManager::GetInstance()->AddOmnibarInput(url, "navigation",
-                                                          url);
-  if (ViewsWindow* window = GetTargetWindow()) {
+  ViewsWindow* window = GetTargetWindow();
+  if (!IsFromPrivateWindow(request, window)) {
+    PennyloomHistoryManager::GetInstance()->AddOmnibarInput(url, "navigation",
+                                                            url);
+  }
+  if (window) {
     window->OnOmnibarNavigate(url);
   }
   AnswerSucceeded(request);
@@ -199,7 +201,7 @@ void HandleOmnibarDeleteSuggestion(const ActionRequest& request) {
   }
   fprintf(stderr,
           "PENNYLOOM-DBG: DeleteSuggestion text='%s' url='%s' deleted=%d\n",
-          text.c_str(), url.c_str(), deleted ? 1 : 0);
+          TextForLog(text).c_str(), TextForLog(url).c_str(), deleted ? 1 : 0);
   CefRefPtr<CefDictionaryValue> answer = CefDictionaryValue::Create();
   answer->SetBool("success", true);
   answer->SetBool("deleted", deleted);

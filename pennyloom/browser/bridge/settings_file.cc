@@ -31,6 +31,20 @@ void RemoveStaleTemporaryFilesOnce(const std::string& path) {
   }
 }
 
+// Private windows' settings: one copy for all of them, as they share one
+// in-memory request context.
+std::string* PrivateSettings() {
+  static std::string* settings = nullptr;
+  if (!settings) {
+    settings = new std::string(ReadSettingsFile());
+  }
+  return settings;
+}
+
+bool IsPrivateSender(CefRefPtr<CefBrowser> sender) {
+  return PennyloomProfileManager::GetInstance()->IsGuestBrowser(sender);
+}
+
 // Stores the request's "value" under |key| by its JSON type; anything but a
 // string, integer, double or boolean (or no value) stores the empty string.
 void StoreValue(CefRefPtr<CefDictionaryValue> settings,
@@ -61,17 +75,23 @@ void HandleSettingsSet(const ActionRequest& request) {
     AnswerRefused(request, "Missing key");
     return;
   }
-  CefRefPtr<CefDictionaryValue> settings = ParseJSON(ReadSettingsFile());
+  CefRefPtr<CefDictionaryValue> settings =
+      ParseJSON(ReadSettingsFor(request.browser));
   if (!settings) {
     settings = CefDictionaryValue::Create();
   }
   StoreValue(settings, key, request.args);
+  if (IsPrivateSender(request.browser)) {
+    *PrivateSettings() = ToJSON(settings);
+    AnswerSucceeded(request);
+    return;
+  }
   AnswerOutcome(request, WriteSettingsFile(ToJSON(settings)),
                 "Failed to save settings");
 }
 
 void HandleSettingsGet(const ActionRequest& request) {
-  AnswerText(request, ReadSettingsFile());
+  AnswerText(request, ReadSettingsFor(request.browser));
 }
 
 }  // namespace
@@ -115,6 +135,10 @@ bool WriteSettingsFile(const std::string& text) {
                << path;
   }
   return written;
+}
+
+std::string ReadSettingsFor(CefRefPtr<CefBrowser> sender) {
+  return IsPrivateSender(sender) ? *PrivateSettings() : ReadSettingsFile();
 }
 
 void RegisterSettingsFileActions(ActionTable& table) {

@@ -36,8 +36,8 @@ constexpr char kNotTheModal[] = "Not the modal";
 
 // The settings file's object re-written by the JSON writer, so that only
 // well-formed JSON is put into the page's script.
-std::string SettingsForScript() {
-  CefRefPtr<CefDictionaryValue> settings = ParseJSON(ReadSettingsFile());
+std::string SettingsForScript(CefRefPtr<CefBrowser> sidebar) {
+  CefRefPtr<CefDictionaryValue> settings = ParseJSON(ReadSettingsFor(sidebar));
   return settings ? ToJSON(settings) : "{}";
 }
 
@@ -47,7 +47,7 @@ void HandleSidebarReady(const ActionRequest& request) {
   const SidebarLookup sender = FindSidebarInAnyWindow(request.browser);
   if (sender.sidebar && sender.window) {
     sender.window->OnSidebarReady(sender.tab_index);
-    sender.sidebar->SendSettingsMessage(SettingsForScript());
+    sender.sidebar->SendSettingsMessage(SettingsForScript(request.browser));
   }
   AnswerSucceeded(request);
 }

@@ -1,7 +1,8 @@
 // The "console.log" file: page console messages of a window's own browser,
 // one five-line record each, appended. A page can write without end, so the
 // file is rotated at a cap: the full one becomes "console.log.1" (replacing
-// the one before) and a new one starts.
+// the one before) and a new one starts. The file is private (0600) and is
+// never written through a symbolic link.
 
 #ifndef PENNYLOOM_BROWSER_CLIENT_CONSOLE_LOG_H_
 #define PENNYLOOM_BROWSER_CLIENT_CONSOLE_LOG_H_
@@ -27,7 +28,9 @@ class ConsoleLog {
               int line) const;
 
   // The record as written. A message's own line breaks would split its
-  // record for the next reader: they are escaped, the backslash first.
+  // record for the next reader, and control characters would reach a
+  // terminal showing the file: they are escaped, the backslash first, and a
+  // long message is cut (TextForLog).
   static std::string Record(cef_log_severity_t level,
                             const std::string& message,
                             const std::string& source,

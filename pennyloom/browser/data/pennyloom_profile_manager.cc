@@ -267,6 +267,12 @@ bool PennyloomProfileManager::IsGuestRequestContext(
   return context && guest_context_ && guest_context_->IsSame(context);
 }
 
+bool PennyloomProfileManager::IsGuestBrowser(
+    CefRefPtr<CefBrowser> browser) const {
+  CefRefPtr<CefBrowserHost> host = browser ? browser->GetHost() : nullptr;
+  return host && IsGuestRequestContext(host->GetRequestContext());
+}
+
 // static
 std::string PennyloomProfileManager::GetAppSupportDir() {
   return app_paths::GetAppSupportDir();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "include/cef_browser.h"
 #include "include/cef_request_context.h"
 
 namespace client {
@@ -49,6 +50,9 @@ class PennyloomProfileManager {
   CefRefPtr<CefRequestContext> GetGuestRequestContext();
   // Whether |context| is that in-memory context (never creates it).
   bool IsGuestRequestContext(CefRefPtr<CefRequestContext> context) const;
+  // Whether |browser| belongs to a private window (uses that context); such
+  // a browser's doings must reach no file.
+  bool IsGuestBrowser(CefRefPtr<CefBrowser> browser) const;
 
   static std::string GetAppSupportDir();
   bool EnsureAppSupportDirExists();

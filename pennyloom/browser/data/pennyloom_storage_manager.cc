@@ -336,14 +336,23 @@ bool PennyloomStorageManager::InitializeForProfile(
 }
 
 bool PennyloomStorageManager::OpenHistoryDb(const std::string& db_path) {
+  MovePlantedLinksAside(db_path);
   // History is private: the file (and the journal files SQLite creates with
-  // the same mode) is the user's alone.
-  const int fd = open(db_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  // the same mode) is the user's alone. Never through a link: its target
+  // is not ours to change.
+  const int fd =
+      open(db_path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd >= 0) {
-    fchmod(fd, 0600);
+    struct stat info;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+      fchmod(fd, 0600);
+    }
     close(fd);
   }
-  if (sqlite3_open(db_path.c_str(), &history_db_) != SQLITE_OK) {
+  if (sqlite3_open_v2(
+          db_path.c_str(), &history_db_,
+          SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
+          nullptr) != SQLITE_OK) {
     LOG(ERROR) << "PENNYLOOM-STORAGE: Failed to open History.db: "
                << sqlite3_errmsg(history_db_);
     CloseHistoryDb();
@@ -352,6 +361,23 @@ bool PennyloomStorageManager::OpenHistoryDb(const std::string& db_path) {
   sqlite3_busy_timeout(history_db_, kBusyTimeoutMs);
   Execute(history_db_, "PRAGMA journal_mode=WAL;");
   return InitializeHistoryDb();
+}
+
+// static
+void PennyloomStorageManager::MovePlantedLinksAside(
+    const std::string& db_path) {
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+    const std::string path = db_path + suffix;
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+      continue;
+    }
+    // The link itself is renamed; what it points to stays as it was.
+    const std::string aside = file_util::MoveDamagedFileAside(path);
+    LOG(WARNING) << "PENNYLOOM-STORAGE: " << path << " is a symbolic link; "
+                 << (aside.empty() ? "could not move it aside"
+                                   : "moved it to " + aside);
+  }
 }
 
 void PennyloomStorageManager::CloseHistoryDb() {

@@ -91,6 +91,9 @@ class PennyloomStorageManager {
   // the connection stays open, with its error code, when only the schema
   // failed.
   bool OpenHistoryDb(const std::string& db_path);
+  // Renames symbolic links planted where the database or its journals go,
+  // so that SQLite makes files of its own there.
+  static void MovePlantedLinksAside(const std::string& db_path);
   void CloseHistoryDb();
   ~PennyloomStorageManager() = default;
 

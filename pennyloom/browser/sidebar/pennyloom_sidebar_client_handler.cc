@@ -1,4 +1,5 @@
 #include "pennyloom/browser/sidebar/pennyloom_sidebar_client_handler.h"
+#include "shared/common/string_util.h"
 
 #include <cstdio>
 
@@ -35,7 +36,8 @@ bool SidebarClientHandler::OnConsoleMessage(CefRefPtr<CefBrowser> browser,
                                             int line) {
   CEF_REQUIRE_UI_THREAD();
   fprintf(stderr, "PENNYLOOM-JS [%s]: %s (source: %s:%d)\n", LevelName(level),
-          message.ToString().c_str(), source.ToString().c_str(), line);
+          TextForLog(message.ToString()).c_str(),
+          TextForLog(source.ToString()).c_str(), line);
   return false;
 }
 

@@ -13,6 +13,7 @@
 #include "pennyloom/browser/tabs/pennyloom_tab_manager.h"
 #include "pennyloom/browser/tabs/tab_page_context_menu.h"
 #include "pennyloom/browser/window/views_window.h"
+#include "shared/common/string_util.h"
 
 namespace client {
 
@@ -43,7 +44,9 @@ const char* ConsoleLevelLabel(cef_log_severity_t level) {
 PennyloomTabClientHandler::PennyloomTabClientHandler(
     PennyloomTabManager* tab_manager,
     bool use_alloy_style)
-    : DefaultClientHandler(use_alloy_style), tab_manager_(tab_manager) {
+    : DefaultClientHandler(use_alloy_style),
+      tab_manager_(tab_manager),
+      download_handler_(new ClientDownloadHandler()) {
   CHECK(tab_manager_);
   // Tabs close with their window; they never keep the application alive.
   set_track_as_other_browser(false);
@@ -239,8 +242,8 @@ bool PennyloomTabClientHandler::OnConsoleMessage(CefRefPtr<CefBrowser> browser,
                                                  const CefString& source,
                                                  int line) {
   fprintf(stderr, "PENNYLOOM-JS-TAB [%s]: %s (source: %s:%d)\n",
-          ConsoleLevelLabel(level), message.ToString().c_str(),
-          source.ToString().c_str(), line);
+          ConsoleLevelLabel(level), TextForLog(message.ToString()).c_str(),
+          TextForLog(source.ToString()).c_str(), line);
   return false;
 }
 

@@ -7,6 +7,7 @@
 #include "include/cef_context_menu_handler.h"
 #include "include/cef_display_handler.h"
 #include "include/cef_keyboard_handler.h"
+#include "pennyloom/browser/client/client_download_handler.h"
 #include "pennyloom/browser/client/default_client_handler.h"
 
 namespace client {
@@ -30,6 +31,10 @@ class PennyloomTabClientHandler : public DefaultClientHandler,
     return this;
   }
   CefRefPtr<CefDisplayHandler> GetDisplayHandler() override { return this; }
+  // Without one the engine drops every download a tab starts.
+  CefRefPtr<CefDownloadHandler> GetDownloadHandler() override {
+    return download_handler_;
+  }
   CefRefPtr<CefKeyboardHandler> GetKeyboardHandler() override { return this; }
   // The tab's find results go to its window's find bar.
   CefRefPtr<CefFindHandler> GetFindHandler() override;
@@ -121,6 +126,8 @@ class PennyloomTabClientHandler : public DefaultClientHandler,
   static constexpr int kTypeKey = 0;
 
   PennyloomTabManager* const tab_manager_;
+  // Saves into the download folder as a window's own browser does.
+  const CefRefPtr<ClientDownloadHandler> download_handler_;
 
   IMPLEMENT_REFCOUNTING(PennyloomTabClientHandler);
   DISALLOW_COPY_AND_ASSIGN(PennyloomTabClientHandler);

@@ -4,6 +4,7 @@
 
 #include "include/base/cef_logging.h"
 #include "include/wrapper/cef_helpers.h"
+#include "pennyloom/browser/data/pennyloom_profile_manager.h"
 #include "pennyloom/browser/tabs/pennyloom_tab_manager.h"
 #include "pennyloom/browser/window/views_window.h"
 #include "shared/common/string_util.h"
@@ -13,6 +14,8 @@ namespace client {
 namespace {
 
 const char kTabStripUrl[] = "pennyloom://tabs/";
+// The strip of a private window marks itself.
+const char kPrivateTabStripUrl[] = "pennyloom://tabs/?private";
 
 const char* Bool(bool value) {
   return value ? "true" : "false";
@@ -34,8 +37,13 @@ void PennyloomTabStripHtml::Initialize(
     CefRefPtr<CefClient> client,
     const CefBrowserSettings& settings,
     CefRefPtr<CefRequestContext> request_context) {
-  LOG(INFO) << "PennyloomTabStripHtml: Initializing with URL: " << kTabStripUrl;
-  CreateBrowserView(client, kTabStripUrl, settings, request_context);
+  const char* url =
+      PennyloomProfileManager::GetInstance()->IsGuestRequestContext(
+          request_context)
+          ? kPrivateTabStripUrl
+          : kTabStripUrl;
+  LOG(INFO) << "PennyloomTabStripHtml: Initializing with URL: " << url;
+  CreateBrowserView(client, url, settings, request_context);
   LOG(INFO) << "PennyloomTabStripHtml: Browser view created";
 }
 

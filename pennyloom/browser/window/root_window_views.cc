@@ -419,8 +419,10 @@ void RootWindowViews::OnViewsWindowClosing(CefRefPtr<ViewsWindow> window) {
   CHECK(window_);
 
   // The last normal window to close decides how the next one opens. A
-  // popup's window has the normal type but its size is the page's choice.
-  if (window_->SupportsWindowRestore() && opener_browser_id() == 0) {
+  // popup's window has the normal type but its size is the page's choice; a
+  // private window leaves nothing behind.
+  if (window_->SupportsWindowRestore() && opener_browser_id() == 0 &&
+      !window_->IsPrivate()) {
     cef_show_state_t show_state;
     std::optional<CefRect> bounds;
     if (window_->GetWindowRestorePreferences(show_state, bounds)) {

@@ -1,0 +1,22 @@
+// Copyright (c) The Pennyloom authors. All rights reserved.
+//
+// The file name a download is saved under when the page proposes it.
+
+#ifndef CEFQT_DOWNLOADS_DOWNLOAD_NAME_H_
+#define CEFQT_DOWNLOADS_DOWNLOAD_NAME_H_
+
+#include <QString>
+
+namespace cefqt {
+
+// A page-proposed name (Content-Disposition, a link's download attribute,
+// the URL's last segment) made safe to join to the download folder: only
+// its last path component, without control or bidirectional-override
+// characters, without leading or trailing dots and spaces (no hidden files,
+// no "." or ".."), at most 255 bytes long with its extension kept. A name
+// with nothing left becomes "download".
+QString SafeDownloadFileName(const QString& proposed);
+
+}  // namespace cefqt
+
+#endif  // CEFQT_DOWNLOADS_DOWNLOAD_NAME_H_

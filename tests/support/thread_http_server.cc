@@ -1,0 +1,145 @@
+#include "support/thread_http_server.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace test_support {
+
+namespace {
+
+constexpr size_t kMaxRequestBytes = 64 * 1024;
+constexpr int kReadTimeoutMs = 10000;
+
+void WriteAll(int fd, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t written =
+        send(fd, text.data() + done, text.size() - done, MSG_NOSIGNAL);
+    if (written <= 0)
+      return;
+    done += static_cast<size_t>(written);
+  }
+}
+
+// The request's head (up to the blank line), or what came before the peer
+// stopped sending.
+std::string ReadHead(int fd) {
+  std::string head;
+  char buffer[4096];
+  while (head.find("\r\n\r\n") == std::string::npos &&
+         head.size() < kMaxRequestBytes) {
+    pollfd ready = {fd, POLLIN, 0};
+    if (poll(&ready, 1, kReadTimeoutMs) <= 0)
+      break;
+    const ssize_t got = recv(fd, buffer, sizeof(buffer), 0);
+    if (got <= 0)
+      break;
+    head.append(buffer, static_cast<size_t>(got));
+  }
+  return head;
+}
+
+}  // namespace
+
+ThreadHttpServer::ThreadHttpServer() {
+  listen_fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof(address);
+  if (listen_fd_ < 0 ||
+      bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+      listen(listen_fd_, 16) != 0 ||
+      getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&address), &length) !=
+          0 ||
+      pipe2(stop_pipe_, O_CLOEXEC) != 0) {
+    if (listen_fd_ >= 0)
+      close(listen_fd_);
+    listen_fd_ = -1;
+    return;
+  }
+  port_ = ntohs(address.sin_port);
+  thread_ = std::thread([this] { Serve(); });
+}
+
+ThreadHttpServer::~ThreadHttpServer() {
+  if (thread_.joinable()) {
+    const char stop = 's';
+    (void)!write(stop_pipe_[1], &stop, 1);
+    thread_.join();
+  }
+  for (int fd : {listen_fd_, stop_pipe_[0], stop_pipe_[1]}) {
+    if (fd >= 0)
+      close(fd);
+  }
+}
+
+void ThreadHttpServer::Put(const std::string& path,
+                           const std::string& body,
+                           const std::string& mime_type,
+                           const std::string& extra_headers) {
+  std::lock_guard<std::mutex> guard(lock_);
+  pages_[path] = Page{body, mime_type, extra_headers};
+}
+
+std::string ThreadHttpServer::Url(const std::string& path) const {
+  return "http://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+std::vector<std::string> ThreadHttpServer::requested() {
+  std::lock_guard<std::mutex> guard(lock_);
+  return requested_;
+}
+
+void ThreadHttpServer::Serve() {
+  for (;;) {
+    pollfd ready[2] = {{listen_fd_, POLLIN, 0}, {stop_pipe_[0], POLLIN, 0}};
+    if (poll(ready, 2, -1) < 0)
+      continue;
+    if (ready[1].revents)
+      return;
+    if (!(ready[0].revents & POLLIN))
+      continue;
+    const int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0)
+      continue;
+    Answer(fd);
+    close(fd);
+  }
+}
+
+void ThreadHttpServer::Answer(int fd) {
+  const std::string head = ReadHead(fd);
+  const size_t first_space = head.find(' ');
+  const size_t second_space = head.find(' ', first_space + 1);
+  if (first_space == std::string::npos || second_space == std::string::npos)
+    return;
+  const std::string path =
+      head.substr(first_space + 1, second_space - first_space - 1);
+  Page page;
+  bool found = false;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    requested_.push_back(path);
+    auto it = pages_.find(path);
+    if (it != pages_.end()) {
+      page = it->second;
+      found = true;
+    }
+  }
+  if (!found)
+    page = Page{"Not Found", "text/plain", ""};
+  WriteAll(fd, std::string("HTTP/1.1 ") + (found ? "200 OK" : "404 Not Found") +
+                   "\r\nContent-Type: " + page.mime_type +
+                   "\r\nContent-Length: " + std::to_string(page.body.size()) +
+                   "\r\nConnection: close\r\n" + page.extra_headers + "\r\n" +
+                   page.body);
+}
+
+}  // namespace test_support

@@ -1,0 +1,55 @@
+// A plain HTTP/1.1 server on 127.0.0.1 for end-to-end tests, where the test
+// process runs no event loop: it serves from a thread of its own. Each
+// answer closes its connection.
+#ifndef PENNYLOOM_TESTS_SUPPORT_THREAD_HTTP_SERVER_H_
+#define PENNYLOOM_TESTS_SUPPORT_THREAD_HTTP_SERVER_H_
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace test_support {
+
+class ThreadHttpServer {
+ public:
+  ThreadHttpServer();
+  ~ThreadHttpServer();
+  ThreadHttpServer(const ThreadHttpServer&) = delete;
+  ThreadHttpServer& operator=(const ThreadHttpServer&) = delete;
+
+  // Serves |body| for |path| (the query is part of it) with status 200 and
+  // |extra_headers| ("Name: value\r\n" lines). Unknown paths get 404.
+  void Put(const std::string& path,
+           const std::string& body,
+           const std::string& mime_type = "text/html",
+           const std::string& extra_headers = "");
+
+  // False when the server could not start.
+  bool listening() const { return listen_fd_ >= 0; }
+  std::string Url(const std::string& path) const;
+  // The paths asked for so far, in order.
+  std::vector<std::string> requested();
+
+ private:
+  struct Page {
+    std::string body;
+    std::string mime_type;
+    std::string extra_headers;
+  };
+  void Serve();
+  void Answer(int fd);
+
+  int listen_fd_ = -1;
+  int stop_pipe_[2] = {-1, -1};
+  int port_ = 0;
+  std::mutex lock_;
+  std::map<std::string, Page> pages_;
+  std::vector<std::string> requested_;
+  std::thread thread_;
+};
+
+}  // namespace test_support
+
+#endif  // PENNYLOOM_TESTS_SUPPORT_THREAD_HTTP_SERVER_H_
