@@ -1,0 +1,75 @@
+// A private window on the shared in-memory context: what its sidebar's web
+// application stores stays in memory, and its tab strip marks it.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "gtest/gtest.h"
+#include "pennyloom/browser/bridge/settings_file.h"
+#include "pennyloom/browser/data/pennyloom_profile_manager.h"
+#include "pennyloom/browser/sidebar/pennyloom_sidebar.h"
+#include "pennyloom/browser/window/root_window.h"
+#include "support/file_util.h"
+#include "window_test_util.h"
+
+namespace client::window_test {
+namespace {
+
+constexpr char kSucceeded[] = R"({"success":true})";
+
+class PrivateWindowTest : public TabbedWindowTest {
+ protected:
+  void SetUp() override {
+    std::filesystem::remove(pennyloom_http::GetSettingsFilePath());
+    auto config = std::make_unique<RootWindowConfig>();
+    config->request_context =
+        PennyloomProfileManager::GetInstance()->GetGuestRequestContext();
+    ASSERT_NO_FATAL_FAILURE(OpenTabbedWindow(std::move(config), [this] {
+      return ShowsLoaded(SidebarBrowser(0),
+                         "pennyloom://app/?view=cef-sidebar-product");
+    }));
+  }
+
+  std::string AskAsSidebar(const std::string& request) {
+    return AskAs(SidebarBrowser(0)->GetMainFrame(), request);
+  }
+};
+
+TEST_F(PrivateWindowTest, ApplicationSettingsStayInMemory) {
+  const std::string file = pennyloom_http::GetSettingsFilePath();
+  EXPECT_EQ(kSucceeded,
+            AskAsSidebar(R"({"action":"settingsSet","key":"catalog.products",)"
+                         R"("value":"{\"tests-kettle\":{}}"})"));
+  EXPECT_FALSE(std::filesystem::exists(file));
+  // The private window reads back what it stored.
+  EXPECT_NE(std::string::npos,
+            AskAsSidebar(R"({"action":"settingsGet"})").find("tests-kettle"));
+
+  // A normal window neither sees it nor loses its own settings to it.
+  OpenWindow normal(std::make_unique<RootWindowConfig>());
+  ASSERT_TRUE(normal.ready());
+  CefRefPtr<CefBrowser> normal_sidebar;
+  ASSERT_TRUE(WaitForTabbedWindow(normal, [&] {
+    CefRefPtr<PennyloomSidebar> sidebar =
+        normal.views_window()->GetSidebarForTab(0);
+    normal_sidebar = sidebar ? sidebar->GetBrowser() : nullptr;
+    return ShowsLoaded(normal_sidebar,
+                       "pennyloom://app/?view=cef-sidebar-product");
+  }));
+  EXPECT_EQ(kSucceeded,
+            AskAs(normal_sidebar->GetMainFrame(),
+                  R"({"action":"settingsSet","key":"theme","value":"dark"})"));
+  const std::string stored = test_support::ReadFile(file);
+  EXPECT_NE(std::string::npos, stored.find(R"("theme":"dark")")) << stored;
+  EXPECT_EQ(std::string::npos, stored.find("tests-kettle")) << stored;
+  EXPECT_TRUE(normal.CloseAndWait());
+}
+
+TEST_F(PrivateWindowTest, TabStripIsMarked) {
+  ASSERT_TRUE(TabStripFrame());
+  EXPECT_EQ("pennyloom://tabs/?private", TabStripFrame()->GetURL().ToString());
+}
+
+}  // namespace
+}  // namespace client::window_test
