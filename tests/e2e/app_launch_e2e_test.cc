@@ -6,9 +6,13 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/types.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -56,6 +60,69 @@ std::vector<std::string> ListeningTcpSockets(pid_t pid) {
   return listening;
 }
 
+// A file under /proc, empty when its process is gone meanwhile.
+std::string ReadProcFile(const fs::path& path) {
+  std::string contents;
+  FILE* file = fopen(path.c_str(), "r");
+  if (!file)
+    return contents;
+  char buffer[4096];
+  size_t got = 0;
+  while ((got = fread(buffer, 1, sizeof(buffer), file)) > 0)
+    contents.append(buffer, got);
+  fclose(file);
+  return contents;
+}
+
+// The command lines of |pid|'s descendants, arguments joined by spaces.
+std::vector<std::string> DescendantCommandLines(pid_t pid) {
+  std::map<long, long> parents;
+  std::map<long, std::string> command_lines;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos)
+      continue;
+    const std::string stat = ReadProcFile(entry.path() / "stat");
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos)
+      continue;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string state;
+    long parent = 0;
+    fields >> state >> parent;
+    parents[std::stol(name)] = parent;
+    std::string command_line = ReadProcFile(entry.path() / "cmdline");
+    std::replace(command_line.begin(), command_line.end(), '\0', ' ');
+    command_lines[std::stol(name)] = command_line;
+  }
+  std::vector<std::string> found;
+  for (const auto& [process, command_line] : command_lines) {
+    for (long up = parents[process]; up > 1; up = parents[up]) {
+      if (up == pid) {
+        found.push_back(command_line);
+        break;
+      }
+    }
+  }
+  return found;
+}
+
+// The command line of one of |pid|'s web engine processes (the zygote
+// that forks the renderers, whose command line they keep), once there is
+// one; empty when none comes.
+std::string WebEngineProcessCommandLine(pid_t pid) {
+  const auto deadline = Clock::now() + std::chrono::seconds(60);
+  while (Clock::now() < deadline) {
+    for (const std::string& command_line : DescendantCommandLines(pid)) {
+      if (command_line.find("--type=") != std::string::npos)
+        return command_line;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  return std::string();
+}
+
 // The first browser started is the test's |pid_|.
 class AppLaunchTest : public test_support::DesktopTest {
  protected:
@@ -69,6 +136,25 @@ class AppLaunchTest : public test_support::DesktopTest {
 
   // Waits until |log| contains |text|; an outside process gives no event to
   // wait on, so the file is looked at again at short intervals.
+  // Waits until |log| contains |text| |count| times.
+  static bool WaitForLogCount(const fs::path& log,
+                              const std::string& text,
+                              int count) {
+    const auto deadline = Clock::now() + std::chrono::seconds(90);
+    while (Clock::now() < deadline) {
+      const std::string contents = ReadFile(log);
+      int found = 0;
+      for (size_t at = contents.find(text); at != std::string::npos;
+           at = contents.find(text, at + 1)) {
+        ++found;
+      }
+      if (found >= count)
+        return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+
   static bool WaitForLog(const fs::path& log,
                          const std::string& text,
                          std::chrono::seconds timeout) {
@@ -119,6 +205,45 @@ TEST_F(AppLaunchTest, SecondLaunchOpensAWindowInTheRunningProcess) {
       << ReadFile(first_log);
   pid_ = -1;
   EXPECT_EQ(0, first_exit) << ReadFile(first_log);
+}
+
+// What the browser was started with can't turn the sandbox off, and another
+// program's launch can't make it run a script address.
+TEST_F(AppLaunchTest, InheritedSandboxSwitchAndScriptAddressAreRefused) {
+  const fs::path first_log = home_ / "first.log";
+  setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox", 1);
+  pid_ = Launch({"--disable-gpu"}, first_log);
+  unsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+  ASSERT_TRUE(WaitForLog(first_log, "SUCCESS - serving startpage.html",
+                         std::chrono::seconds(90)))
+      << ReadFile(first_log);
+  // Only a process running as root, which Chromium can't sandbox, keeps
+  // the switch; it is named in a warning either way.
+  const bool root = geteuid() == 0;
+  EXPECT_NE(std::string::npos,
+            ReadFile(first_log).find(
+                root ? "QTWEBENGINE_CHROMIUM_FLAGS holds --no-sandbox: kept"
+                     : "QTWEBENGINE_CHROMIUM_FLAGS holds --no-sandbox: "
+                       "removed"))
+      << ReadFile(first_log);
+  const std::string renderer = WebEngineProcessCommandLine(pid_);
+  ASSERT_FALSE(renderer.empty());
+  EXPECT_EQ(root, renderer.find("--no-sandbox") != std::string::npos)
+      << renderer;
+
+  const pid_t second =
+      Launch({"--disable-gpu", "--url=javascript:document.title='x'"},
+             home_ / "second.log");
+  int second_exit = -1;
+  ASSERT_TRUE(WaitForExit(second, std::chrono::seconds(60), &second_exit));
+  EXPECT_TRUE(WaitForLog(first_log,
+                         "A second launch's address is not allowed: "
+                         "javascript:",
+                         std::chrono::seconds(30)))
+      << ReadFile(first_log);
+  // Its window shows the start page instead.
+  EXPECT_TRUE(WaitForLogCount(first_log, "SUCCESS - serving startpage.html", 2))
+      << ReadFile(first_log);
 }
 
 }  // namespace
