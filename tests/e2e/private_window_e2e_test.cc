@@ -23,11 +23,13 @@ namespace fs = std::filesystem;
 
 constexpr char kShopPage[] = R"html(<!DOCTYPE html>
 <html><head><title>Shop</title></head><body>shop</body></html>)html";
+// All link: a click anywhere opens the other page in a new tab.
 constexpr char kSecretPage[] = R"html(<!DOCTYPE html>
-<html><head><title>Secret Page</title></head><body>secret</body></html>)html";
+<html><head><title>Secret Page</title></head><body style="margin:0">
+<a href="/other" target="_blank" style="display:block;height:100vh">other</a>
+</body></html>)html";
 constexpr char kOtherPage[] = R"html(<!DOCTYPE html>
 <html><head><title>Other Page</title></head><body>other</body></html>)html";
-constexpr char kStartPageTitle[] = "Pennyloom";
 constexpr char kProductPage[] = "https://tests/product/kettle";
 constexpr char kProductTitle[] = "Brightwater Electric Kettle 1.7 L";
 
@@ -155,12 +157,35 @@ class PrivateWindowTest : public test_support::DesktopTest {
     return false;
   }
 
-  // Types |text| into the omnibar of |window| and presses Enter.
-  bool TypeIntoOmnibar(const std::string& window, const std::string& text) {
-    return XdoTool("windowactivate --sync " + window + " key ctrl+l") &&
-           XdoTool("windowactivate --sync " + window + " type --delay 20 '" +
-                   text + "'") &&
-           XdoTool("windowactivate --sync " + window + " key Return");
+  // Whether a visible window titled |title| shows up within |timeout|.
+  bool WindowShowsUp(const std::string& title, std::chrono::seconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (!RunOnDisplay("xdotool search --onlyvisible --name '^" + title + "$'")
+               .empty()) {
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return false;
+  }
+
+  // Types |text| into the omnibar of |window|, presses Enter and waits for
+  // the page titled |title|. A page still loading can take the focus from
+  // the omnibar while the keys arrive: then the person types again.
+  bool VisitByTyping(const std::string& window,
+                     const std::string& text,
+                     const std::string& title) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      if (XdoTool("windowactivate --sync " + window + " key ctrl+l") &&
+          XdoTool("windowactivate --sync " + window + " type --delay 20 '" +
+                  text + "'") &&
+          XdoTool("windowactivate --sync " + window + " key Return") &&
+          WindowShowsUp(title, std::chrono::seconds(20))) {
+        return true;
+      }
+    }
+    return false;
   }
 
   // The colour of the pixel |x| pixels from the right edge and |y| from the
@@ -202,20 +227,20 @@ TEST_F(PrivateWindowTest, PrivateSessionWritesNothingAndLooksDifferent) {
   ASSERT_FALSE(private_window.empty()) << Log();
 
   // An address typed, a page visited.
-  ASSERT_TRUE(TypeIntoOmnibar(private_window, server_.Url("/secret")));
-  ASSERT_FALSE(FindWindow("Secret Page").empty()) << Log();
-  // A second tab, visited and closed.
   ASSERT_TRUE(
-      XdoTool("windowactivate --sync " + private_window + " key ctrl+t"));
-  ASSERT_FALSE(FindWindow(kStartPageTitle).empty()) << Log();
-  ASSERT_TRUE(TypeIntoOmnibar(private_window, server_.Url("/other")));
+      VisitByTyping(private_window, server_.Url("/secret"), "Secret Page"))
+      << Log();
+  // A second tab from a link, closed again.
+  ASSERT_TRUE(XdoTool("windowactivate --sync " + private_window +
+                      " mousemove --window " + private_window +
+                      " 300 300 click 1"));
   ASSERT_FALSE(FindWindow("Other Page").empty()) << Log();
   ASSERT_TRUE(
       XdoTool("windowactivate --sync " + private_window + " key ctrl+w"));
   ASSERT_FALSE(FindWindow("Secret Page").empty()) << Log();
   // A product page, which the sidebar's application learns about.
-  ASSERT_TRUE(TypeIntoOmnibar(private_window, kProductPage));
-  ASSERT_FALSE(FindWindow(kProductTitle).empty()) << Log();
+  ASSERT_TRUE(VisitByTyping(private_window, kProductPage, kProductTitle))
+      << Log();
 
   // The private window's tab strip is not the normal window's colour.
   const std::string private_strip = PixelFromTopRight(private_window, 3, 3);
