@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -258,19 +259,35 @@ std::string QueryPlan(sqlite3* db, const std::string& sql) {
   return plan;
 }
 
-// Adds the plan of each omnibar statement to the benchmark's context.
+// Adds the plan of each statement one omnibar keystroke runs to the
+// benchmark's context, numbered per list in the order they run.
 void RecordSearchPlans() {
   sqlite3* db = PennyloomStorageManager::GetInstance()->GetHistoryDb();
-  sqlite3_trace_v2(db, SQLITE_TRACE_STMT, TraceStatement, nullptr);
-  PennyloomHistoryManager::GetInstance()->GetRecentOmnibarInputs("x", 1);
-  PennyloomBookmarksManager::GetInstance()->SearchBookmarks("x", 1);
-  PennyloomHistoryManager::GetInstance()->SearchVisits("x", 1);
-  sqlite3_trace_v2(db, 0, nullptr, nullptr);
-
-  const char* const names[] = {"plan_omnibar_inputs", "plan_bookmarks",
-                               "plan_visits"};
-  for (size_t i = 0; i < g_traced_sql.size() && i < std::size(names); ++i) {
-    benchmark::AddCustomContext(names[i], QueryPlan(db, g_traced_sql[i]));
+  const std::pair<const char*, std::function<void()>> lists[] = {
+      {"plan_omnibar_inputs",
+       [] {
+         PennyloomHistoryManager::GetInstance()->GetRecentOmnibarInputs("xyz",
+                                                                        1);
+       }},
+      {"plan_bookmarks",
+       [] {
+         PennyloomBookmarksManager::GetInstance()->SearchBookmarks("xyz", 1);
+       }},
+      {"plan_visits",
+       [] { PennyloomHistoryManager::GetInstance()->SearchVisits("xyz", 1); }},
+      {"plan_visits_short",
+       [] { PennyloomHistoryManager::GetInstance()->SearchVisits("xy", 1); }},
+  };
+  for (const auto& [name, run] : lists) {
+    g_traced_sql.clear();
+    sqlite3_trace_v2(db, SQLITE_TRACE_STMT, TraceStatement, nullptr);
+    run();
+    sqlite3_trace_v2(db, 0, nullptr, nullptr);
+    for (size_t i = 0; i < g_traced_sql.size(); ++i) {
+      benchmark::AddCustomContext(
+          std::string(name) + "_" + std::to_string(i + 1),
+          QueryPlan(db, g_traced_sql[i]));
+    }
   }
 }
 
