@@ -200,6 +200,21 @@ void ChildProgram::Kill() {
   stdout_fd_ = stdin_fd_ = -1;
 }
 
+int TreeProcessCount(pid_t pid) {
+  const std::multimap<pid_t, pid_t> children = ChildrenByParent();
+  int count = 0;
+  std::vector<pid_t> pending = {pid};
+  while (!pending.empty()) {
+    const pid_t current = pending.back();
+    pending.pop_back();
+    ++count;
+    auto [first, last] = children.equal_range(current);
+    for (auto it = first; it != last; ++it)
+      pending.push_back(it->second);
+  }
+  return count;
+}
+
 int64_t TreePssKb(pid_t pid) {
   const std::multimap<pid_t, pid_t> children = ChildrenByParent();
   int64_t total = 0;

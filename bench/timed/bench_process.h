@@ -69,6 +69,8 @@ class ChildProgram {
 
 // Sum of the PSS (kB) of |pid| and all its descendants; 0 when it is gone.
 int64_t TreePssKb(pid_t pid);
+// The number of processes in the tree of |pid|, itself included.
+int TreeProcessCount(pid_t pid);
 
 // Samples TreePssKb(pid) every |interval| on a thread of its own until
 // destroyed; peak_kb() is the highest sum seen.
