@@ -126,18 +126,9 @@ OpenAnother ByOpeningATab(const std::string& url) {
   };
 }
 
-// The title of the window that has the focus; empty when none.
-std::string ActiveWindowName() {
-  FILE* pipe = popen(
-      "timeout 10 xdotool getactivewindow getwindowname 2>/dev/null", "r");
-  if (!pipe)
-    return std::string();
-  char buffer[512] = {0};
-  std::string name = fgets(buffer, sizeof(buffer), pipe) ? buffer : "";
-  pclose(pipe);
-  while (!name.empty() && (name.back() == '\n' || name.back() == '\r'))
-    name.pop_back();
-  return name;
+// Whether a shown window is titled |title| (the active tab's title).
+bool WindowTitled(const std::string& title) {
+  return XdoTool("search --onlyvisible --name '^" + title + "$'");
 }
 
 // One count of tabs (or of the bare program's views).
@@ -185,7 +176,8 @@ bool OpenTimedTab(const std::filesystem::path& home,
   if (!XdoTool("key ctrl+t"))
     return false;
   const auto deadline = start + std::chrono::seconds(60);
-  while (ActiveWindowName() == "Yardstick page") {
+  // The window takes the new tab's title once the tab is in place.
+  while (WindowTitled("Yardstick page")) {
     if (bench::Clock::now() > deadline)
       return false;
   }

@@ -2,10 +2,20 @@
 // closing and reopening with the keyboard, the window title following the
 // active tab.
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "desktop_test.h"
 #include "gtest/gtest.h"
@@ -39,7 +49,122 @@ class TabsEndToEndTest : public test_support::DesktopTest {
   }
 
   std::string Log() { return test_support::ReadFile(home_ / "browser.log"); }
+
+  // Opens a tab as a person does: Ctrl+T, the address typed into the
+  // omnibar, Return; true once the window shows |title|.
+  bool OpenTab(const std::string& url, const std::string& title) {
+    return XdoTool("key ctrl+t") && WindowTitled(kStartPageTitle) &&
+           XdoTool("key ctrl+l") && XdoTool("type --delay 5 '" + url + "'") &&
+           XdoTool("key Return") && WindowTitled(title);
+  }
 };
+
+// Serves one page to every request on 127.0.0.1, on a thread of its own: a
+// site other than the test origin.
+class OnePageServer {
+ public:
+  explicit OnePageServer(const std::string& page) : page_(page) {
+    listener_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        listen(listener_, 16) != 0 ||
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address),
+                    &length) != 0) {
+      return;
+    }
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~OnePageServer() {
+    stopping_ = true;
+    shutdown(listener_, SHUT_RDWR);
+    close(listener_);
+    if (thread_.joinable()) {
+      thread_.join();
+    }
+  }
+  std::string Url() const {
+    return "http://127.0.0.1:" + std::to_string(port_) + "/other";
+  }
+  bool started() const { return port_ != 0; }
+
+ private:
+  void Serve() {
+    while (!stopping_) {
+      const int connection = accept(listener_, nullptr, nullptr);
+      if (connection < 0) {
+        continue;
+      }
+      std::string request;
+      char buffer[4096];
+      ssize_t got;
+      while (request.find("\r\n\r\n") == std::string::npos &&
+             (got = read(connection, buffer, sizeof(buffer))) > 0) {
+        request.append(buffer, static_cast<size_t>(got));
+      }
+      const std::string answer =
+          "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+          std::to_string(page_.size()) + "\r\nConnection: close\r\n\r\n" +
+          page_;
+      write(connection, answer.data(), answer.size());
+      close(connection);
+    }
+  }
+
+  const std::string page_;
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stopping_{false};
+  std::thread thread_;
+};
+
+// The renderer processes among the browser's descendants: those the
+// engine's zygote forked (they keep its command line).
+int RendererCount(pid_t browser) {
+  std::multimap<pid_t, pid_t> children;
+  std::map<pid_t, std::string> command_lines;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) {
+      continue;
+    }
+    const pid_t pid = std::stoi(name);
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos) {
+      continue;
+    }
+    char state = 0;
+    pid_t parent = 0;
+    if (sscanf(line.c_str() + close + 1, " %c %d", &state, &parent) == 2) {
+      children.emplace(parent, pid);
+    }
+    command_lines[pid] = test_support::ReadFile(entry.path() / "cmdline");
+  }
+  const auto is_zygote = [&](pid_t pid) {
+    return command_lines[pid].find(std::string("--type=zygote\0", 14)) !=
+           std::string::npos;
+  };
+  int renderers = 0;
+  std::vector<pid_t> pending = {browser};
+  while (!pending.empty()) {
+    const pid_t current = pending.back();
+    pending.pop_back();
+    auto [first, last] = children.equal_range(current);
+    for (auto it = first; it != last; ++it) {
+      if (is_zygote(current)) {
+        ++renderers;
+      }
+      pending.push_back(it->second);
+    }
+  }
+  return renderers;
+}
 
 TEST_F(TabsEndToEndTest, KeysOpenSwitchCloseAndReopenTabs) {
   pid_ = test_support::LaunchBrowser(
@@ -73,6 +198,42 @@ TEST_F(TabsEndToEndTest, KeysOpenSwitchCloseAndReopenTabs) {
       << Log();
   pid_ = -1;
   EXPECT_EQ(0, exit_status) << Log();
+}
+
+// A second tab of a site lives in the renderer of the first; a page of
+// another site gets a renderer of its own. The hidden sidebars hold none.
+TEST_F(TabsEndToEndTest, TabsOfOneSiteShareARendererOtherSitesDoNot) {
+  OnePageServer other_site(
+      "<!doctype html><title>Other site</title><p>Another site.</p>");
+  ASSERT_TRUE(other_site.started());
+  pid_ = test_support::LaunchBrowser(
+      PENNYLOOM_BINARY_PATH, display_.name(), home_,
+      {std::string("--url=") + kFirstPage, "--disable-gpu"},
+      home_ / "browser.log");
+  ASSERT_GT(pid_, 0);
+  ASSERT_TRUE(WindowTitled(kFirstTitle)) << Log();
+  ASSERT_TRUE(XdoTool("search --name '^" + std::string(kFirstTitle) +
+                      "$' mousemove --window %1 400 400 click 1"))
+      << Log();
+  const int renderers = RendererCount(pid_);
+  EXPECT_GE(renderers, 2);  // The window's own pages and the site's page.
+
+  ASSERT_TRUE(OpenTab(std::string(kFirstPage) + "?second", kFirstTitle))
+      << Log();
+  EXPECT_EQ(RendererCount(pid_), renderers);
+  ASSERT_TRUE(OpenTab(std::string(kFirstPage) + "?third", kFirstTitle))
+      << Log();
+  EXPECT_EQ(RendererCount(pid_), renderers);
+
+  ASSERT_TRUE(OpenTab(other_site.Url(), "Other site")) << Log();
+  EXPECT_EQ(RendererCount(pid_), renderers + 1);
+
+  kill(pid_, SIGTERM);
+  int exit_status = -1;
+  ASSERT_TRUE(
+      test_support::WaitForExit(pid_, std::chrono::seconds(60), &exit_status))
+      << Log();
+  pid_ = -1;
 }
 
 }  // namespace

@@ -49,12 +49,9 @@ class BridgeFetchTest : public TabbedWindowTest {
   }
 
   void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(OpenTabbedWindow(nullptr, [this] {
-      return SidebarFrame() &&
-             SidebarFrame()->GetURL().ToString().starts_with(
-                 "pennyloom://app/") &&
-             TabStripFrame();
-    }));
+    ASSERT_NO_FATAL_FAILURE(OpenTabbedWindow(
+        nullptr, [this] { return TabStripFrame() != nullptr; }));
+    ASSERT_TRUE(OpenSidebarPageOnce());
   }
 
   // Puts |request| as |frame| (the sidebar by default) and returns its

@@ -35,8 +35,15 @@ class SidebarAccountActionsTest : public TabbedWindowTest {
  protected:
   void SetUp() override {
     std::remove(pennyloom_http::GetSettingsFilePath().c_str());
-    ASSERT_NO_FATAL_FAILURE(
-        OpenTabbedWindow(nullptr, [this] { return SidebarReady(0); }));
+    ASSERT_NO_FATAL_FAILURE(OpenWindowWithSidebarPage());
+  }
+
+  // A new window, its sidebar opened once (its page is made then) and its
+  // web application loaded.
+  void OpenWindowWithSidebarPage() {
+    ASSERT_NO_FATAL_FAILURE(OpenTabbedWindow());
+    ASSERT_TRUE(OpenSidebarPageOnce());
+    ASSERT_TRUE(RunUntil([this] { return SidebarReady(0); }));
   }
 
   void TearDown() override {
@@ -220,6 +227,7 @@ TEST_F(SidebarAccountActionsTest, SigningInReachesTheWebAppButNotAWebPage) {
 TEST_F(SidebarAccountActionsTest, SidebarReadyAnswersTheSidebarThatSentIt) {
   const int second = tabs_->CreateTab("about:blank", -1);
   tabs_->ActivateTab(second);
+  ASSERT_TRUE(OpenSidebarPageOnce());
   ASSERT_TRUE(RunUntil([&] { return SidebarReady(second); }));
   ASSERT_EQ(second, tabs_->GetActiveTabIndex());
 
@@ -230,6 +238,41 @@ TEST_F(SidebarAccountActionsTest, SidebarReadyAnswersTheSidebarThatSentIt) {
   EXPECT_EQ(kSucceeded, AskAsSidebar(R"({"action":"sidebarReady"})", 0));
   EXPECT_TRUE(TextShows(SidebarBrowser(0), "Signed in as cleo@example.com"));
   EXPECT_EQ(std::string::npos, PageText(SidebarBrowser(second)).find("cleo"));
+}
+
+// A tab's sidebar has no page (and no renderer) until it is first shown;
+// what was sent to it meanwhile reaches its web application once ready.
+TEST_F(SidebarAccountActionsTest, AHiddenSidebarGetsItsPageWhenFirstShown) {
+  const int second = tabs_->CreateTab("https://tests/other_tests", -1);
+  tabs_->ActivateTab(second);
+  ASSERT_TRUE(RunUntil([this] {
+    return ActiveTabShows("https://tests/other_tests") &&
+           !views_->IsOnInternalPage();
+  }));
+  ASSERT_TRUE(views_->GetSidebarForTab(second));
+  EXPECT_FALSE(SidebarBrowser(second));
+  EXPECT_EQ(-1, views_->FindTabIndexBySidebarBrowserId(
+                    tabs_->GetActiveBrowser()->GetIdentifier()));
+
+  // The watch button shows the sidebar and asks it for the product view.
+  EXPECT_EQ(kSucceeded,
+            AskAsSidebar(R"({"action":"watchButtonClicked",)"
+                         R"("url":"https://tests/product/it's-a-kettle"})"));
+  EXPECT_TRUE(views_->IsSidebarPanelVisible());
+  ASSERT_TRUE(SidebarBrowser(second));
+  EXPECT_TRUE(TextShows(SidebarBrowser(second), "Watch price"));
+  EXPECT_EQ(second, views_->FindTabIndexBySidebarBrowserId(
+                        SidebarBrowser(second)->GetIdentifier()));
+
+  // A third tab starts with its sidebar hidden and without a page.
+  const int third = tabs_->CreateTab("https://tests/other_tests", -1);
+  tabs_->ActivateTab(third);
+  EXPECT_FALSE(views_->IsSidebarPanelVisible());
+  EXPECT_FALSE(SidebarBrowser(third));
+  // Back on the second tab its sidebar is shown again, with its page.
+  tabs_->ActivateTab(second);
+  EXPECT_TRUE(views_->IsSidebarPanelVisible());
+  EXPECT_TRUE(TextShows(SidebarBrowser(second), "Watch price"));
 }
 
 TEST_F(SidebarAccountActionsTest, SidebarAndWatchButtonActions) {
@@ -322,8 +365,7 @@ TEST_F(SidebarAccountActionsTest, AWatchedProductIsListedAgainInANewWindow) {
   EXPECT_TRUE(TextShows(sidebar, "tests/product/kettle"));
 
   EXPECT_TRUE(window_->CloseAndWait());
-  ASSERT_NO_FATAL_FAILURE(
-      OpenTabbedWindow(nullptr, [this] { return SidebarReady(0); }));
+  ASSERT_NO_FATAL_FAILURE(OpenWindowWithSidebarPage());
   views_->ShowSidebarForWatching();
   EXPECT_TRUE(TextShows(SidebarBrowser(0), "Watched products"));
   EXPECT_TRUE(TextShows(SidebarBrowser(0), "tests/product/kettle"));

@@ -140,7 +140,15 @@ TEST_F(TestAutomationActionsTest, StateQueriesDescribeTheWindow) {
   EXPECT_EQ(bounds.width, shown->GetInt("width"));
   EXPECT_EQ(bounds.height, shown->GetInt("height"));
 
-  // The sidebar's page comes up on its own; both sidebar queries see it.
+  // A sidebar never shown has no page yet (and no renderer); once opened
+  // and closed again, both sidebar queries see its page.
+  CefRefPtr<CefDictionaryValue> unopened =
+      Parse(Ask(R"({"action":"testGetSidebarState"})"));
+  ASSERT_TRUE(unopened);
+  EXPECT_TRUE(unopened->GetBool("exists"));
+  EXPECT_EQ("", unopened->GetString("browserUrl"));
+  EXPECT_FALSE(SidebarBrowser(0));
+  ASSERT_TRUE(OpenSidebarPageOnce());
   ASSERT_TRUE(RunUntil([this] {
     CefRefPtr<CefDictionaryValue> sidebar =
         Parse(Ask(R"({"action":"testGetSidebarState"})"));

@@ -71,14 +71,17 @@ std::string Member(const std::string& json, const std::string& key) {
 class WebMessageChannelTest : public TabbedWindowTest {
  protected:
   void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(OpenTabbedWindow(nullptr, [this] {
-      return SidebarBrowser(0) && views_->GetOmnibarHtml();
-    }));
+    ASSERT_NO_FATAL_FAILURE(OpenTabbedWindow(
+        nullptr, [this] { return views_->GetOmnibarHtml() != nullptr; }));
     ASSERT_NO_FATAL_FAILURE(QuietSidebar(0));
     ASSERT_NO_FATAL_FAILURE(LoadInTab(0, kKettle));
   }
 
+  // The active tab |tab|'s sidebar, opened once, shows a page that does not
+  // answer the window's messages.
   void QuietSidebar(int tab) {
+    ASSERT_EQ(tab, tabs_->GetActiveTabIndex());
+    ASSERT_TRUE(OpenSidebarPageOnce());
     ASSERT_TRUE(RunUntil([&] { return SidebarBrowser(tab) != nullptr; }));
     SidebarBrowser(tab)->GetMainFrame()->LoadURL(kQuietSidebarPage);
     ASSERT_TRUE(RunUntil(

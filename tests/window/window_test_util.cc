@@ -186,6 +186,34 @@ CefRefPtr<CefBrowser> TabbedWindowTest::SidebarBrowser(int tab) {
   return sidebar ? sidebar->GetBrowser() : nullptr;
 }
 
+bool TabbedWindowTest::OpenSidebarPageOnce(const std::string& web_page) {
+  // The tab's own page first, so that its address reaches the sidebar before
+  // anything the test sends it.
+  if (!RunUntil([this] {
+        CefRefPtr<CefBrowser> tab = tabs_->GetActiveBrowser();
+        return tab && !tab->IsLoading();
+      })) {
+    return false;
+  }
+  if (views_->IsOnInternalPage()) {
+    tabs_->NavigateActiveTab(web_page);
+    if (!RunUntil([&] {
+          return ActiveTabShows(web_page) && !views_->IsOnInternalPage();
+        })) {
+      return false;
+    }
+  }
+  if (!views_->IsSidebarPanelVisible()) {
+    views_->ToggleSidebar();
+    views_->ToggleSidebar();
+  }
+  return RunUntil([this] {
+    CefRefPtr<CefFrame> frame = SidebarFrame();
+    return frame && frame->GetURL().ToString().starts_with("pennyloom://") &&
+           !frame->GetBrowser()->IsLoading();
+  });
+}
+
 bool TabbedWindowTest::ActiveTabShows(const std::string& url) {
   return ShowsLoaded(tabs_->GetActiveBrowser(), url);
 }

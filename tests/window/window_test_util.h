@@ -122,6 +122,14 @@ class TabbedWindowTest : public testing::Test {
   CefRefPtr<CefFrame> SidebarFrame();
   CefRefPtr<CefBrowser> SidebarBrowser(int tab);
 
+  // Opens the active tab's sidebar and closes it again, as a person does
+  // with its toggle (on a web page: on the product's own pages the sidebar
+  // stays closed, so an internal page is left for |web_page| first). A
+  // sidebar's page is made when the sidebar is first shown and then stays;
+  // true once it has loaded.
+  bool OpenSidebarPageOnce(
+      const std::string& web_page = "https://tests/other_tests");
+
   // The active tab has finished loading |url|.
   bool ActiveTabShows(const std::string& url);
 

@@ -23,6 +23,17 @@ const char* const kIgnoredSwitches[] = {
     switches::kUseViews,
 };
 
+// Adds |item| to the comma-separated list of switch |name|.
+void AppendToList(CefRefPtr<CefCommandLine> command_line,
+                  const char* name,
+                  const std::string& item) {
+  const std::string list =
+      command_line->HasSwitch(name)
+          ? command_line->GetSwitchValue(name).ToString() + "," + item
+          : item;
+  command_line->AppendSwitchWithValue(name, list);
+}
+
 class ClientBrowserDelegate : public ClientAppBrowser::Delegate {
  public:
   ClientBrowserDelegate() = default;
@@ -32,15 +43,15 @@ class ClientBrowserDelegate : public ClientAppBrowser::Delegate {
       CefRefPtr<CefCommandLine> command_line) override {
     // Overlay scroll bars, keeping any features already asked for (the
     // later value replaces the earlier one).
-    if (command_line->HasSwitch("enable-features")) {
-      command_line->AppendSwitchWithValue(
-          "enable-features",
-          command_line->GetSwitchValue("enable-features").ToString() +
-              ",OverlayScrollbar");
-    } else {
-      command_line->AppendSwitchWithValue("enable-features",
-                                          "OverlayScrollbar");
-    }
+    AppendToList(command_line, "enable-features", "OverlayScrollbar");
+    // One renderer per site: each site's pages (and frames) get a process
+    // of their own, and tabs of one site share it, so each extra tab of a
+    // site costs its page rather than a process. No spare renderer is kept
+    // waiting: it would be a process no page uses.
+    command_line->AppendSwitch("site-per-process");
+    command_line->AppendSwitch("process-per-site");
+    AppendToList(command_line, "disable-features",
+                 "SpareRendererForSitePerProcess");
   }
 
   void OnRegisterCustomPreferences(

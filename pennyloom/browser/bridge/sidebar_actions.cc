@@ -48,6 +48,7 @@ void HandleSidebarReady(const ActionRequest& request) {
   if (sender.sidebar && sender.window) {
     sender.window->OnSidebarReady(sender.tab_index);
     sender.sidebar->SendSettingsMessage(SettingsForScript(request.browser));
+    sender.sidebar->OnPageReady();
   }
   AnswerSucceeded(request);
 }

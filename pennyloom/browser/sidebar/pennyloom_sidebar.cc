@@ -11,6 +11,8 @@ namespace client {
 namespace {
 
 constexpr int kSidebarWidth = 375;
+// Messages kept for a page not made or not ready yet; the oldest go first.
+constexpr size_t kMaxWaitingScripts = 32;
 
 }  // namespace
 
@@ -45,6 +47,33 @@ bool PennyloomSidebar::IsPageLoaded() const {
              "pennyloom://");
 }
 
+void PennyloomSidebar::PostToPage(const std::string& script) {
+  CEF_REQUIRE_UI_THREAD();
+  if (!browser_view_) {
+    return;
+  }
+  CefRefPtr<CefBrowser> browser = GetBrowser();
+  CefRefPtr<CefFrame> frame = browser ? browser->GetMainFrame() : nullptr;
+  const std::string url = frame ? frame->GetURL().ToString() : std::string();
+  if (browser && !browser->IsLoading() && !url.empty() &&
+      url != "about:blank" && waiting_scripts_.empty()) {
+    ExecuteJavaScript(script);
+    return;
+  }
+  if (waiting_scripts_.size() >= kMaxWaitingScripts) {
+    waiting_scripts_.pop_front();
+  }
+  waiting_scripts_.push_back(script);
+}
+
+void PennyloomSidebar::OnPageReady() {
+  CEF_REQUIRE_UI_THREAD();
+  while (!waiting_scripts_.empty()) {
+    ExecuteJavaScript(waiting_scripts_.front());
+    waiting_scripts_.pop_front();
+  }
+}
+
 void PennyloomSidebar::Show() {
   CEF_REQUIRE_UI_THREAD();
   if (!browser_view_) {
@@ -76,7 +105,7 @@ void PennyloomSidebar::UpdateDraggableRegions(
 void PennyloomSidebar::SendNavigateMessage(const std::string& url,
                                            const std::string& unused) {
   CEF_REQUIRE_UI_THREAD();
-  ExecuteJavaScript(
+  PostToPage(
       "window.postMessage({\n"
       "  id: 'navigate',\n"
       "  destination: 'product',\n"
@@ -109,7 +138,7 @@ void PennyloomSidebar::SendShowProductByIdentifierMessage(
     const std::string& title,
     const std::string& image_url) {
   CEF_REQUIRE_UI_THREAD();
-  ExecuteJavaScript(
+  PostToPage(
       "window.postMessage({\n"
       "  id: 'show-product-by-identifier',\n"
       "  identifier: '" +
@@ -141,7 +170,7 @@ void PennyloomSidebar::SendSettingsMessage(const std::string& settings_json) {
 
 void PennyloomSidebar::SendShowSignInMessage() {
   CEF_REQUIRE_UI_THREAD();
-  ExecuteJavaScript(
+  PostToPage(
       "if (window.nativeMessageReceive) {\n"
       "  window.nativeMessageReceive(JSON.stringify({\n"
       "    id: 'show-sign-in'\n"

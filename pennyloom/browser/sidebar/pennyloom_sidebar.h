@@ -1,6 +1,7 @@
 #ifndef PENNYLOOM_BROWSER_SIDEBAR_PENNYLOOM_SIDEBAR_H_
 #define PENNYLOOM_BROWSER_SIDEBAR_PENNYLOOM_SIDEBAR_H_
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,13 @@ class PennyloomSidebar : public ChromePageView {
   // that does not drag the window.
   void UpdateDraggableRegions(std::vector<CefDraggableRegion>& regions);
 
+  // Runs |script| in the web application's page now when it has loaded,
+  // else once it reports ready (OnPageReady): the page of a sidebar is made
+  // when the sidebar is first shown, and what was meant for it waits.
+  void PostToPage(const std::string& script);
+  // The web application is ready for messages: runs what waited, in order.
+  void OnPageReady();
+
   // Messages to the web application.
   void SendNavigateMessage(const std::string& url,
                            const std::string& unused = std::string());
@@ -65,6 +73,8 @@ class PennyloomSidebar : public ChromePageView {
   int tab_index_;
   bool visible_ = true;
   bool layout_hidden_ = false;
+  // Scripts waiting for the page, oldest first; bounded.
+  std::deque<std::string> waiting_scripts_;
 
   IMPLEMENT_REFCOUNTING(PennyloomSidebar);
 };

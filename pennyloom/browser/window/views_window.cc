@@ -1844,6 +1844,7 @@ void ViewsWindow::WatchThisPage() {
   const std::string url = browser->GetMainFrame()->GetURL();
   if (!sidebar_visible_ && sidebar_container_ && sidebar_container_delegate_) {
     sidebar_visible_ = true;
+    AttachSidebarView(sidebar);
     static_cast<SidebarContainerDelegate*>(sidebar_container_delegate_.get())
         ->SetSidebarVisible(true);
     if (sidebar_container_->IsAttached()) {
@@ -2501,14 +2502,10 @@ void ViewsWindow::ActivateSidebarForTab(int tab_index) {
     }
   }
   CefRefPtr<PennyloomSidebar> sidebar = GetSidebarForTab(tab_index);
-  if (sidebar && sidebar->GetBrowserView()) {
-    CefRefPtr<CefBrowserView> view = sidebar->GetBrowserView();
-    sidebar_container_->AddChildView(view);
-    if (CefRefPtr<CefLayout> layout = sidebar_container_->GetLayout()) {
-      if (CefRefPtr<CefBoxLayout> box = layout->AsBoxLayout()) {
-        box->SetFlexForView(view, 1);
-      }
-    }
+  // A sidebar's page (and its renderer) comes into being when it is first
+  // shown: a hidden one that never was shown stays out of the container.
+  if (sidebar && (sidebar_visible_ || sidebar->GetBrowser())) {
+    AttachSidebarView(sidebar);
   }
   active_sidebar_tab_index_ = tab_index;
   if (sidebar) {
@@ -2547,9 +2544,25 @@ void ViewsWindow::DestroySidebarForTab(int tab_index) {
         tab_index, sidebars_.size());
 }
 
+void ViewsWindow::AttachSidebarView(CefRefPtr<PennyloomSidebar> sidebar) {
+  CefRefPtr<CefBrowserView> view = sidebar->GetBrowserView();
+  if (!sidebar_container_ || !view || view->IsAttached()) {
+    return;
+  }
+  sidebar_container_->AddChildView(view);
+  if (CefRefPtr<CefLayout> layout = sidebar_container_->GetLayout()) {
+    if (CefRefPtr<CefBoxLayout> box = layout->AsBoxLayout()) {
+      box->SetFlexForView(view, 1);
+    }
+  }
+}
+
 void ViewsWindow::ApplySidebarVisibility(CefRefPtr<PennyloomSidebar> sidebar,
                                          bool visible) {
   sidebar_container_delegate()->SetSidebarVisible(visible);
+  if (sidebar && visible) {
+    AttachSidebarView(sidebar);
+  }
   if (sidebar) {
     sidebar->SetLayoutHidden(!visible);
     if (CefRefPtr<CefBrowser> browser = sidebar->GetBrowser()) {
@@ -2607,8 +2620,8 @@ void ViewsWindow::ShowSidebarForWatching() {
     ApplySidebarVisibility(sidebar, true);
   }
   if (sidebar->GetBrowser()) {
-    sidebar->ExecuteJavaScript(
-        "window.postMessage({id:'navigate-to-watching'},'*');");
+    // A page shown for the first time just now gets it once it is ready.
+    sidebar->PostToPage("window.postMessage({id:'navigate-to-watching'},'*');");
     LOG(INFO) << "PENNYLOOM: Sent navigate-to-watching message to sidebar";
   }
 }

@@ -459,6 +459,9 @@ class ViewsWindow : public CefBrowserViewDelegate,
   // The omnibar's product mark and price search as cached for |tab_index|.
   void RestoreExpeditionDisplay(int tab_index);
   void DestroySidebarForTab(int tab_index);
+  // Puts |sidebar|'s view into the container, which creates its browser the
+  // first time.
+  void AttachSidebarView(CefRefPtr<PennyloomSidebar> sidebar);
   // Shows or collapses |sidebar| with the container, then lays out again.
   void ApplySidebarVisibility(CefRefPtr<PennyloomSidebar> sidebar,
                               bool visible);
