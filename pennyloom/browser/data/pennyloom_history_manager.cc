@@ -240,13 +240,15 @@ std::string TrigramsBeginningWith(const TextSearch& search,
 // The rows whose searched columns can hold |lowered| (one or two characters):
 // where it begins a trigram, or where it lies in a column's last two
 // characters, which no trigram begins (the tail indexes find those).
-std::string ShortTextCandidatesSql(const TextSearch& search, bool any_trigram) {
+std::string ShortTextCandidatesSql(const TextSearch& search,
+                                   bool any_trigram,
+                                   bool one_character) {
   std::string sql;
   const auto add = [&sql](const std::string& select) {
     sql += (sql.empty() ? "" : " UNION ") + select;
   };
   if (any_trigram) {
-    add(std::string("SELECT rowid FROM ") + search.index + " WHERE " +
+    add(std::string("SELECT rowid AS id FROM ") + search.index + " WHERE " +
         search.index + " MATCH ?4");
   }
   for (const char* column : search.columns) {
@@ -256,12 +258,13 @@ std::string ShortTextCandidatesSql(const TextSearch& search, bool any_trigram) {
     const std::string from = std::string("SELECT id FROM ") + search.table;
     const std::string tail1 = std::string("lower(substr(") + column + ", -1))";
     const std::string tail2 = std::string("lower(substr(") + column + ", -2))";
-    // ?5 is the text in small letters; ?6 its last character moved up by
-    // one, or NULL for text of two characters.
-    add(from + " WHERE ?6 IS NULL AND " + tail2 + " = ?5");
-    add(from + " WHERE ?6 IS NOT NULL AND " + tail1 + " = ?5");
-    add(from + " WHERE ?6 IS NOT NULL AND " + tail2 + " >= ?5 AND " + tail2 +
-        " < ?6");
+    // ?5 is the text in small letters; ?6 its one character moved up by one.
+    if (one_character) {
+      add(from + " WHERE " + tail1 + " = ?5");
+      add(from + " WHERE " + tail2 + " >= ?5 AND " + tail2 + " < ?6");
+    } else {
+      add(from + " WHERE " + tail2 + " = ?5");
+    }
   }
   return sql;
 }
@@ -273,13 +276,17 @@ std::vector<Row> RunShortTextSearch(const TextSearch& search,
                                     ReadRow read_row) {
   const std::string lowered = LowerAscii(query);
   const std::string any_trigram = TrigramsBeginningWith(search, lowered);
-  // Sorting the few candidates: the time index would walk every row. Ties
-  // come lower id first, as the time index gives them to the plain search.
-  const std::string sql = std::string("SELECT ") + search.select_list +
-                          " FROM " + search.table + " WHERE id IN (" +
-                          ShortTextCandidatesSql(search, !any_trigram.empty()) +
-                          ") AND (" + search.like + ") ORDER BY +" +
-                          search.time_column + " DESC, +id LIMIT ?3;";
+  // The few candidates drive the read (CROSS JOIN keeps them the outer
+  // loop) and are sorted: the time index would walk every row. Ties come
+  // lower id first, as the time index gives them to the plain search.
+  const std::string table = search.table;
+  const std::string sql =
+      std::string("SELECT ") + search.select_list + " FROM (" +
+      ShortTextCandidatesSql(search, !any_trigram.empty(),
+                             lowered.size() == 1) +
+      ") AS candidates CROSS JOIN " + table + " ON " + table +
+      ".id = candidates.id WHERE (" + search.like + ") ORDER BY " + table +
+      "." + search.time_column + " DESC, " + table + ".id LIMIT ?3;";
   ScopedSqliteStatement statement;
   if (!PrepareOnHistoryDb(statement, sql.c_str(),
                           "PENNYLOOM-HISTORY: Failed to prepare statement")) {
@@ -384,7 +391,7 @@ constexpr TextSearch kVisitSearch{
     "visits",
     kSearchVisits,
     kSearchRecentVisits,
-    "id, url, title, visit_time, is_product_page, miner_id, "
+    "visits.id, url, title, visit_time, is_product_page, miner_id, "
     "identifier_product",
     {"url", "title"},
     "url LIKE ?1 ESCAPE '\\' OR title LIKE ?2 ESCAPE '\\'",
@@ -394,7 +401,7 @@ constexpr TextSearch kOmnibarInputSearch{
     "omnibar_inputs",
     kSearchOmnibarInputs,
     kSearchRecentOmnibarInputs,
-    "id, input_text, input_type, url, input_time",
+    "omnibar_inputs.id, input_text, input_type, url, input_time",
     {"input_text", nullptr},
     "input_text LIKE ?1 ESCAPE '\\'",
     "input_time",
