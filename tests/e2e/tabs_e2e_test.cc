@@ -50,6 +50,10 @@ class TabsEndToEndTest : public test_support::DesktopTest {
 
   std::string Log() { return test_support::ReadFile(home_ / "browser.log"); }
 
+  // Waits until the browser has |expected| renderers: the process of a page
+  // just left goes away a little after the next page shows.
+  bool RenderersBecome(int expected);
+
   // Opens a tab as a person does: Ctrl+T, the address typed into the
   // omnibar, Return; true once the window shows |title|.
   bool OpenTab(const std::string& url, const std::string& title) {
@@ -200,6 +204,20 @@ TEST_F(TabsEndToEndTest, KeysOpenSwitchCloseAndReopenTabs) {
   EXPECT_EQ(0, exit_status) << Log();
 }
 
+bool TabsEndToEndTest::RenderersBecome(int expected) {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (RendererCount(pid_) != expected) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ADD_FAILURE() << RendererCount(pid_) << " renderers, expected "
+                    << expected;
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return true;
+}
+
 // A second tab of a site lives in the renderer of the first; a page of
 // another site gets a renderer of its own. The hidden sidebars hold none.
 TEST_F(TabsEndToEndTest, TabsOfOneSiteShareARendererOtherSitesDoNot) {
@@ -220,13 +238,13 @@ TEST_F(TabsEndToEndTest, TabsOfOneSiteShareARendererOtherSitesDoNot) {
 
   ASSERT_TRUE(OpenTab(std::string(kFirstPage) + "?second", kFirstTitle))
       << Log();
-  EXPECT_EQ(RendererCount(pid_), renderers);
+  EXPECT_TRUE(RenderersBecome(renderers));
   ASSERT_TRUE(OpenTab(std::string(kFirstPage) + "?third", kFirstTitle))
       << Log();
-  EXPECT_EQ(RendererCount(pid_), renderers);
+  EXPECT_TRUE(RenderersBecome(renderers));
 
   ASSERT_TRUE(OpenTab(other_site.Url(), "Other site")) << Log();
-  EXPECT_EQ(RendererCount(pid_), renderers + 1);
+  EXPECT_TRUE(RenderersBecome(renderers + 1));
 
   kill(pid_, SIGTERM);
   int exit_status = -1;
