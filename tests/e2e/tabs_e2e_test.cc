@@ -218,9 +218,9 @@ bool TabsEndToEndTest::RenderersBecome(int expected) {
   return true;
 }
 
-// A second tab of a site lives in the renderer of the first; a page of
-// another site gets a renderer of its own. The hidden sidebars hold none.
-TEST_F(TabsEndToEndTest, TabsOfOneSiteShareARendererOtherSitesDoNot) {
+// Each tab brings one renderer, its page's: its sidebar, hidden until the
+// person opens it, holds none.
+TEST_F(TabsEndToEndTest, ATabBringsOneRendererItsHiddenSidebarNone) {
   OnePageServer other_site(
       "<!doctype html><title>Other site</title><p>Another site.</p>");
   ASSERT_TRUE(other_site.started());
@@ -234,17 +234,13 @@ TEST_F(TabsEndToEndTest, TabsOfOneSiteShareARendererOtherSitesDoNot) {
                       "$' mousemove --window %1 400 400 click 1"))
       << Log();
   const int renderers = RendererCount(pid_);
-  EXPECT_GE(renderers, 2);  // The window's own pages and the site's page.
+  EXPECT_GE(renderers, 2);  // The window's own pages and the tab's page.
 
   ASSERT_TRUE(OpenTab(std::string(kFirstPage) + "?second", kFirstTitle))
       << Log();
-  EXPECT_TRUE(RenderersBecome(renderers));
-  ASSERT_TRUE(OpenTab(std::string(kFirstPage) + "?third", kFirstTitle))
-      << Log();
-  EXPECT_TRUE(RenderersBecome(renderers));
-
-  ASSERT_TRUE(OpenTab(other_site.Url(), "Other site")) << Log();
   EXPECT_TRUE(RenderersBecome(renderers + 1));
+  ASSERT_TRUE(OpenTab(other_site.Url(), "Other site")) << Log();
+  EXPECT_TRUE(RenderersBecome(renderers + 2));
 
   kill(pid_, SIGTERM);
   int exit_status = -1;

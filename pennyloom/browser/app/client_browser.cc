@@ -44,14 +44,6 @@ class ClientBrowserDelegate : public ClientAppBrowser::Delegate {
     // Overlay scroll bars, keeping any features already asked for (the
     // later value replaces the earlier one).
     AppendToList(command_line, "enable-features", "OverlayScrollbar");
-    // One renderer per site: each site's pages (and frames) get a process
-    // of their own, and tabs of one site share it, so each extra tab of a
-    // site costs its page rather than a process. No spare renderer is kept
-    // waiting: it would be a process no page uses.
-    command_line->AppendSwitch("site-per-process");
-    command_line->AppendSwitch("process-per-site");
-    AppendToList(command_line, "disable-features",
-                 "SpareRendererForSitePerProcess");
   }
 
   void OnRegisterCustomPreferences(
