@@ -49,8 +49,13 @@ class BridgeFetchTest : public TabbedWindowTest {
   }
 
   void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(OpenTabbedWindow(
-        nullptr, [this] { return TabStripFrame() != nullptr; }));
+    // The tab strip counts as the product's page only once it shows its
+    // own address: before that the bridge takes none of its queries.
+    ASSERT_NO_FATAL_FAILURE(OpenTabbedWindow(nullptr, [this] {
+      return TabStripFrame() &&
+             TabStripFrame()->GetURL().ToString().starts_with(
+                 "pennyloom://tabs/");
+    }));
     ASSERT_TRUE(OpenSidebarPageOnce());
   }
 
