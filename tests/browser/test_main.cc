@@ -2,6 +2,7 @@
 // context initialises the engine with the product's application object and
 // creates the root window manager, as at start-up.
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -38,7 +39,12 @@ void RunPendingUITasks() {
 }
 
 bool RunUntil(const std::function<bool()>& condition) {
-  for (int round = 0; round < 2000; ++round) {
+  // A deadline in time, not a count of rounds: on a busy machine a round
+  // takes far longer than its 5 ms, and pages, printing and files take
+  // their time too.
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < deadline) {
     if (condition()) {
       return true;
     }

@@ -64,7 +64,7 @@ std::string PageText(CefRefPtr<CefBrowser> browser) {
   }
   CefRefPtr<TextRecorder> recorder = new TextRecorder();
   frame->GetText(recorder);
-  RunUntil([&] { return recorder->done; }, std::chrono::seconds(5));
+  RunUntil([&] { return recorder->done; });
   return recorder->value;
 }
 
