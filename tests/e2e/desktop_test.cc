@@ -50,18 +50,22 @@ std::string DesktopTest::RunOnDisplay(const std::string& command) {
 }
 
 std::string DesktopTest::FindWindow(const std::string& title_pattern) {
-  // A search fails at once on a window that goes away while it looks; only
-  // then is it worth looking again.
-  for (int attempt = 0; attempt < 5; ++attempt) {
-    const auto start = std::chrono::steady_clock::now();
+  // One search gives up after the xdotool time-out, and at once when a
+  // window goes away while it looks: it runs again until a deadline that
+  // leaves a browser starting on a busy machine its time.
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  do {
     const std::string id = RunOnDisplay(
         "xdotool search --sync --onlyvisible --name '^" + title_pattern + "$'");
     if (!id.empty())
       return id.substr(0, id.find('\n'));
-    if (std::chrono::steady_clock::now() - start > std::chrono::seconds(5))
-      break;
-  }
+  } while (std::chrono::steady_clock::now() < deadline);
   return std::string();
+}
+
+std::string DesktopTest::XdoToolOutput(const std::string& args) {
+  return RunOnDisplay("xdotool " + args);
 }
 
 }  // namespace test_support

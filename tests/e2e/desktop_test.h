@@ -36,6 +36,10 @@ class DesktopTest : public testing::Test {
   // the xdotool time-out.
   std::string FindWindow(const std::string& title_pattern);
 
+  // Runs xdotool on the test's display and returns what it printed (window
+  // ids, one a line); empty when it failed or found nothing in time.
+  std::string XdoToolOutput(const std::string& args);
+
   std::filesystem::path home_;
   PrivateDisplay display_;
   pid_t pid_ = -1;

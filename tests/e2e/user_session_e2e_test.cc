@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "desktop_test.h"
@@ -75,22 +76,77 @@ class UserSessionTest : public test_support::DesktopTest {
                    "100 100 click 1");
   }
 
-  // Answers the leave-page question with |key| once it shows (it takes the
-  // keyboard when it opens).
-  bool AnswerLeavePageQuestion(const std::string& key) {
-    return XdoTool("search --sync --onlyvisible --name '^file:'") &&
-           XdoTool("key " + key);
+  // The window of a leave-page question shown now (its title is the page's
+  // address), or "" when none is.
+  std::string ShownQuestion() {
+    const std::string ids =
+        XdoToolOutput("search --onlyvisible --name '^file:'");
+    return ids.substr(0, ids.find('\n'));
   }
 
-  bool Running() {
-    int ignored = 0;
-    return !test_support::WaitForExit(pid_, std::chrono::seconds(0), &ignored);
+  // Waits for a leave-page question; its window, or "" when none came.
+  std::string WaitForQuestion(std::chrono::seconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::string question = ShownQuestion();
+    while (question.empty() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      question = ShownQuestion();
+    }
+    return question;
   }
+
+  // Waits until the question's window |question| has gone.
+  bool WaitUntilGone(const std::string& question,
+                     std::chrono::seconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (ShownQuestion() == question) {
+      if (std::chrono::steady_clock::now() >= deadline) {
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+  }
+
+  // Answers the question in window |question| with |key| and waits until it
+  // has closed: a later question is then a new one. The key goes again when
+  // the question is still there (a key can be lost while the window takes
+  // the focus).
+  bool Answer(const std::string& question, const std::string& key) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      XdoTool("windowfocus --sync " + question + " key " + key);
+      if (WaitUntilGone(question, std::chrono::seconds(20))) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // Presses Ctrl+Q in the window titled |title| until the browser asks a
+  // page (the key can be lost while the page takes the focus; a quit
+  // already asking ignores another); the question's window, or "".
+  std::string QuitAndWaitForQuestion(const std::string& title) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      XdoTool("search --name '^" + title + "$' windowfocus --sync key ctrl+q");
+      const std::string question = WaitForQuestion(std::chrono::seconds(20));
+      if (!question.empty()) {
+        return question;
+      }
+    }
+    return "";
+  }
+
+  // Whether the browser still runs; an ended one is reaped.
+  bool Running() { return !ExitsWithin(std::chrono::seconds(0)); }
 
   bool ExitsWithin(std::chrono::seconds timeout) {
+    if (pid_ <= 0) {
+      return true;
+    }
     int code = -1;
-    if (!test_support::WaitForExit(pid_, timeout, &code))
+    if (!test_support::WaitForExit(pid_, timeout, &code)) {
       return false;
+    }
     pid_ = -1;
     return true;
   }
@@ -156,10 +212,7 @@ TEST_F(UserSessionTest, DISABLED_WindowClosesAfterStayingOnPageOnce) {
 // A quit asks every page before any window closes: "stay" in one window
 // keeps both windows open and working; the next quit, answered "leave" to
 // each question, ends the browser.
-// Disabled: on an idle machine the second quit's question does not come
-// within the test's time (it passed under load); the ask itself, "stay" and
-// a later close are covered on real pages by the engine's page-dialog tests.
-TEST_F(UserSessionTest, DISABLED_CancelledQuitLeavesEveryWindowOpen) {
+TEST_F(UserSessionTest, CancelledQuitLeavesEveryWindowOpen) {
   Start("keep.html", kArmedPage);
   ASSERT_TRUE(WaitForTitle("Keep")) << Log();
   ASSERT_TRUE(ClickInto("Keep"));
@@ -175,25 +228,38 @@ TEST_F(UserSessionTest, DISABLED_CancelledQuitLeavesEveryWindowOpen) {
   }
   ASSERT_TRUE(opened) << Log();
 
-  ASSERT_TRUE(XdoTool("search --name '^Keep$' windowfocus --sync key ctrl+q"));
-  ASSERT_TRUE(AnswerLeavePageQuestion("Escape")) << Log();
+  // Only the clicked page asks; "stay" keeps both windows.
+  const std::string stay = QuitAndWaitForQuestion("Keep");
+  ASSERT_FALSE(stay.empty()) << Log();
+  ASSERT_TRUE(Answer(stay, "Escape")) << Log();
   ASSERT_TRUE(ClickInto("Armed 1"));
-  EXPECT_TRUE(WaitForTitle("Armed 2")) << Log();
+  ASSERT_TRUE(WaitForTitle("Armed 2")) << Log();
   ASSERT_TRUE(ClickInto("Keep"));
-  EXPECT_TRUE(WaitForTitle("Armed 1")) << Log();
+  ASSERT_TRUE(WaitForTitle("Armed 1")) << Log();
   ASSERT_TRUE(Running()) << Log();
+  EXPECT_TRUE(ShownQuestion().empty());
 
-  // Both pages have had a click now: each may ask.
-  ASSERT_TRUE(
-      XdoTool("search --name '^Armed 1$' windowfocus --sync key ctrl+q"));
-  // The first question comes; whether the other page asks too depends on
-  // the click having reached it as a user activation.
-  ASSERT_TRUE(AnswerLeavePageQuestion("Return")) << Log();
-  bool exited = ExitsWithin(std::chrono::seconds(3));
-  if (!exited) {
-    AnswerLeavePageQuestion("Return");
+  // Both pages have had a click now: each asks in turn, and "leave" to the
+  // last one ends the browser.
+  std::string question = QuitAndWaitForQuestion("Armed 1");
+  ASSERT_FALSE(question.empty()) << Log();
+  int answered = 0;
+  while (!question.empty()) {
+    ASSERT_TRUE(Answer(question, "Return")) << Log();
+    ++answered;
+    ASSERT_LE(answered, 2) << "a page was asked twice\n" << Log();
+    // The next page's question, or the end of the browser.
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    question.clear();
+    while (question.empty() && Running() &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      question = ShownQuestion();
+    }
   }
-  EXPECT_TRUE(exited || ExitsWithin(std::chrono::seconds(30))) << Log();
+  EXPECT_EQ(2, answered) << Log();
+  EXPECT_TRUE(ExitsWithin(std::chrono::seconds(30))) << Log();
 }
 
 }  // namespace

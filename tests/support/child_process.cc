@@ -9,12 +9,16 @@ namespace test_support {
 
 bool WaitForExit(pid_t pid, std::chrono::seconds timeout, int* exit_code) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < deadline) {
+  // Looked at once at least: a zero timeout asks whether it has ended.
+  while (true) {
     int status = 0;
     if (waitpid(pid, &status, WNOHANG) == pid) {
       *exit_code =
           WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
       return true;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      break;
     }
     // Nothing to block on for a child's exit besides waitpid itself; a
     // short nap keeps the deadline checkable.
