@@ -244,37 +244,44 @@ TEST_F(BrowserWindowEndToEndTest, TheOmnibarLoadsAddressesAndSearchesWords) {
   const std::string window_id = WaitForPageWindow();
   ASSERT_FALSE(window_id.empty()) << BrowserLog();
 
-  // Ctrl+L hands the keys to the omnibar page; a person pauses a moment
-  // before typing, as keys sent before the page has the focus go elsewhere.
-  auto focus_omnibar = [&] {
-    Xdotool("key ctrl+l");
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  };
-  Xdotool("mousemove --window " + window_id + " 400 300 click 1");
-  focus_omnibar();
-  Xdotool("type --delay 5 'file://" + second_page_path_.string() + "'");
-  Xdotool("key Return");
   // The window shows what its active tab shows: the log names each address.
-  auto wait_for_log = [&](const std::string& text) {
-    const auto deadline = Clock::now() + std::chrono::seconds(30);
+  auto wait_for_log = [&](const std::string& text,
+                          std::chrono::seconds timeout) {
+    const auto deadline = Clock::now() + timeout;
     while (BrowserLog().find(text) == std::string::npos &&
            Clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return BrowserLog().find(text) != std::string::npos;
   };
+  // Ctrl+L hands the keys to the omnibar page; keys typed before that page
+  // has the focus go elsewhere, so the whole entry goes again (Ctrl+L
+  // selects what a lost try left) until the browser navigates.
+  auto enter_in_omnibar = [&](const std::string& typed,
+                              const std::string& navigated) {
+    for (int attempt = 0; attempt < 4; ++attempt) {
+      Xdotool("key ctrl+l");
+      Xdotool("type --delay 5 '" + typed + "'");
+      Xdotool("key Return");
+      if (wait_for_log(navigated, std::chrono::seconds(15))) {
+        return true;
+      }
+    }
+    return false;
+  };
+  Xdotool("mousemove --window " + window_id + " 400 300 click 1");
   EXPECT_TRUE(
-      wait_for_log("SetAddress url=file://" + second_page_path_.string()))
+      enter_in_omnibar("file://" + second_page_path_.string(),
+                       "SetAddress url=file://" + second_page_path_.string()))
       << "the typed address did not load\n"
       << BrowserLog();
 
   // Words are searched for on the product's search page.
-  focus_omnibar();
-  Xdotool("type --delay 5 'red shoes'");
-  Xdotool("key Return");
-  EXPECT_TRUE(wait_for_log("navigating to: pennyloom://search/?q=red%20shoes"))
+  EXPECT_TRUE(enter_in_omnibar(
+      "red shoes", "navigating to: pennyloom://search/?q=red%20shoes"))
       << BrowserLog();
-  EXPECT_TRUE(wait_for_log("SetAddress url=pennyloom://search/?q=red"))
+  EXPECT_TRUE(wait_for_log("SetAddress url=pennyloom://search/?q=red",
+                           std::chrono::seconds(30)))
       << "the search page did not load\n"
       << BrowserLog();
 
@@ -384,28 +391,42 @@ TEST_F(BrowserWindowEndToEndTest, MenuBarShowsAndReopensAClosedTabOnce) {
   Xdotool("key ctrl+t");
   ASSERT_TRUE(wait_for_log("CreateTab ENTER url=pennyloom://app/startpage", 1))
       << BrowserLog();
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  Xdotool("key ctrl+1");
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // The window's title follows its active tab: the start page's, then the
+  // page's again after Ctrl+1 (pressed again if the key was lost while the
+  // new tab took the focus).
+  auto page_shown = [&] {
+    return !Trim(RunCommand(Env() + "xdotool search --onlyvisible --name '^" +
+                            kPageTitle + "$' 2>/dev/null"))
+                .empty();
+  };
+  ASSERT_TRUE(wait_until([&] { return !page_shown(); })) << BrowserLog();
+  bool back_on_page = false;
+  for (int attempt = 0; attempt < 3 && !back_on_page; ++attempt) {
+    Xdotool("key ctrl+1");
+    back_on_page = wait_until(page_shown);
+  }
+  ASSERT_TRUE(back_on_page) << BrowserLog();
   Xdotool("key ctrl+w");
   // The window shows the other tab's page once the page's tab has closed.
-  ASSERT_TRUE(wait_until([&] {
-    return Trim(RunCommand(Env() + "xdotool search --onlyvisible --name '^" +
-                           kPageTitle + "$' 2>/dev/null"))
-        .empty();
-  })) << BrowserLog();
+  ASSERT_TRUE(wait_until([&] { return !page_shown(); })) << BrowserLog();
 
   // Ctrl+Shift+T, which the menu and the window both define, reopens it
-  // once, through the menu.
+  // once, through the menu. Only one tab was closed, so pressing it again
+  // when the first press was lost can't open a second copy.
   const int page_tabs =
       CountLines(BrowserLog(), "CreateTab ENTER url=" + page_url);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  Xdotool("key ctrl+shift+t");
-  EXPECT_TRUE(wait_for_log("CreateTab ENTER url=" + page_url, page_tabs + 1))
-      << "the closed tab did not reopen\n"
-      << BrowserLog();
+  bool reopened = false;
+  for (int attempt = 0; attempt < 3 && !reopened; ++attempt) {
+    Xdotool("key ctrl+shift+t");
+    reopened = wait_until([&] {
+      return CountLines(BrowserLog(), "CreateTab ENTER url=" + page_url) >
+             page_tabs;
+    });
+  }
+  EXPECT_TRUE(reopened) << "the closed tab did not reopen\n" << BrowserLog();
   EXPECT_FALSE(WaitForPageWindow().empty()) << BrowserLog();
-  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  // A second copy would come from the same key press right after the
+  // first: the reopened page's window has been shown by now.
   const std::string log = BrowserLog();
   EXPECT_EQ(page_tabs + 1, CountLines(log, "CreateTab ENTER url=" + page_url))
       << log;

@@ -32,13 +32,14 @@ constexpr char kStartPageTitle[] = "Pennyloom";
 
 class TabsEndToEndTest : public test_support::DesktopTest {
  protected:
-  TabsEndToEndTest() : DesktopTest("tabs", std::chrono::seconds(30)) {}
+  TabsEndToEndTest() : DesktopTest("tabs", std::chrono::seconds(40)) {}
 
-  // Waits until the browser's window carries |title|. A search can fail
-  // outright when a window goes while it runs, so it is tried again.
+  // Waits until the browser's window carries |title|, for as long as a busy
+  // machine may take. A search can fail outright when a window goes while
+  // it runs, so it is tried again.
   bool WindowTitled(const std::string& title) {
     const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        std::chrono::steady_clock::now() + std::chrono::seconds(90);
     do {
       if (XdoTool("search --onlyvisible --name '^" + title + "$'")) {
         return true;

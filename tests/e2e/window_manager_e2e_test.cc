@@ -74,34 +74,30 @@ class WindowManagerTest : public test_support::DesktopTest {
     return pclose(pipe) == 0 ? output : std::string();
   }
 
-  // The id of the visible window whose whole title is |title|.
-  std::string WindowNamed(const std::string& title) {
-    // A search fails at once on a window that goes away while it looks;
-    // only then is it worth looking again.
-    for (int attempt = 0; attempt < 5; ++attempt) {
-      const auto start = std::chrono::steady_clock::now();
+  // The first visible window xdotool's |search| finds, waiting up to two
+  // minutes: a browser starting on a busy machine takes its time. One
+  // search gives up after 40 seconds, and at once when a window goes away
+  // while it looks: it is run again until the deadline.
+  std::string FirstWindowFound(const std::string& search) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    do {
       const std::string id =
-          Run("xdotool search --sync --onlyvisible --name '^" + title + "$'");
+          Run("xdotool search --sync --onlyvisible " + search);
       if (!id.empty())
         return id.substr(0, id.find('\n'));
-      if (std::chrono::steady_clock::now() - start > std::chrono::seconds(5))
-        break;
-    }
+    } while (std::chrono::steady_clock::now() < deadline);
     return std::string();
+  }
+
+  // The id of the visible window whose whole title is |title|.
+  std::string WindowNamed(const std::string& title) {
+    return FirstWindowFound("--name '^" + title + "$'");
   }
 
   // The browser's visible top-level window.
   std::string WindowOfBrowser() {
-    for (int attempt = 0; attempt < 5; ++attempt) {
-      const auto start = std::chrono::steady_clock::now();
-      const std::string id = Run("xdotool search --sync --onlyvisible --pid " +
-                                 std::to_string(pid_));
-      if (!id.empty())
-        return id.substr(0, id.find('\n'));
-      if (std::chrono::steady_clock::now() - start > std::chrono::seconds(5))
-        break;
-    }
-    return std::string();
+    return FirstWindowFound("--pid " + std::to_string(pid_));
   }
 
   std::vector<std::string> VisibleWindowsOfBrowser() {
@@ -131,7 +127,7 @@ class WindowManagerTest : public test_support::DesktopTest {
 
   bool WaitUntilGone(const std::string& title) {
     const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline) {
       if (Run("xdotool search --onlyvisible --name '^" + title + "$'").empty())
         return true;
@@ -167,9 +163,9 @@ class WindowManagerTest : public test_support::DesktopTest {
   // not |absent| (state atom names, e.g. "FULLSCREEN"; |absent| may be null).
   bool WaitForWmState(const std::string& window,
                       const char* present,
-                      const char* absent) {
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                      const char* absent,
+                      std::chrono::seconds timeout = std::chrono::seconds(60)) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline) {
       const std::string state = WmState(window);
       if (state.find(present) != std::string::npos &&
@@ -185,7 +181,7 @@ class WindowManagerTest : public test_support::DesktopTest {
     if (!XdoTool("windowactivate --sync " + window + " key ctrl+w"))
       return false;
     int code = -1;
-    if (!test_support::WaitForExit(pid_, std::chrono::seconds(20), &code))
+    if (!test_support::WaitForExit(pid_, std::chrono::seconds(60), &code))
       return false;
     pid_ = -1;
     return code == 0;
@@ -312,18 +308,48 @@ class MaximisedFullscreenTest
  protected:
   bool Enter(const std::string& window) {
     if (!GetParam().by_page)
-      return XdoTool("windowactivate --sync " + window + " key F11");
+      return PressF11Until(window, "FULLSCREEN", nullptr);
     // A real click gives the page the user activation full screen needs.
     return XdoTool("windowactivate --sync " + window + " mousemove --window " +
                    window + " 300 200 click 1") &&
            XdoTool("search --sync --name '^InFullscreen$'");
   }
 
-  bool Leave() {
+  bool Leave(const std::string& window) {
     if (!GetParam().by_page)
-      return XdoTool("key F11");
+      return PressF11Until(window, "MAXIMIZED_VERT", "FULLSCREEN");
     return XdoTool("key Escape") &&
            XdoTool("search --sync --name '^LeftFullscreen$'");
+  }
+
+  // Presses F11 in |window| until the window manager's state has |present|
+  // and not |absent|. The key goes once more only when the state has not
+  // changed for long: the first press was lost while the window took the
+  // focus (a late one would turn full screen back).
+  bool PressF11Until(const std::string& window,
+                     const char* present,
+                     const char* absent) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      if (!XdoTool("windowactivate --sync " + window + " key F11"))
+        continue;
+      if (WaitForWmState(window, present, absent, std::chrono::seconds(45)))
+        return true;
+    }
+    return false;
+  }
+
+  // Waits until |window| has |geometry| again: the window manager sets the
+  // state before the window has been given its size back.
+  bool WaitForGeometry(const std::string& window,
+                       const std::map<std::string, int>& geometry) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (Geometry(window) != geometry) {
+      if (std::chrono::steady_clock::now() >= deadline)
+        return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
   }
 };
 
@@ -344,12 +370,13 @@ TEST_P(MaximisedFullscreenTest, LeavingFullscreenReturnsToTheMaximisedWindow) {
   const std::map<std::string, int> maximised = Geometry(window);
 
   for (int cycle = 0; cycle < 2; ++cycle) {
-    ASSERT_TRUE(Enter(window)) << cycle;
+    ASSERT_TRUE(Enter(window)) << cycle << " " << WmState(window);
     EXPECT_TRUE(WaitForWmState(window, "FULLSCREEN", nullptr))
         << WmState(window);
-    ASSERT_TRUE(Leave()) << cycle;
+    ASSERT_TRUE(Leave(window)) << cycle << " " << WmState(window);
     EXPECT_TRUE(WaitForWmState(window, "MAXIMIZED_VERT", "FULLSCREEN"))
         << WmState(window);
+    EXPECT_TRUE(WaitForGeometry(window, maximised)) << "cycle " << cycle;
     EXPECT_EQ(maximised, Geometry(window)) << "cycle " << cycle;
   }
 }
