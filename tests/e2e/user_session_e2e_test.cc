@@ -27,13 +27,6 @@ constexpr char kLinkPage[] = R"html(<!DOCTYPE html>
 <a href="#dragged" style="display:block;height:400px">a link to drag</a>
 </body></html>)html";
 
-constexpr char kKeepPage[] = R"html(<!DOCTYPE html>
-<html><head><title>Keep</title></head><body style="margin:0">
-<div style="height:400px" onclick="document.title = 'Armed'">click me</div>
-<script>
-  window.onbeforeunload = e => { e.preventDefault(); e.returnValue = 'x'; };
-</script></body></html>)html";
-
 // A page that counts the clicks it takes in its title and arms the
 // leave-page question (which shows once the page has had a click).
 constexpr char kArmedPage[] = R"html(<!DOCTYPE html>
@@ -122,18 +115,24 @@ class UserSessionTest : public test_support::DesktopTest {
     return false;
   }
 
-  // Presses Ctrl+Q in the window titled |title| until the browser asks a
-  // page (the key can be lost while the page takes the focus; a quit
-  // already asking ignores another); the question's window, or "".
-  std::string QuitAndWaitForQuestion(const std::string& title) {
+  // Presses |keys| (a quit or a close) in the window titled |title| until
+  // the browser asks a page (the key can be lost while the page takes the
+  // focus; a close or quit already asking ignores another); the question's
+  // window, or "".
+  std::string PressAndWaitForQuestion(const std::string& title,
+                                      const std::string& keys) {
     for (int attempt = 0; attempt < 3; ++attempt) {
-      XdoTool("search --name '^" + title + "$' windowfocus --sync key ctrl+q");
+      XdoTool("search --name '^" + title + "$' windowfocus --sync key " + keys);
       const std::string question = WaitForQuestion(std::chrono::seconds(20));
       if (!question.empty()) {
         return question;
       }
     }
     return "";
+  }
+
+  std::string QuitAndWaitForQuestion(const std::string& title) {
+    return PressAndWaitForQuestion(title, "ctrl+q");
   }
 
   // Whether the browser still runs; an ended one is reaped.
@@ -183,30 +182,24 @@ TEST_F(UserSessionTest, LinkDragIsRefusedWithoutCrashOrFreeze) {
 }
 
 // "Stay on page" keeps the window; a later close asks again and closes.
-// Disabled: the second "leave page?" question does not always show when the
-// click and Ctrl+W come from xdotool (Chromium wants a fresh user activation
-// and the click can land before the page takes input). Cancelling and closing
-// again are covered on real pages by the engine's page-dialog tests.
-TEST_F(UserSessionTest, DISABLED_WindowClosesAfterStayingOnPageOnce) {
-  Start("keep.html", kKeepPage);
+TEST_F(UserSessionTest, WindowClosesAfterStayingOnPageOnce) {
+  Start("keep.html", kArmedPage);
   ASSERT_TRUE(WaitForTitle("Keep")) << Log();
   // A click gives the page the user activation the question needs.
-  ASSERT_TRUE(
-      XdoTool("search --name '^Keep$' windowfocus --sync mousemove --window %1 "
-              "100 100 click 1"));
-  ASSERT_TRUE(WaitForTitle("Armed"));
-  ASSERT_TRUE(XdoTool("search --name '^Armed$' windowfocus --sync key ctrl+w"));
-  ASSERT_TRUE(XdoTool("search --sync --onlyvisible --name '^file:'")) << Log();
-  ASSERT_TRUE(XdoTool("key Escape"));
-  ASSERT_TRUE(WaitForTitle("Armed"));
-  ASSERT_TRUE(Running());
+  ASSERT_TRUE(ClickInto("Keep"));
+  ASSERT_TRUE(WaitForTitle("Armed 1")) << Log();
+  const std::string stay = PressAndWaitForQuestion("Armed 1", "ctrl+w");
+  ASSERT_FALSE(stay.empty()) << Log();
+  ASSERT_TRUE(Answer(stay, "Escape")) << Log();
+  // The window stays and still takes clicks.
+  ASSERT_TRUE(ClickInto("Armed 1"));
+  ASSERT_TRUE(WaitForTitle("Armed 2")) << Log();
+  ASSERT_TRUE(Running()) << Log();
 
-  ASSERT_TRUE(
-      XdoTool("search --name '^Armed$' windowfocus --sync mousemove --window "
-              "%1 100 100 click 1 key ctrl+w"));
-  ASSERT_TRUE(XdoTool("search --sync --onlyvisible --name '^file:'")) << Log();
-  ASSERT_TRUE(XdoTool("key Return"));
-  EXPECT_TRUE(ExitsWithin(std::chrono::seconds(20))) << Log();
+  const std::string leave = PressAndWaitForQuestion("Armed 2", "ctrl+w");
+  ASSERT_FALSE(leave.empty()) << Log();
+  ASSERT_TRUE(Answer(leave, "Return")) << Log();
+  EXPECT_TRUE(ExitsWithin(std::chrono::seconds(60))) << Log();
 }
 
 // A quit asks every page before any window closes: "stay" in one window
