@@ -33,7 +33,7 @@ class DesktopTest : public testing::Test {
 
   // The id of a visible window whose whole title matches |title_pattern|
   // (a regular expression without anchors); empty when none came within
-  // the xdotool time-out.
+  // two minutes.
   std::string FindWindow(const std::string& title_pattern);
 
   // Runs xdotool on the test's display and returns what it printed (window
