@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 
 #include "engine_test_util.h"
@@ -74,6 +75,46 @@ TEST(LifeSpanTest, OpenerWritesIntoItsBlankPopup) {
   client->popup()->GetHost()->CloseBrowser(true);
   ASSERT_TRUE(RunLoopUntil([&]() { return !client->popup(); }));
   client->CloseAndWait();
+}
+
+// A popup's page is the web engine's own new page, handed over to the popup
+// browser; its requests, the very first included, pass its client's resource
+// request handler as every other browser's do. Pages without the pop-up
+// setting open windows here without a click as well, once it is allowed.
+TEST(LifeSpanTest, APopupsFirstRequestPassesItsClient) {
+  const std::string openers[] = {
+      "window.open('enginetest://guarded/refused-0.html', 'g',"
+      " 'width=300,height=200');",
+      "window.open('enginetest://guarded/refused-1.html', '_blank',"
+      " 'noopener');",
+  };
+  CefRequestContext::GetGlobalContext()->SetContentSetting(
+      "enginetest://guarded/", "enginetest://guarded/",
+      CEF_CONTENT_SETTING_TYPE_POPUPS, CEF_CONTENT_SETTING_VALUE_ALLOW);
+  int index = 0;
+  for (const std::string& call : openers) {
+    const std::string target =
+        "enginetest://guarded/refused-" + std::to_string(index) + ".html";
+    const std::string opener =
+        "guarded/opener-" + std::to_string(index++) + ".html";
+    Pages()->Put(target.substr(strlen("enginetest://")), "<title>in</title>");
+    Pages()->Put(opener, "<script>" + call + "</script>");
+    CefRefPtr<TestClient> client = new TestClient();
+    client->set_block_text("/refused-");
+    ASSERT_TRUE(OpenBrowser(client, "enginetest://" + opener));
+    ASSERT_TRUE(RunLoopUntil([&] { return !!client->popup(); })) << call;
+    EXPECT_TRUE(RunLoopUntil([&] {
+      return IndexOf(client->events(), "blocked:" + target) <
+             client->events().size();
+    })) << call;
+    const auto served = Pages()->requested();
+    EXPECT_EQ(served.end(), std::find(served.begin(), served.end(),
+                                      target.substr(strlen("enginetest://"))))
+        << call;
+    client->popup()->GetHost()->CloseBrowser(true);
+    ASSERT_TRUE(RunLoopUntil([&]() { return !client->popup(); }));
+    client->CloseAndWait();
+  }
 }
 
 // Also keeps the last address its popup reported.

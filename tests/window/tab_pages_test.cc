@@ -136,6 +136,57 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"https://shop.example/", "https://other.example",
                     RT_SUB_FRAME, false}));
 
+struct NavigationCase {
+  const char* url;
+  const char* shown;
+  cef_transition_type_t transition;
+  bool main_frame;
+  bool refused;
+};
+
+class ProductNavigationRuleTest
+    : public testing::TestWithParam<NavigationCase> {};
+
+TEST_P(ProductNavigationRuleTest, OnlyTheBrowserAndProductPagesNavigateThere) {
+  const NavigationCase& c = GetParam();
+  EXPECT_EQ(c.refused, BaseClientHandler::IsRefusedProductNavigation(
+                           c.url, c.shown, c.transition, c.main_frame))
+      << c.url << " from " << c.shown << " (" << c.transition << ")";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases,
+    ProductNavigationRuleTest,
+    testing::Values(
+        // Typed or loaded by the browser, and history, from any page.
+        NavigationCase{"pennyloom://app/history", "https://shop.example/",
+                       TT_EXPLICIT, true, false},
+        NavigationCase{"pennyloom://app/history", "",
+                       static_cast<cef_transition_type_t>(TT_EXPLICIT |
+                                                          TT_FORWARD_BACK_FLAG),
+                       true, false},
+        // Product pages move between their own pages.
+        NavigationCase{"pennyloom://app/history", "pennyloom://app/startpage",
+                       TT_LINK, true, false},
+        // Web pages, blank popups and redirects can't get there.
+        NavigationCase{"pennyloom://app/history", "https://shop.example/",
+                       TT_LINK, true, true},
+        NavigationCase{"PENNYLOOM://app/history", "about:blank", TT_LINK, true,
+                       true},
+        NavigationCase{"pennyloom://app/history", "https://shop.example/",
+                       TT_FORM_SUBMIT, true, true},
+        NavigationCase{"pennyloom://app/history", "https://shop.example/",
+                       static_cast<cef_transition_type_t>(
+                           TT_EXPLICIT | TT_SERVER_REDIRECT_FLAG),
+                       true, true},
+        NavigationCase{"pennyloom://app/history", "https://shop.example/",
+                       TT_EXPLICIT, false, true},
+        // The overlay the browser puts into web pages is a frame of theirs.
+        NavigationCase{"pennyloom://app/?view=cef-expedition-overlay-v2",
+                       "https://shop.example/", TT_LINK, false, false},
+        NavigationCase{"https://other.example/", "https://shop.example/",
+                       TT_LINK, true, false}));
+
 TEST_F(TabPagesTest, TrackerRequestsAreCancelled) {
   Open();
   ASSERT_TRUE(PennyloomContentBlocker::GetInstance()->IsInitialized());

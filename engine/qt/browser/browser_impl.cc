@@ -645,6 +645,34 @@ void BrowserImpl::ApplyPageSettings() {
     settings->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
   if (settings_.image_loading == STATE_DISABLED)
     settings->setAttribute(QWebEngineSettings::AutoLoadImages, false);
+  ApplyWindowOpening(CurrentURL().ToString());
+}
+
+void BrowserImpl::ApplyWindowOpening(const std::string& page_url) {
+  CEF_REQUIRE_UI_THREAD();
+  if (!page_)
+    return;
+  // Scripts open windows without a click only where the pop-up setting
+  // allows it. Refused up front, window.open answers null at once, as
+  // Chromium's blocker does; a window made and then dropped would leave the
+  // page holding a window object that never loads.
+  page_->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows,
+                                  context_->AllowsPopupsFrom(page_url));
+}
+
+// static
+void BrowserImpl::RefreshWindowOpening() {
+  CEF_REQUIRE_UI_THREAD();
+  std::vector<CefRefPtr<BrowserImpl>> browsers;
+  {
+    std::lock_guard<std::mutex> guard(g_registry_lock);
+    for (auto& entry : Registry())
+      browsers.push_back(entry.second);
+  }
+  for (auto& browser : browsers) {
+    if (!browser->IsClosed())
+      browser->ApplyWindowOpening(browser->CurrentURL().ToString());
+  }
 }
 
 CefRefPtr<RequestContextImpl> BrowserImpl::request_context() const {
@@ -1099,8 +1127,11 @@ bool BrowserImpl::OnNavigationRequest(const QUrl& url,
     last_transition_ = TransitionFor(type);
   CefRefPtr<CefRequestHandler> handler =
       client_ ? client_->GetRequestHandler() : nullptr;
-  if (!handler)
+  if (!handler) {
+    if (is_main_frame)
+      ApplyWindowOpening(url.toString().toStdString());
     return true;
+  }
   CefRefPtr<RequestImpl> request = new RequestImpl();
   request->SetURL(url.toString().toStdString());
   request->SetMethod(
@@ -1115,8 +1146,14 @@ bool BrowserImpl::OnNavigationRequest(const QUrl& url,
   const bool user_gesture = type == QWebEnginePage::NavigationTypeLinkClicked ||
                             type == QWebEnginePage::NavigationTypeFormSubmitted;
   const bool is_redirect = type == QWebEnginePage::NavigationTypeRedirect;
-  return !handler->OnBeforeBrowse(this, frame, request.get(), user_gesture,
-                                  is_redirect);
+  if (handler->OnBeforeBrowse(this, frame, request.get(), user_gesture,
+                              is_redirect)) {
+    return false;
+  }
+  // The next document's pop-up rule reaches the renderer before it runs.
+  if (is_main_frame && !destroyed_)
+    ApplyWindowOpening(url.toString().toStdString());
+  return true;
 }
 
 void BrowserImpl::OnUrlChanged(const QUrl& url) {
@@ -1125,6 +1162,7 @@ void BrowserImpl::OnUrlChanged(const QUrl& url) {
     url_ = url.toString().toStdString();
     has_document_ = true;
   }
+  ApplyWindowOpening(url_);
   CefRefPtr<CefDisplayHandler> handler =
       client_ && created_notified_ ? client_->GetDisplayHandler() : nullptr;
   if (handler)
@@ -1229,8 +1267,12 @@ void BrowserImpl::OnNewWindowRequested(QWebEngineNewWindowRequest& request) {
   if (destroyed_)
     return;
   CefRefPtr<BrowserImpl> keep_alive(this);
-  const std::string target_url =
-      request.requestedUrl().toString().toStdString();
+  std::string target_url = request.requestedUrl().toString().toStdString();
+  // The web engine names a window opened on no address (window.open() or
+  // window.open('')), or on one the page may not open, by its blocked page;
+  // the window opens blank, which the client knows as an empty target.
+  if (target_url == "about:blank#blocked")
+    target_url.clear();
   cef_window_open_disposition_t disposition = CEF_WOD_NEW_POPUP;
   switch (request.destination()) {
     case QWebEngineNewWindowRequest::InNewTab:
@@ -1315,8 +1357,16 @@ void BrowserImpl::OnNewWindowRequested(QWebEngineNewWindowRequest& request) {
   CefRefPtr<BrowserImpl> popup = CreatePopup(
       popup_client, popup_settings, extra_info, window_info, popup_page);
   request.openIn(popup_page);
-  popup->ApplyPageSettings();
+  popup->OnContentsAdopted();
   ShowPopup(popup, window_info, /*is_devtools=*/false);
+}
+
+void BrowserImpl::OnContentsAdopted() {
+  // The page threw its own contents away with their request interceptor:
+  // the popup's requests must pass the same path as every other page's
+  // before its first one goes out.
+  InstallRequestInterceptor(this, page_);
+  ApplyPageSettings();
 }
 
 CefRefPtr<BrowserImpl> BrowserImpl::CreatePopup(

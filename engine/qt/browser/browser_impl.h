@@ -118,6 +118,10 @@ class BrowserImpl : public CefBrowser, public PageBridge::Delegate {
   void SendToPage(const std::string& frame_key,
                   CefRefPtr<CefProcessMessage> message);
 
+  // The pop-up content setting changed: every page's window opening follows
+  // it again (UI thread).
+  static void RefreshWindowOpening();
+
   // Cached state, readable on any thread.
   CefString CurrentURL();
   bool IsFullscreenNow();
@@ -171,12 +175,16 @@ class BrowserImpl : public CefBrowser, public PageBridge::Delegate {
   // Page settings from the browser settings; applying them again hands them
   // to the engine's current contents of the page.
   void ApplyPageSettings();
+  // Whether scripts of the page at |page_url| open windows without a click.
+  void ApplyWindowOpening(const std::string& page_url);
   void OnLoadingChanged(const QWebEngineLoadingInfo& info);
   void OnUrlChanged(const QUrl& url);
   // Reloads with |action|; a document made from form data is reloaded only
   // once the user agrees to send the data again.
   void ReloadPage(QWebEnginePage::WebAction action);
   void OnNewWindowRequested(QWebEngineNewWindowRequest& request);
+  // The page has taken over the contents the web engine made for a popup.
+  void OnContentsAdopted();
   // A popup of this browser over |page| (new, not yet shown), in this
   // browser's request context.
   CefRefPtr<BrowserImpl> CreatePopup(CefRefPtr<CefClient> client,

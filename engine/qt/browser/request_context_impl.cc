@@ -9,6 +9,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 
+#include "browser/browser_impl.h"
 #include "browser/page_dialog_requests.h"
 #include "browser/preference_manager.h"
 #include "browser/scheme_impl.h"
@@ -440,6 +441,8 @@ void RequestContextImpl::SetWebsiteSetting(
   RunOn(TID_UI, [state = state_, requesting = requesting_url.ToString(),
                  top = top_level_url.ToString(), content_type, value]() {
     state->SetWebsiteSetting(requesting, top, content_type, value);
+    if (content_type == CEF_CONTENT_SETTING_TYPE_POPUPS)
+      BrowserImpl::RefreshWindowOpening();
   });
 }
 

@@ -228,7 +228,15 @@ class RequestInterceptor : public QWebEngineUrlRequestInterceptor {
 }  // namespace
 
 void InstallRequestInterceptor(BrowserImpl* browser, QWebEnginePage* page) {
-  page->setUrlRequestInterceptor(new RequestInterceptor(browser, page));
+  // One interceptor per page, owned by it.
+  RequestInterceptor* interceptor = nullptr;
+  for (QObject* child : page->children()) {
+    if (auto* own = dynamic_cast<RequestInterceptor*>(child))
+      interceptor = own;
+  }
+  if (!interceptor)
+    interceptor = new RequestInterceptor(browser, page);
+  page->setUrlRequestInterceptor(interceptor);
 }
 
 bool TakeRequestHint(const QUrl& url, RequestHint* hint) {

@@ -16,7 +16,9 @@ namespace cefqt {
 
 class BrowserImpl;
 
-// Installs the interceptor on the browser's page; UI thread.
+// Installs the browser's interceptor on |page|; UI thread. A page that takes
+// over contents the web engine made (a popup's) drops its interceptor with
+// its old contents, so the browser installs it again right after.
 void InstallRequestInterceptor(BrowserImpl* browser, QWebEnginePage* page);
 
 // What the interceptor saw of a request, for the scheme handler that serves

@@ -35,6 +35,28 @@ class RefusingRequestHandler : public CefResourceRequestHandler {
   IMPLEMENT_REFCOUNTING(RefusingRequestHandler);
 };
 
+bool IsProductUrl(const std::string& url) {
+  return AsciiStrToLower(url).starts_with(kProductScheme);
+}
+
+// The page a browser's main frame shows, for its navigations: a popup that
+// shows nothing yet stands for the page that opened it.
+std::string PageShownBy(CefRefPtr<CefBrowser> browser) {
+  CefRefPtr<CefFrame> main_frame = browser ? browser->GetMainFrame() : nullptr;
+  const std::string shown =
+      main_frame ? main_frame->GetURL().ToString() : std::string();
+  if (!shown.empty() && shown != "about:blank") {
+    return shown;
+  }
+  const int opener_id = browser ? browser->GetHost()->GetOpenerIdentifier() : 0;
+  CefRefPtr<CefBrowser> opener =
+      opener_id > 0 ? CefBrowserHost::GetBrowserByIdentifier(opener_id)
+                    : nullptr;
+  return opener && opener->GetMainFrame()
+             ? opener->GetMainFrame()->GetURL().ToString()
+             : shown;
+}
+
 }  // namespace
 
 BaseClientHandler::BaseClientHandler() {
@@ -158,6 +180,16 @@ bool BaseClientHandler::OnBeforeBrowse(CefRefPtr<CefBrowser> browser,
                                        bool user_gesture,
                                        bool is_redirect) {
   CHECK(CefCurrentlyOn(TID_UI));
+  const std::string url = request->GetURL();
+  if (IsRefusedProductNavigation(url, PageShownBy(browser),
+                                 request->GetTransitionType(),
+                                 !frame || frame->IsMain())) {
+    // Refused before anything commits: the page the user was on stays, with
+    // its own address.
+    LOG(WARNING) << "Refused a web page's navigation to a product page: "
+                 << url;
+    return true;
+  }
   if (message_router_) {
     message_router_->OnBeforeBrowse(browser, frame);
   }
@@ -172,13 +204,49 @@ BaseClientHandler::GetResourceRequestHandler(CefRefPtr<CefBrowser> browser,
                                              bool is_download,
                                              const CefString& request_initiator,
                                              bool& disable_default_handling) {
-  if (IsRefusedProductPageRequest(request->GetURL(), request_initiator,
-                                  request->GetResourceType())) {
-    static CefRefPtr<CefResourceRequestHandler> refusing =
-        new RefusingRequestHandler();
+  if (CefRefPtr<CefResourceRequestHandler> refusing =
+          RefusingHandlerFor(request, request_initiator)) {
     return refusing;
   }
   return this;
+}
+
+// static
+CefRefPtr<CefResourceRequestHandler> BaseClientHandler::RefusingHandlerFor(
+    CefRefPtr<CefRequest> request,
+    const CefString& request_initiator) {
+  if (!IsRefusedProductPageRequest(request->GetURL(), request_initiator,
+                                   request->GetResourceType())) {
+    return nullptr;
+  }
+  static CefRefPtr<CefResourceRequestHandler> refusing =
+      new RefusingRequestHandler();
+  return refusing;
+}
+
+// static
+bool BaseClientHandler::IsRefusedProductNavigation(
+    const std::string& url,
+    const std::string& shown_url,
+    cef_transition_type_t transition,
+    bool is_main_frame) {
+  if (!IsProductUrl(url) || IsProductUrl(shown_url)) {
+    return false;
+  }
+  if (!is_main_frame && url.starts_with(kExpeditionOverlayUrl)) {
+    return false;
+  }
+  // The browser's own navigations: typed or loaded addresses and history.
+  const bool from_browser =
+      (transition & TT_SOURCE_MASK) == TT_EXPLICIT &&
+      !(transition & (TT_CLIENT_REDIRECT_FLAG | TT_SERVER_REDIRECT_FLAG));
+  return !(is_main_frame && from_browser);
+}
+
+// static
+bool BaseClientHandler::IsRefusedPopupTarget(const std::string& target_url,
+                                             const std::string& opener_url) {
+  return IsProductUrl(target_url) && !IsProductUrl(opener_url);
 }
 
 // static

@@ -98,6 +98,27 @@ class BaseClientHandler : public CefClient,
                                           const std::string& initiator,
                                           cef_resource_type_t resource_type);
 
+  // A handler that cancels |request| when IsRefusedProductPageRequest says
+  // so, else null; IO thread. Every client's resource path asks it first.
+  static CefRefPtr<CefResourceRequestHandler> RefusingHandlerFor(
+      CefRefPtr<CefRequest> request,
+      const CefString& request_initiator);
+
+  // Whether a navigation to |url| in a frame of a browser whose main frame
+  // shows |shown_url| is refused: only the browser itself (typed addresses,
+  // history) and the product's own pages may bring up a "pennyloom" page;
+  // a web page can't navigate itself, a frame or a popup it opened there.
+  // The expedition overlay sub-frame is the exception.
+  static bool IsRefusedProductNavigation(const std::string& url,
+                                         const std::string& shown_url,
+                                         cef_transition_type_t transition,
+                                         bool is_main_frame);
+
+  // Whether a page showing |opener_url| may not open |target_url| in a new
+  // tab, window or popup: web pages can't open "pennyloom" pages.
+  static bool IsRefusedPopupTarget(const std::string& target_url,
+                                   const std::string& opener_url);
+
   // Whether a popup is left to the engine's default handling (a document
   // picture-in-picture); clears |client| when it is.
   static bool UseEngineDefaultPopup(

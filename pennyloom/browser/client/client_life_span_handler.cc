@@ -27,6 +27,11 @@ bool ClientLifeSpanHandler::OnBeforePopup(
   if (BaseClientHandler::UseEngineDefaultPopup(target_disposition, client)) {
     return false;
   }
+  if (BaseClientHandler::IsRefusedPopupTarget(
+          target_url, frame ? frame->GetURL().ToString() : std::string())) {
+    LOG(WARNING) << "Refused a web page's popup on " << target_url.ToString();
+    return true;
+  }
 
   // The popup proceeds whether or not a root window was made.
   CreatePopupWindow(browser, popup_id, /*is_devtools=*/false, popupFeatures,

@@ -86,6 +86,11 @@ bool ClientRequestHandler::OnOpenURLFromTab(
       target_disposition != CEF_WOD_NEW_FOREGROUND_TAB) {
     return false;
   }
+  if (BaseClientHandler::IsRefusedPopupTarget(
+          target_url, frame ? frame->GetURL().ToString() : std::string())) {
+    LOG(WARNING) << "Refused a web page's new tab on " << target_url.ToString();
+    return true;
+  }
   // A new tab becomes a new root window; this browser stays where it is.
   auto config = std::make_unique<RootWindowConfig>();
   config->with_controls = handler_->with_controls();
@@ -106,6 +111,10 @@ ClientRequestHandler::GetResourceRequestHandler(
     const CefString& request_initiator,
     bool& disable_default_handling) {
   CHECK(CefCurrentlyOn(TID_IO));
+  if (CefRefPtr<CefResourceRequestHandler> refusing =
+          BaseClientHandler::RefusingHandlerFor(request, request_initiator)) {
+    return refusing;
+  }
   return new ClientResourceRequestHandler(handler_);
 }
 

@@ -40,6 +40,11 @@ bool DefaultClientHandler::OnBeforePopup(
   if (UseEngineDefaultPopup(target_disposition, client)) {
     return false;
   }
+  if (IsRefusedPopupTarget(
+          target_url, frame ? frame->GetURL().ToString() : std::string())) {
+    LOG(WARNING) << "Refused a web page's popup on " << target_url.ToString();
+    return true;
+  }
 
   RootWindowConfig config(CefCommandLine::GetGlobalCommandLine());
   // The manager keeps the window; the popup proceeds either way.

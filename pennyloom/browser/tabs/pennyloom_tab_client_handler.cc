@@ -27,9 +27,13 @@ bool IsProductUrl(const std::string& url) {
 }
 
 // Pages may open tabs and popups only on web pages, the product's own pages
-// and the blank page (an empty target is the blank page).
-bool IsAllowedTargetUrl(const std::string& url) {
-  return url.empty() || pennyloom_http::IsAllowedNavigationURL(url);
+// and the blank page (an empty target is the blank page); web pages can't
+// open the product's pages.
+bool IsAllowedTargetUrl(const std::string& url, CefRefPtr<CefFrame> opener) {
+  const std::string opener_url =
+      opener ? opener->GetURL().ToString() : std::string();
+  return (url.empty() || pennyloom_http::IsAllowedNavigationURL(url)) &&
+         !BaseClientHandler::IsRefusedPopupTarget(url, opener_url);
 }
 
 const char* ConsoleLevelLabel(cef_log_severity_t level) {
@@ -92,7 +96,7 @@ bool PennyloomTabClientHandler::OnBeforePopup(
           "PENNYLOOM-DBG: OnBeforePopup intercepted → new tab for url=%s "
           "disposition=%d\n",
           url.c_str(), target_disposition);
-  if (!IsAllowedTargetUrl(url)) {
+  if (!IsAllowedTargetUrl(url, frame)) {
     LOG(WARNING) << "PennyloomTabClientHandler: Refused a popup on " << url;
     return true;
   }
@@ -122,7 +126,7 @@ bool PennyloomTabClientHandler::OnOpenURLFromTab(
           "PENNYLOOM-DBG: OnOpenURLFromTab intercepted → new tab for url=%s "
           "disposition=%d\n",
           url.c_str(), target_disposition);
-  if (!IsAllowedTargetUrl(url)) {
+  if (!IsAllowedTargetUrl(url, frame)) {
     LOG(WARNING) << "PennyloomTabClientHandler: Refused a new tab on " << url;
     return true;
   }
