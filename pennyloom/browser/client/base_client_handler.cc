@@ -70,8 +70,9 @@ BaseClientHandler::~BaseClientHandler() = default;
 // static
 CefRefPtr<BaseClientHandler> BaseClientHandler::GetForClient(
     CefRefPtr<CefClient> client) {
-  // Every client the program creates derives from this class.
-  return static_cast<BaseClientHandler*>(client.get());
+  // The program's own clients derive from this class; a browser made with
+  // any other client (an embedder's, a test's) has none of its handlers.
+  return dynamic_cast<BaseClientHandler*>(client.get());
 }
 
 // static

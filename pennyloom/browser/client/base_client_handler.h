@@ -20,8 +20,8 @@ class BaseClientHandler : public CefClient,
  public:
   BaseClientHandler();
 
-  // The client seen as a BaseClientHandler (every client of the program is
-  // one), or null for null.
+  // The client seen as a BaseClientHandler, or null for null and for a
+  // client of another kind.
   static CefRefPtr<BaseClientHandler> GetForClient(CefRefPtr<CefClient> client);
   // The handler of |browser|'s client.
   static CefRefPtr<BaseClientHandler> GetForBrowser(
