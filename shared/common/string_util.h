@@ -21,6 +21,11 @@ std::string AsciiStrReplace(const std::string& str,
 // literal can't hold as they are. Other bytes (UTF-8 included) stay.
 std::string EscapeForJS(const std::string& text);
 
+// Returns |text| escaped for HTML text or a double-quoted attribute: &, <, >
+// and " become entities, so what a page or a request sent shows as text,
+// never as markup.
+std::string EscapeForHtml(const std::string& text);
+
 // The most of a page's text that one log line carries.
 inline constexpr size_t kMaxLoggedTextBytes = 2048;
 

@@ -99,6 +99,22 @@ TEST(StringUtilTest, EscapesForScriptStringsInEitherQuote) {
   }
 }
 
+TEST(StringUtilTest, EscapesForHtmlTextAndAttributes) {
+  struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"<script>alert(1)</script>", "&lt;script&gt;alert(1)&lt;/script&gt;"},
+      {"a=\"b\" & 'c'", "a=&quot;b&quot; &amp; 'c'"},
+      {"&amp;", "&amp;amp;"},
+      {"caf\xc3\xa9", "caf\xc3\xa9"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.out, client::EscapeForHtml(c.in)) << c.in;
+  }
+}
+
 TEST(StringUtilTest, TextForLogKeepsToOneHarmlessLine) {
   struct {
     std::string in;

@@ -7,33 +7,11 @@
 #include "include/base/cef_logging.h"
 #include "include/cef_parser.h"
 #include "include/cef_x509_certificate.h"
+#include "shared/common/string_util.h"
 
 namespace client {
 
 namespace {
-
-std::string EscapeHtml(const std::string& text) {
-  std::string escaped;
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        escaped += "&amp;";
-        break;
-      case '<':
-        escaped += "&lt;";
-        break;
-      case '>':
-        escaped += "&gt;";
-        break;
-      case '"':
-        escaped += "&quot;";
-        break;
-      default:
-        escaped += c;
-    }
-  }
-  return escaped;
-}
 
 std::string GetTimeString(const CefTime& value) {
   if (value.GetTimeT() == 0) {
@@ -157,7 +135,7 @@ std::string GetContentStatusString(cef_ssl_content_status_t status) {
 }
 
 std::string PrincipalName(const std::optional<std::string>& name) {
-  return name ? EscapeHtml(*name) : "&nbsp;";
+  return name ? EscapeForHtml(*name) : "&nbsp;";
 }
 
 std::string GetCertificateInformation(const SslCertificateDetails& cert) {
@@ -236,9 +214,9 @@ std::string SslInformationPageHtml(const SslInformation& information) {
   CefURLParts urlparts;
   if (CefParseURL(information.url, urlparts)) {
     const std::string port = urlparts.port.ToString();
-    ss << "<tr><td>Server</td><td>" << EscapeHtml(urlparts.host.ToString());
+    ss << "<tr><td>Server</td><td>" << EscapeForHtml(urlparts.host.ToString());
     if (!port.empty()) {
-      ss << ":" << EscapeHtml(port);
+      ss << ":" << EscapeForHtml(port);
     }
     ss << "</td></tr>";
   }

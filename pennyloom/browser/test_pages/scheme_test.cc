@@ -10,6 +10,7 @@
 #include "include/wrapper/cef_helpers.h"
 #include "pennyloom/browser/test_pages/test_runner.h"
 #include "shared/browser/resource_util.h"
+#include "shared/common/string_util.h"
 
 namespace client::scheme_test {
 
@@ -29,32 +30,6 @@ const char kPageTail[] =
     "<input type=\"text\" name=\"field2\">"
     "<input type=\"submit\">"
     "</form></body></html>";
-
-// The dump repeats what the sender put into the request, so it is shown as
-// text, never as markup.
-std::string EscapeForHtml(const std::string& text) {
-  std::string escaped;
-  escaped.reserve(text.size());
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        escaped += "&amp;";
-        break;
-      case '<':
-        escaped += "&lt;";
-        break;
-      case '>':
-        escaped += "&gt;";
-        break;
-      case '"':
-        escaped += "&quot;";
-        break;
-      default:
-        escaped += c;
-    }
-  }
-  return escaped;
-}
 
 bool OnWorkerThread() {
   return !CefCurrentlyOn(TID_UI) && !CefCurrentlyOn(TID_IO);

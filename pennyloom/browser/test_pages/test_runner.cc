@@ -355,27 +355,6 @@ const char* const kStringPages[] = {kTestGetSourcePage, kTestGetTextPage};
 // The text shown when a string page was asked for before any was stored.
 constexpr char kNoDataPage[] = "<html><body>No data available</body></html>";
 
-std::string EscapeForHtml(const std::string& text) {
-  std::string escaped;
-  escaped.reserve(text.size());
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        escaped += "&amp;";
-        break;
-      case '<':
-        escaped += "&lt;";
-        break;
-      case '>':
-        escaped += "&gt;";
-        break;
-      default:
-        escaped += c;
-    }
-  }
-  return escaped;
-}
-
 CefRefPtr<CefStreamReader> StreamForText(const std::string& text) {
   // The reader keeps its own copy of the bytes.
   return CefStreamReader::CreateForData(const_cast<char*>(text.data()),
