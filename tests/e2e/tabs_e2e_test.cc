@@ -234,13 +234,20 @@ TEST_F(TabsEndToEndTest, ATabBringsOneRendererItsHiddenSidebarNone) {
   ASSERT_TRUE(XdoTool("search --name '^" + std::string(kFirstTitle) +
                       "$' mousemove --window %1 400 400 click 1"))
       << Log();
-  const int renderers = RendererCount(pid_);
-  EXPECT_GE(renderers, 2);  // The window's own pages and the tab's page.
-
+  // The count is taken once a tab has been opened through the omnibar, so
+  // every page of the window's own (its dropdown included) has its renderer
+  // by then, however late a loaded machine started them.
   ASSERT_TRUE(OpenTab(std::string(kFirstPage) + "?second", kFirstTitle))
       << Log();
-  EXPECT_TRUE(RenderersBecome(renderers + 1));
+  const int renderers = RendererCount(pid_);
+  EXPECT_GE(renderers, 3);  // The window's own pages and the two tabs' pages.
+
   ASSERT_TRUE(OpenTab(other_site.Url(), "Other site")) << Log();
+  EXPECT_TRUE(RenderersBecome(renderers + 1));
+  // The same server under another host name is a third site.
+  std::string third_site = other_site.Url();
+  third_site.replace(third_site.find("127.0.0.1"), 9, "localhost");
+  ASSERT_TRUE(OpenTab(third_site, "Other site")) << Log();
   EXPECT_TRUE(RenderersBecome(renderers + 2));
 
   kill(pid_, SIGTERM);
