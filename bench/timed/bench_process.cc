@@ -329,13 +329,18 @@ std::vector<std::string> BrowserConsoleMessages(
   return messages;
 }
 
-std::string ReportingPage(bool close) {
+std::string ReportingPage(bool close, const std::string& report_path) {
   std::string page =
       "<!doctype html><html><head><title>Yardstick page</title></head>"
       "<body><h1>Yardstick page</h1><p>One page, loaded the same way by the "
       "browser and by the bare program.</p><script>\n"
       "addEventListener('load', function() {\n"
-      "  console.log('bench:page-loaded ' + Date.now());\n";
+      "  var loaded = Date.now();\n"
+      "  console.log('bench:page-loaded ' + loaded);\n";
+  if (!report_path.empty()) {
+    page +=
+        "  new Image().src = '" + report_path + "?page-loaded=' + loaded;\n";
+  }
   if (close) {
     page +=
         "  setTimeout(function() {\n"

@@ -4,20 +4,46 @@
 // program, each loading the same local page in its window: from the
 // process start to the page's load event, and from the page closing its
 // window to the end of the process. The peak PSS of the process tree is
-// sampled throughout. Runs of the two alternate; medians and the ratios of
-// the medians are printed. The browser starts with a fresh HOME each run.
+// sampled throughout. Runs of the programs alternate; medians and the ratios
+// of the medians are printed. The browser starts with a fresh HOME each run.
+//
+// Other browsers (peers) may be measured alongside, start to page loaded
+// only: each --peer names one and gives its command line, in which {url}
+// stands for the page's address. A peer runs with a fresh HOME each run and
+// is ended once its page has loaded.
+//
+// The page is served over HTTP from this program, so that it is the same
+// page for every program and peers can report its load with a request.
 //
 // Run (needs a display): scripts/with-display.sh
 //   build/bench/startup_benchmark [--runs=10]
+//       [--peer=falkon:"falkon --private-browsing {url}"]
+//       [--peer=qutebrowser:"qutebrowser --temp-basedir {url}"]
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "timed/bench_process.h"
 
 namespace {
+
+constexpr char kPagePath[] = "/page.html";
+constexpr char kReportPath[] = "/report";
 
 struct RunFigures {
   double load_ms = 0;      // start to the page's load event
@@ -36,9 +62,131 @@ struct Series {
   }
 };
 
+// A browser measured alongside: its name and its command line, split into
+// words, with "{url}" where the page's address goes.
+struct Peer {
+  std::string name;
+  std::vector<std::string> argv;
+  Series series;
+};
+
 double EpochAfter(const std::string& text) {
   return std::atof(text.c_str());
 }
+
+// Serves the page on 127.0.0.1 and keeps the latest "page-loaded" report
+// that a page sent with a request.
+class PageServer {
+ public:
+  explicit PageServer(const std::string& page) : page_(page) {
+    listen_fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    if (listen_fd_ < 0 ||
+        bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        listen(listen_fd_, 16) != 0 ||
+        getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&address),
+                    &length) != 0) {
+      return;
+    }
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+
+  ~PageServer() {
+    running_ = false;
+    if (thread_.joinable())
+      thread_.join();
+    if (listen_fd_ >= 0)
+      close(listen_fd_);
+  }
+
+  bool ok() const { return port_ != 0; }
+  std::string PageUrl() const {
+    return "http://127.0.0.1:" + std::to_string(port_) + kPagePath;
+  }
+
+  void ForgetReports() {
+    std::lock_guard<std::mutex> guard(lock_);
+    loaded_epoch_ms_ = 0;
+  }
+  double loaded_epoch_ms() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return loaded_epoch_ms_;
+  }
+
+ private:
+  void Serve() {
+    while (running_) {
+      pollfd waiting{listen_fd_, POLLIN, 0};
+      if (poll(&waiting, 1, 50) <= 0)
+        continue;
+      const int connection =
+          accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (connection >= 0) {
+        Answer(connection);
+        close(connection);
+      }
+    }
+  }
+
+  // Reads the request head; answers the page, a report or "not found".
+  void Answer(int connection) {
+    std::string request;
+    char buffer[2048];
+    while (request.find("\r\n\r\n") == std::string::npos &&
+           request.size() < 16384) {
+      pollfd readable{connection, POLLIN, 0};
+      if (poll(&readable, 1, 2000) <= 0)
+        return;
+      const ssize_t read_now = read(connection, buffer, sizeof(buffer));
+      if (read_now <= 0)
+        return;
+      request.append(buffer, static_cast<size_t>(read_now));
+    }
+    std::istringstream line(request.substr(0, request.find("\r\n")));
+    std::string method, target;
+    line >> method >> target;
+    std::string head, body;
+    if (target == kPagePath) {
+      body = page_;
+      head =
+          "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n"
+          "Cache-Control: no-store\r\n";
+    } else if (target.rfind(std::string(kReportPath) + "?page-loaded=", 0) ==
+               0) {
+      const double loaded = EpochAfter(target.substr(target.find('=') + 1));
+      {
+        std::lock_guard<std::mutex> guard(lock_);
+        loaded_epoch_ms_ = loaded;
+      }
+      head = "HTTP/1.1 204 No Content\r\n";
+    } else {
+      head = "HTTP/1.1 404 Not Found\r\n";
+    }
+    const std::string answer =
+        head + "Content-Length: " + std::to_string(body.size()) +
+        "\r\nConnection: close\r\n\r\n" + body;
+    size_t sent = 0;
+    while (sent < answer.size()) {
+      const ssize_t written = send(connection, answer.data() + sent,
+                                   answer.size() - sent, MSG_NOSIGNAL);
+      if (written <= 0)
+        return;
+      sent += static_cast<size_t>(written);
+    }
+  }
+
+  const std::string page_;
+  int listen_fd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> running_{true};
+  std::thread thread_;
+  mutable std::mutex lock_;
+  double loaded_epoch_ms_ = 0;
+};
 
 // Starts |argv|, waits for its exit and reads the page's two reports with
 // |read_reports| (from the output or from a file).
@@ -71,6 +219,87 @@ bool RunOnce(const std::vector<std::string>& argv,
   return true;
 }
 
+// Starts a peer on the page, waits for the page's report of its load, then
+// ends the peer (it may have closed itself when the page closed its window).
+bool RunPeerOnce(const Peer& peer,
+                 const std::string& url,
+                 const std::filesystem::path& home,
+                 PageServer* server,
+                 RunFigures* figures) {
+  std::vector<std::string> argv;
+  for (const std::string& word : peer.argv) {
+    std::string arg = word;
+    const size_t at = arg.find("{url}");
+    if (at != std::string::npos)
+      arg.replace(at, 5, url);
+    argv.push_back(arg);
+  }
+  server->ForgetReports();
+  bench::ChildProgram child;
+  if (!child.Start(argv, home, bench::BrowserEnvironment(home),
+                   home / "peer.log")) {
+    return false;
+  }
+  double loaded = 0;
+  {
+    bench::PeakPssSampler sampler(child.pid(), std::chrono::milliseconds(50));
+    const auto deadline = bench::Clock::now() + std::chrono::seconds(60);
+    while (bench::Clock::now() < deadline &&
+           (loaded = server->loaded_epoch_ms()) <= 0) {
+      // Drains the peer's output while waiting.
+      child.ReadLine(std::chrono::milliseconds(5));
+    }
+    figures->peak_pss_mb = static_cast<double>(sampler.peak_kb()) / 1024;
+  }
+  if (child.pid() > 0)
+    kill(child.pid(), SIGTERM);
+  child.WaitForExit(std::chrono::seconds(15));
+  if (loaded <= 0)
+    return false;
+  figures->load_ms = loaded - child.start_epoch_ms();
+  return true;
+}
+
+// "name:command words" (the command as one argument, split at spaces), with
+// the program looked up in PATH.
+bool ParsePeer(const std::string& text, Peer* peer) {
+  const size_t colon = text.find(':');
+  if (colon == std::string::npos || colon == 0)
+    return false;
+  peer->name = text.substr(0, colon);
+  std::istringstream words(text.substr(colon + 1));
+  std::string word;
+  while (words >> word)
+    peer->argv.push_back(word);
+  if (peer->argv.empty())
+    return false;
+  if (peer->argv[0].find('/') == std::string::npos) {
+    const char* path = getenv("PATH");
+    std::istringstream folders(path ? path : "");
+    std::string folder;
+    while (std::getline(folders, folder, ':')) {
+      const std::filesystem::path candidate =
+          std::filesystem::path(folder) / peer->argv[0];
+      if (access(candidate.c_str(), X_OK) == 0) {
+        peer->argv[0] = candidate.string();
+        return true;
+      }
+    }
+    return false;
+  }
+  return access(peer->argv[0].c_str(), X_OK) == 0;
+}
+
+std::vector<std::string> PeerSwitches(int argc, char** argv) {
+  const std::string prefix = "--peer=";
+  std::vector<std::string> values;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], prefix.c_str(), prefix.size()) == 0)
+      values.push_back(argv[i] + prefix.size());
+  }
+  return values;
+}
+
 void PrintLine(const char* what, double browser, double bare) {
   printf("  %-34s %9.1f %9.1f   %5.2f\n", what, browser, bare,
          bare > 0 ? browser / bare : 0.0);
@@ -80,22 +309,44 @@ void PrintLine(const char* what, double browser, double bare) {
 
 int main(int argc, char** argv) {
   const int runs = bench::IntSwitch(argc, argv, "runs", 10);
-  bench::ScratchDir scratch("startup-benchmark");
-  const std::filesystem::path page = scratch.path() / "page.html";
-  bench::WriteTextFile(page, bench::ReportingPage(/*close=*/true));
-  const std::string url = "file://" + page.string();
+  std::vector<Peer> peers;
+  for (const std::string& text : PeerSwitches(argc, argv)) {
+    Peer peer;
+    if (!ParsePeer(text, &peer)) {
+      fprintf(stderr,
+              "--peer=%s: expected name:command with {url}, the program "
+              "installed; the peer is left out\n",
+              text.c_str());
+      continue;
+    }
+    peers.push_back(std::move(peer));
+  }
 
+  bench::ScratchDir scratch("startup-benchmark");
+  PageServer server(bench::ReportingPage(/*close=*/true, kReportPath));
+  if (!server.ok()) {
+    fprintf(stderr, "could not serve the page on 127.0.0.1\n");
+    return 1;
+  }
+  const std::string url = server.PageUrl();
+
+  const int programs = 2 + static_cast<int>(peers.size());
   printf("%d runs of each program, alternating\n", runs);
   Series browser, bare;
   for (int run = 0; run < runs; ++run) {
-    for (int turn = 0; turn < 2; ++turn) {
-      const bool browser_turn = (run + turn) % 2 == 0;
+    for (int turn = 0; turn < programs; ++turn) {
+      // 0 the browser, 1 the bare program, 2 and on the peers; the first
+      // program of a run moves on by one each run.
+      const int program = (run + turn) % programs;
+      const std::filesystem::path home =
+          scratch.path() /
+          ("home-" + std::to_string(run) + "-" + std::to_string(program));
+      std::filesystem::create_directories(home);
       RunFigures figures;
       bool ok = false;
-      if (browser_turn) {
-        const std::filesystem::path home =
-            scratch.path() / ("home-" + std::to_string(run));
-        std::filesystem::create_directories(home);
+      std::string name;
+      if (program == 0) {
+        name = "browser";
         ok = RunOnce(
             {PENNYLOOM_BINARY_PATH, "--disable-gpu", "--url=" + url}, home,
             bench::BrowserEnvironment(home), bench::BrowserLogPath(home),
@@ -111,8 +362,8 @@ int main(int argc, char** argv) {
               return true;
             },
             &figures);
-        std::filesystem::remove_all(home);
-      } else {
+      } else if (program == 1) {
+        name = "bare program";
         ok = RunOnce(
             {(bench::ExecutableDir() / "bare_webengine").string(),
              "--disable-gpu", "--url=" + url},
@@ -132,18 +383,33 @@ int main(int argc, char** argv) {
               return false;
             },
             &figures);
+      } else {
+        Peer& peer = peers[program - 2];
+        name = peer.name;
+        ok = RunPeerOnce(peer, url, home, &server, &figures);
       }
+      std::filesystem::remove_all(home);
       if (!ok) {
-        fprintf(stderr, "run %d: %s did not load and close its page\n", run,
-                browser_turn ? "the browser" : "the bare program");
+        fprintf(stderr, "run %d: %s did not load%s its page\n", run,
+                name.c_str(), program < 2 ? " and close" : "");
         continue;
       }
-      (browser_turn ? browser : bare).Add(figures);
-      printf(
-          "  run %d  %-14s loaded %7.1f ms  closed in %6.1f ms  "
-          "peak PSS %6.1f MB\n",
-          run, browser_turn ? "browser" : "bare program", figures.load_ms,
-          figures.teardown_ms, figures.peak_pss_mb);
+      if (program == 0)
+        browser.Add(figures);
+      else if (program == 1)
+        bare.Add(figures);
+      else
+        peers[program - 2].series.Add(figures);
+      if (program < 2) {
+        printf(
+            "  run %d  %-14s loaded %7.1f ms  closed in %6.1f ms  "
+            "peak PSS %6.1f MB\n",
+            run, name.c_str(), figures.load_ms, figures.teardown_ms,
+            figures.peak_pss_mb);
+      } else {
+        printf("  run %d  %-14s loaded %7.1f ms  peak PSS %6.1f MB\n", run,
+               name.c_str(), figures.load_ms, figures.peak_pss_mb);
+      }
       fflush(stdout);
     }
   }
@@ -160,5 +426,17 @@ int main(int argc, char** argv) {
   PrintLine("peak PSS of the process tree (MB)",
             bench::Median(browser.peak_pss_mb),
             bench::Median(bare.peak_pss_mb));
+  if (!peers.empty()) {
+    printf("\nPeers, start to page loaded (ms)      peer   browser / peer\n");
+    for (const Peer& peer : peers) {
+      if (peer.series.load_ms.empty()) {
+        printf("  %-34s   (no run loaded the page)\n", peer.name.c_str());
+        continue;
+      }
+      const double median = bench::Median(peer.series.load_ms);
+      printf("  %-34s %9.1f   %5.2f\n", peer.name.c_str(), median,
+             bench::Median(browser.load_ms) / median);
+    }
+  }
   return 0;
 }

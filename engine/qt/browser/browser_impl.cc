@@ -38,6 +38,7 @@
 #include "osr/windowless_view.h"
 #include "page_hooks/periphery_hooks.h"
 #include "printing/print_dialog.h"
+#include "qt/core/startup_trace.h"
 
 namespace cefqt {
 
@@ -628,6 +629,7 @@ BrowserImpl::BrowserImpl(const CreateParams& params)
   InstallPageDialogScript(page_, id_);
   InstallRequestInterceptor(this, page_);
   ConnectPage();
+  StartupTrace("browser %d: created", id_);
 }
 
 BrowserImpl::~BrowserImpl() {
@@ -779,6 +781,7 @@ QWebEngineView* BrowserImpl::CreateView(QWidget* parent) {
   view->setPage(page_);
   view_ = view;
   InstallInputFilter(this, view);
+  TraceFirstPaint(view, id_);
   return view;
 }
 
@@ -1185,6 +1188,14 @@ void BrowserImpl::NotifyLoadingState() {
     handler->OnLoadingStateChange(this, loading, back, forward);
 }
 
+void BrowserImpl::TraceLoad(const QWebEngineLoadingInfo& info,
+                            const char* what) const {
+  if (!StartupTraceEnabled())
+    return;
+  StartupTrace("browser %d: %s %.120s", id_, what,
+               info.url().toString().toUtf8().constData());
+}
+
 void BrowserImpl::OnLoadingChanged(const QWebEngineLoadingInfo& info) {
   if (destroyed_)
     return;
@@ -1193,6 +1204,7 @@ void BrowserImpl::OnLoadingChanged(const QWebEngineLoadingInfo& info) {
       client_ ? client_->GetLoadHandler() : nullptr;
   switch (info.status()) {
     case QWebEngineLoadingInfo::LoadStartedStatus: {
+      TraceLoad(info, "load starts");
       {
         std::lock_guard<std::mutex> guard(lock_);
         loading_ = true;
@@ -1203,6 +1215,7 @@ void BrowserImpl::OnLoadingChanged(const QWebEngineLoadingInfo& info) {
       return;
     }
     case QWebEngineLoadingInfo::LoadSucceededStatus:
+      TraceLoad(info, "load finished");
       document_from_post_ = main_frame_request_post_;
       if (handler)
         handler->OnLoadEnd(this, main_frame_.get(), 200);

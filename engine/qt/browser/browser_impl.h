@@ -178,6 +178,7 @@ class BrowserImpl : public CefBrowser, public PageBridge::Delegate {
   // Whether scripts of the page at |page_url| open windows without a click.
   void ApplyWindowOpening(const std::string& page_url);
   void OnLoadingChanged(const QWebEngineLoadingInfo& info);
+  void TraceLoad(const QWebEngineLoadingInfo& info, const char* what) const;
   void OnUrlChanged(const QUrl& url);
   // Reloads with |action|; a document made from form data is reloaded only
   // once the user agrees to send the data again.

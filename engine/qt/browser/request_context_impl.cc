@@ -17,6 +17,7 @@
 #include "include/base/cef_logging.h"
 #include "include/cef_media_router.h"
 #include "include/wrapper/cef_helpers.h"
+#include "qt/core/startup_trace.h"
 #include "urlrequest/profile_network.h"
 
 namespace cefqt {
@@ -250,6 +251,7 @@ QWebEngineProfile* ProfileState::profile() {
   CEF_REQUIRE_UI_THREAD();
   if (profile_)
     return profile_;
+  StartupTrace("web engine profile: making");
   if (cache_path_.empty()) {
     profile_ = new QWebEngineProfile();  // Off the record.
   } else {
@@ -275,6 +277,7 @@ QWebEngineProfile* ProfileState::profile() {
                                       scheme_handler_);
   }
   InstallPageDialogHandler(profile_);
+  StartupTrace("web engine profile: made");
   return profile_;
 }
 

@@ -23,6 +23,7 @@
 #include "qt/core/engine_threads.h"
 #include "qt/core/layer_hooks.h"
 #include "qt/core/single_instance.h"
+#include "qt/core/startup_trace.h"
 
 namespace cefqt {
 namespace {
@@ -191,6 +192,9 @@ bool CefInitialize(const CefMainArgs& args,
 
   // The application may change the command line before anything reads it.
   CefRefPtr<CommandLineImpl> command_line = BuildCommandLine(args, settings);
+  if (command_line->HasSwitch("startup-timeline"))
+    EnableStartupTrace();
+  StartupTrace("engine initialisation begins");
   if (application)
     application->OnBeforeCommandLineProcessing(CefString(), command_line.get());
   AppendSettingsSwitches(settings, command_line.get());
@@ -201,6 +205,7 @@ bool CefInitialize(const CefMainArgs& args,
   // Custom schemes must be known before the first web engine object.
   BrowserLayerRegisterSchemes(application);
   EnsureApplication(*command_line);
+  StartupTrace("application object made");
   QGuiApplication::setQuitOnLastWindowClosed(false);
   // Read by Qt WebEngine when it starts (the first profile or page), which
   // is later; the other layers' switches may need the application object.
@@ -225,6 +230,7 @@ bool CefInitialize(const CefMainArgs& args,
 
   BrowserLayerInitialize(application, settings);
   state.initialized = true;
+  StartupTrace("engine initialised");
 
   // The context exists now; as CEF does, tell the application before
   // CefInitialize returns.

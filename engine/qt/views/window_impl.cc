@@ -20,6 +20,7 @@
 
 #include "include/wrapper/cef_helpers.h"
 #include "qt/core/no_vptr_check.h"
+#include "qt/core/startup_trace.h"
 #include "qt/views/browser_view_impl.h"
 #include "qt/views/display_impl.h"
 #include "qt/views/image_util.h"
@@ -384,6 +385,7 @@ void WindowImpl::Show() {
   visible_ = true;
   if (!shown_once_) {
     shown_once_ = true;
+    StartupTrace("window shown");
     switch (initial_show_state_) {
       case CEF_SHOW_STATE_MAXIMIZED:
         widget_->showMaximized();
@@ -404,6 +406,7 @@ void WindowImpl::Show() {
   if (fullscreen_ && !widget_->isFullScreen())
     ApplyFullscreenState(true);
   widget_->show();
+  StartupTrace("window show returned");
   widget_->raise();
   widget_->activateWindow();
 }
