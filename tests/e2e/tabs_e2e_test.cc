@@ -55,6 +55,29 @@ class TabsEndToEndTest : public test_support::DesktopTest {
   // just left goes away a little after the next page shows.
   bool RenderersBecome(int expected);
 
+  // Waits until |count| sidebar pages have reported their web application
+  // ready (each has its renderer by then).
+  bool SidebarsReady(size_t count) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (Occurrences(Log(), "OnSidebarReady - tab") < count) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+  }
+
+  static size_t Occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos;
+         at = text.find(part, at + part.size())) {
+      ++count;
+    }
+    return count;
+  }
+
   // Opens a tab as a person does: Ctrl+T, the address typed into the
   // omnibar, Return; true once the window shows |title|.
   bool OpenTab(const std::string& url, const std::string& title) {
@@ -219,15 +242,19 @@ bool TabsEndToEndTest::RenderersBecome(int expected) {
   return true;
 }
 
-// Each tab brings one renderer, its page's: its sidebar, hidden until the
-// person opens it, holds none.
-TEST_F(TabsEndToEndTest, ATabBringsOneRendererItsHiddenSidebarNone) {
+// A tab of a web page brings two renderers, its page's and its hidden
+// sidebar's, whose web application has to see the page; a tab in the
+// background or on an internal page has no sidebar page.
+TEST_F(TabsEndToEndTest, AWebPagesTabBringsItsPageAndItsSidebarsRenderers) {
   OnePageServer other_site(
       "<!doctype html><title>Other site</title><p>Another site.</p>");
   ASSERT_TRUE(other_site.started());
+  // Without the spare renderer Chromium keeps for the next navigation, which
+  // a new page takes and which comes back later, the counts are exact.
   pid_ = test_support::LaunchBrowser(
       PENNYLOOM_BINARY_PATH, display_.name(), home_,
-      {std::string("--url=") + kFirstPage, "--disable-gpu"},
+      {std::string("--url=") + kFirstPage, "--disable-gpu",
+       "--disable-features=SpareRendererForSitePerProcess"},
       home_ / "browser.log");
   ASSERT_GT(pid_, 0);
   ASSERT_TRUE(WindowTitled(kFirstTitle)) << Log();
@@ -239,16 +266,25 @@ TEST_F(TabsEndToEndTest, ATabBringsOneRendererItsHiddenSidebarNone) {
   // by then, however late a loaded machine started them.
   ASSERT_TRUE(OpenTab(std::string(kFirstPage) + "?second", kFirstTitle))
       << Log();
+  ASSERT_TRUE(SidebarsReady(2)) << Log();
   const int renderers = RendererCount(pid_);
-  EXPECT_GE(renderers, 3);  // The window's own pages and the two tabs' pages.
+  // The window's own pages, the two tabs' pages and the active tab's sidebar.
+  EXPECT_GE(renderers, 4);
 
   ASSERT_TRUE(OpenTab(other_site.Url(), "Other site")) << Log();
-  EXPECT_TRUE(RenderersBecome(renderers + 1));
+  ASSERT_TRUE(SidebarsReady(3)) << Log();
+  EXPECT_TRUE(RenderersBecome(renderers + 2));
   // The same server under another host name is a third site.
   std::string third_site = other_site.Url();
   third_site.replace(third_site.find("127.0.0.1"), 9, "localhost");
   ASSERT_TRUE(OpenTab(third_site, "Other site")) << Log();
-  EXPECT_TRUE(RenderersBecome(renderers + 2));
+  ASSERT_TRUE(SidebarsReady(4)) << Log();
+  EXPECT_TRUE(RenderersBecome(renderers + 4));
+
+  // A new tab on the start page adds its page's renderer only.
+  ASSERT_TRUE(XdoTool("key ctrl+t"));
+  ASSERT_TRUE(WindowTitled(kStartPageTitle)) << Log();
+  EXPECT_TRUE(RenderersBecome(renderers + 5));
 
   kill(pid_, SIGTERM);
   int exit_status = -1;

@@ -39,10 +39,7 @@ class PrivateWindowTest : public TabbedWindowTest {
   }
 };
 
-// Disabled: its normal window waits for a sidebar page that is now made only
-// when the sidebar is first shown; it must open that sidebar as a person
-// does first. The end-to-end private window test still diffs the data folder.
-TEST_F(PrivateWindowTest, DISABLED_ApplicationSettingsStayInMemory) {
+TEST_F(PrivateWindowTest, ApplicationSettingsStayInMemory) {
   const std::string file = pennyloom_http::GetSettingsFilePath();
   EXPECT_EQ(kSucceeded,
             AskAsSidebar(R"({"action":"settingsSet","key":"catalog.products",)"
@@ -52,8 +49,11 @@ TEST_F(PrivateWindowTest, DISABLED_ApplicationSettingsStayInMemory) {
   EXPECT_NE(std::string::npos,
             AskAsSidebar(R"({"action":"settingsGet"})").find("tests-kettle"));
 
-  // A normal window neither sees it nor loses its own settings to it.
-  OpenWindow normal(std::make_unique<RootWindowConfig>());
+  // A normal window neither sees it nor loses its own settings to it. It
+  // opens on a web page, whose tab's sidebar runs the web application.
+  auto config = std::make_unique<RootWindowConfig>();
+  config->url = "https://tests/other_tests";
+  OpenWindow normal(std::move(config));
   ASSERT_TRUE(normal.ready());
   CefRefPtr<CefBrowser> normal_sidebar;
   ASSERT_TRUE(WaitForTabbedWindow(normal, [&] {

@@ -240,39 +240,54 @@ TEST_F(SidebarAccountActionsTest, SidebarReadyAnswersTheSidebarThatSentIt) {
   EXPECT_EQ(std::string::npos, PageText(SidebarBrowser(second)).find("cleo"));
 }
 
-// A tab's sidebar has no page (and no renderer) until it is first shown;
-// what was sent to it meanwhile reaches its web application once ready.
-TEST_F(SidebarAccountActionsTest, AHiddenSidebarGetsItsPageWhenFirstShown) {
-  const int second = tabs_->CreateTab("https://tests/other_tests", -1);
-  tabs_->ActivateTab(second);
+// A tab's sidebar has no page (and no renderer) while its tab shows an
+// internal page or waits in the background; once the tab is active with a
+// web page loaded, the hidden sidebar's web application runs, so that it
+// sees the tab's pages before the person opens it.
+TEST_F(SidebarAccountActionsTest, AHiddenSidebarGetsItsPageWithAWebPage) {
+  const int start = tabs_->CreateTab("pennyloom://app/startpage", -1);
+  tabs_->ActivateTab(start);
   ASSERT_TRUE(RunUntil([this] {
-    return ActiveTabShows("https://tests/other_tests") &&
-           !views_->IsOnInternalPage();
+    CefRefPtr<CefBrowser> tab = tabs_->GetActiveBrowser();
+    return ActiveTabShows("pennyloom://app/startpage") && tab &&
+           !tab->IsLoading();
   }));
-  ASSERT_TRUE(views_->GetSidebarForTab(second));
-  EXPECT_FALSE(SidebarBrowser(second));
+  ASSERT_TRUE(views_->GetSidebarForTab(start));
+  EXPECT_FALSE(SidebarBrowser(start));
+
+  // A web page opened in the background: no page until its tab is active.
+  const int web = tabs_->CreateTab("https://tests/other_tests", -1);
+  ASSERT_TRUE(RunUntil([&] {
+    const TabState* state = tabs_->GetTabState(web);
+    return state && state->url == "https://tests/other_tests" &&
+           !state->is_loading;
+  }));
+  EXPECT_FALSE(SidebarBrowser(web));
   EXPECT_EQ(-1, views_->FindTabIndexBySidebarBrowserId(
                     tabs_->GetActiveBrowser()->GetIdentifier()));
+
+  tabs_->ActivateTab(web);
+  EXPECT_TRUE(RunUntil([&] { return SidebarReady(web); }));
+  EXPECT_FALSE(views_->IsSidebarPanelVisible());
+  EXPECT_EQ(web, views_->FindTabIndexBySidebarBrowserId(
+                     SidebarBrowser(web)->GetIdentifier()));
 
   // The watch button shows the sidebar and asks it for the product view.
   EXPECT_EQ(kSucceeded,
             AskAsSidebar(R"({"action":"watchButtonClicked",)"
-                         R"("url":"https://tests/product/it's-a-kettle"})"));
+                         R"("url":"https://tests/product/it's-a-kettle"})",
+                         web));
   EXPECT_TRUE(views_->IsSidebarPanelVisible());
-  ASSERT_TRUE(SidebarBrowser(second));
-  EXPECT_TRUE(TextShows(SidebarBrowser(second), "Watch price"));
-  EXPECT_EQ(second, views_->FindTabIndexBySidebarBrowserId(
-                        SidebarBrowser(second)->GetIdentifier()));
+  EXPECT_TRUE(TextShows(SidebarBrowser(web), "Watch price"));
 
-  // A third tab starts with its sidebar hidden and without a page.
-  const int third = tabs_->CreateTab("https://tests/other_tests", -1);
-  tabs_->ActivateTab(third);
+  // Back on the start page's tab the sidebar is hidden and still has none.
+  tabs_->ActivateTab(start);
   EXPECT_FALSE(views_->IsSidebarPanelVisible());
-  EXPECT_FALSE(SidebarBrowser(third));
-  // Back on the second tab its sidebar is shown again, with its page.
-  tabs_->ActivateTab(second);
+  EXPECT_FALSE(SidebarBrowser(start));
+  // Back on the web page's tab its sidebar is shown again, with its page.
+  tabs_->ActivateTab(web);
   EXPECT_TRUE(views_->IsSidebarPanelVisible());
-  EXPECT_TRUE(TextShows(SidebarBrowser(second), "Watch price"));
+  EXPECT_TRUE(TextShows(SidebarBrowser(web), "Watch price"));
 }
 
 TEST_F(SidebarAccountActionsTest, SidebarAndWatchButtonActions) {

@@ -465,11 +465,7 @@ TEST_F(WebMessageChannelTest, OverlayPageTakesUpdatesOnlyFromItsParent) {
 // The whole flow with the web application in the sidebar: a window opened on
 // a demo product page gets the watch button, then the price search in the
 // overlay and the omnibar.
-// Disabled: since a hidden sidebar's page is made only when the sidebar is
-// first shown, nothing marks a product page or starts its price search until
-// the person opens the sidebar. The product must mend that (the web
-// application has to see every page of a tab); then this test comes back.
-TEST(ProductPageFlowTest, DISABLED_ADemoProductPageGetsItsPriceSearch) {
+TEST(ProductPageFlowTest, ADemoProductPageGetsItsPriceSearch) {
   auto config = std::make_unique<RootWindowConfig>();
   config->url = kKettle;
   OpenWindow window(std::move(config));

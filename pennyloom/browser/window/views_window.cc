@@ -113,6 +113,15 @@ bool IsInternalAddress(const std::string& url) {
          url.starts_with("pennyloom-colossix://app/startpage");
 }
 
+// A tab whose web page has loaded: its sidebar's web application has to see
+// it (to mark a product page, offer the watch button, start a price search).
+bool ShowsLoadedWebPage(const TabState* state) {
+  return state && !state->is_loading && !state->url.empty() &&
+         !state->url.starts_with("about:") &&
+         !state->url.starts_with("pennyloom-colossix://") &&
+         !IsInternalAddress(state->url);
+}
+
 CefRect WorkAreaFor(CefRefPtr<CefWindow> window, const CefRect& bounds) {
   CefRefPtr<CefDisplay> display = window->GetDisplay();
   if (!display) {
@@ -2394,6 +2403,7 @@ void ViewsWindow::OnTabActivated(int index) {
 void ViewsWindow::OnTabUpdated(int index, const TabState& state) {
   CEF_REQUIRE_UI_THREAD();
   if (tab_manager_ && tab_manager_->GetActiveTabIndex() == index) {
+    MakeSidebarPageIfDue(index);
     const std::string title = state.title;
     const CefRefPtr<CefImage> favicon = state.favicon;
     const bool is_loading = state.is_loading;
@@ -2503,8 +2513,11 @@ void ViewsWindow::ActivateSidebarForTab(int tab_index) {
   }
   CefRefPtr<PennyloomSidebar> sidebar = GetSidebarForTab(tab_index);
   // A sidebar's page (and its renderer) comes into being when it is first
-  // shown: a hidden one that never was shown stays out of the container.
-  if (sidebar && (sidebar_visible_ || sidebar->GetBrowser())) {
+  // shown, or once its tab has loaded a web page, which the web application
+  // has to see; until then it stays out of the container.
+  if (sidebar && (sidebar_visible_ || sidebar->GetBrowser() ||
+                  (tab_manager_ &&
+                   ShowsLoadedWebPage(tab_manager_->GetTabState(tab_index))))) {
     AttachSidebarView(sidebar);
   }
   active_sidebar_tab_index_ = tab_index;
@@ -2542,6 +2555,20 @@ void ViewsWindow::DestroySidebarForTab(int tab_index) {
   last_sidebar_url_by_tab_.erase(tab_index);
   Trace("PENNYLOOM-DBG: Destroyed sidebar for tab %d (remaining: %zu)\n",
         tab_index, sidebars_.size());
+}
+
+void ViewsWindow::MakeSidebarPageIfDue(int tab_index) {
+  if (!with_sidebar_ || tab_index != active_sidebar_tab_index_) {
+    return;
+  }
+  CefRefPtr<PennyloomSidebar> sidebar = GetSidebarForTab(tab_index);
+  if (sidebar && !sidebar->GetBrowser() &&
+      ShowsLoadedWebPage(tab_manager_->GetTabState(tab_index))) {
+    // Hidden, the view keeps its collapsed size; the page tells the web
+    // application the tab's address once it is ready (OnSidebarReady).
+    AttachSidebarView(sidebar);
+    RelayoutSidebarContainer();
+  }
 }
 
 void ViewsWindow::AttachSidebarView(CefRefPtr<PennyloomSidebar> sidebar) {

@@ -462,6 +462,9 @@ class ViewsWindow : public CefBrowserViewDelegate,
   // Puts |sidebar|'s view into the container, which creates its browser the
   // first time.
   void AttachSidebarView(CefRefPtr<PennyloomSidebar> sidebar);
+  // Makes the page of the active tab's hidden sidebar once that tab has
+  // loaded a web page (the start page and other internal pages need none).
+  void MakeSidebarPageIfDue(int tab_index);
   // Shows or collapses |sidebar| with the container, then lays out again.
   void ApplySidebarVisibility(CefRefPtr<PennyloomSidebar> sidebar,
                               bool visible);
