@@ -1,5 +1,7 @@
-// The periphery tests run inside one engine, started by the application's
-// main context, from a scratch working folder (where "console.log" goes).
+// The client tests (the client handler, downloads and the resource manager,
+// client certificates, SSL information, the test origin) run inside one
+// engine, started by the application's main context, from a scratch working
+// folder (where "console.log" goes).
 
 #include <unistd.h>
 
@@ -12,10 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include "client_test_util.h"
 #include "include/cef_app.h"
 #include "include/cef_command_line.h"
 #include "pennyloom/browser/app/main_context_impl.h"
-#include "periphery_test_util.h"
 #include "shared/browser/main_message_loop_std.h"
 
 int main(int argc, char** argv) {
@@ -27,7 +29,7 @@ int main(int argc, char** argv) {
   QTemporaryDir scratch;
   if (!scratch.isValid() || chdir(scratch.path().toUtf8().constData()) != 0)
     return 1;
-  periphery_test::SetScratchFolder(scratch.path().toStdString());
+  client_test::SetScratchFolder(scratch.path().toStdString());
 
   // Switches left after GoogleTest took its own reach the application (a
   // test may re-run this binary with switches of the product).

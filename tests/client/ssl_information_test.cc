@@ -13,20 +13,20 @@
 #include <string>
 #include <vector>
 
+#include "client_test_util.h"
 #include "include/cef_parser.h"
 #include "menus/context_menu.h"
 #include "page_hooks/periphery_registry.h"
 #include "pennyloom/browser/app/main_context.h"
 #include "pennyloom/browser/client/client_handler_std.h"
 #include "pennyloom/browser/window/root_window_manager.h"
-#include "periphery_test_util.h"
 #include "ssl/ssl_status.h"
 
 namespace {
 
-using periphery_test::OpenBrowser;
-using periphery_test::PageText;
-using periphery_test::RunLoopUntil;
+using client_test::OpenBrowser;
+using client_test::PageText;
+using client_test::RunLoopUntil;
 
 constexpr char kStartUrl[] = "https://tests/request";
 constexpr int kShowSSLInformation = 26503;
@@ -96,7 +96,7 @@ class SSLInformationTest : public ::testing::Test {
 
   void TearDown() override {
     CloseSSLPage();
-    periphery_test::CloseBrowser(browser_);
+    client_test::CloseBrowser(browser_);
   }
 
   // Closes the page's window and waits until its manager let it go.
@@ -339,7 +339,7 @@ TEST_F(SSLInformationTest, WritesStatusesAndCertificates) {
     }
     const char* url = c.url ? c.url : kStartUrl;
     if (browser_->GetMainFrame()->GetURL().ToString() != url) {
-      ASSERT_TRUE(periphery_test::LoadAndWait(browser_, url));
+      ASSERT_TRUE(client_test::LoadAndWait(browser_, url));
     }
     cefqt::SetSSLStatusForTesting(
         browser_->GetIdentifier(), QUrl(url), c.version,

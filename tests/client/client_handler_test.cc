@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "client_test_util.h"
 #include "include/cef_command_ids.h"
 #include "include/cef_command_line.h"
 #include "include/cef_id_mappers.h"
@@ -20,17 +21,16 @@
 #include "page_hooks/periphery_hooks.h"
 #include "page_hooks/periphery_registry.h"
 #include "pennyloom/browser/client/client_handler_std.h"
-#include "periphery_test_util.h"
 #include "ssl/ssl_status.h"
 #include "test_origin/test_origin_certificate.h"
 
 namespace {
 
-using periphery_test::LoadAndWait;
-using periphery_test::OpenBrowser;
-using periphery_test::ReadFile;
-using periphery_test::RunLoopUntil;
-using periphery_test::WaitForUrl;
+using client_test::LoadAndWait;
+using client_test::OpenBrowser;
+using client_test::ReadFile;
+using client_test::RunLoopUntil;
+using client_test::WaitForUrl;
 
 constexpr char kStartUrl[] = "https://tests/request";
 
@@ -45,14 +45,14 @@ class ClientHandlerTest : public ::testing::Test {
     ASSERT_TRUE(
         RunLoopUntil([&] { return handler_->HasSSLInformation(browser_); }));
   }
-  void TearDown() override { periphery_test::CloseBrowser(browser_); }
+  void TearDown() override { client_test::CloseBrowser(browser_); }
 
   CefRefPtr<client::ClientHandlerStd> handler_;
   CefRefPtr<CefBrowser> browser_;
 };
 
 std::string ConsoleLog() {
-  return ReadFile(periphery_test::ScratchFolder() + "console.log");
+  return ReadFile(client_test::ScratchFolder() + "console.log");
 }
 
 TEST_F(ClientHandlerTest, ConsoleMessagesAppendFiveLineRecords) {
@@ -543,7 +543,7 @@ TEST_F(ClientHandlerTest, RendererEndReloadsTheStartUrlOnlyFromOtherPages) {
                                        "crashed");
     EXPECT_EQ(c.loads ? QUrl(c.loads) : requested, page->requestedUrl());
     if (browser != browser_)
-      periphery_test::CloseBrowser(browser);
+      client_test::CloseBrowser(browser);
   }
 }
 

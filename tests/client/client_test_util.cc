@@ -1,4 +1,4 @@
-#include "periphery_test_util.h"
+#include "client_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include "include/cef_app.h"
 #include "include/cef_string_visitor.h"
 
-namespace periphery_test {
+namespace client_test {
 
 namespace {
 
@@ -84,4 +84,4 @@ std::string PageText(CefRefPtr<CefBrowser> browser) {
   return result->second;
 }
 
-}  // namespace periphery_test
+}  // namespace client_test

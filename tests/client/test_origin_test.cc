@@ -4,18 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include "client_test_util.h"
 #include "include/cef_request.h"
 #include "pennyloom/browser/client/client_handler_std.h"
 #include "pennyloom/browser/test_pages/test_runner.h"
-#include "periphery_test_util.h"
 
 namespace {
 
-using periphery_test::LoadAndWait;
-using periphery_test::OpenBrowser;
-using periphery_test::PageText;
-using periphery_test::RunLoopUntil;
-using periphery_test::WaitForUrl;
+using client_test::LoadAndWait;
+using client_test::OpenBrowser;
+using client_test::PageText;
+using client_test::RunLoopUntil;
+using client_test::WaitForUrl;
 
 class TestOriginTest : public ::testing::Test {
  protected:
@@ -25,7 +25,7 @@ class TestOriginTest : public ::testing::Test {
     browser_ = OpenBrowser(handler_.get(), "https://tests/request");
     ASSERT_TRUE(browser_);
   }
-  void TearDown() override { periphery_test::CloseBrowser(browser_); }
+  void TearDown() override { client_test::CloseBrowser(browser_); }
 
   // Loads a POST of |body| to the request dump, as the Request command does.
   void PostToDump(const std::string& body) {

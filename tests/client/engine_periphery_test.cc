@@ -12,20 +12,20 @@
 
 #include <mutex>
 
+#include "client_test_util.h"
 #include "downloads/downloads.h"
 #include "include/cef_client.h"
 #include "include/cef_download_handler.h"
 #include "include/cef_ssl_status.h"
 #include "include/wrapper/cef_resource_manager.h"
 #include "include/wrapper/cef_stream_resource_handler.h"
-#include "periphery_test_util.h"
 
 namespace {
 
-using periphery_test::LoadAndWait;
-using periphery_test::OpenBrowser;
-using periphery_test::PageText;
-using periphery_test::RunLoopUntil;
+using client_test::LoadAndWait;
+using client_test::OpenBrowser;
+using client_test::PageText;
+using client_test::RunLoopUntil;
 
 // Serves the test origin from a resource manager and records downloads.
 class Client : public CefClient,
@@ -149,7 +149,7 @@ class EnginePeripheryTest : public ::testing::Test {
     browser_ = OpenBrowser(client_.get(), "https://tests/start.html");
     ASSERT_TRUE(browser_);
   }
-  void TearDown() override { periphery_test::CloseBrowser(browser_); }
+  void TearDown() override { client_test::CloseBrowser(browser_); }
 
   CefRefPtr<Client> client_;
   CefRefPtr<CefBrowser> browser_;
@@ -221,7 +221,7 @@ TEST_F(EnginePeripheryTest, DownloadCompletesIntoTheChosenFolder) {
   EXPECT_EQ(100, client_->percent_);
   EXPECT_EQ(static_cast<int64_t>(body.size()), client_->received_);
   EXPECT_GE(client_->updates_, 2);
-  EXPECT_EQ(body, periphery_test::ReadFile(client_->full_path_));
+  EXPECT_EQ(body, client_test::ReadFile(client_->full_path_));
 }
 
 TEST_F(EnginePeripheryTest, SaveDialogProposesTheUsersDownloadFolder) {

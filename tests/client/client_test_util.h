@@ -1,8 +1,8 @@
-// Helpers of the periphery tests: waiting on the engine's loop and opening
+// Helpers of the client tests: waiting on the engine's loop and opening
 // browsers on real pages.
 
-#ifndef PENNYLOOM_TESTS_PERIPHERY_PERIPHERY_TEST_UTIL_H_
-#define PENNYLOOM_TESTS_PERIPHERY_PERIPHERY_TEST_UTIL_H_
+#ifndef PENNYLOOM_TESTS_CLIENT_CLIENT_TEST_UTIL_H_
+#define PENNYLOOM_TESTS_CLIENT_CLIENT_TEST_UTIL_H_
 
 #include <string>
 
@@ -11,7 +11,7 @@
 #include "support/engine_loop.h"
 #include "support/file_util.h"
 
-namespace periphery_test {
+namespace client_test {
 
 void SetScratchFolder(const std::string& folder);
 // The test binary's working folder (a temporary one), with a trailing "/".
@@ -34,6 +34,6 @@ std::string PageText(CefRefPtr<CefBrowser> browser);
 
 using test_support::ReadFile;
 
-}  // namespace periphery_test
+}  // namespace client_test
 
-#endif  // PENNYLOOM_TESTS_PERIPHERY_PERIPHERY_TEST_UTIL_H_
+#endif  // PENNYLOOM_TESTS_CLIENT_CLIENT_TEST_UTIL_H_

@@ -22,22 +22,22 @@
 #include <string>
 #include <vector>
 
+#include "client_test_util.h"
 #include "include/cef_client.h"
 #include "include/cef_request_handler.h"
 #include "include/cef_task.h"
 #include "include/wrapper/cef_closure_task.h"
 #include "include/wrapper/cef_helpers.h"
 #include "page_hooks/periphery_registry.h"
-#include "periphery_test_util.h"
 #include "ssl/ssl_status.h"
 #include "test_origin/test_origin_certificate.h"
 
 namespace {
 
-using periphery_test::LoadAndWait;
-using periphery_test::OpenBrowser;
-using periphery_test::PageText;
-using periphery_test::RunLoopUntil;
+using client_test::LoadAndWait;
+using client_test::OpenBrowser;
+using client_test::PageText;
+using client_test::RunLoopUntil;
 
 constexpr char kClientName[] = "pennyloom-test-client";
 
@@ -261,7 +261,7 @@ TEST(ClientCertificateTest, TheHandlersAnswerIsWhatTheServerSees) {
   }
 
   store->remove(client_identity.certificate);
-  periphery_test::CloseBrowser(browser);
+  client_test::CloseBrowser(browser);
 }
 
 }  // namespace
