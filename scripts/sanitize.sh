@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer into
 # build-asan/ (or $PENNYLOOM_ASAN_BUILD_DIR) and runs the tests there (under
-# Xvfb when there is no display). Arguments go to ctest, e.g. `-R data`.
+# Xvfb when there is no display). Arguments choose tests as for ctest, e.g.
+# `-R data`.
 #
 # Any report fails its test: undefined behaviour stops the process, and so
 # does an address error. LeakSanitizer runs for the test executables that
@@ -31,11 +32,28 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/scripts/sanitize-leaks.supp"
 
 cd "$build_dir"
+# The tests the arguments choose (ctest keeps only the last -R, so the leak
+# split is made here, not by a second -R).
+mapfile -t chosen < <(ctest -N "$@" | sed -n 's/^ *Test *#[0-9]*: //p')
+leak_checked=() others=()
+for name in "${chosen[@]}"; do
+  if [[ "$name" =~ ^($leak_checked_tests)$ ]]; then
+    leak_checked+=("$name")
+  else
+    others+=("$name")
+  fi
+done
+as_regex() { local IFS='|'; echo "^($*)\$"; }
+
 status=0
-ASAN_OPTIONS="$common_asan:detect_leaks=1" \
-  "$root/scripts/with-display.sh" ctest --output-on-failure --timeout 1800 \
-  -R "^($leak_checked_tests)\$" "$@" || status=1
-ASAN_OPTIONS="$common_asan:detect_leaks=0" \
-  "$root/scripts/with-display.sh" ctest --output-on-failure --timeout 1800 \
-  -E "^($leak_checked_tests)\$" "$@" || status=1
+if ((${#leak_checked[@]})); then
+  ASAN_OPTIONS="$common_asan:detect_leaks=1" \
+    "$root/scripts/with-display.sh" ctest --output-on-failure --timeout 1800 \
+    -R "$(as_regex "${leak_checked[@]}")" || status=1
+fi
+if ((${#others[@]})); then
+  ASAN_OPTIONS="$common_asan:detect_leaks=0" \
+    "$root/scripts/with-display.sh" ctest --output-on-failure --timeout 1800 \
+    -R "$(as_regex "${others[@]}")" || status=1
+fi
 exit $status
