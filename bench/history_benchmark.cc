@@ -5,6 +5,9 @@
 // temporary HOME under TMPDIR (default /tmp), removed at the end. Every visit
 // is a transaction of its own, so on a disk the insertion rate is bound by
 // fsync; with TMPDIR=/dev/shm it shows the cost of the statements alone.
+// PENNYLOOM_BENCH_HOME names a HOME to keep the database in instead: a later
+// run with the same HOME finds the visits there and skips filling it
+// (filter out BM_InsertVisits).
 
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -74,12 +77,14 @@ GeneratedVisit MakeVisit(int index, std::mt19937& random) {
   return visit;
 }
 
-int CountVisits() {
+// |table| is a fixed name, never input.
+int CountRows(const char* table) {
   sqlite3* db = PennyloomStorageManager::GetInstance()->GetHistoryDb();
   sqlite3_stmt* statement = nullptr;
   int count = 0;
-  if (sqlite3_prepare_v2(db, "SELECT count(*) FROM visits;", -1, &statement,
-                         nullptr) == SQLITE_OK &&
+  const std::string sql = std::string("SELECT count(*) FROM ") + table + ";";
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) ==
+          SQLITE_OK &&
       sqlite3_step(statement) == SQLITE_ROW) {
     count = sqlite3_column_int(statement, 0);
   }
@@ -120,11 +125,13 @@ void EnsurePopulated() {
   if (populated) {
     return;
   }
-  const int missing = kVisitCount - CountVisits();
+  const int missing = kVisitCount - CountRows("visits");
   if (missing > 0) {
     InsertVisits(missing);
   }
-  AddOmnibarInputsAndBookmarks();
+  if (CountRows("omnibar_inputs") < kOmnibarInputCount) {
+    AddOmnibarInputsAndBookmarks();
+  }
   populated = true;
 }
 
@@ -297,10 +304,13 @@ int main(int argc, char** argv) {
   // Each stored bookmark logs a line; keep the report readable.
   cef::logging::SetMinLogLevel(cef::logging::LOG_WARNING);
 
+  const char* kept_home = getenv("PENNYLOOM_BENCH_HOME");
   std::string home =
-      (std::filesystem::temp_directory_path() / "pennyloom-bench-XXXXXX")
-          .string();
-  if (!mkdtemp(home.data())) {
+      kept_home
+          ? std::string(kept_home)
+          : (std::filesystem::temp_directory_path() / "pennyloom-bench-XXXXXX")
+                .string();
+  if (!kept_home && !mkdtemp(home.data())) {
     perror("mkdtemp");
     return 1;
   }
@@ -316,6 +326,8 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
 
   PennyloomStorageManager::GetInstance()->Close();
-  std::filesystem::remove_all(home);
+  if (!kept_home) {
+    std::filesystem::remove_all(home);
+  }
   return 0;
 }

@@ -1,5 +1,6 @@
 #include <sqlite3.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -342,11 +343,13 @@ std::vector<std::string> PlainSearchUrls(sqlite3* db,
 // Visits with distinct times, oldest first, written straight into the table
 // so that thousands take no time; the triggers index them as AddVisit's do.
 // Every |jitter_every|-th visit (when not 0) is stamped that many
-// milliseconds before the one stored before it.
+// milliseconds before the one stored before it. With |step| 0 every visit
+// has the same time, as many do when they are stored within a millisecond.
 void InsertTimedVisits(sqlite3* db,
                        int count,
                        int64_t first_time,
-                       int jitter_every) {
+                       int jitter_every,
+                       int step = 2) {
   const char* const titles[] = {
       "Red Shoes",      "Café crème",  "50% off today",  "say \"hello\"",
       "vintage camera", "blue jacket", "Ünïcode Straße", "plain page"};
@@ -363,7 +366,8 @@ void InsertTimedVisits(sqlite3* db,
                            ".example/item/" + std::to_string(i));
     insert.BindText(2, title);
     const bool jitter = jitter_every && i % jitter_every == jitter_every - 1;
-    insert.BindInt64(3, first_time + 2 * i - (jitter ? 2 + jitter_every : 0));
+    insert.BindInt64(3,
+                     first_time + step * i - (jitter ? 2 + jitter_every : 0));
     ASSERT_TRUE(insert.StepDoneOrLog("insert"));
   }
   ASSERT_EQ(sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr), SQLITE_OK);
@@ -379,7 +383,10 @@ void ExpectSearchesAgreeWithThePlainSearch(PennyloomHistoryManager* history,
       // One or two characters: the newest rows, then the trigrams that begin
       // with them and the columns' last characters ("om" only ends the
       // oldest titles, "rl" lies inside them, "9" ends addresses).
-      "om", "OM", "rl", "m", "9", "@", "%", "ß", " "};
+      "om", "OM", "rl", "m", "9", "@", "%", "ß", " ", "he", "hE", "ht", "H",
+      "/i", ".e", "1", "qz", "_", "\"", "é",
+      // The start of an address, as typed into the omnibar.
+      "https://site9", "HTTPS://SITE12.", "site1", "site96.example/item/2"};
   for (const char* query : queries) {
     for (int limit : {1, 5, 50}) {
       SCOPED_TRACE(std::string("query \"") + query + "\" limit " +
@@ -415,6 +422,11 @@ TEST_F(HistoryManagerTest, IndexedSearchAgreesWithThePlainSearch) {
   EXPECT_EQ(storage->GetVisitsTimeBackstep(), 1015998 - 500000);
   ExpectSearchesAgreeWithThePlainSearch(history(), db);
 
+  // Many visits within one millisecond: ties come lower id first.
+  InsertTimedVisits(db, 2000, 1020000, 0, 0);
+  EXPECT_EQ(storage->GetVisitsTimeBackstep(), 1015998 - 500000);
+  ExpectSearchesAgreeWithThePlainSearch(history(), db);
+
   ASSERT_TRUE(history()->ClearAllHistory());
   EXPECT_EQ(storage->GetVisitsTimeBackstep(), 0);
 }
@@ -432,15 +444,17 @@ TEST_F(HistoryManagerTest, IndexedInputSearchAgreesWithThePlainSearch) {
         "VALUES (?, 'search', '', ?);"));
     insert.BindText(1, (i < 2 ? std::string("Heirloom ") : std::string()) +
                            "query " + std::to_string(i));
-    insert.BindInt64(2, 1000 + i);
+    // Three inputs a millisecond: ties come lower id first.
+    insert.BindInt64(2, 1000 + i / 3);
     ASSERT_TRUE(insert.StepDoneOrLog("insert"));
   }
   ASSERT_EQ(sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr), SQLITE_OK);
 
   ASSERT_TRUE(PennyloomStorageManager::GetInstance()->HasShortTextIndex(
       "omnibar_inputs"));
-  for (const char* query : {"heirloom", "query 29", "y 1", "qzxvj", "1", "hE",
-                            "H", "om", "@", "99"}) {
+  for (const char* query :
+       {"heirloom", "query 29", "y 1", "qzxvj", "1", "hE", "H", "om", "@", "99",
+        "he", "y", "9", "qu", "Q", "query 1", "_", "%"}) {
     SCOPED_TRACE(query);
     std::vector<std::string> expected;
     ScopedSqliteStatement plain;
@@ -459,6 +473,28 @@ TEST_F(HistoryManagerTest, IndexedInputSearchAgreesWithThePlainSearch) {
     }
     EXPECT_THAT(actual, ElementsAreArray(expected));
   }
+}
+
+// Searches keep their prepared statements for the next keystroke; closing
+// the database still closes it (the last connection to close removes the
+// write-ahead log), and the next open prepares them afresh.
+TEST_F(HistoryManagerTest, KeptSearchStatementsLetTheDatabaseClose) {
+  AddVisitsInOrder({{"https://a.example/", "heirloom lamp"}});
+  for (const char* query : {"heirloom", "he", "h", "lamp", ""}) {
+    EXPECT_THAT(VisitUrls(history()->SearchVisits(query, 5)),
+                ElementsAre("https://a.example/"))
+        << query;
+    history()->GetRecentOmnibarInputs(query, 5);
+  }
+  const std::filesystem::path wal = HistoryDbPath().string() + "-wal";
+  ASSERT_TRUE(std::filesystem::exists(wal));
+
+  PennyloomStorageManager::GetInstance()->Close();
+  EXPECT_FALSE(std::filesystem::exists(wal));
+
+  OpenDefaultDatabase();
+  EXPECT_THAT(VisitUrls(history()->SearchVisits("heirloom", 5)),
+              ElementsAre("https://a.example/"));
 }
 
 TEST_F(HistoryManagerTest, DatabaseFromBeforeTheIndexIsIndexedWhenOpened) {

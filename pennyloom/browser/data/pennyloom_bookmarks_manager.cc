@@ -103,8 +103,8 @@ std::vector<BookmarkEntry> PennyloomBookmarksManager::SearchBookmarks(
     const std::string& query,
     int limit) {
   ScopedSqliteStatement statement;
-  if (!PrepareOnHistoryDb(
-          statement, kSearchBookmarks,
+  if (!statement.PrepareCachedOrLog(
+          kSearchBookmarks,
           "PENNYLOOM-BOOKMARKS: Failed to prepare SearchBookmarks")) {
     return {};
   }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <set>
 
 #include "include/base/cef_logging.h"
 #include "pennyloom/browser/data/pennyloom_storage_manager.h"
@@ -46,13 +48,16 @@ constexpr char kSearchRecentVisits[] =
     "AND (url LIKE ?1 ESCAPE '\\' OR title LIKE ?2 ESCAPE '\\') "
     "ORDER BY visit_time DESC LIMIT ?3;";
 // The same search with the trigram index as a pre-filter: only rows that hold
-// every trigram of the query are tested with LIKE, which alone decides.
+// every trigram of the query are tested with LIKE, which alone decides. The
+// index drives the read (a list of its rows would be a temporary table to
+// build and drop on every keystroke); ties come lower id first, as the time
+// index gives them to the plain search.
 constexpr char kSearchIndexedVisits[] =
-    "SELECT id, url, title, visit_time, is_product_page, miner_id, "
-    "identifier_product FROM visits WHERE id IN "
-    "(SELECT rowid FROM visits_fts WHERE visits_fts MATCH ?4) "
-    "AND (url LIKE ?1 ESCAPE '\\' OR title LIKE ?2 ESCAPE '\\') "
-    "ORDER BY visit_time DESC LIMIT ?3;";
+    "SELECT v.id, v.url, v.title, v.visit_time, v.is_product_page, "
+    "v.miner_id, v.identifier_product FROM visits_fts JOIN visits v "
+    "ON v.id = visits_fts.rowid WHERE visits_fts MATCH ?4 "
+    "AND (v.url LIKE ?1 ESCAPE '\\' OR v.title LIKE ?2 ESCAPE '\\') "
+    "ORDER BY v.visit_time DESC, v.id LIMIT ?3;";
 // The matching visits, newest id first, as the index streams them (?3 is
 // bound but unused: the reader stops on its own).
 constexpr char kSearchIndexedVisitsByIdDesc[] =
@@ -98,10 +103,11 @@ constexpr char kSearchRecentOmnibarInputs[] =
     "ORDER BY input_time DESC LIMIT 1 OFFSET 499), -9223372036854775807) "
     "AND input_text LIKE ?1 ESCAPE '\\' ORDER BY input_time DESC LIMIT ?3;";
 constexpr char kSearchIndexedOmnibarInputs[] =
-    "SELECT id, input_text, input_type, url, input_time FROM omnibar_inputs "
-    "WHERE id IN (SELECT rowid FROM omnibar_inputs_fts "
-    "WHERE omnibar_inputs_fts MATCH ?4) "
-    "AND input_text LIKE ?1 ESCAPE '\\' ORDER BY input_time DESC LIMIT ?3;";
+    "SELECT i.id, i.input_text, i.input_type, i.url, i.input_time "
+    "FROM omnibar_inputs_fts JOIN omnibar_inputs i "
+    "ON i.id = omnibar_inputs_fts.rowid WHERE omnibar_inputs_fts MATCH ?4 "
+    "AND i.input_text LIKE ?1 ESCAPE '\\' "
+    "ORDER BY i.input_time DESC, i.id LIMIT ?3;";
 
 sqlite3* HistoryDb() {
   return PennyloomStorageManager::GetInstance()->GetHistoryDb();
@@ -186,12 +192,13 @@ struct TextSearch {
   const char* plain;
   const char* recent;
   // For text too short for trigrams: the columns read, the searched columns
-  // and the LIKE test on ?1 (and ?2), the time column, the trigram index.
+  // and the LIKE test on ?1 (and ?2), the trigram index, and whether the
+  // table's clock step is kept (see ReadIndexedVisitsNewestIdFirst).
   const char* select_list;
   std::array<const char*, 2> columns;
   const char* like;
-  const char* time_column;
   const char* index;
+  bool keeps_time_step;
 };
 
 // One or two ASCII characters: too short for a trigram of its own. (Other
@@ -214,93 +221,147 @@ std::string LowerAscii(std::string text) {
   return text;
 }
 
-// The index's trigrams (in small letters, as the index keeps them) that begin
-// with |prefix|, as one FTS5 query matching any of them; empty when none.
-std::string TrigramsBeginningWith(const TextSearch& search,
-                                  const std::string& prefix) {
-  const std::string sql = std::string("SELECT term FROM temp.") + search.index +
-                          "_terms WHERE term >= ?1 AND term < ?2;";
+// The place of every occurrence of the trigrams that begin with |lowered|
+// (in small letters, as the index keeps them): ?1 and ?2 bound the range.
+std::string TrigramRowsSql(const TextSearch& search) {
+  return std::string("SELECT doc FROM temp.") + search.index +
+         "_instances WHERE term >= ?1 AND term < ?2;";
+}
+
+// The rows whose |column| ends in |lowered| (one character: or whose last two
+// characters begin with it): ?1 is the text, ?2 its last character moved up
+// by one.
+std::string TailRowsSql(const TextSearch& search,
+                        const char* column,
+                        bool one_character) {
+  const std::string from = std::string("SELECT id FROM ") + search.table;
+  const std::string tail1 = std::string("lower(substr(") + column + ", -1))";
+  const std::string tail2 = std::string("lower(substr(") + column + ", -2))";
+  if (one_character) {
+    return from + " WHERE " + tail1 + " = ?1 UNION ALL " + from + " WHERE " +
+           tail2 + " >= ?1 AND " + tail2 + " < ?2;";
+  }
+  return from + " WHERE " + tail2 + " = ?1;";
+}
+
+void CollectIds(const std::string& sql,
+                const std::string& lowered,
+                const std::string& end,
+                std::set<int64_t>* ids) {
   ScopedSqliteStatement statement;
-  if (!PrepareOnHistoryDb(statement, sql.c_str(),
-                          "PENNYLOOM-HISTORY: Failed to prepare statement")) {
-    return std::string();
+  if (!statement.PrepareCachedOrLog(
+          sql, "PENNYLOOM-HISTORY: Failed to prepare statement")) {
+    return;
   }
-  std::string end = prefix;
-  end.back() = static_cast<char>(end.back() + 1);
-  statement.BindText(1, prefix);
+  statement.BindText(1, lowered);
   statement.BindText(2, end);
-  std::string any;
   while (statement.StepRow()) {
-    any += (any.empty() ? "" : " OR ") +
-           MakeTrigramPhrase(statement.ColumnText(0));
+    ids->insert(statement.ColumnInt64(0));
   }
-  return any;
 }
 
-// The rows whose searched columns can hold |lowered| (one or two characters):
-// where it begins a trigram, or where it lies in a column's last two
-// characters, which no trigram begins (the tail indexes find those).
-std::string ShortTextCandidatesSql(const TextSearch& search,
-                                   bool any_trigram,
-                                   bool one_character) {
-  std::string sql;
-  const auto add = [&sql](const std::string& select) {
-    sql += (sql.empty() ? "" : " UNION ") + select;
-  };
-  if (any_trigram) {
-    add(std::string("SELECT rowid AS id FROM ") + search.index + " WHERE " +
-        search.index + " MATCH ?4");
-  }
+// The rows whose searched columns can hold |lowered| (one or two characters),
+// newest id first: where it begins a trigram, or where it lies in a column's
+// last two characters, which no trigram begins (the tail indexes find those).
+std::vector<int64_t> ShortTextCandidateIds(const TextSearch& search,
+                                           const std::string& lowered) {
+  std::string end = lowered;
+  end.back() = static_cast<char>(end.back() + 1);
+  std::set<int64_t> ids;
+  CollectIds(TrigramRowsSql(search), lowered, end, &ids);
   for (const char* column : search.columns) {
-    if (!column) {
-      continue;
-    }
-    const std::string from = std::string("SELECT id FROM ") + search.table;
-    const std::string tail1 = std::string("lower(substr(") + column + ", -1))";
-    const std::string tail2 = std::string("lower(substr(") + column + ", -2))";
-    // ?5 is the text in small letters; ?6 its one character moved up by one.
-    if (one_character) {
-      add(from + " WHERE " + tail1 + " = ?5");
-      add(from + " WHERE " + tail2 + " >= ?5 AND " + tail2 + " < ?6");
-    } else {
-      add(from + " WHERE " + tail2 + " = ?5");
+    if (column) {
+      CollectIds(TailRowsSql(search, column, lowered.size() == 1), lowered, end,
+                 &ids);
     }
   }
-  return sql;
+  return std::vector<int64_t>(ids.rbegin(), ids.rend());
 }
 
+int64_t RowTime(const HistoryVisit& visit) {
+  return visit.visit_time;
+}
+
+int64_t RowTime(const OmnibarInput& input) {
+  return input.input_time;
+}
+
+// Keeps the best |limit| rows of those read one by one: newest first, ties
+// lower id first, as the time indexes give them to the plain search.
+template <typename Row>
+class NewestRows {
+ public:
+  explicit NewestRows(int limit) : wanted_(static_cast<size_t>(limit)) {}
+
+  // Whether no row stored before |row| (a lower id) can be kept any more:
+  // such rows are at most |backstep| newer than |row| (see
+  // ReadIndexedVisitsNewestIdFirst). Never when |backstep| is unknown (< 0).
+  bool EndsAt(const Row& row, int64_t backstep) const {
+    return backstep >= 0 && rows_.size() == wanted_ &&
+           RowTime(row) + backstep < RowTime(rows_.back());
+  }
+
+  void Add(Row row) {
+    rows_.insert(std::upper_bound(rows_.begin(), rows_.end(), row, Newer),
+                 std::move(row));
+    if (rows_.size() > wanted_) {
+      rows_.pop_back();
+    }
+  }
+
+  std::vector<Row> Take() { return std::move(rows_); }
+
+ private:
+  static bool Newer(const Row& a, const Row& b) {
+    return RowTime(a) != RowTime(b) ? RowTime(a) > RowTime(b) : a.id < b.id;
+  }
+
+  size_t wanted_;
+  std::vector<Row> rows_;
+};
+
+// Text of one or two characters that the newest rows don't hold enough of:
+// the candidates are read newest id first, each tested with LIKE, which
+// alone decides.
 template <typename Row, typename ReadRow>
 std::vector<Row> RunShortTextSearch(const TextSearch& search,
                                     const std::string& query,
                                     int limit,
+                                    int64_t backstep,
                                     ReadRow read_row) {
-  const std::string lowered = LowerAscii(query);
-  const std::string any_trigram = TrigramsBeginningWith(search, lowered);
-  // The few candidates drive the read (CROSS JOIN keeps them the outer
-  // loop) and are sorted: the time index would walk every row. Ties come
-  // lower id first, as the time index gives them to the plain search.
-  const std::string table = search.table;
-  const std::string sql =
-      std::string("SELECT ") + search.select_list + " FROM (" +
-      ShortTextCandidatesSql(search, !any_trigram.empty(),
-                             lowered.size() == 1) +
-      ") AS candidates CROSS JOIN " + table + " ON " + table +
-      ".id = candidates.id WHERE (" + search.like + ") ORDER BY " + table +
-      "." + search.time_column + " DESC, " + table + ".id LIMIT ?3;";
-  ScopedSqliteStatement statement;
-  if (!PrepareOnHistoryDb(statement, sql.c_str(),
-                          "PENNYLOOM-HISTORY: Failed to prepare statement")) {
+  const std::vector<int64_t> ids =
+      ShortTextCandidateIds(search, LowerAscii(query));
+  if (ids.empty()) {
     return {};
   }
+  ScopedSqliteStatement statement;
+  if (!statement.PrepareCachedOrLog(
+          std::string("SELECT ") + search.select_list + " FROM " +
+              search.table + " WHERE " + search.table + ".id = ?4 AND (" +
+              search.like + ");",
+          "PENNYLOOM-HISTORY: Failed to prepare statement")) {
+    return {};
+  }
+  // The patterns stay bound while the statement is reset for each id.
   BindUrlOrTitleSearch(statement, query, limit);
-  if (!any_trigram.empty()) {
-    statement.BindText(4, any_trigram);
+  NewestRows<Row> newest(limit);
+  for (int64_t id : ids) {
+    statement.BindInt64(4, id);
+    const bool found = statement.StepRow();
+    std::optional<Row> row;
+    if (found) {
+      row = read_row(statement);
+    }
+    sqlite3_reset(statement.get());
+    if (!row) {
+      continue;
+    }
+    if (newest.EndsAt(*row, backstep)) {
+      break;
+    }
+    newest.Add(std::move(*row));
   }
-  statement.BindText(5, lowered);
-  if (lowered.size() == 1) {
-    statement.BindText(6, std::string(1, static_cast<char>(lowered[0] + 1)));
-  }
-  return ReadAllRows<Row>(statement, read_row);
+  return newest.Take();
 }
 
 template <typename Row, typename ReadRow>
@@ -309,8 +370,8 @@ std::vector<Row> RunTextSearch(const char* sql,
                                int limit,
                                ReadRow read_row) {
   ScopedSqliteStatement statement;
-  if (!PrepareOnHistoryDb(statement, sql,
-                          "PENNYLOOM-HISTORY: Failed to prepare statement")) {
+  if (!statement.PrepareCachedOrLog(
+          sql, "PENNYLOOM-HISTORY: Failed to prepare statement")) {
     return {};
   }
   BindUrlOrTitleSearch(statement, query, limit);
@@ -344,7 +405,9 @@ std::vector<Row> SearchNewestFirst(const TextSearch& search,
     return recent;
   }
   if (short_text) {
-    return RunShortTextSearch<Row>(search, query, limit, read_row);
+    const int64_t backstep =
+        search.keeps_time_step ? storage->GetVisitsTimeBackstep() : -1;
+    return RunShortTextSearch<Row>(search, query, limit, backstep, read_row);
   }
   return read_indexed();
 }
@@ -360,31 +423,22 @@ std::vector<HistoryVisit> ReadIndexedVisitsNewestIdFirst(
     int limit,
     int64_t backstep) {
   ScopedSqliteStatement statement;
-  if (!PrepareOnHistoryDb(statement, kSearchIndexedVisitsByIdDesc,
-                          "PENNYLOOM-HISTORY: Failed to prepare statement")) {
+  if (!statement.PrepareCachedOrLog(
+          kSearchIndexedVisitsByIdDesc,
+          "PENNYLOOM-HISTORY: Failed to prepare statement")) {
     return {};
   }
   BindUrlOrTitleSearch(statement, query, limit);
   statement.BindText(4, MakeTrigramPhrase(query));
-  const auto newer = [](const HistoryVisit& a, const HistoryVisit& b) {
-    return a.visit_time != b.visit_time ? a.visit_time > b.visit_time
-                                        : a.id < b.id;
-  };
-  std::vector<HistoryVisit> best;
-  const size_t wanted = static_cast<size_t>(limit);
+  NewestRows<HistoryVisit> newest(limit);
   while (statement.StepRow()) {
     HistoryVisit visit = ReadVisit(statement);
-    if (best.size() == wanted &&
-        visit.visit_time + backstep < best.back().visit_time) {
+    if (newest.EndsAt(visit, backstep)) {
       break;
     }
-    best.insert(std::upper_bound(best.begin(), best.end(), visit, newer),
-                std::move(visit));
-    if (best.size() > wanted) {
-      best.pop_back();
-    }
+    newest.Add(std::move(visit));
   }
-  return best;
+  return newest.Take();
 }
 
 constexpr TextSearch kVisitSearch{
@@ -395,8 +449,8 @@ constexpr TextSearch kVisitSearch{
     "identifier_product",
     {"url", "title"},
     "url LIKE ?1 ESCAPE '\\' OR title LIKE ?2 ESCAPE '\\'",
-    "visit_time",
-    "visits_fts"};
+    "visits_fts",
+    true};
 constexpr TextSearch kOmnibarInputSearch{
     "omnibar_inputs",
     kSearchOmnibarInputs,
@@ -404,8 +458,8 @@ constexpr TextSearch kOmnibarInputSearch{
     "omnibar_inputs.id, input_text, input_type, url, input_time",
     {"input_text", nullptr},
     "input_text LIKE ?1 ESCAPE '\\'",
-    "input_time",
-    "omnibar_inputs_fts"};
+    "omnibar_inputs_fts",
+    false};
 
 }  // namespace
 
@@ -448,8 +502,9 @@ bool PennyloomHistoryManager::AddVisit(const std::string& url,
 
 std::vector<HistoryVisit> PennyloomHistoryManager::GetRecentVisits(int limit) {
   ScopedSqliteStatement statement;
-  if (!PrepareOnHistoryDb(statement, kSelectRecentVisits,
-                          "PENNYLOOM-HISTORY: Failed to prepare statement")) {
+  if (!statement.PrepareCachedOrLog(
+          kSelectRecentVisits,
+          "PENNYLOOM-HISTORY: Failed to prepare statement")) {
     return {};
   }
   statement.BindInt(1, limit);
@@ -578,8 +633,9 @@ std::vector<OmnibarInput> PennyloomHistoryManager::GetRecentOmnibarInputs(
     int limit) {
   if (text.empty()) {
     ScopedSqliteStatement statement;
-    if (!PrepareOnHistoryDb(statement, kSelectRecentOmnibarInputs,
-                            "PENNYLOOM-HISTORY: Failed to prepare statement")) {
+    if (!statement.PrepareCachedOrLog(
+            kSelectRecentOmnibarInputs,
+            "PENNYLOOM-HISTORY: Failed to prepare statement")) {
       return {};
     }
     statement.BindInt(1, limit);

@@ -34,6 +34,11 @@ constexpr char kHistoryDbName[] = "/History.db";
 constexpr int kBusyTimeoutMs = 250;
 constexpr int64_t kWriteRetryDelayMs = 500;
 
+// The omnibar's searches read the search indexes' pages on every keystroke;
+// SQLite's default cache (2 MB) lets one search's pages push out the next
+// one's. The cache grows to this only as pages are read.
+constexpr char kCacheSize[] = "PRAGMA cache_size=-8192;";
+
 constexpr char kCreateVisits[] =
     "CREATE TABLE IF NOT EXISTS visits ("
     "id INTEGER PRIMARY KEY AUTOINCREMENT, "
@@ -146,8 +151,8 @@ std::string TriggersSql(const SearchIndex& index) {
 
 // Text of one or two characters begins no trigram where it ends a column: an
 // index on each searched column's last one and two characters (in small
-// letters) finds those rows, and a list of the index's trigrams finds the
-// rest. "idx_visits_url_tail2" and the like.
+// letters) finds those rows, and the list of where each trigram occurs finds
+// the rest. "idx_visits_url_tail2" and the like.
 std::string TailIndexName(const SearchIndex& index,
                           const char* column,
                           int length) {
@@ -163,10 +168,13 @@ std::string CreateTailIndexSql(const SearchIndex& index,
          std::to_string(length) + ")));";
 }
 
-// Lives with the connection only: it writes nothing to the file.
+// Every place each trigram of the index occurs, by trigram: the rows that
+// hold the trigrams beginning with some text are read from it in one range
+// (its "row" form would count every trigram's rows first). Lives with the
+// connection only: it writes nothing to the file.
 std::string CreateTrigramListSql(const SearchIndex& index) {
   return std::string("CREATE VIRTUAL TABLE IF NOT EXISTS temp.") + index.index +
-         "_terms USING fts5vocab(main, " + index.index + ", row);";
+         "_instances USING fts5vocab(main, " + index.index + ", instance);";
 }
 
 bool IndexExists(sqlite3* db, const std::string& index) {
@@ -216,15 +224,17 @@ constexpr char kCreateVisitsTimeStep[] =
     "DROP TABLE IF EXISTS visits_order_state;"
     "CREATE TABLE IF NOT EXISTS visits_time_step ("
     "id INTEGER PRIMARY KEY CHECK (id = 1), backstep INTEGER NOT NULL);"
-    "INSERT OR IGNORE INTO visits_time_step (id, backstep) "
-    "SELECT 1, IFNULL(max(before - visit_time), 0) FROM (SELECT visit_time, "
-    "max(visit_time) OVER (ORDER BY id ROWS BETWEEN UNBOUNDED PRECEDING AND 1 "
-    "PRECEDING) AS before FROM visits) WHERE visit_time < before;"
     "CREATE TRIGGER IF NOT EXISTS visits_time_step_insert "
     "AFTER INSERT ON visits "
     "WHEN new.visit_time < (SELECT max(visit_time) FROM visits) "
     "BEGIN UPDATE visits_time_step SET backstep = max(backstep, "
     "(SELECT max(visit_time) FROM visits) - new.visit_time); END;";
+// Reads every visit: run once, when the table has no row yet.
+constexpr char kFillVisitsTimeStep[] =
+    "INSERT OR IGNORE INTO visits_time_step (id, backstep) "
+    "SELECT 1, IFNULL(max(before - visit_time), 0) FROM (SELECT visit_time, "
+    "max(visit_time) OVER (ORDER BY id ROWS BETWEEN UNBOUNDED PRECEDING AND 1 "
+    "PRECEDING) AS before FROM visits) WHERE visit_time < before;";
 constexpr char kSelectVisitsTimeStep[] =
     "SELECT backstep FROM visits_time_step WHERE id = 1;";
 constexpr char kResetVisitsTimeStep[] =
@@ -245,6 +255,17 @@ int ExecuteForResult(sqlite3* db, const std::string& sql) {
   }
   sqlite3_free(error_message);
   return result;
+}
+
+bool HasVisitsTimeStepRow(sqlite3* db) {
+  sqlite3_stmt* statement = nullptr;
+  bool found = false;
+  if (sqlite3_prepare_v2(db, kSelectVisitsTimeStep, -1, &statement, nullptr) ==
+      SQLITE_OK) {
+    found = sqlite3_step(statement) == SQLITE_ROW;
+  }
+  sqlite3_finalize(statement);
+  return found;
 }
 
 }  // namespace
@@ -360,6 +381,7 @@ bool PennyloomStorageManager::OpenHistoryDb(const std::string& db_path) {
   }
   sqlite3_busy_timeout(history_db_, kBusyTimeoutMs);
   Execute(history_db_, "PRAGMA journal_mode=WAL;");
+  Execute(history_db_, kCacheSize);
   return InitializeHistoryDb();
 }
 
@@ -384,6 +406,10 @@ void PennyloomStorageManager::CloseHistoryDb() {
   if (history_db_) {
     // A last try for what waits: after this only the next open retries it.
     write_queue_.RunQueued(history_db_);
+    for (const auto& [sql, statement] : cached_statements_) {
+      sqlite3_finalize(statement);
+    }
+    cached_statements_.clear();
     sqlite3_close(history_db_);
     history_db_ = nullptr;
   }
@@ -461,6 +487,9 @@ bool PennyloomStorageManager::InitializeHistoryDb() {
     }
   }
   Execute(db, kCreateVisitsTimeStep);
+  if (!HasVisitsTimeStepRow(db)) {
+    Execute(db, kFillVisitsTimeStep);
+  }
   visits_time_step_kept_ = TriggerExists(db, "visits_time_step_insert");
   return true;
 }
@@ -565,6 +594,26 @@ void PennyloomStorageManager::RetryQueuedWritesLater() {
   }
 }
 
+sqlite3_stmt* PennyloomStorageManager::TakeCachedStatement(
+    const std::string& sql) {
+  if (!history_db_) {
+    return nullptr;
+  }
+  auto found = cached_statements_.find(sql);
+  if (found != cached_statements_.end()) {
+    return sqlite3_stmt_busy(found->second) ? nullptr : found->second;
+  }
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v3(
+          history_db_, sql.c_str(), static_cast<int>(sql.size()) + 1,
+          SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(statement);
+    return nullptr;
+  }
+  cached_statements_.emplace(sql, statement);
+  return statement;
+}
+
 bool PennyloomStorageManager::TriggerExists(sqlite3* db,
                                             const std::string& trigger) {
   ScopedSqliteStatement statement;
@@ -630,6 +679,19 @@ bool ScopedSqliteStatement::PrepareOrLog(sqlite3* db,
   return false;
 }
 
+bool ScopedSqliteStatement::PrepareCachedOrLog(const std::string& sql,
+                                               const char* error_prefix) {
+  Reset();
+  PennyloomStorageManager* storage = PennyloomStorageManager::GetInstance();
+  statement_ = storage->TakeCachedStatement(sql);
+  if (statement_) {
+    borrowed_ = true;
+    return true;
+  }
+  sqlite3* db = storage->GetHistoryDb();
+  return db && PrepareOrLog(db, sql.c_str(), error_prefix);
+}
+
 bool PrepareOnHistoryDb(ScopedSqliteStatement& statement,
                         const char* sql,
                         const char* error_prefix) {
@@ -677,8 +739,15 @@ int64_t ScopedSqliteStatement::ColumnInt64(int column) const {
 }
 
 void ScopedSqliteStatement::Reset() {
-  // Finalising a null statement is a harmless no-op in SQLite.
-  sqlite3_finalize(statement_);
+  if (borrowed_) {
+    // Kept for the next search: it ends its read and forgets its values.
+    sqlite3_reset(statement_);
+    sqlite3_clear_bindings(statement_);
+    borrowed_ = false;
+  } else {
+    // Finalising a null statement is a harmless no-op in SQLite.
+    sqlite3_finalize(statement_);
+  }
   statement_ = nullptr;
 }
 

@@ -2,6 +2,7 @@
 #define PENNYLOOM_BROWSER_DATA_PENNYLOOM_STORAGE_MANAGER_H_
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -79,6 +80,13 @@ class PennyloomStorageManager {
   bool RetryQueuedWrites();
   size_t QueuedWriteCount() const { return write_queue_.size(); }
 
+  // A statement for |sql| prepared once for the open connection and kept
+  // until it closes, reset and without bindings; null without a database,
+  // when SQLite refuses |sql| or while the kept one is being stepped.
+  // Searches run on every omnibar keystroke: preparing costs more than
+  // running many of them. Borrow it through ScopedSqliteStatement.
+  sqlite3_stmt* TakeCachedStatement(const std::string& sql);
+
   // Whether |table| has a column named exactly |column| (case-sensitive).
   bool ColumnExists(sqlite3* db,
                     const std::string& table,
@@ -120,6 +128,9 @@ class PennyloomStorageManager {
   bool visits_time_step_kept_ = false;
   HistoryWriteQueue write_queue_;
   bool write_retry_scheduled_ = false;
+  // Kept statements by their SQL text; finalised before the connection
+  // closes.
+  std::map<std::string, sqlite3_stmt*> cached_statements_;
 };
 
 // Finalises a prepared statement when it goes out of scope, so every path
@@ -138,6 +149,12 @@ class ScopedSqliteStatement {
   // As Prepare, and on failure logs |error_prefix| with SQLite's message.
   bool PrepareOrLog(sqlite3* db, const char* sql, const char* error_prefix);
 
+  // Borrows the history database's kept statement for |sql| (see
+  // PennyloomStorageManager::TakeCachedStatement), or prepares one of its
+  // own when that is busy. On failure logs |error_prefix| with SQLite's
+  // message. A borrowed statement is reset, not finalised, when this ends.
+  bool PrepareCachedOrLog(const std::string& sql, const char* error_prefix);
+
   // Steps once; true while a result row is ready to read.
   bool StepRow();
 
@@ -154,13 +171,15 @@ class ScopedSqliteStatement {
   std::string ColumnText(int column) const;
   int64_t ColumnInt64(int column) const;
 
-  // Finalises now; used before running a follow-up statement.
+  // Finalises now (or hands a borrowed statement back); used before running
+  // a follow-up statement.
   void Reset();
 
   sqlite3_stmt* get() const { return statement_; }
 
  private:
   sqlite3_stmt* statement_ = nullptr;
+  bool borrowed_ = false;
 };
 
 // Steps |statement| through all its rows, turning each into a Row with
