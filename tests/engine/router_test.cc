@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine_test_util.h"
@@ -248,6 +249,50 @@ TEST_F(RouterTest, PendingQueryIsCanceledWhenThePageNavigates) {
   client_->browser()->GetMainFrame()->LoadURL("enginetest://router/next.html");
   ASSERT_TRUE(RunLoopUntil([&]() { return handler->canceled == 1; }));
   EXPECT_EQ(0, client_->router()->GetPendingCount(client_->browser(), handler));
+}
+
+// Sub-frames come and go on a page as it changes; a query a removed frame
+// left waiting is canceled with it, so that neither the router nor the
+// handler keeps anything of the frames that are gone.
+TEST_F(RouterTest, QueriesOfRemovedSubFramesAreCanceled) {
+  RecordingHandler* handler =
+      AddHandler(new RecordingHandler("hold", /*answer=*/false));
+  Pages()->Put("child/hold.html",
+               "<script>window.cefQuery({request: 'hold' + location.search,"
+               "  onSuccess: function() {}});"
+               "window.cefQuery({request: 'hold-persistent', persistent: true,"
+               "  onSuccess: function() {}});</script>");
+  Pages()->Put("router/churn.html",
+               "<script>function add(n) {"
+               "  var f = document.createElement('iframe');"
+               "  f.src = 'enginetestalt://child/hold.html?' + n;"
+               "  document.body.appendChild(f); }"
+               "function removeAll() {"
+               "  document.querySelectorAll('iframe').forEach("
+               "      function(f) { f.remove(); }); }"
+               "</script><body></body>");
+  ASSERT_TRUE(OpenBrowser(client_, "enginetest://router/churn.html"));
+  constexpr int kRounds = 5;
+  constexpr int kFramesPerRound = 4;
+  for (int round = 1; round <= kRounds; ++round) {
+    client_->browser()->GetMainFrame()->ExecuteJavaScript(
+        "for (var i = 0; i < " + std::to_string(kFramesPerRound) +
+            "; i++) add(" + std::to_string(round) + " * 100 + i);",
+        "", 0);
+    const size_t asked = 2u * kFramesPerRound * round;
+    ASSERT_TRUE(RunLoopUntil([&]() { return handler->seen.size() == asked; }))
+        << "round " << round << ": " << handler->seen.size() << " queries";
+    EXPECT_EQ(2 * kFramesPerRound,
+              client_->router()->GetPendingCount(client_->browser(), handler));
+    client_->browser()->GetMainFrame()->ExecuteJavaScript("removeAll();", "",
+                                                          0);
+    ASSERT_TRUE(RunLoopUntil([&]() {
+      return client_->router()->GetPendingCount(nullptr, nullptr) == 0;
+    })) << "round "
+        << round;
+    EXPECT_EQ(static_cast<int>(asked), handler->canceled);
+    EXPECT_EQ(1u, client_->browser()->GetFrameCount());
+  }
 }
 
 // A page whose sub-frame from `frame_url` asks `request` once loaded.

@@ -10,7 +10,9 @@ namespace cefqt {
 // persistent (bool), binary (bool)].
 inline constexpr char kBridgeQueryMessage[] = "cefQueryMsg";
 // Page -> browser: [context id (string), request id (int; -1 = every query of
-// the context, sent when the document goes away)].
+// the context, sent when the document goes away)]. An empty context id with
+// -1 ends every query of the frame: the engine sends it when a sub-frame is
+// gone, whose documents can no longer say so.
 inline constexpr char kBridgeCancelMessage[] = "cefQueryCancelMsg";
 // Browser -> page: [context id (string), request id (int), success (bool),
 // response (string, or for a binary answer its bytes as a binary value,

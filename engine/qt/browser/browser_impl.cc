@@ -1600,8 +1600,18 @@ void BrowserImpl::OnBridgeFrameGone(const QString& frame_key) {
   auto it = sub_frames_.find(frame_key.toStdString());
   if (it == sub_frames_.end())
     return;
-  it->second->Detach();
+  CefRefPtr<FrameImpl> frame = it->second;
   sub_frames_.erase(it);
+  // Its queries end with it, as a navigation ends the main frame's: no answer
+  // can reach it, and the router and its handlers would keep them for the
+  // browser's life.
+  CefRefPtr<CefProcessMessage> message =
+      CefProcessMessage::Create(kBridgeCancelMessage);
+  CefRefPtr<CefListValue> args = message->GetArgumentList();
+  args->SetString(0, std::string());
+  args->SetInt(1, -1);
+  DeliverToClient(frame.get(), message);
+  frame->Detach();
 }
 
 void BrowserImpl::OnBridgeRegions(const QString& regions_json) {

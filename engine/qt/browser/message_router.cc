@@ -276,10 +276,12 @@ class RouterImpl : public CefMessageRouterBrowserSide {
     std::vector<int64_t> ids;
     for (const auto& entry : queries_) {
       const QueryInfo& info = entry.second;
+      const bool whole_frame = context_id.empty() && request_id < 0;
       if (info.browser->IsSame(browser) &&
           info.frame->GetIdentifier() == frame->GetIdentifier() &&
-          info.context_id == context_id &&
-          (request_id < 0 || info.request_id == request_id)) {
+          (whole_frame ||
+           (info.context_id == context_id &&
+            (request_id < 0 || info.request_id == request_id)))) {
         ids.push_back(entry.first);
       }
     }
