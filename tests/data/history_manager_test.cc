@@ -386,7 +386,8 @@ void ExpectSearchesAgreeWithThePlainSearch(PennyloomHistoryManager* history,
       "om", "OM", "rl", "m", "9", "@", "%", "ß", " ", "he", "hE", "ht", "H",
       "/i", ".e", "1", "qz", "_", "\"", "é",
       // The start of an address, as typed into the omnibar.
-      "https://site9", "HTTPS://SITE12.", "site1", "site96.example/item/2"};
+      "https://site9", "HTTPS://SITE12.", "site1", "site96.example/item/2",
+      "https://", "https://si", "http://site1", "www.site1", "https://www."};
   for (const char* query : queries) {
     for (int limit : {1, 5, 50}) {
       SCOPED_TRACE(std::string("query \"") + query + "\" limit " +

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <cstring>
 #include <optional>
 #include <set>
 
@@ -135,10 +137,10 @@ HistoryVisit ReadVisit(const ScopedSqliteStatement& statement) {
   return visit;
 }
 
-// Trigrams need three characters; text that is not UTF-8 is left to LIKE
-// alone, which compares bytes.
-bool CanUseTrigramIndex(const std::string& query) {
-  size_t characters = 0;
+// The byte offset at which each UTF-8 character of |text| starts, and the
+// text's length last; empty when |text| is not UTF-8.
+std::vector<size_t> CharacterOffsets(const std::string& query) {
+  std::vector<size_t> offsets;
   size_t i = 0;
   while (i < query.size()) {
     const unsigned char lead = static_cast<unsigned char>(query[i]);
@@ -148,30 +150,90 @@ bool CanUseTrigramIndex(const std::string& query) {
                     : (lead >> 3) == 0x1E ? 4
                                           : 0;
     if (length == 0 || i + length > query.size()) {
-      return false;
+      return {};
     }
     for (size_t k = 1; k < length; ++k) {
       if ((static_cast<unsigned char>(query[i + k]) & 0xC0) != 0x80) {
-        return false;
+        return {};
       }
     }
+    offsets.push_back(i);
     i += length;
-    ++characters;
   }
-  return characters >= 3;
+  offsets.push_back(query.size());
+  return offsets;
 }
 
-// An FTS5 string literal: the query's trigrams as one phrase.
-std::string MakeTrigramPhrase(const std::string& query) {
-  std::string phrase = "\"";
-  for (char c : query) {
-    phrase += c;
+// Trigrams need three characters; text that is not UTF-8 is left to LIKE
+// alone, which compares bytes.
+bool CanUseTrigramIndex(const std::string& query) {
+  return CharacterOffsets(query).size() > 3;
+}
+
+// An FTS5 string literal holding |text|.
+std::string QuotedForFts(const std::string& text) {
+  std::string quoted = "\"";
+  for (char c : text) {
+    quoted += c;
     if (c == '"') {
-      phrase += '"';
+      quoted += '"';
     }
   }
-  phrase += '"';
-  return phrase;
+  quoted += '"';
+  return quoted;
+}
+
+// The FTS5 query for rows that can hold |query| (three characters or more):
+// every row that holds it holds each of its trigrams. Trigrams three
+// characters apart (and the last) cover the text; asking for all of them as
+// one phrase would make the index read every trigram's positions, which
+// costs far more than the few rows it spares LIKE.
+std::string MakeTrigramQuery(const std::string& query) {
+  const std::vector<size_t> offsets = CharacterOffsets(query);
+  if (offsets.size() < 4) {
+    return QuotedForFts(query);  // Matches nothing: too short for a trigram.
+  }
+  const size_t characters = offsets.size() - 1;
+  std::string any;
+  const auto add = [&](size_t first) {
+    any += (any.empty() ? "" : " AND ") +
+           QuotedForFts(query.substr(offsets[first],
+                                     offsets[first + 3] - offsets[first]));
+  };
+  for (size_t first = 0; first + 3 <= characters; first += 3) {
+    add(first);
+  }
+  if (characters % 3 != 0) {
+    add(characters - 3);
+  }
+  return any;
+}
+
+bool StartsWithIgnoringAsciiCase(const std::string& text, const char* prefix) {
+  size_t i = 0;
+  for (; prefix[i]; ++i) {
+    if (i >= text.size() ||
+        std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The part of |query| the trigram index is asked for: without the start
+// ("https://", "www.") that nearly every address shares, whose trigrams
+// would make the index read almost every row's positions. Any row holding
+// the query holds this part, and LIKE still tests the whole query.
+std::string IndexedPart(const std::string& query) {
+  std::string part = query;
+  for (const char* common : {"https://", "http://", "www."}) {
+    const size_t length = strlen(common);
+    if (StartsWithIgnoringAsciiCase(part, common) &&
+        CanUseTrigramIndex(part.substr(length))) {
+      part.erase(0, length);
+    }
+  }
+  return part;
 }
 
 OmnibarInput ReadOmnibarInput(const ScopedSqliteStatement& statement) {
@@ -186,7 +248,7 @@ OmnibarInput ReadOmnibarInput(const ScopedSqliteStatement& statement) {
 
 // The plain and the newest-rows forms of one text search, newest first. Each
 // binds ?1 and ?2 to the LIKE pattern and ?3 to the limit; the indexed forms
-// bind ?4 to the trigram phrase as well.
+// bind ?4 to the trigram query as well.
 struct TextSearch {
   const char* table;
   const char* plain;
@@ -376,7 +438,7 @@ std::vector<Row> RunTextSearch(const char* sql,
   }
   BindUrlOrTitleSearch(statement, query, limit);
   if (sqlite3_bind_parameter_count(statement.get()) >= 4) {
-    statement.BindText(4, MakeTrigramPhrase(query));
+    statement.BindText(4, MakeTrigramQuery(IndexedPart(query)));
   }
   return ReadAllRows<Row>(statement, read_row);
 }
@@ -429,7 +491,7 @@ std::vector<HistoryVisit> ReadIndexedVisitsNewestIdFirst(
     return {};
   }
   BindUrlOrTitleSearch(statement, query, limit);
-  statement.BindText(4, MakeTrigramPhrase(query));
+  statement.BindText(4, MakeTrigramQuery(IndexedPart(query)));
   NewestRows<HistoryVisit> newest(limit);
   while (statement.StepRow()) {
     HistoryVisit visit = ReadVisit(statement);
