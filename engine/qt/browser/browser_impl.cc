@@ -14,6 +14,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlScheme>
 #include <QWebEngineView>
@@ -1196,6 +1197,19 @@ void BrowserImpl::TraceLoad(const QWebEngineLoadingInfo& info,
                info.url().toString().toUtf8().constData());
 }
 
+void BrowserImpl::RenewUserScripts() {
+  // With site isolation, once a document of the page held a frame of another
+  // site (in another renderer), Qt WebEngine 6.4 injects none of the page's
+  // scripts into the documents that follow in its renderer: the next page
+  // would have no bridge and no page dialogs. Scripts inserted anew reach
+  // the renderer before the navigation commits.
+  QWebEngineScriptCollection& scripts = page_->scripts();
+  const QList<QWebEngineScript> all = scripts.toList();
+  scripts.clear();
+  for (const QWebEngineScript& script : all)
+    scripts.insert(script);
+}
+
 void BrowserImpl::OnLoadingChanged(const QWebEngineLoadingInfo& info) {
   if (destroyed_)
     return;
@@ -1209,6 +1223,7 @@ void BrowserImpl::OnLoadingChanged(const QWebEngineLoadingInfo& info) {
         std::lock_guard<std::mutex> guard(lock_);
         loading_ = true;
       }
+      RenewUserScripts();
       NotifyLoadingState();
       if (handler)
         handler->OnLoadStart(this, main_frame_.get(), last_transition_);

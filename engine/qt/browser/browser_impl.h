@@ -179,6 +179,9 @@ class BrowserImpl : public CefBrowser, public PageBridge::Delegate {
   void ApplyWindowOpening(const std::string& page_url);
   void OnLoadingChanged(const QWebEngineLoadingInfo& info);
   void TraceLoad(const QWebEngineLoadingInfo& info, const char* what) const;
+  // Hands the page's user scripts (bridge, page dialogs) to the engine
+  // again before the next document is made.
+  void RenewUserScripts();
   void OnUrlChanged(const QUrl& url);
   // Reloads with |action|; a document made from form data is reloaded only
   // once the user agrees to send the data again.

@@ -34,6 +34,55 @@ QString WithAppSchemes(QString source) {
   return source;
 }
 
+// The web channel's client library made safe for a channel that outlives
+// documents. Qt's transport belongs to the page, not to a document: what the
+// browser sends after the top frame's document changed (answers to calls the
+// last document made, signals) reaches the next document of the frame. The
+// library numbers its calls from 0 in every document, so such an answer ran
+// the new document's callback of the same number (its set-up among them, and
+// its bridge then never came up) or threw for a number it did not have. Each
+// document now numbers its calls from a random start of its own, and answers
+// and signals it has no taker for are dropped without a word.
+QString ForOneDocument(QString library) {
+  struct Change {
+    QString from;
+    QString to;
+  };
+  const Change changes[] = {
+      {QStringLiteral("this.execId = 0;"),
+       QStringLiteral("this.execId = (function() {\n"
+                      "        var words = new Uint32Array(2);\n"
+                      "        crypto.getRandomValues(words);\n"
+                      "        return (words[0] % 0x100000) * 0x100000000 +"
+                      " words[1];\n"
+                      "    })();")},
+      {QStringLiteral("channel.execCallbacks[message.id](message.data);"),
+       QStringLiteral("var callback = channel.execCallbacks[message.id];\n"
+                      "        if (typeof callback !== 'function')\n"
+                      "            return;\n"
+                      "        callback(message.data);")},
+      {QStringLiteral("console.warn(\"Unhandled signal: \" + message.object "
+                      "+ \"::\" + message.signal);"),
+       QString()},
+  };
+  for (const Change& change : changes) {
+    if (library.count(change.from) != 1) {
+      LOG(ERROR) << "Page bridge: the web channel library differs from the "
+                    "one expected; answers may reach a later document";
+      continue;
+    }
+    library.replace(change.from, change.to);
+  }
+  return library;
+}
+
+// Read and changed once; every page's relay starts with it.
+const QString& OneDocumentLibrary() {
+  static const QString library = ForOneDocument(
+      ReadResource(QStringLiteral(":/qtwebchannel/qwebchannel.js")));
+  return library;
+}
+
 void InstallScripts(QWebEnginePage* page) {
   // The page half: every frame, the page's own world, before page scripts.
   QWebEngineScript query;
@@ -47,11 +96,9 @@ void InstallScripts(QWebEnginePage* page) {
   // The relay: top frame only, in the world that holds the web channel.
   QWebEngineScript relay;
   relay.setName(QStringLiteral("cefqt-relay"));
-  relay.setSourceCode(
-      ReadResource(QStringLiteral(":/qtwebchannel/qwebchannel.js")) +
-      QStringLiteral("\n") +
-      WithAppSchemes(
-          ReadResource(QStringLiteral(":/cefqt/js/cef_query_relay.js"))));
+  relay.setSourceCode(OneDocumentLibrary() + QStringLiteral("\n") +
+                      WithAppSchemes(ReadResource(
+                          QStringLiteral(":/cefqt/js/cef_query_relay.js"))));
   relay.setInjectionPoint(QWebEngineScript::DocumentCreation);
   relay.setWorldId(QWebEngineScript::ApplicationWorld);
   relay.setRunsOnSubFrames(false);
