@@ -1,9 +1,10 @@
 // The message router over real pages: queries from the main frame and from a
-// sub-frame of another origin, unhandled and persistent queries, cancellation
-// by navigation, a page that lies about its sender, sub-frame identity across
-// documents, a host page that reads or answers its sub-frame's queries,
-// binary queries and answers, and the limits that keep a page from flooding
-// the browser.
+// sub-frame of another origin, the order in which handlers are asked,
+// unhandled and persistent queries, a client that reads or changes a query
+// before the router hears it, cancellation by navigation, a page that lies
+// about its sender, sub-frame identity across documents, a host page that
+// reads or answers its sub-frame's queries, binary queries and answers, and
+// the limits that keep a page from flooding the browser.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -101,6 +102,68 @@ class ReversingHandler : public CefMessageRouterBrowserSide::Handler {
   int from_sub_frame = 0;
 };
 
+// Takes requests that start with one of its prefixes and, when asked,
+// notes its name and may remove another handler from the router.
+class OrderedHandler : public CefMessageRouterBrowserSide::Handler {
+ public:
+  OrderedHandler(std::string name,
+                 std::vector<std::string> prefixes,
+                 std::vector<std::string>* asked)
+      : name_(std::move(name)), prefixes_(std::move(prefixes)), asked_(asked) {}
+
+  void RemoveWhenAsked(CefRefPtr<CefMessageRouterBrowserSide> router,
+                       const std::string& request,
+                       Handler* other) {
+    router_ = router;
+    remove_request_ = request;
+    remove_ = other;
+  }
+
+  bool OnQuery(CefRefPtr<CefBrowser> browser,
+               CefRefPtr<CefFrame> frame,
+               int64_t query_id,
+               const CefString& request,
+               bool persistent,
+               CefRefPtr<Callback> callback) override {
+    const std::string text = request.ToString();
+    asked_->push_back(name_ + ":" + text);
+    if (remove_ && text == remove_request_)
+      router_->RemoveHandler(remove_);
+    for (const std::string& prefix : prefixes_) {
+      if (text.rfind(prefix, 0) == 0) {
+        callback->Success(name_);
+        return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  const std::string name_;
+  const std::vector<std::string> prefixes_;
+  std::vector<std::string>* asked_;
+  CefRefPtr<CefMessageRouterBrowserSide> router_;
+  std::string remove_request_;
+  Handler* remove_ = nullptr;
+};
+
+// Reads, and rewrites, the request of every query before the router hears
+// it, as a client may.
+class RewritingClient : public TestClient {
+ public:
+  bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser,
+                                CefRefPtr<CefFrame> frame,
+                                CefProcessId source_process,
+                                CefRefPtr<CefProcessMessage> message) override {
+    if (message->GetName().ToString() == "cefQueryMsg") {
+      CefRefPtr<CefListValue> args = message->GetArgumentList();
+      args->SetString(2, "rewritten " + args->GetString(2).ToString());
+    }
+    return TestClient::OnProcessMessageReceived(browser, frame, source_process,
+                                                message);
+  }
+};
+
 class RouterTest : public ::testing::Test {
  protected:
   void SetUp() override { client_ = new TestClient(); }
@@ -112,9 +175,9 @@ class RouterTest : public ::testing::Test {
       delete handler;
   }
   template <typename T>
-  T* AddHandler(T* handler) {
+  T* AddHandler(T* handler, bool first = false) {
     handlers_.push_back(handler);
-    client_->router()->AddHandler(handler, false);
+    client_->router()->AddHandler(handler, first);
     return handler;
   }
   bool WaitForTitle(const std::string& title) {
@@ -185,6 +248,32 @@ TEST_F(RouterTest, UnhandledQueryFailsAsCanceled) {
                "</script>");
   ASSERT_TRUE(OpenBrowser(client_, "enginetest://router/unhandled.html"));
   EXPECT_TRUE(WaitForTitle("-1:The query has been canceled"));
+}
+
+TEST_F(RouterTest, HandlersAreAskedInTheirOrderUntilOneTakesTheQuery) {
+  std::vector<std::string> asked;
+  OrderedHandler* second =
+      AddHandler(new OrderedHandler("second", {"q", "r"}, &asked));
+  AddHandler(new OrderedHandler("third", {"q", "r"}, &asked));
+  // Added last, but in front of the others; it takes nothing, and removes
+  // the second handler when asked "r", which the third then takes.
+  OrderedHandler* first =
+      AddHandler(new OrderedHandler("first", {}, &asked), /*first=*/true);
+  first->RemoveWhenAsked(client_->router(), "r", second);
+  Pages()->Put("router/order.html",
+               "<script>var got = [];"
+               "function ask(request, next) {"
+               "  window.cefQuery({request: request, onSuccess: function(r) {"
+               "    got.push(r); next(); }, onFailure: function(c, m) {"
+               "    got.push(c + ' ' + m); next(); }}); }"
+               "ask('q', function() { ask('r', function() {"
+               "  ask('s', function() { document.title = got.join(','); });"
+               "}); });</script>");
+  ASSERT_TRUE(OpenBrowser(client_, "enginetest://router/order.html"));
+  ASSERT_TRUE(WaitForTitle("second,third,-1 The query has been canceled"));
+  EXPECT_EQ((std::vector<std::string>{"first:q", "second:q", "first:r",
+                                      "third:r", "first:s", "third:s"}),
+            asked);
 }
 
 TEST_F(RouterTest, PersistentQueryIsAnsweredSeveralTimesUntilCanceled) {
@@ -426,6 +515,22 @@ TEST_F(RouterTest, BinaryQueriesGetBinaryAnswersFromAnyFrame) {
       WaitForTitle("true|true|0|-1:The query has been canceled|sub:250,2,1"))
       << client_->last_title();
   EXPECT_EQ(1, handler->from_sub_frame);
+}
+
+class RouterClientTest : public RouterTest {
+ protected:
+  void SetUp() override { client_ = new RewritingClient(); }
+};
+
+TEST_F(RouterClientTest, QueryArgumentsAClientChangedAreWhatHandlersSee) {
+  RecordingHandler* handler = AddHandler(new RecordingHandler("rewritten"));
+  Pages()->Put("router/rewrite.html",
+               "<script>window.cefQuery({request: 'ping', onSuccess: "
+               "function(r) { document.title = r; }});</script>");
+  ASSERT_TRUE(OpenBrowser(client_, "enginetest://router/rewrite.html"));
+  ASSERT_TRUE(WaitForTitle("re:rewritten ping"));
+  ASSERT_EQ(1u, handler->seen.size());
+  EXPECT_EQ("rewritten ping", handler->seen[0].request);
 }
 
 // A web page may have 32 queries waiting and send 1 MiB of text at most; the

@@ -1564,24 +1564,18 @@ void BrowserImpl::OnBridgeQuery(const QString& frame_key,
   CefRefPtr<CefFrame> frame = SenderFrame(frame_key, origin);
   if (!frame)
     return;
-  CefRefPtr<CefProcessMessage> message =
-      CefProcessMessage::Create(kBridgeQueryMessage);
-  CefRefPtr<CefListValue> args = message->GetArgumentList();
-  args->SetString(0, context.toStdString());
-  args->SetInt(1, id);
+  BridgeQuery query;
+  query.context_id = context.toStdString();
+  query.request_id = id;
+  query.persistent = persistent;
+  query.request.binary = binary;
   if (!binary) {
-    args->SetString(2, request.toStdString());
+    query.request.text = request.toStdString();
   } else {
     const QByteArray bytes = QByteArray::fromBase64(request.toLatin1());
-    if (bytes.isEmpty())
-      args->SetNull(2);
-    else
-      args->SetBinary(2,
-                      CefBinaryValue::Create(bytes.constData(), bytes.size()));
+    query.request.bytes.assign(bytes.begin(), bytes.end());
   }
-  args->SetBool(3, persistent);
-  args->SetBool(4, binary);
-  DeliverToClient(frame, message);
+  DeliverToClient(frame, CreateBridgeQueryMessage(std::move(query)));
 }
 
 void BrowserImpl::OnBridgeCancel(const QString& frame_key,
@@ -1667,6 +1661,25 @@ void BrowserImpl::SendToPage(const std::string& frame_key,
                              CefRefPtr<CefProcessMessage> message) {
   if (destroyed_ || !bridge_)
     return;
+  if (const BridgeResponse* response = AsBridgeResponse(message)) {
+    // The router's own answer: its fields as they are.
+    const BridgePayload& payload = response->response;
+    bridge_->SendResponse(
+        QString::fromStdString(frame_key),
+        QString::fromStdString(response->context_id), response->request_id,
+        response->success,
+        payload.binary
+            ? QString::fromLatin1(
+                  QByteArray::fromRawData(
+                      reinterpret_cast<const char*>(payload.bytes.data()),
+                      static_cast<qsizetype>(payload.bytes.size()))
+                      .toBase64())
+            : QString::fromStdString(payload.text.utf8()),
+        response->error_code,
+        QString::fromStdString(response->error_message.utf8()), response->done,
+        payload.binary);
+    return;
+  }
   if (message->GetName().ToString() != kBridgeResponseMessage) {
     // No script of the page side listens for other messages.
     DLOG(INFO) << "Message " << message->GetName().ToString()

@@ -215,6 +215,13 @@ void FrameImpl::SendProcessMessage(CefProcessId target_process,
                                    CefRefPtr<CefProcessMessage> message) {
   if (target_process != PID_RENDERER || !message)
     return;
+  if (CefCurrentlyOn(TID_UI)) {
+    // The common case, the router answering a query: straight to the page.
+    CefRefPtr<BrowserImpl> browser = LiveBrowser();
+    if (browser && !browser->IsClosed() && browser->page())
+      browser->SendToPage(key_, message);
+    return;
+  }
   const std::string key = key_;
   WithBrowser([key, message](BrowserImpl* b) { b->SendToPage(key, message); });
 }

@@ -21,12 +21,7 @@ constexpr char kCanceledErrorMessage[] = "The query has been canceled";
 
 class RouterImpl;
 
-// What a query carries or is answered with: text, or bytes when binary.
-struct Payload {
-  bool binary = false;
-  CefString text;
-  std::vector<uint8_t> bytes;
-};
+using Payload = BridgePayload;
 
 // Answers one query; forwards to the router on the UI thread.
 class CallbackImpl : public CefMessageRouterBrowserSide::Callback {
@@ -71,6 +66,22 @@ std::vector<uint8_t> BytesAt(CefRefPtr<CefListValue> args, size_t index) {
   return bytes;
 }
 
+// A query message whose argument list is all there is to read (a client
+// built it or asked for its list); false when it is malformed.
+bool ReadQueryArguments(CefRefPtr<CefListValue> args, BridgeQuery* query) {
+  if (!args || args->GetSize() < 5)
+    return false;
+  query->context_id = args->GetString(0).ToString();
+  query->request_id = args->GetInt(1);
+  query->request.binary = args->GetBool(4);
+  if (query->request.binary)
+    query->request.bytes = BytesAt(args, 2);
+  else
+    query->request.text = args->GetString(2);
+  query->persistent = args->GetBool(3);
+  return true;
+}
+
 struct QueryInfo {
   CefRefPtr<CefBrowser> browser;
   CefRefPtr<CefFrame> frame;
@@ -96,6 +107,7 @@ class RouterImpl : public CefMessageRouterBrowserSide {
       handlers_.insert(handlers_.begin(), handler);
     else
       handlers_.push_back(handler);
+    ++handlers_version_;
     return true;
   }
 
@@ -104,6 +116,7 @@ class RouterImpl : public CefMessageRouterBrowserSide {
     for (auto it = handlers_.begin(); it != handlers_.end(); ++it) {
       if (*it == handler) {
         handlers_.erase(it);
+        ++handlers_version_;
         CancelMatching(nullptr, nullptr, handler, /*notify_page=*/true);
         return true;
       }
@@ -154,22 +167,21 @@ class RouterImpl : public CefMessageRouterBrowserSide {
     CEF_REQUIRE_UI_THREAD();
     if (!browser || !frame || !message)
       return false;
-    const std::string name = message->GetName().ToString();
-    CefRefPtr<CefListValue> args = message->GetArgumentList();
-    if (name == kBridgeQueryMessage) {
-      if (!args || args->GetSize() < 5)
-        return true;  // Malformed: ours, dropped.
-      Payload request;
-      request.binary = args->GetBool(4);
-      if (request.binary)
-        request.bytes = BytesAt(args, 2);
-      else
-        request.text = args->GetString(2);
-      OnQuery(browser, frame, args->GetString(0).ToString(), args->GetInt(1),
-              request, args->GetBool(3));
+    // The engine's own query messages are read as they are; others through
+    // their argument list.
+    if (const BridgeQuery* query = AsBridgeQuery(message)) {
+      OnQuery(browser, frame, *query);
       return true;
     }
+    const std::string name = message->GetName().ToString();
+    if (name == kBridgeQueryMessage) {
+      BridgeQuery query;
+      if (ReadQueryArguments(message->GetArgumentList(), &query))
+        OnQuery(browser, frame, query);
+      return true;  // A malformed one is ours too: dropped.
+    }
     if (name == kBridgeCancelMessage) {
+      CefRefPtr<CefListValue> args = message->GetArgumentList();
       if (!args || args->GetSize() < 2)
         return true;
       OnCancelFromPage(browser, frame, args->GetString(0).ToString(),
@@ -180,17 +192,18 @@ class RouterImpl : public CefMessageRouterBrowserSide {
   }
 
   // From CallbackImpl, on the UI thread.
-  void OnCallbackSuccess(int64_t query_id, const Payload& response) {
+  void OnCallbackSuccess(int64_t query_id, Payload response) {
     auto it = queries_.find(query_id);
     if (it == queries_.end())
       return;  // Canceled meanwhile.
     if (it->second.persistent) {
-      SendResponse(it->second, true, response, 0, CefString(), false);
+      SendResponse(it->second, true, std::move(response), 0, CefString(),
+                   false);
       return;
     }
     const QueryInfo info = std::move(it->second);
     queries_.erase(it);
-    SendResponse(info, true, response, 0, CefString(), true);
+    SendResponse(info, true, std::move(response), 0, CefString(), true);
   }
 
   void OnCallbackFailure(int64_t query_id,
@@ -220,16 +233,15 @@ class RouterImpl : public CefMessageRouterBrowserSide {
 
   void OnQuery(CefRefPtr<CefBrowser> browser,
                CefRefPtr<CefFrame> frame,
-               const std::string& context_id,
-               int request_id,
-               const Payload& request,
-               bool persistent) {
+               const BridgeQuery& query) {
+    const Payload& request = query.request;
+    const bool persistent = query.persistent;
     const int64_t query_id = next_query_id_++;
     QueryInfo info;
     info.browser = browser;
     info.frame = frame;
-    info.context_id = context_id;
-    info.request_id = request_id;
+    info.context_id = query.context_id;
+    info.request_id = query.request_id;
     info.persistent = persistent;
 
     CefRefPtr<const CefBinaryBuffer> binary_request;
@@ -241,10 +253,12 @@ class RouterImpl : public CefMessageRouterBrowserSide {
     // handler being asked, so that its answers and cancels find it.
     queries_.emplace(query_id, std::move(info));
     CefRefPtr<CallbackImpl> callback = new CallbackImpl(this, query_id);
-    // Handlers may add or remove handlers while running; walk a copy.
+    // Handlers may add or remove handlers while running; walk a copy, and
+    // skip those removed meanwhile.
     const std::vector<Handler*> handlers = handlers_;
+    const uint64_t handlers_version = handlers_version_;
     for (Handler* handler : handlers) {
-      if (!StillRegistered(handler))
+      if (handlers_version_ != handlers_version && !StillRegistered(handler))
         continue;
       auto it = queries_.find(query_id);
       if (it == queries_.end())
@@ -327,32 +341,26 @@ class RouterImpl : public CefMessageRouterBrowserSide {
 
   void SendResponse(const QueryInfo& info,
                     bool success,
-                    const Payload& response,
+                    Payload response,
                     int error_code,
                     const CefString& error_message,
                     bool done) {
-    CefRefPtr<CefProcessMessage> message =
-        CefProcessMessage::Create(kBridgeResponseMessage);
-    CefRefPtr<CefListValue> args = message->GetArgumentList();
-    args->SetString(0, info.context_id);
-    args->SetInt(1, info.request_id);
-    args->SetBool(2, success);
-    if (!response.binary)
-      args->SetString(3, response.text);
-    else if (!response.bytes.empty())
-      args->SetBinary(3, CefBinaryValue::Create(response.bytes.data(),
-                                                response.bytes.size()));
-    else
-      args->SetNull(3);
-    args->SetInt(4, error_code);
-    args->SetString(5, error_message);
-    args->SetBool(6, done);
-    args->SetBool(7, response.binary);
-    info.frame->SendProcessMessage(PID_RENDERER, message);
+    BridgeResponse fields;
+    fields.context_id = info.context_id;
+    fields.request_id = info.request_id;
+    fields.success = success;
+    fields.response = std::move(response);
+    fields.error_code = error_code;
+    fields.error_message = error_message;
+    fields.done = done;
+    info.frame->SendProcessMessage(
+        PID_RENDERER, CreateBridgeResponseMessage(std::move(fields)));
   }
 
   const CefMessageRouterConfig config_;
   std::vector<Handler*> handlers_;
+  // Changes whenever a handler is added or removed.
+  uint64_t handlers_version_ = 0;
   std::map<int64_t, QueryInfo> queries_;
   int64_t next_query_id_ = 1;
   IMPLEMENT_REFCOUNTING(RouterImpl);
@@ -382,7 +390,7 @@ void CallbackImpl::SendSuccess(Payload payload) {
                                        std::move(payload)));
     return;
   }
-  router_->OnCallbackSuccess(query_id_, payload);
+  router_->OnCallbackSuccess(query_id_, std::move(payload));
 }
 
 void CallbackImpl::Failure(int error_code, const CefString& error_message) {
