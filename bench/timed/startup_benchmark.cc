@@ -9,7 +9,8 @@
 //
 // Other browsers (peers) may be measured alongside, start to page loaded
 // only: each --peer names one and gives its command line, in which {url}
-// stands for the page's address. A peer runs with a fresh HOME each run and
+// stands for the page's address. A peer runs with a fresh HOME each run,
+// with --disable-gpu handed to its Qt WebEngine as the others get it, and
 // is ended once its page has loaded.
 //
 // The page is served over HTTP from this program, so that it is the same
@@ -235,9 +236,14 @@ bool RunPeerOnce(const Peer& peer,
     argv.push_back(arg);
   }
   server->ForgetReports();
+  // The same Chromium switch as the browser and the bare program get; and,
+  // as they do, no sandbox for a root process (Chromium refuses to start).
+  std::vector<std::string> environment = bench::BrowserEnvironment(home);
+  environment.push_back("QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu");
+  if (geteuid() == 0)
+    environment.push_back("QTWEBENGINE_DISABLE_SANDBOX=1");
   bench::ChildProgram child;
-  if (!child.Start(argv, home, bench::BrowserEnvironment(home),
-                   home / "peer.log")) {
+  if (!child.Start(argv, home, environment, home / "peer.log")) {
     return false;
   }
   double loaded = 0;

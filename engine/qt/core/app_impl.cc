@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QPointer>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QSurfaceFormat>
 
 #include <cstdlib>
@@ -141,6 +143,16 @@ void ExportChromiumFlags(const CommandLineImpl& command_line,
   setenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1", 0);
 }
 
+// Without the GPU, Chromium composites the pages in software; handing its
+// frames to an OpenGL scene graph drawn by a software rasteriser only adds a
+// context, buffers and copies to every page view (hundreds of milliseconds
+// at start-up). Qt Quick's own software renderer draws them directly. An
+// explicit QT_QUICK_BACKEND keeps its say.
+void ChooseSceneGraph(bool gpu_disabled) {
+  if (gpu_disabled && !qEnvironmentVariableIsSet("QT_QUICK_BACKEND"))
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+}
+
 void EnsureApplication(const CommandLineImpl& command_line) {
   if (QCoreApplication::instance())
     return;
@@ -204,6 +216,7 @@ bool CefInitialize(const CefMainArgs& args,
 
   // Custom schemes must be known before the first web engine object.
   BrowserLayerRegisterSchemes(application);
+  ChooseSceneGraph(command_line->HasSwitch("disable-gpu"));
   EnsureApplication(*command_line);
   StartupTrace("application object made");
   QGuiApplication::setQuitOnLastWindowClosed(false);

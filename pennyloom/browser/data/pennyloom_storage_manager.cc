@@ -203,6 +203,20 @@ bool InitializeShortTextIndex(PennyloomStorageManager* storage,
   return ready;
 }
 
+// The connection's "PRAGMA synchronous" level; FULL (2), SQLite's own
+// default, when it can't be read.
+int SynchronousLevel(sqlite3* db) {
+  sqlite3_stmt* statement = nullptr;
+  int level = 2;
+  if (sqlite3_prepare_v2(db, "PRAGMA synchronous;", -1, &statement, nullptr) ==
+          SQLITE_OK &&
+      sqlite3_step(statement) == SQLITE_ROW) {
+    level = sqlite3_column_int(statement, 0);
+  }
+  sqlite3_finalize(statement);
+  return level;
+}
+
 constexpr char kClearVisits[] = "DELETE FROM visits;";
 
 // Emptying the index in one step spares the delete trigger's call per visit.
@@ -382,7 +396,17 @@ bool PennyloomStorageManager::OpenHistoryDb(const std::string& db_path) {
   sqlite3_busy_timeout(history_db_, kBusyTimeoutMs);
   Execute(history_db_, "PRAGMA journal_mode=WAL;");
   Execute(history_db_, kCacheSize);
-  return InitializeHistoryDb();
+  // The set-up is some thirty small statements, each its own commit; waiting
+  // for the disk after every one of them held the first window back. In WAL
+  // mode, NORMAL keeps the file consistent (a lost tail of the log is only
+  // set up again at the next start); the user's own writes that follow sync
+  // as before, and with them everything written so far.
+  const int synchronous = SynchronousLevel(history_db_);
+  Execute(history_db_, "PRAGMA synchronous=NORMAL;");
+  const bool ready = InitializeHistoryDb();
+  Execute(history_db_,
+          "PRAGMA synchronous=" + std::to_string(synchronous) + ";");
+  return ready;
 }
 
 // static
