@@ -1,7 +1,7 @@
 #ifndef PENNYLOOM_BROWSER_WINDOW_VIEWS_WINDOW_H_
 #define PENNYLOOM_BROWSER_WINDOW_VIEWS_WINDOW_H_
 
-#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +30,15 @@
 #include "pennyloom/browser/window/root_window.h"
 #include "pennyloom/browser/window/views_overlay_browser.h"
 #include "pennyloom/browser/window/views_overlay_controls.h"
+#include "pennyloom/browser/window/views_window_commands.h"
+#include "pennyloom/browser/window/views_window_keys.h"
+#include "pennyloom/browser/window/views_window_omnibar.h"
+#include "pennyloom/browser/window/views_window_operations.h"
+#include "pennyloom/browser/window/views_window_page_scripts.h"
+#include "pennyloom/browser/window/views_window_page_state.h"
+#include "pennyloom/browser/window/views_window_sidebars.h"
+#include "pennyloom/browser/window/views_window_tab_context_menu.h"
+#include "pennyloom/browser/window/views_window_tab_observer.h"
 
 #include "pennyloom/browser/omnibar/pennyloom_omnibar.h"
 #include "pennyloom/browser/omnibar/pennyloom_omnibar_dropdown_html.h"
@@ -42,31 +51,6 @@ namespace client {
 
 // Height of the title-bar area of frameless windows with standard buttons.
 inline constexpr float kTitleBarHeight = 35.0f;
-
-// A favicon fitted for the window icon: an image no larger than 16 pixels is
-// kept, a larger one is scaled down to 16 pixels on its larger side, and an
-// empty or unreadable one gives null.
-CefRefPtr<CefImage> FitImageToFaviconSize(CefRefPtr<CefImage> image);
-
-// Sizes the panel that shows the active tab's sidebar.
-class SidebarContainerDelegate : public CefPanelDelegate {
- public:
-  SidebarContainerDelegate() = default;
-
-  void SetSidebarVisible(bool visible) { visible_ = visible; }
-
-  CefSize GetPreferredSize(CefRefPtr<CefView> view) override {
-    return visible_ ? CefSize(375, 600) : CefSize(1, 1);
-  }
-  CefSize GetMinimumSize(CefRefPtr<CefView> view) override {
-    return visible_ ? CefSize(375, 200) : CefSize(1, 1);
-  }
-
- private:
-  bool visible_ = false;
-
-  IMPLEMENT_REFCOUNTING(SidebarContainerDelegate);
-};
 
 // The product's browser window: a top-level CefWindow holding the window's
 // own browser view under a native toolbar (or, with tabs, the tab strip, the
@@ -116,15 +100,7 @@ class ViewsWindow : public CefBrowserViewDelegate,
   };
 
   // Per-tab page state of the product's page scripts.
-  struct ExpeditionStateCache {
-    int progress = 0;
-    bool complete = false;
-    int offers = 0;
-    bool error = false;
-    bool overlay_injected = false;
-    bool is_product_page = false;
-    std::string identifier_product;
-  };
+  using ExpeditionStateCache = client::ExpeditionStateCache;
 
   // View ids.
   enum ControlIds {
@@ -179,10 +155,10 @@ class ViewsWindow : public CefBrowserViewDelegate,
   // Whether the pages are shown in tabs. A window without controls shows its
   // own browser alone, even with a tab manager.
   bool ShowsTabs() const { return with_tabs_ && with_controls_; }
-  size_t GetSidebarCount() const { return sidebars_.size(); }
-  std::string GetLastTitle() const { return last_title_; }
-  bool IsSignedIn() const { return is_signed_in_; }
-  bool IsSidebarPanelVisible() const { return sidebar_visible_; }
+  size_t GetSidebarCount() const { return sidebars_->count(); }
+  std::string GetLastTitle() const { return page_state_->last_title(); }
+  bool IsSignedIn() const { return page_state_->is_signed_in(); }
+  bool IsSidebarPanelVisible() const { return sidebars_->visible(); }
   CefRefPtr<PennyloomTabManager> GetTabManager() const { return tab_manager_; }
   CefRefPtr<PennyloomTabStripHtml> GetTabStrip() const {
     return tab_strip_html_;
@@ -209,30 +185,49 @@ class ViewsWindow : public CefBrowserViewDelegate,
   CefRefPtr<FindBar> GetFindBar() const { return find_bar_; }
   // A find command (IDC_FIND, IDC_FIND_NEXT, IDC_FIND_PREVIOUS) sent to the
   // window; true when the window took it.
-  bool CommandDispatch(int command_id);
+  bool CommandDispatch(int command_id) {
+    return commands_->CommandDispatch(command_id);
+  }
 
   // FindBar::Delegate:
   CefRefPtr<CefBrowser> GetFindTarget() override;
   void OnFindBarVisibilityChanged() override;
 
-  // PennyloomOmnibar::Delegate and PennyloomOmnibarHtml::Delegate:
-  void OnOmnibarNavigate(const std::string& url) override;
-  void OnOmnibarSearch(const std::string& query) override;
-  void OnOmnibarAction(const std::string& action_id) override;
-  void OnOmnibarExpeditionClicked() override;
-  void OnOmnibarFocusChanged(bool focused) override;
+  // PennyloomOmnibar::Delegate and PennyloomOmnibarHtml::Delegate (the
+  // omnibar's work: views_window_omnibar):
+  void OnOmnibarNavigate(const std::string& url) override {
+    omnibar_handler_->OnNavigate(url);
+  }
+  void OnOmnibarSearch(const std::string& query) override {
+    omnibar_handler_->OnSearch(query);
+  }
+  void OnOmnibarAction(const std::string& action_id) override {
+    omnibar_handler_->OnAction(action_id);
+  }
+  void OnOmnibarExpeditionClicked() override {
+    omnibar_handler_->OnExpeditionClicked();
+  }
+  void OnOmnibarFocusChanged(bool focused) override {
+    omnibar_handler_->OnFocusChanged(focused);
+  }
 
   // PennyloomOmnibarDropdownHtml::Delegate:
-  void OnDropdownSuggestionSelected(int index) override;
-  void OnDropdownDismissed() override;
+  void OnDropdownSuggestionSelected(int index) override {
+    OnOmnibarSuggestionSelected(index);
+  }
+  void OnDropdownDismissed() override { HideOmnibarDropdown(); }
 
   // The suggestion dropdown, driven by the omnibar page through the bridge.
   void ShowOmnibarDropdown(const std::string& suggestions_json,
                            int selected_index,
-                           int count);
-  void HideOmnibarDropdown();
+                           int count) {
+    omnibar_handler_->ShowDropdown(suggestions_json, selected_index, count);
+  }
+  void HideOmnibarDropdown() { omnibar_handler_->HideDropdown(); }
   // Hides the dropdown and has the omnibar page run its suggestion |index|.
-  void OnOmnibarSuggestionSelected(int index);
+  void OnOmnibarSuggestionSelected(int index) {
+    omnibar_handler_->OnSuggestionSelected(index);
+  }
 
   // Closes the window: the chrome pages, sidebars and tabs with force, then
   // the own browser with |force|.
@@ -241,21 +236,27 @@ class ViewsWindow : public CefBrowserViewDelegate,
   // first), then the own browser.
   std::vector<CefRefPtr<CefBrowser>> GetBrowsersToAskBeforeClose();
 
-  // State of the active page.
-  void SetAddress(const std::string& url);
-  void SetTitle(const std::string& title);
-  void SetFavicon(CefRefPtr<CefImage> image);
-  void SetLoadingState(bool is_loading, bool can_go_back, bool can_go_forward);
+  // State of the active page (views_window_page_state).
+  void SetAddress(const std::string& url) { page_state_->SetAddress(url); }
+  void SetTitle(const std::string& title) { page_state_->SetTitle(title); }
+  void SetFavicon(CefRefPtr<CefImage> image) { page_state_->SetFavicon(image); }
+  void SetLoadingState(bool is_loading, bool can_go_back, bool can_go_forward) {
+    page_state_->SetLoadingState(is_loading, can_go_back, can_go_forward);
+  }
 
   void SyncTabStripState();
   void SetDraggableRegions(const std::vector<CefDraggableRegion>& regions,
-                           CefRefPtr<CefBrowserView> source_view = nullptr);
-  void UpdateDraggableRegions();
+                           CefRefPtr<CefBrowserView> source_view = nullptr) {
+    page_state_->SetDraggableRegions(regions, source_view);
+  }
+  void UpdateDraggableRegions() { page_state_->UpdateDraggableRegions(); }
   void FocusOmnibar();
   // Focuses the address field, with its suggestions when |with_dropdown|.
-  void FocusAddress(bool with_dropdown);
-  void SetAuthState(bool signed_in);
-  bool IsOnInternalPage();
+  void FocusAddress(bool with_dropdown) {
+    omnibar_handler_->FocusAddress(with_dropdown);
+  }
+  void SetAuthState(bool signed_in) { page_state_->SetAuthState(signed_in); }
+  bool IsOnInternalPage() { return page_state_->IsOnInternalPage(); }
   void TestSendKeyPress(int key_code, uint32_t modifiers);
   void TestSendMouseClick(int x, int y, bool right_button);
 
@@ -265,22 +266,32 @@ class ViewsWindow : public CefBrowserViewDelegate,
   void NavigateReload();
   void NavigateStop();
 
-  // Window operations.
-  void Show();
-  void Hide();
-  void Minimize();
-  void Maximize();
-  void SetBounds(const CefRect& bounds);
+  // Window operations (views_window_operations).
+  void Show() { operations_->Show(); }
+  void Hide() { operations_->Hide(); }
+  void Minimize() { operations_->Minimize(); }
+  void Maximize() { operations_->Maximize(); }
+  void SetBounds(const CefRect& bounds) { operations_->SetBounds(bounds); }
   void SetBrowserSize(const CefSize& size,
                       bool has_position,
-                      const CefPoint& position);
-  void SetFullscreen(bool fullscreen);
-  void SetAlwaysOnTop(bool on_top);
-  void SetTitlebarHeight(const std::optional<float>& height);
+                      const CefPoint& position) {
+    operations_->SetBrowserSize(size, has_position, position);
+  }
+  void SetFullscreen(bool fullscreen) {
+    operations_->SetFullscreen(fullscreen);
+  }
+  void SetAlwaysOnTop(bool on_top) { operations_->SetAlwaysOnTop(on_top); }
+  void SetTitlebarHeight(const std::optional<float>& height) {
+    operations_->SetTitlebarHeight(height);
+  }
   bool GetWindowRestorePreferences(cef_show_state_t& show_state,
-                                   std::optional<CefRect>& bounds);
-  bool OnSetFocus(cef_focus_source_t source);
-  void TakeFocus(bool next);
+                                   std::optional<CefRect>& bounds) {
+    return operations_->GetWindowRestorePreferences(show_state, bounds);
+  }
+  bool OnSetFocus(cef_focus_source_t source) {
+    return operations_->OnSetFocus(source);
+  }
+  void TakeFocus(bool next) { operations_->TakeFocus(next); }
   void OnBeforeContextMenu(CefRefPtr<CefMenuModel> model);
   void SetBrowserView(CefRefPtr<CefBrowserView> browser_view);
 
@@ -293,10 +304,14 @@ class ViewsWindow : public CefBrowserViewDelegate,
       CefRefPtr<CefBrowserView> browser_view,
       const CefBrowserSettings& settings,
       CefRefPtr<CefClient> client,
-      bool is_devtools) override;
+      bool is_devtools) override {
+    return operations_->GetDelegateForPopupBrowserView(client, is_devtools);
+  }
   bool OnPopupBrowserViewCreated(CefRefPtr<CefBrowserView> browser_view,
                                  CefRefPtr<CefBrowserView> popup_browser_view,
-                                 bool is_devtools) override;
+                                 bool is_devtools) override {
+    return operations_->OnPopupBrowserViewCreated(popup_browser_view);
+  }
   ChromeToolbarType GetChromeToolbarType(
       CefRefPtr<CefBrowserView> browser_view) override;
   bool UseFramelessWindowForPictureInPicture(
@@ -307,23 +322,32 @@ class ViewsWindow : public CefBrowserViewDelegate,
       CefRefPtr<CefBrowserView> browser_view) override;
   cef_runtime_style_t GetBrowserRuntimeStyle() override;
 
-  // CefButtonDelegate methods:
-  void OnButtonPressed(CefRefPtr<CefButton> button) override;
+  // CefButtonDelegate methods (views_window_keys):
+  void OnButtonPressed(CefRefPtr<CefButton> button) override {
+    keys_->OnButtonPressed(button);
+  }
 
-  // CefMenuButtonDelegate methods:
+  // CefMenuButtonDelegate methods (views_window_commands):
   void OnMenuButtonPressed(
       CefRefPtr<CefMenuButton> menu_button,
       const CefPoint& screen_point,
-      CefRefPtr<CefMenuButtonPressedLock> button_pressed_lock) override;
+      CefRefPtr<CefMenuButtonPressedLock> button_pressed_lock) override {
+    commands_->OnMenuButtonPressed(menu_button, screen_point);
+  }
 
-  // CefMenuModelDelegate methods:
+  // CefMenuModelDelegate methods, of the menu button's menu and the tab
+  // context menu (views_window_commands):
   void ExecuteCommand(CefRefPtr<CefMenuModel> menu_model,
                       int command_id,
-                      cef_event_flags_t event_flags) override;
+                      cef_event_flags_t event_flags) override {
+    commands_->ExecuteCommand(command_id);
+  }
 
-  // CefTextfieldDelegate methods:
+  // CefTextfieldDelegate methods (views_window_keys):
   bool OnKeyEvent(CefRefPtr<CefTextfield> textfield,
-                  const CefKeyEvent& event) override;
+                  const CefKeyEvent& event) override {
+    return keys_->OnAddressKeyEvent(textfield, event);
+  }
 
   // CefWindowDelegate methods:
   void OnWindowCreated(CefRefPtr<CefWindow> window) override;
@@ -349,9 +373,14 @@ class ViewsWindow : public CefBrowserViewDelegate,
   bool CanMaximize(CefRefPtr<CefWindow> window) override;
   bool CanMinimize(CefRefPtr<CefWindow> window) override;
   bool CanClose(CefRefPtr<CefWindow> window) override;
-  bool OnAccelerator(CefRefPtr<CefWindow> window, int command_id) override;
+  // The window's keys (views_window_keys).
+  bool OnAccelerator(CefRefPtr<CefWindow> window, int command_id) override {
+    return keys_->OnAccelerator(window, command_id);
+  }
   bool OnKeyEvent(CefRefPtr<CefWindow> window,
-                  const CefKeyEvent& event) override;
+                  const CefKeyEvent& event) override {
+    return keys_->OnWindowKeyEvent(event);
+  }
   void OnThemeColorsChanged(CefRefPtr<CefWindow> window,
                             bool chrome_theme) override;
   cef_runtime_style_t GetWindowRuntimeStyle() override;
@@ -365,52 +394,101 @@ class ViewsWindow : public CefBrowserViewDelegate,
                        const CefRect& new_bounds) override;
   void OnThemeChanged(CefRefPtr<CefView> view) override;
 
-  // PennyloomTabManager::Observer methods:
-  void OnTabCreated(int index, const TabState& state) override;
-  void OnTabClosed(int index) override;
-  void OnTabActivated(int index) override;
-  void OnTabUpdated(int index, const TabState& state) override;
-  void OnTabMoved(int from_index, int to_index) override;
+  // PennyloomTabManager::Observer methods (views_window_tab_observer):
+  void OnTabCreated(int index, const TabState& state) override {
+    tab_observer_->OnTabCreated(index, state);
+  }
+  void OnTabClosed(int index) override { tab_observer_->OnTabClosed(index); }
+  void OnTabActivated(int index) override {
+    tab_observer_->OnTabActivated(index);
+  }
+  void OnTabUpdated(int index, const TabState& state) override {
+    tab_observer_->OnTabUpdated(index, state);
+  }
+  void OnTabMoved(int from_index, int to_index) override {
+    tab_observer_->OnTabMoved(from_index, to_index);
+  }
 
   // The tab context menu of the tab strip page, at the screen point (x, y).
-  void ShowTabContextMenu(int tab_index, int x, int y);
+  void ShowTabContextMenu(int tab_index, int x, int y) {
+    tab_context_menu_->Show(tab_index, x, y);
+  }
 
-  // Per-tab sidebars.
-  void ToggleSidebar();
+  // Per-tab sidebars (views_window_sidebars).
+  void ToggleSidebar() { sidebars_->Toggle(); }
   void DestroyOmnibar();
   // Loads |url| unchanged in the active browser's main frame.
   void LoadInActiveBrowser(const std::string& url);
-  void ShowSidebarForWatching();
-  void OnSidebarReady(int tab_index);
-  CefRefPtr<PennyloomSidebar> GetActiveSidebar();
-  CefRefPtr<PennyloomSidebar> GetSidebarForTab(int tab_index);
-  int FindTabIndexBySidebarBrowserId(int browser_id);
+  void ShowSidebarForWatching() { sidebars_->ShowForWatching(); }
+  void OnSidebarReady(int tab_index) { sidebars_->OnSidebarReady(tab_index); }
+  CefRefPtr<PennyloomSidebar> GetActiveSidebar() {
+    return sidebars_->GetActive();
+  }
+  CefRefPtr<PennyloomSidebar> GetSidebarForTab(int tab_index) {
+    return sidebars_->GetForTab(tab_index);
+  }
+  int FindTabIndexBySidebarBrowserId(int browser_id) {
+    return sidebars_->FindTabIndexByBrowserId(browser_id);
+  }
 
   // Product page scripts in the active tab and the per-tab page state the
-  // bridge reports. UI thread.
-  void InjectWatchButton(const std::string& url);
+  // bridge reports (views_window_page_scripts). UI thread.
+  void InjectWatchButton(const std::string& url) {
+    page_scripts_->InjectWatchButton(url);
+  }
   void InjectExpeditionOverlay(const std::string& expedition_id,
-                               const std::string& injection_points_json);
+                               const std::string& injection_points_json) {
+    page_scripts_->InjectExpeditionOverlay(expedition_id,
+                                           injection_points_json);
+  }
   void UpdateExpeditionOverlay(const std::string& expedition_json,
-                               const std::string& identifier_product);
-  bool IsExpeditionOverlayInjected();
-  void RemoveExpeditionOverlay();
+                               const std::string& identifier_product) {
+    page_scripts_->UpdateExpeditionOverlay(expedition_json, identifier_product);
+  }
+  bool IsExpeditionOverlayInjected() {
+    return page_scripts_->IsExpeditionOverlayInjected();
+  }
+  void RemoveExpeditionOverlay() { page_scripts_->RemoveExpeditionOverlay(); }
   // Shows an expedition's progress in the omnibar.
   void OnExpeditionStateChanged(int progress,
                                 bool complete,
                                 int offers,
-                                bool error);
+                                bool error) {
+    page_scripts_->OnExpeditionStateChanged(progress, complete, offers, error);
+  }
   void CacheExpeditionState(int tab_index,
                             int progress,
                             bool complete,
                             int offers,
-                            bool error);
-  void CacheProductPageState(int tab_index, bool is_product_page);
-  void CacheIdentifierProduct(int tab_index, const std::string& identifier);
-  std::string GetActiveTabIdentifierProduct();
-  bool IsActiveTabProductPage();
+                            bool error) {
+    page_scripts_->CacheExpeditionState(tab_index, progress, complete, offers,
+                                        error);
+  }
+  void CacheProductPageState(int tab_index, bool is_product_page) {
+    page_scripts_->CacheProductPageState(tab_index, is_product_page);
+  }
+  void CacheIdentifierProduct(int tab_index, const std::string& identifier) {
+    page_scripts_->CacheIdentifierProduct(tab_index, identifier);
+  }
+  std::string GetActiveTabIdentifierProduct() {
+    return page_scripts_->GetActiveTabIdentifierProduct();
+  }
+  bool IsActiveTabProductPage() {
+    return page_scripts_->IsActiveTabProductPage();
+  }
 
  private:
+  // The parts that do the window's work reach its views and state.
+  friend class ViewsWindowCommands;
+  friend class ViewsWindowKeys;
+  friend class ViewsWindowOmnibar;
+  friend class ViewsWindowOperations;
+  friend class ViewsWindowPageScripts;
+  friend class ViewsWindowPageState;
+  friend class ViewsWindowSidebars;
+  friend class ViewsWindowTabContextMenu;
+  friend class ViewsWindowTabObserver;
+
   ViewsWindow(WindowType type,
               Delegate* delegate,
               CefRefPtr<CefBrowserView> browser_view,
@@ -420,56 +498,22 @@ class ViewsWindow : public CefBrowserViewDelegate,
   // native one built here.
   bool HasChromeToolbar() const;
 
-  void CreateMenuModel();
   CefRefPtr<CefLabelButton> CreateBrowseButton(const std::string& label,
                                                int id);
   CefRefPtr<CefMenuButton> CreateMenuButton();
   CefRefPtr<CefView> CreateLocationBar();
 
   void AddBrowserView();
+  // The container of the tabs beside the sidebar, in the content row.
+  void AddTabsContainer(CefRefPtr<CefBoxLayout> content_layout);
+  // The address the first tab opens.
+  std::string FirstTabUrl();
   void AddControls();
   void AddOverlayControls();
   void AddOverlayBrowser();
-  void AddAccelerators();
-  void UpdateToolbarButtonState();
 
-  void SetMenuFocusable(bool focusable);
   void ShowTopControls(bool show);
-  void RequestBrowserFocus();
-  void MaybeRequestBrowserFocus();
-
-  // Carries out a command reached by one of the window's keys (see the
-  // command table); true when handled.
-  bool HandleCommandKey(int command_id);
-  void WatchThisPage();
-  void OpenNewWindow(CefRefPtr<CefRequestContext> request_context);
-  void ExecuteTabCommand(int command_id);
-  // Activates the tab |step| places to the right (wrapping); with fewer
-  // than two tabs nothing changes.
-  void SelectNeighbourTab(int step);
-
-  void CreateSidebarForTab(int tab_index);
-  void ActivateSidebarForTab(int tab_index);
-
-  CefRefPtr<CefFrame> GetActiveMainFrame();
-  // The active tab's page state, made when absent; null without tabs.
-  ExpeditionStateCache* ActiveTabPageState();
-  // The active tab's page state when it has one.
-  const ExpeditionStateCache* FindActiveTabPageState() const;
-  // The omnibar's product mark and price search as cached for |tab_index|.
-  void RestoreExpeditionDisplay(int tab_index);
-  void DestroySidebarForTab(int tab_index);
-  // Puts |sidebar|'s view into the container, which creates its browser the
-  // first time.
-  void AttachSidebarView(CefRefPtr<PennyloomSidebar> sidebar);
-  // Makes the page of the active tab's hidden sidebar once that tab has
-  // loaded a web page (the start page and other internal pages need none).
-  void MakeSidebarPageIfDue(int tab_index);
-  // Shows or collapses |sidebar| with the container, then lays out again.
-  void ApplySidebarVisibility(CefRefPtr<PennyloomSidebar> sidebar,
-                              bool visible);
-  void RelayoutSidebarContainer();
-  SidebarContainerDelegate* sidebar_container_delegate() const;
+  void RequestBrowserFocus() { operations_->RequestBrowserFocus(); }
 
   // Forces the window to lay out again (native window helper).
   void NudgeWindow();
@@ -497,7 +541,6 @@ class ViewsWindow : public CefBrowserViewDelegate,
 
   CefRefPtr<CefWindow> window_;
 
-  CefRefPtr<CefMenuModel> menu_button_model_;
   CefRefPtr<CefView> toolbar_;
   bool native_toolbar_ = false;
   CefRefPtr<CefMenuButton> menu_button_;
@@ -525,38 +568,23 @@ class ViewsWindow : public CefBrowserViewDelegate,
   CefRefPtr<PennyloomOmnibarDropdownHtml> omnibar_dropdown_html_;
   CefRefPtr<FindBar> find_bar_;
   CefRefPtr<PennyloomTabManager> tab_manager_;
-  std::map<int, CefRefPtr<PennyloomSidebar>> sidebars_;
-  CefRefPtr<CefPanel> sidebar_container_;
-  CefRefPtr<CefPanelDelegate> sidebar_container_delegate_;
-  int active_sidebar_tab_index_ = -1;
-  bool sidebar_toggle_in_progress_ = false;
-  std::map<int, bool> sidebar_visible_by_tab_;
-  std::map<int, ExpeditionStateCache> expedition_state_by_tab_;
-  std::map<int, std::string> last_sidebar_url_by_tab_;
-  // The tab the open tab context menu belongs to, and its browser, by which
-  // a command finds the tab again after the tab list has changed.
-  int context_menu_tab_index_ = -1;
-  int context_menu_browser_id_ = -1;
-  CefRefPtr<CefMenuModel> tab_context_menu_model_;
-  bool sidebar_visible_ = false;
 
   std::optional<float> default_titlebar_height_;
   std::optional<float> override_titlebar_height_;
 
-  std::string last_title_;
-  bool is_loading_ = false;
-  bool can_go_back_ = false;
-  bool can_go_forward_ = false;
-  bool is_signed_in_ = false;
-
-  std::vector<CefDraggableRegion> last_draggable_regions_;
-  CefRefPtr<CefBrowserView> last_regions_source_view_;
-
-  // Focus bookkeeping for the Alt key.
-  bool menu_has_focus_ = false;
-  int last_focused_view_ = 0;
-
   std::optional<CefRect> last_normal_bounds_;
+
+  // The window's work by concern. They point back at this window, which
+  // owns them; none holds a reference to it.
+  std::unique_ptr<ViewsWindowPageState> page_state_;
+  std::unique_ptr<ViewsWindowSidebars> sidebars_;
+  std::unique_ptr<ViewsWindowPageScripts> page_scripts_;
+  std::unique_ptr<ViewsWindowTabObserver> tab_observer_;
+  std::unique_ptr<ViewsWindowTabContextMenu> tab_context_menu_;
+  std::unique_ptr<ViewsWindowOmnibar> omnibar_handler_;
+  std::unique_ptr<ViewsWindowOperations> operations_;
+  std::unique_ptr<ViewsWindowKeys> keys_;
+  std::unique_ptr<ViewsWindowCommands> commands_;
 
   IMPLEMENT_REFCOUNTING(ViewsWindow);
 };

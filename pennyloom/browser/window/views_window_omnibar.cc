@@ -1,0 +1,104 @@
+#include "pennyloom/browser/window/views_window_omnibar.h"
+
+#include "include/cef_parser.h"
+#include "include/wrapper/cef_helpers.h"
+#include "pennyloom/browser/window/views_window.h"
+#include "pennyloom/browser/window/views_window_util.h"
+
+namespace client {
+
+using views_window_util::Trace;
+
+ViewsWindowOmnibar::ViewsWindowOmnibar(ViewsWindow& owner) : owner_(owner) {}
+
+void ViewsWindowOmnibar::OnNavigate(const std::string& url) {
+  CEF_REQUIRE_UI_THREAD();
+  Trace("PENNYLOOM-DBG: OnOmnibarNavigate url=%s\n", url.c_str());
+  owner_.LoadInActiveBrowser(url);
+}
+
+void ViewsWindowOmnibar::OnSearch(const std::string& query) {
+  CEF_REQUIRE_UI_THREAD();
+  Trace("PENNYLOOM-DBG: OnOmnibarSearch query=%s\n", query.c_str());
+  const std::string address =
+      "pennyloom://search/?q=" + CefURIEncode(query, false).ToString();
+  Trace("PENNYLOOM-DBG: OnOmnibarSearch navigating to: %s\n", address.c_str());
+  owner_.LoadInActiveBrowser(address);
+}
+
+void ViewsWindowOmnibar::OnAction(const std::string& action_id) {
+  CEF_REQUIRE_UI_THREAD();
+  Trace("PENNYLOOM-DBG: OnOmnibarAction action_id=%s\n", action_id.c_str());
+  if (action_id == "toggle-sidebar") {
+    owner_.ToggleSidebar();
+  } else if (action_id == "sign-in" && owner_.with_sidebar_) {
+    if (CefRefPtr<PennyloomSidebar> sidebar = owner_.GetActiveSidebar()) {
+      sidebar->SendShowSignInMessage();
+    }
+  }
+}
+
+void ViewsWindowOmnibar::OnExpeditionClicked() {
+  CEF_REQUIRE_UI_THREAD();
+  Trace("PENNYLOOM-DBG: OnOmnibarExpeditionClicked - toggling sidebar\n");
+  if (!owner_.IsOnInternalPage()) {
+    owner_.ToggleSidebar();
+  }
+}
+
+void ViewsWindowOmnibar::OnFocusChanged(bool focused) {
+  CEF_REQUIRE_UI_THREAD();
+  Trace("PENNYLOOM-DBG: OnOmnibarFocusChanged focused=%d\n", focused);
+}
+
+void ViewsWindowOmnibar::ShowDropdown(const std::string& suggestions_json,
+                                      int selected_index,
+                                      int count) {
+  CEF_REQUIRE_UI_THREAD();
+  if (owner_.omnibar_dropdown_html_) {
+    owner_.omnibar_dropdown_html_->ShowWithSuggestions(suggestions_json,
+                                                       selected_index, count);
+  }
+}
+
+void ViewsWindowOmnibar::HideDropdown() {
+  CEF_REQUIRE_UI_THREAD();
+  if (owner_.omnibar_dropdown_html_) {
+    owner_.omnibar_dropdown_html_->Hide();
+  }
+}
+
+void ViewsWindowOmnibar::OnSuggestionSelected(int index) {
+  CEF_REQUIRE_UI_THREAD();
+  HideDropdown();
+  if (owner_.omnibar_html_) {
+    owner_.omnibar_html_->ExecuteJavaScript(
+        "window.postMessage({type:'executeSelection',data:{index:" +
+        std::to_string(index) + "}}, '*');");
+  }
+}
+
+void ViewsWindowOmnibar::FocusAddress(bool with_dropdown) {
+  if (owner_.omnibar_) {
+    owner_.omnibar_->GetTextField()->RequestFocus();
+    return;
+  }
+  if (owner_.omnibar_html_) {
+    if (with_dropdown) {
+      owner_.omnibar_html_->Focus();
+    } else {
+      owner_.omnibar_html_->FocusWithoutDropdown();
+    }
+    return;
+  }
+  if (owner_.location_bar_) {
+    owner_.location_bar_->RequestFocus();
+    // The address is focused to be replaced: select it, so that typing
+    // does not append to the current page's URL.
+    if (CefRefPtr<CefTextfield> field = owner_.location_bar_->AsTextfield()) {
+      field->SelectAll(/*reversed=*/false);
+    }
+  }
+}
+
+}  // namespace client

@@ -1,0 +1,207 @@
+#include "pennyloom/browser/window/views_window_page_scripts.h"
+
+#include "include/base/cef_logging.h"
+#include "include/wrapper/cef_helpers.h"
+#include "pennyloom/browser/window/expedition_page_scripts.h"
+#include "pennyloom/browser/window/views_window.h"
+#include "pennyloom/browser/window/views_window_util.h"
+
+namespace client {
+
+using views_window_util::KeyAfterMove;
+using views_window_util::Rekey;
+using views_window_util::Trace;
+
+ViewsWindowPageScripts::ViewsWindowPageScripts(ViewsWindow& owner)
+    : owner_(owner) {}
+
+bool ViewsWindowPageScripts::IsExpeditionOverlayInjected() {
+  const ExpeditionStateCache* state = FindActiveTabPageState();
+  return state && state->overlay_injected;
+}
+
+void ViewsWindowPageScripts::RemoveExpeditionOverlay() {
+  CEF_REQUIRE_UI_THREAD();
+  if (!IsExpeditionOverlayInjected()) {
+    return;
+  }
+  if (CefRefPtr<CefFrame> frame = GetActiveMainFrame()) {
+    frame->ExecuteJavaScript(expedition_page_scripts::RemoveOverlayScript(),
+                             frame->GetURL(), 0);
+    Trace("PENNYLOOM: RemoveExpeditionOverlay\n");
+  }
+  if (ExpeditionStateCache* state = ActiveTabPageState()) {
+    state->overlay_injected = false;
+  }
+}
+
+void ViewsWindowPageScripts::InjectWatchButton(const std::string& url) {
+  CEF_REQUIRE_UI_THREAD();
+  if (owner_.omnibar_html_) {
+    owner_.omnibar_html_->SetProductPage(true);
+  }
+  if (!owner_.browser_view_) {
+    return;
+  }
+  CefRefPtr<CefFrame> frame = GetActiveMainFrame();
+  if (!frame) {
+    return;
+  }
+  frame->ExecuteJavaScript(expedition_page_scripts::WatchButtonScript(url),
+                           frame->GetURL(), 0);
+  LOG(INFO) << "PennyloomHTTP: Watch button injected for URL: " << url;
+}
+
+void ViewsWindowPageScripts::InjectExpeditionOverlay(
+    const std::string& expedition_id,
+    const std::string& injection_points_json) {
+  CEF_REQUIRE_UI_THREAD();
+  if (IsExpeditionOverlayInjected()) {
+    return;
+  }
+  if (!owner_.GetActiveBrowser()) {
+    Trace("PENNYLOOM: InjectExpeditionOverlay - no browser available\n");
+    return;
+  }
+  CefRefPtr<CefFrame> frame = GetActiveMainFrame();
+  if (!frame) {
+    return;
+  }
+  frame->ExecuteJavaScript(expedition_page_scripts::InjectOverlayScript(
+                               expedition_id, injection_points_json),
+                           frame->GetURL(), 0);
+  // Recorded whether or not the page offers a place: the overlay is tried
+  // once per page.
+  if (ExpeditionStateCache* state = ActiveTabPageState()) {
+    state->overlay_injected = true;
+  }
+  Trace("PENNYLOOM: InjectExpeditionOverlay - injected for expedition %s\n",
+        expedition_id.c_str());
+}
+
+void ViewsWindowPageScripts::UpdateExpeditionOverlay(
+    const std::string& expedition_json,
+    const std::string& identifier_product) {
+  CEF_REQUIRE_UI_THREAD();
+  if (!IsExpeditionOverlayInjected()) {
+    return;
+  }
+  if (CefRefPtr<CefFrame> frame = GetActiveMainFrame()) {
+    frame->ExecuteJavaScript(expedition_page_scripts::UpdateOverlayScript(
+                                 expedition_json, identifier_product),
+                             frame->GetURL(), 0);
+  }
+}
+
+void ViewsWindowPageScripts::OnExpeditionStateChanged(int progress,
+                                                      bool complete,
+                                                      int offers,
+                                                      bool error) {
+  CEF_REQUIRE_UI_THREAD();
+  const auto state =
+      expedition_page_scripts::ButtonStateFor(progress, complete, error);
+  if (owner_.omnibar_html_) {
+    owner_.omnibar_html_->SetExpeditionState(state, progress, offers);
+  }
+  Trace(
+      "PENNYLOOM-DBG: OnExpeditionStateChanged progress=%d complete=%d "
+      "offers=%d error=%d\n",
+      progress, complete, offers, error);
+}
+
+void ViewsWindowPageScripts::CacheExpeditionState(int tab_index,
+                                                  int progress,
+                                                  bool complete,
+                                                  int offers,
+                                                  bool error) {
+  CEF_REQUIRE_UI_THREAD();
+  ExpeditionStateCache& state = state_by_tab_[tab_index];
+  state.progress = progress;
+  state.complete = complete;
+  state.offers = offers;
+  state.error = error;
+}
+
+void ViewsWindowPageScripts::CacheProductPageState(int tab_index,
+                                                   bool is_product_page) {
+  CEF_REQUIRE_UI_THREAD();
+  state_by_tab_[tab_index].is_product_page = is_product_page;
+}
+
+void ViewsWindowPageScripts::CacheIdentifierProduct(
+    int tab_index,
+    const std::string& identifier) {
+  CEF_REQUIRE_UI_THREAD();
+  state_by_tab_[tab_index].identifier_product = identifier;
+}
+
+std::string ViewsWindowPageScripts::GetActiveTabIdentifierProduct() {
+  const ExpeditionStateCache* state = FindActiveTabPageState();
+  return state ? state->identifier_product : std::string();
+}
+
+bool ViewsWindowPageScripts::IsActiveTabProductPage() {
+  const ExpeditionStateCache* state = FindActiveTabPageState();
+  return state && state->is_product_page;
+}
+
+void ViewsWindowPageScripts::ForgetOverlayOfTab(int tab_index) {
+  ExpeditionStateCache& state = state_by_tab_[tab_index];
+  if (state.overlay_injected) {
+    RemoveExpeditionOverlay();
+    state.overlay_injected = false;
+  }
+}
+
+void ViewsWindowPageScripts::OnTabActivated(int index) {
+  auto it = state_by_tab_.find(index);
+  const ExpeditionStateCache state =
+      it != state_by_tab_.end() ? it->second : ExpeditionStateCache();
+  if (owner_.omnibar_html_) {
+    owner_.omnibar_html_->SetProductPage(state.is_product_page);
+  }
+  OnExpeditionStateChanged(state.progress, state.complete, state.offers,
+                           state.error);
+  RemoveExpeditionOverlay();
+}
+
+void ViewsWindowPageScripts::OnTabInserted(int index) {
+  Rekey(state_by_tab_,
+        [index](int key) { return key >= index ? key + 1 : key; });
+}
+
+void ViewsWindowPageScripts::OnTabRemoved(int index) {
+  Rekey(state_by_tab_, [index](int key) {
+    return key == index ? -1 : (key > index ? key - 1 : key);
+  });
+}
+
+void ViewsWindowPageScripts::OnTabMoved(int from_index, int to_index) {
+  Rekey(state_by_tab_, [from_index, to_index](int key) {
+    return KeyAfterMove(key, from_index, to_index);
+  });
+}
+
+CefRefPtr<CefFrame> ViewsWindowPageScripts::GetActiveMainFrame() {
+  CefRefPtr<CefBrowser> browser = owner_.GetActiveBrowser();
+  return browser ? browser->GetMainFrame() : nullptr;
+}
+
+ExpeditionStateCache* ViewsWindowPageScripts::ActiveTabPageState() {
+  PennyloomTabManager* tabs = owner_.tab_manager_.get();
+  if (!tabs || tabs->GetActiveTabIndex() < 0) {
+    return nullptr;
+  }
+  return &state_by_tab_[tabs->GetActiveTabIndex()];
+}
+
+const ExpeditionStateCache* ViewsWindowPageScripts::FindActiveTabPageState()
+    const {
+  if (!owner_.tab_manager_) {
+    return nullptr;
+  }
+  auto it = state_by_tab_.find(owner_.tab_manager_->GetActiveTabIndex());
+  return it != state_by_tab_.end() ? &it->second : nullptr;
+}
+
+}  // namespace client

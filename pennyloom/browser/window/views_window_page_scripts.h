@@ -1,0 +1,80 @@
+#ifndef PENNYLOOM_BROWSER_WINDOW_VIEWS_WINDOW_PAGE_SCRIPTS_H_
+#define PENNYLOOM_BROWSER_WINDOW_VIEWS_WINDOW_PAGE_SCRIPTS_H_
+
+#include <map>
+#include <string>
+
+#include "include/cef_frame.h"
+
+namespace client {
+
+class ViewsWindow;
+
+// Per-tab page state of the product's page scripts.
+struct ExpeditionStateCache {
+  int progress = 0;
+  bool complete = false;
+  int offers = 0;
+  bool error = false;
+  bool overlay_injected = false;
+  bool is_product_page = false;
+  std::string identifier_product;
+};
+
+// The product's scripts in the active tab's page (the watch button and the
+// expedition overlay) and the per-tab page state the bridge reports, keyed
+// by tab index. Owned by the window; UI thread.
+class ViewsWindowPageScripts {
+ public:
+  explicit ViewsWindowPageScripts(ViewsWindow& owner);
+  ViewsWindowPageScripts(const ViewsWindowPageScripts&) = delete;
+  ViewsWindowPageScripts& operator=(const ViewsWindowPageScripts&) = delete;
+
+  void InjectWatchButton(const std::string& url);
+  void InjectExpeditionOverlay(const std::string& expedition_id,
+                               const std::string& injection_points_json);
+  void UpdateExpeditionOverlay(const std::string& expedition_json,
+                               const std::string& identifier_product);
+  bool IsExpeditionOverlayInjected();
+  void RemoveExpeditionOverlay();
+  void OnExpeditionStateChanged(int progress,
+                                bool complete,
+                                int offers,
+                                bool error);
+  void CacheExpeditionState(int tab_index,
+                            int progress,
+                            bool complete,
+                            int offers,
+                            bool error);
+  void CacheProductPageState(int tab_index, bool is_product_page);
+  void CacheIdentifierProduct(int tab_index, const std::string& identifier);
+  std::string GetActiveTabIdentifierProduct();
+  bool IsActiveTabProductPage();
+
+  // The tab at |tab_index| shows a new address: an overlay of its former
+  // page is gone.
+  void ForgetOverlayOfTab(int tab_index);
+  // The tab at |index| became active: the omnibar shows its cached state and
+  // an overlay recorded for it is removed.
+  void OnTabActivated(int index);
+
+  // The tab list changed; the per-tab state follows the indices.
+  void OnTabInserted(int index);
+  void OnTabRemoved(int index);
+  void OnTabMoved(int from_index, int to_index);
+  void Clear() { state_by_tab_.clear(); }
+
+ private:
+  CefRefPtr<CefFrame> GetActiveMainFrame();
+  // The active tab's page state, made when absent; null without tabs.
+  ExpeditionStateCache* ActiveTabPageState();
+  // The active tab's page state when it has one.
+  const ExpeditionStateCache* FindActiveTabPageState() const;
+
+  ViewsWindow& owner_;
+  std::map<int, ExpeditionStateCache> state_by_tab_;
+};
+
+}  // namespace client
+
+#endif  // PENNYLOOM_BROWSER_WINDOW_VIEWS_WINDOW_PAGE_SCRIPTS_H_

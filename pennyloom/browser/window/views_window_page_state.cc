@@ -1,0 +1,266 @@
+#include "pennyloom/browser/window/views_window_page_state.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "include/base/cef_logging.h"
+#include "include/wrapper/cef_helpers.h"
+#include "pennyloom/browser/window/views_window.h"
+#include "pennyloom/browser/window/views_window_util.h"
+
+namespace client {
+
+using views_window_util::IsInternalAddress;
+using views_window_util::Trace;
+
+namespace {
+
+// The larger side of a window icon made from a page's favicon.
+constexpr int kFaviconSize = 16;
+
+void SetViewEnabled(CefRefPtr<CefWindow> window, int id, bool enable) {
+  if (CefRefPtr<CefView> view = window->GetViewForID(id)) {
+    view->SetEnabled(enable);
+  }
+}
+
+}  // namespace
+
+CefRefPtr<CefImage> FitImageToFaviconSize(CefRefPtr<CefImage> image) {
+  if (!image || image->IsEmpty()) {
+    return nullptr;
+  }
+  const int width = static_cast<int>(image->GetWidth());
+  const int height = static_cast<int>(image->GetHeight());
+  const int larger = std::max(width, height);
+  if (larger <= 0) {
+    return nullptr;
+  }
+  if (larger <= kFaviconSize) {
+    return image;
+  }
+
+  // Read the pixels at 1x and average them down to fit 16 pixels.
+  int src_width = 0;
+  int src_height = 0;
+  CefRefPtr<CefBinaryValue> bitmap =
+      image->GetAsBitmap(1.0f, CEF_COLOR_TYPE_BGRA_8888,
+                         CEF_ALPHA_TYPE_PREMULTIPLIED, src_width, src_height);
+  if (!bitmap || src_width <= 0 || src_height <= 0 ||
+      bitmap->GetSize() < static_cast<size_t>(src_width) * src_height * 4) {
+    return nullptr;
+  }
+  std::vector<uint8_t> src(bitmap->GetSize());
+  bitmap->GetData(src.data(), src.size(), 0);
+
+  const int src_larger = std::max(src_width, src_height);
+  const int dst_width =
+      std::max(1, (src_width * kFaviconSize + src_larger / 2) / src_larger);
+  const int dst_height =
+      std::max(1, (src_height * kFaviconSize + src_larger / 2) / src_larger);
+  std::vector<uint8_t> dst(static_cast<size_t>(dst_width) * dst_height * 4);
+  for (int y = 0; y < dst_height; ++y) {
+    const int y0 = y * src_height / dst_height;
+    const int y1 = std::max(y0 + 1, (y + 1) * src_height / dst_height);
+    for (int x = 0; x < dst_width; ++x) {
+      const int x0 = x * src_width / dst_width;
+      const int x1 = std::max(x0 + 1, (x + 1) * src_width / dst_width);
+      uint32_t sum[4] = {0, 0, 0, 0};
+      for (int sy = y0; sy < y1; ++sy) {
+        for (int sx = x0; sx < x1; ++sx) {
+          const uint8_t* pixel =
+              &src[(static_cast<size_t>(sy) * src_width + sx) * 4];
+          for (int c = 0; c < 4; ++c) {
+            sum[c] += pixel[c];
+          }
+        }
+      }
+      const uint32_t count = static_cast<uint32_t>((y1 - y0) * (x1 - x0));
+      uint8_t* out = &dst[(static_cast<size_t>(y) * dst_width + x) * 4];
+      for (int c = 0; c < 4; ++c) {
+        out[c] = static_cast<uint8_t>((sum[c] + count / 2) / count);
+      }
+    }
+  }
+
+  CefRefPtr<CefImage> scaled = CefImage::CreateImage();
+  if (!scaled->AddBitmap(1.0f, dst_width, dst_height, CEF_COLOR_TYPE_BGRA_8888,
+                         CEF_ALPHA_TYPE_PREMULTIPLIED, dst.data(),
+                         dst.size())) {
+    return nullptr;
+  }
+  return scaled;
+}
+
+ViewsWindowPageState::ViewsWindowPageState(ViewsWindow& owner)
+    : owner_(owner) {}
+
+void ViewsWindowPageState::SetAddress(const std::string& url) {
+  CEF_REQUIRE_UI_THREAD();
+  Trace("PENNYLOOM-DBG: SetAddress url=%s\n", url.c_str());
+
+  if (!owner_.window_) {
+    Trace("PENNYLOOM-DBG: SetAddress - no window!\n");
+    return;
+  }
+  ShowAddress(url);
+
+  if (owner_.omnibar_html_ && IsInternalAddress(url)) {
+    owner_.omnibar_html_->SetProductPage(false);
+    owner_.omnibar_html_->SetExpeditionState(0, 0, 0);
+  }
+  if (owner_.omnibar_ && IsInternalAddress(url)) {
+    owner_.omnibar_->SetExpeditionState(0, 0, 0);
+  }
+  owner_.sidebars_->OnAddressChanged(url);
+}
+
+void ViewsWindowPageState::ShowAddress(const std::string& url) {
+  if (owner_.omnibar_html_) {
+    owner_.omnibar_html_->SetAddress(url);
+  } else if (owner_.omnibar_) {
+    owner_.omnibar_->SetAddress(url);
+  } else if (owner_.location_bar_) {
+    if (CefRefPtr<CefTextfield> textfield =
+            owner_.location_bar_->AsTextfield()) {
+      textfield->SetText(url);
+      // Unless the user is editing, show the start of the address, where
+      // the host is, also when the field is too narrow for all of it.
+      if (!textfield->HasFocus()) {
+        textfield->SelectRange(CefRange(0, 0));
+      }
+    }
+  }
+}
+
+void ViewsWindowPageState::SetTitle(const std::string& title) {
+  CEF_REQUIRE_UI_THREAD();
+  last_title_ = title;
+  if (owner_.window_) {
+    owner_.window_->SetTitle(title);
+  }
+}
+
+void ViewsWindowPageState::SetFavicon(CefRefPtr<CefImage> image) {
+  CEF_REQUIRE_UI_THREAD();
+
+  // A site controls its favicon: one of another size is scaled to fit, one
+  // that cannot be read is ignored.
+  CefRefPtr<CefImage> icon = FitImageToFaviconSize(image);
+  if (!icon) {
+    LOG(WARNING) << "Ignoring a favicon that cannot be used as window icon";
+    return;
+  }
+  if (owner_.window_) {
+    owner_.window_->SetWindowIcon(icon);
+  }
+}
+
+void ViewsWindowPageState::SetLoadingState(bool is_loading,
+                                           bool can_go_back,
+                                           bool can_go_forward) {
+  CEF_REQUIRE_UI_THREAD();
+  is_loading_ = is_loading;
+  can_go_back_ = can_go_back;
+  can_go_forward_ = can_go_forward;
+
+  if (owner_.omnibar_html_) {
+    owner_.omnibar_html_->SetLoading(is_loading);
+    owner_.omnibar_html_->SetNavigationState(can_go_back, can_go_forward);
+  }
+
+  if (owner_.window_ && owner_.with_controls_ && !owner_.HasChromeToolbar() &&
+      owner_.toolbar_) {
+    UpdateToolbarButtonState();
+  }
+}
+
+void ViewsWindowPageState::UpdateToolbarButtonState() {
+  CefRefPtr<CefWindow> window = owner_.window_;
+  if (!window) {
+    return;
+  }
+  SetViewEnabled(window, ViewsWindow::ID_BACK_BUTTON, can_go_back_);
+  SetViewEnabled(window, ViewsWindow::ID_FORWARD_BUTTON, can_go_forward_);
+  SetViewEnabled(window, ViewsWindow::ID_RELOAD_BUTTON, !is_loading_);
+  SetViewEnabled(window, ViewsWindow::ID_STOP_BUTTON, is_loading_);
+}
+
+void ViewsWindowPageState::SetDraggableRegions(
+    const std::vector<CefDraggableRegion>& regions,
+    CefRefPtr<CefBrowserView> source_view) {
+  CEF_REQUIRE_UI_THREAD();
+  if (!owner_.window_) {
+    return;
+  }
+
+  const bool from_source_view = !!source_view;
+  last_draggable_regions_ = regions;
+  last_regions_source_view_ = source_view ? source_view : owner_.browser_view_;
+
+  std::vector<CefDraggableRegion> window_regions = regions;
+  if (last_regions_source_view_) {
+    for (auto& region : window_regions) {
+      CefPoint origin(region.bounds.x, region.bounds.y);
+      last_regions_source_view_->ConvertPointToWindow(origin);
+      region.bounds.x = origin.x;
+      region.bounds.y = origin.y;
+    }
+  }
+
+  owner_.sidebars_->UpdateDraggableRegions(window_regions);
+  if (owner_.overlay_controls_) {
+    owner_.overlay_controls_->UpdateDraggableRegions(window_regions);
+  }
+  if (owner_.overlay_browser_) {
+    owner_.overlay_browser_->UpdateDraggableRegions(window_regions);
+  }
+
+  Trace(
+      "PENNYLOOM-DBG: SetDraggableRegions - %zu window regions applied "
+      "(source_view=%s)\n",
+      window_regions.size(), from_source_view ? "tab_strip" : "default");
+  for (size_t i = 0; i < window_regions.size(); ++i) {
+    const CefDraggableRegion& region = window_regions[i];
+    Trace("PENNYLOOM-DBG:   region[%zu]: x=%d y=%d w=%d h=%d draggable=%d\n", i,
+          region.bounds.x, region.bounds.y, region.bounds.width,
+          region.bounds.height, region.draggable ? 1 : 0);
+  }
+
+  owner_.window_->SetDraggableRegions(window_regions);
+}
+
+void ViewsWindowPageState::UpdateDraggableRegions() {
+  const std::vector<CefDraggableRegion> regions = last_draggable_regions_;
+  SetDraggableRegions(regions, last_regions_source_view_);
+}
+
+void ViewsWindowPageState::SetAuthState(bool signed_in) {
+  CEF_REQUIRE_UI_THREAD();
+  is_signed_in_ = signed_in;
+  Trace("PENNYLOOM: Auth state changed to %s\n",
+        signed_in ? "signed in" : "signed out");
+}
+
+bool ViewsWindowPageState::IsOnInternalPage() {
+  CEF_REQUIRE_UI_THREAD();
+  std::string url;
+  if (owner_.with_tabs_ && owner_.tab_manager_) {
+    const int index = owner_.tab_manager_->GetActiveTabIndex();
+    if (index >= 0) {
+      if (const TabState* state = owner_.tab_manager_->GetTabState(index)) {
+        url = state->url;
+      }
+    }
+  } else if (owner_.browser_view_) {
+    if (CefRefPtr<CefBrowser> browser = owner_.browser_view_->GetBrowser()) {
+      if (CefRefPtr<CefFrame> frame = browser->GetMainFrame()) {
+        url = frame->GetURL();
+      }
+    }
+  }
+  return url.size() >= 12 &&
+         url.starts_with(views_window_util::kInternalScheme);
+}
+
+}  // namespace client

@@ -1,0 +1,62 @@
+#ifndef PENNYLOOM_BROWSER_WINDOW_VIEWS_WINDOW_PAGE_STATE_H_
+#define PENNYLOOM_BROWSER_WINDOW_VIEWS_WINDOW_PAGE_STATE_H_
+
+#include <string>
+#include <vector>
+
+#include "include/cef_image.h"
+#include "include/views/cef_browser_view.h"
+
+namespace client {
+
+class ViewsWindow;
+
+// A favicon fitted for the window icon: an image no larger than 16 pixels is
+// kept, a larger one is scaled down to 16 pixels on its larger side, and an
+// empty or unreadable one gives null.
+CefRefPtr<CefImage> FitImageToFaviconSize(CefRefPtr<CefImage> image);
+
+// The active page's state as the window shows it: address, title, icon,
+// loading state and the draggable regions of the window's pages. Owned by
+// the window; UI thread.
+class ViewsWindowPageState {
+ public:
+  explicit ViewsWindowPageState(ViewsWindow& owner);
+  ViewsWindowPageState(const ViewsWindowPageState&) = delete;
+  ViewsWindowPageState& operator=(const ViewsWindowPageState&) = delete;
+
+  void SetAddress(const std::string& url);
+  void SetTitle(const std::string& title);
+  void SetFavicon(CefRefPtr<CefImage> image);
+  void SetLoadingState(bool is_loading, bool can_go_back, bool can_go_forward);
+  // Enables the native toolbar's buttons for the last loading state.
+  void UpdateToolbarButtonState();
+  void SetDraggableRegions(const std::vector<CefDraggableRegion>& regions,
+                           CefRefPtr<CefBrowserView> source_view);
+  void UpdateDraggableRegions();
+  // The tab strip's view may be the regions' source; kept, it would outlive
+  // its closed browser inside the window.
+  void ForgetRegionsSourceView() { last_regions_source_view_ = nullptr; }
+  void SetAuthState(bool signed_in);
+  bool IsOnInternalPage();
+
+  const std::string& last_title() const { return last_title_; }
+  bool is_signed_in() const { return is_signed_in_; }
+
+ private:
+  // The address shown in whichever address field the window has.
+  void ShowAddress(const std::string& url);
+
+  ViewsWindow& owner_;
+  std::string last_title_;
+  bool is_loading_ = false;
+  bool can_go_back_ = false;
+  bool can_go_forward_ = false;
+  bool is_signed_in_ = false;
+  std::vector<CefDraggableRegion> last_draggable_regions_;
+  CefRefPtr<CefBrowserView> last_regions_source_view_;
+};
+
+}  // namespace client
+
+#endif  // PENNYLOOM_BROWSER_WINDOW_VIEWS_WINDOW_PAGE_STATE_H_

@@ -1,0 +1,466 @@
+#include "pennyloom/browser/window/views_window_sidebars.h"
+
+#include "include/base/cef_logging.h"
+#include "include/wrapper/cef_helpers.h"
+#include "pennyloom/browser/sidebar/pennyloom_sidebar_client_handler.h"
+#include "pennyloom/browser/window/views_window.h"
+#include "pennyloom/browser/window/views_window_util.h"
+
+namespace client {
+
+using views_window_util::IsInternalAddress;
+using views_window_util::KeyAfterMove;
+using views_window_util::Rekey;
+using views_window_util::ShowsLoadedWebPage;
+using views_window_util::Trace;
+
+namespace {
+
+const char kSidebarUrl[] = "pennyloom://app/?view=cef-sidebar-product";
+
+}  // namespace
+
+ViewsWindowSidebars::ViewsWindowSidebars(ViewsWindow& owner) : owner_(owner) {}
+
+void ViewsWindowSidebars::AddContainer(CefRefPtr<CefPanel> content_panel,
+                                       CefRefPtr<CefBoxLayout> content_layout,
+                                       const char* trace_suffix) {
+  Trace("PENNYLOOM-DBG: AddBrowserView creating sidebar container panel%s\n",
+        trace_suffix);
+  container_delegate_ = new SidebarContainerDelegate();
+  container_ = CefPanel::CreatePanel(container_delegate_);
+  CefBoxLayoutSettings column_settings;
+  column_settings.horizontal = false;
+  container_->SetToBoxLayout(column_settings);
+  content_panel->AddChildView(container_);
+  content_layout->SetFlexForView(container_, 0);
+  visible_ = false;
+  container_delegate_->SetSidebarVisible(false);
+  Trace("PENNYLOOM-DBG: AddBrowserView sidebar container added%s\n",
+        trace_suffix);
+}
+
+void ViewsWindowSidebars::OnAddressChanged(const std::string& url) {
+  if (owner_.with_sidebar_ && container_ && container_delegate_) {
+    CefRefPtr<PennyloomSidebar> active_sidebar = GetActive();
+    if (IsInternalAddress(url)) {
+      visible_ = false;
+      RememberVisibilityOfActiveTab();
+      container_delegate_->SetSidebarVisible(false);
+      if (active_sidebar) {
+        active_sidebar->SetLayoutHidden(true);
+      }
+      if (CefRefPtr<CefView> parent = container_->GetParentView()) {
+        parent->InvalidateLayout();
+      }
+      owner_.UpdateDraggableRegions();
+      Trace(
+          "PENNYLOOM-DBG: SetAddress layout-hid sidebar for internal page: "
+          "%s\n",
+          url.c_str());
+    } else if (!visible_) {
+      container_delegate_->SetSidebarVisible(false);
+      if (active_sidebar) {
+        active_sidebar->SetLayoutHidden(true);
+      }
+    }
+  }
+
+  if (!owner_.with_sidebar_) {
+    return;
+  }
+  const int tab =
+      owner_.tab_manager_ ? owner_.tab_manager_->GetActiveTabIndex() : 0;
+  CefRefPtr<PennyloomSidebar> sidebar = GetForTab(tab);
+  Trace(
+      "PENNYLOOM-DBG: SetAddress sidebar check: with_sidebar_=%d "
+      "active_tab=%d sidebar=%p\n",
+      owner_.with_sidebar_, tab, static_cast<void*>(sidebar.get()));
+  if (!sidebar) {
+    return;
+  }
+  if (!sidebar->IsPageLoaded()) {
+    // The message would be lost; the page asks for the address once it is
+    // ready (OnSidebarReady), so nothing is recorded as sent.
+    Trace("PENNYLOOM-DBG: SetAddress sidebar not loaded yet\n");
+    return;
+  }
+  const std::string normalized = url.substr(0, url.find_first_of("?#"));
+  std::string& last_url = last_url_by_tab_[tab];
+  if (normalized == last_url) {
+    Trace("PENNYLOOM-DBG: SetAddress SKIPPING duplicate URL\n");
+    return;
+  }
+  // A sidebar page that is still loading drops the message; left unrecorded,
+  // it goes again when that sidebar reports ready (OnSidebarReady).
+  CefRefPtr<CefBrowser> sidebar_browser = sidebar->GetBrowser();
+  if (sidebar_browser && !sidebar_browser->IsLoading() &&
+      sidebar_browser->GetMainFrame() &&
+      sidebar_browser->GetMainFrame()->GetURL().ToString().starts_with(
+          views_window_util::kInternalScheme)) {
+    last_url = normalized;
+  }
+  owner_.page_scripts_->ForgetOverlayOfTab(tab);
+  Trace("PENNYLOOM-DBG: SetAddress SENDING url-changed to sidebar for %s\n",
+        url.c_str());
+  sidebar->SendURLChangedMessage(url);
+}
+
+void ViewsWindowSidebars::UpdateDraggableRegions(
+    std::vector<CefDraggableRegion>& regions) {
+  if (visible_) {
+    if (CefRefPtr<PennyloomSidebar> sidebar = GetActive()) {
+      sidebar->UpdateDraggableRegions(regions);
+    }
+  }
+}
+
+void ViewsWindowSidebars::OnTabInserted(int index) {
+  auto insert = [index](int key) { return key >= index ? key + 1 : key; };
+  Rekey(sidebars_, insert);
+  Rekey(visible_by_tab_, insert);
+  Rekey(last_url_by_tab_, insert);
+  if (active_tab_index_ >= index) {
+    ++active_tab_index_;
+  }
+  for (auto& [key, sidebar] : sidebars_) {
+    sidebar->SetTabIndex(key);
+  }
+  visible_by_tab_[index] = false;
+  Create(index);
+  if (owner_.tab_manager_ &&
+      owner_.tab_manager_->GetActiveTabIndex() == index) {
+    Activate(index);
+  }
+}
+
+void ViewsWindowSidebars::OnTabRemoved(int index) {
+  Destroy(index);
+  auto remove = [index](int key) {
+    return key == index ? -1 : (key > index ? key - 1 : key);
+  };
+  Rekey(sidebars_, remove);
+  for (auto& [key, sidebar] : sidebars_) {
+    sidebar->SetTabIndex(key);
+  }
+  Rekey(last_url_by_tab_, remove);
+  Rekey(visible_by_tab_, remove);
+  if (index < active_tab_index_) {
+    --active_tab_index_;
+  }
+}
+
+void ViewsWindowSidebars::OnTabMoved(int from_index, int to_index) {
+  auto move = [from_index, to_index](int key) {
+    return KeyAfterMove(key, from_index, to_index);
+  };
+  Rekey(sidebars_, move);
+  for (auto& [key, sidebar] : sidebars_) {
+    sidebar->SetTabIndex(key);
+  }
+  Rekey(last_url_by_tab_, move);
+  Rekey(visible_by_tab_, move);
+  if (active_tab_index_ >= 0) {
+    active_tab_index_ = KeyAfterMove(active_tab_index_, from_index, to_index);
+  }
+}
+
+void ViewsWindowSidebars::OnTabActivated(int index, const TabState* state) {
+  auto remembered = visible_by_tab_.find(index);
+  bool visible = remembered != visible_by_tab_.end() && remembered->second;
+  if (state && IsInternalAddress(state->url)) {
+    visible = false;
+  }
+  visible_ = visible;
+  Activate(index);
+}
+
+void ViewsWindowSidebars::Create(int tab_index) {
+  CEF_REQUIRE_UI_THREAD();
+  if (sidebars_.count(tab_index)) {
+    return;
+  }
+  CefRefPtr<PennyloomSidebar> sidebar =
+      new PennyloomSidebar(&owner_, tab_index);
+  sidebar->Initialize(new SidebarClientHandler(), kSidebarUrl,
+                      CefBrowserSettings(), owner_.request_context_);
+  auto remembered = visible_by_tab_.find(tab_index);
+  const bool visible =
+      remembered != visible_by_tab_.end() && remembered->second;
+  sidebar->SetLayoutHidden(!visible);
+  sidebars_[tab_index] = sidebar;
+  Trace("PENNYLOOM-DBG: Created sidebar for tab %d (total: %zu)\n", tab_index,
+        sidebars_.size());
+}
+
+void ViewsWindowSidebars::Activate(int tab_index) {
+  CEF_REQUIRE_UI_THREAD();
+  if (!container_ || tab_index == active_tab_index_) {
+    return;
+  }
+  if (CefRefPtr<PennyloomSidebar> previous = GetActive()) {
+    CefRefPtr<CefBrowserView> view = previous->GetBrowserView();
+    if (view && view->IsAttached()) {
+      container_->RemoveChildView(view);
+    }
+  }
+  CefRefPtr<PennyloomSidebar> sidebar = GetForTab(tab_index);
+  PennyloomTabManager* tabs = owner_.tab_manager_.get();
+  // A sidebar's page (and its renderer) comes into being when it is first
+  // shown, or once its tab has loaded a web page, which the web application
+  // has to see; until then it stays out of the container.
+  if (sidebar && (visible_ || sidebar->GetBrowser() ||
+                  (tabs && ShowsLoadedWebPage(tabs->GetTabState(tab_index))))) {
+    AttachView(sidebar);
+  }
+  active_tab_index_ = tab_index;
+  if (sidebar) {
+    sidebar->SetLayoutHidden(!visible_);
+    if (visible_) {
+      if (CefRefPtr<CefBrowser> browser = sidebar->GetBrowser()) {
+        browser->GetHost()->WasResized();
+      }
+    }
+  }
+  container_delegate_->SetSidebarVisible(visible_);
+  RelayoutContainer();
+  Trace("PENNYLOOM-DBG: Activated sidebar for tab %d (visible=%d)\n", tab_index,
+        visible_);
+}
+
+void ViewsWindowSidebars::Destroy(int tab_index) {
+  CEF_REQUIRE_UI_THREAD();
+  auto it = sidebars_.find(tab_index);
+  if (it == sidebars_.end()) {
+    return;
+  }
+  CefRefPtr<PennyloomSidebar> sidebar = it->second;
+  if (tab_index == active_tab_index_ && container_) {
+    CefRefPtr<CefBrowserView> view = sidebar->GetBrowserView();
+    if (view && view->IsAttached()) {
+      container_->RemoveChildView(view);
+    }
+    active_tab_index_ = -1;
+  }
+  sidebar->Destroy();
+  sidebars_.erase(tab_index);
+  last_url_by_tab_.erase(tab_index);
+  Trace("PENNYLOOM-DBG: Destroyed sidebar for tab %d (remaining: %zu)\n",
+        tab_index, sidebars_.size());
+}
+
+void ViewsWindowSidebars::MakePageIfDue(int tab_index) {
+  if (!owner_.with_sidebar_ || tab_index != active_tab_index_) {
+    return;
+  }
+  CefRefPtr<PennyloomSidebar> sidebar = GetForTab(tab_index);
+  if (sidebar && !sidebar->GetBrowser() &&
+      ShowsLoadedWebPage(owner_.tab_manager_->GetTabState(tab_index))) {
+    // Hidden, the view keeps its collapsed size; the page tells the web
+    // application the tab's address once it is ready (OnSidebarReady).
+    AttachView(sidebar);
+    RelayoutContainer();
+  }
+}
+
+void ViewsWindowSidebars::AttachView(CefRefPtr<PennyloomSidebar> sidebar) {
+  CefRefPtr<CefBrowserView> view = sidebar->GetBrowserView();
+  if (!container_ || !view || view->IsAttached()) {
+    return;
+  }
+  container_->AddChildView(view);
+  if (CefRefPtr<CefLayout> layout = container_->GetLayout()) {
+    if (CefRefPtr<CefBoxLayout> box = layout->AsBoxLayout()) {
+      box->SetFlexForView(view, 1);
+    }
+  }
+}
+
+void ViewsWindowSidebars::ApplyVisibility(CefRefPtr<PennyloomSidebar> sidebar,
+                                          bool visible) {
+  container_delegate_->SetSidebarVisible(visible);
+  if (sidebar && visible) {
+    AttachView(sidebar);
+  }
+  if (sidebar) {
+    sidebar->SetLayoutHidden(!visible);
+    if (CefRefPtr<CefBrowser> browser = sidebar->GetBrowser()) {
+      browser->GetHost()->WasResized();
+    }
+  }
+  RelayoutContainer();
+}
+
+void ViewsWindowSidebars::RelayoutContainer() {
+  if (container_ && container_->IsAttached()) {
+    if (CefRefPtr<CefView> parent = container_->GetParentView()) {
+      parent->InvalidateLayout();
+    }
+  }
+  owner_.UpdateDraggableRegions();
+}
+
+void ViewsWindowSidebars::RememberVisibilityOfActiveTab() {
+  if (owner_.tab_manager_) {
+    visible_by_tab_[owner_.tab_manager_->GetActiveTabIndex()] = visible_;
+  }
+}
+
+void ViewsWindowSidebars::Toggle() {
+  CEF_REQUIRE_UI_THREAD();
+  if (toggle_in_progress_) {
+    return;
+  }
+  const bool on_internal = owner_.IsOnInternalPage();
+  Trace(
+      "PENNYLOOM-DBG: ToggleSidebar called - container=%p delegate=%p "
+      "on_internal=%d\n",
+      static_cast<void*>(container_.get()),
+      static_cast<void*>(container_delegate_.get()), on_internal);
+  if (!container_ || !container_delegate_ || on_internal) {
+    return;
+  }
+  toggle_in_progress_ = true;
+  visible_ = !visible_;
+  RememberVisibilityOfActiveTab();
+  ApplyVisibility(GetActive(), visible_);
+  toggle_in_progress_ = false;
+  Trace("PENNYLOOM-DBG: ToggleSidebar done - visible=%d\n", visible_);
+}
+
+void ViewsWindowSidebars::ShowForWatching() {
+  CEF_REQUIRE_UI_THREAD();
+  CefRefPtr<PennyloomSidebar> sidebar = GetActive();
+  if (toggle_in_progress_ || owner_.IsOnInternalPage() || !sidebar) {
+    return;
+  }
+  if (!visible_ && container_ && container_delegate_) {
+    visible_ = true;
+    RememberVisibilityOfActiveTab();
+    ApplyVisibility(sidebar, true);
+  }
+  if (sidebar->GetBrowser()) {
+    // A page shown for the first time just now gets it once it is ready.
+    sidebar->PostToPage("window.postMessage({id:'navigate-to-watching'},'*');");
+    LOG(INFO) << "PENNYLOOM: Sent navigate-to-watching message to sidebar";
+  }
+}
+
+void ViewsWindowSidebars::WatchThisPage() {
+  if (owner_.IsOnInternalPage()) {
+    return;
+  }
+  CefRefPtr<PennyloomSidebar> sidebar = GetActive();
+  CefRefPtr<CefBrowser> browser = owner_.GetActiveBrowser();
+  if (!sidebar || !browser || !browser->GetMainFrame()) {
+    return;
+  }
+  const std::string url = browser->GetMainFrame()->GetURL();
+  if (!visible_ && container_ && container_delegate_) {
+    visible_ = true;
+    AttachView(sidebar);
+    container_delegate_->SetSidebarVisible(true);
+    if (container_->IsAttached()) {
+      if (CefRefPtr<CefView> parent = container_->GetParentView()) {
+        parent->InvalidateLayout();
+      }
+    }
+    owner_.UpdateDraggableRegions();
+  }
+  sidebar->SendNavigateMessage(url, "");
+  LOG(INFO) << "PENNYLOOM: Cmd+D - Watch This Page: " << url;
+}
+
+void ViewsWindowSidebars::OnSidebarReady(int tab_index) {
+  CEF_REQUIRE_UI_THREAD();
+  std::string& last_url = last_url_by_tab_[tab_index];
+  if (!last_url.empty()) {
+    Trace(
+        "PENNYLOOM: OnSidebarReady - tab %d already has URL '%s', skipping "
+        "re-send\n",
+        tab_index, last_url.c_str());
+    return;
+  }
+  const TabState* state = owner_.tab_manager_
+                              ? owner_.tab_manager_->GetTabState(tab_index)
+                              : nullptr;
+  CefRefPtr<CefBrowser> browser = state && state->browser_view
+                                      ? state->browser_view->GetBrowser()
+                                      : nullptr;
+  CefRefPtr<CefFrame> frame = browser ? browser->GetMainFrame() : nullptr;
+  if (!frame) {
+    return;
+  }
+  const std::string url = frame->GetURL();
+  if (url.empty() || url.starts_with("pennyloom://") ||
+      url.starts_with("pennyloom-colossix://") || url == "about:blank") {
+    Trace(
+        "PENNYLOOM: OnSidebarReady - tab %d URL is internal/empty, "
+        "skipping\n",
+        tab_index);
+    return;
+  }
+  if (CefRefPtr<PennyloomSidebar> sidebar = GetForTab(tab_index)) {
+    Trace("PENNYLOOM: OnSidebarReady - tab %d re-sending url-changed for: %s\n",
+          tab_index, url.c_str());
+    sidebar->SendURLChangedMessage(url);
+    last_url_by_tab_[tab_index] = url.substr(0, url.find_first_of("?#"));
+  }
+}
+
+CefRefPtr<PennyloomSidebar> ViewsWindowSidebars::GetActive() {
+  return active_tab_index_ >= 0 ? GetForTab(active_tab_index_) : nullptr;
+}
+
+CefRefPtr<PennyloomSidebar> ViewsWindowSidebars::GetForTab(int tab_index) {
+  auto it = sidebars_.find(tab_index);
+  return it != sidebars_.end() ? it->second : nullptr;
+}
+
+int ViewsWindowSidebars::FindTabIndexByBrowserId(int browser_id) {
+  for (const auto& [key, sidebar] : sidebars_) {
+    CefRefPtr<CefBrowser> browser = sidebar->GetBrowser();
+    if (browser && browser->GetIdentifier() == browser_id) {
+      return key;
+    }
+  }
+  return -1;
+}
+
+void ViewsWindowSidebars::ShowDevToolsOfActive() {
+  CefRefPtr<PennyloomSidebar> sidebar = GetActive();
+  if (sidebar && sidebar->IsValid()) {
+    if (CefRefPtr<CefBrowser> browser = sidebar->GetBrowser()) {
+      browser->GetHost()->ShowDevTools(CefWindowInfo(), nullptr,
+                                       CefBrowserSettings(), CefPoint());
+    }
+  }
+}
+
+void ViewsWindowSidebars::CloseBrowsers() {
+  for (auto& [tab_index, sidebar] : sidebars_) {
+    if (sidebar) {
+      if (CefRefPtr<CefBrowser> browser = sidebar->GetBrowser()) {
+        browser->GetHost()->CloseBrowser(true);
+      }
+    }
+  }
+}
+
+void ViewsWindowSidebars::DestroyAll() {
+  for (auto& [tab_index, sidebar] : sidebars_) {
+    if (sidebar) {
+      sidebar->Destroy();
+    }
+  }
+  sidebars_.clear();
+  container_ = nullptr;
+}
+
+void ViewsWindowSidebars::Clear() {
+  DestroyAll();
+  last_url_by_tab_.clear();
+  active_tab_index_ = -1;
+}
+
+}  // namespace client

@@ -1,0 +1,99 @@
+#include "pennyloom/browser/window/views_window_tab_observer.h"
+
+#include <string>
+
+#include "include/base/cef_logging.h"
+#include "include/wrapper/cef_helpers.h"
+#include "pennyloom/browser/window/views_window.h"
+
+namespace client {
+
+ViewsWindowTabObserver::ViewsWindowTabObserver(ViewsWindow& owner)
+    : owner_(owner) {}
+
+void ViewsWindowTabObserver::OnTabCreated(int index, const TabState& state) {
+  CEF_REQUIRE_UI_THREAD();
+  LOG(INFO) << "ViewsWindow: Tab created at index " << index
+            << " with title: " << state.title;
+  if (owner_.with_sidebar_) {
+    owner_.page_scripts_->OnTabInserted(index);
+    owner_.sidebars_->OnTabInserted(index);
+  }
+  owner_.SyncTabStripState();
+}
+
+void ViewsWindowTabObserver::OnTabClosed(int index) {
+  CEF_REQUIRE_UI_THREAD();
+  LOG(INFO) << "ViewsWindow: Tab closed at index " << index;
+  if (owner_.with_sidebar_) {
+    owner_.sidebars_->OnTabRemoved(index);
+    owner_.page_scripts_->OnTabRemoved(index);
+  }
+  owner_.SyncTabStripState();
+  if (owner_.tab_manager_ && owner_.tab_manager_->GetTabCount() == 0) {
+    owner_.Close(false);
+  }
+}
+
+void ViewsWindowTabObserver::OnTabActivated(int index) {
+  CEF_REQUIRE_UI_THREAD();
+  LOG(INFO) << "ViewsWindow: Tab activated at index " << index;
+  // The search belonged to the page shown before.
+  if (owner_.find_bar_) {
+    owner_.find_bar_->Hide();
+  }
+  const TabState* state =
+      owner_.tab_manager_ ? owner_.tab_manager_->GetTabState(index) : nullptr;
+  if (owner_.with_sidebar_ && !owner_.sidebars_->toggle_in_progress()) {
+    owner_.sidebars_->OnTabActivated(index, state);
+    owner_.page_scripts_->OnTabActivated(index);
+  }
+  if (state) {
+    // Copies: the calls below may change the tab list.
+    const std::string title = state->title;
+    const CefRefPtr<CefImage> favicon = state->favicon;
+    const std::string url = state->url;
+    const bool is_loading = state->is_loading;
+    const bool can_go_back = state->can_go_back;
+    const bool can_go_forward = state->can_go_forward;
+    owner_.SetTitle(title);
+    if (favicon) {
+      owner_.SetFavicon(favicon);
+    }
+    owner_.SetAddress(url);
+    owner_.SetLoadingState(is_loading, can_go_back, can_go_forward);
+  }
+  owner_.SyncTabStripState();
+}
+
+void ViewsWindowTabObserver::OnTabUpdated(int index, const TabState& state) {
+  CEF_REQUIRE_UI_THREAD();
+  if (owner_.tab_manager_ &&
+      owner_.tab_manager_->GetActiveTabIndex() == index) {
+    owner_.sidebars_->MakePageIfDue(index);
+    const std::string title = state.title;
+    const CefRefPtr<CefImage> favicon = state.favicon;
+    const bool is_loading = state.is_loading;
+    const bool can_go_back = state.can_go_back;
+    const bool can_go_forward = state.can_go_forward;
+    owner_.SetTitle(title);
+    if (favicon) {
+      owner_.SetFavicon(favicon);
+    }
+    owner_.SetLoadingState(is_loading, can_go_back, can_go_forward);
+  }
+  owner_.SyncTabStripState();
+}
+
+void ViewsWindowTabObserver::OnTabMoved(int from_index, int to_index) {
+  CEF_REQUIRE_UI_THREAD();
+  LOG(INFO) << "ViewsWindow: Tab moved from " << from_index << " to "
+            << to_index;
+  if (owner_.with_sidebar_) {
+    owner_.sidebars_->OnTabMoved(from_index, to_index);
+    owner_.page_scripts_->OnTabMoved(from_index, to_index);
+  }
+  owner_.SyncTabStripState();
+}
+
+}  // namespace client

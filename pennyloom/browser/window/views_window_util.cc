@@ -1,0 +1,42 @@
+#include "pennyloom/browser/window/views_window_util.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace client::views_window_util {
+
+void Trace(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  vfprintf(stderr, format, args);
+  va_end(args);
+  fflush(stderr);
+}
+
+bool IsInternalAddress(const std::string& url) {
+  return url.starts_with(kInternalScheme) ||
+         url.starts_with("pennyloom-colossix://search/") ||
+         url.starts_with("pennyloom-colossix://app/startpage");
+}
+
+bool ShowsLoadedWebPage(const TabState* state) {
+  return state && !state->is_loading && !state->url.empty() &&
+         !state->url.starts_with("about:") &&
+         !state->url.starts_with("pennyloom-colossix://") &&
+         !IsInternalAddress(state->url);
+}
+
+int KeyAfterMove(int key, int from, int to) {
+  if (key == from) {
+    return to;
+  }
+  if (from < to && key > from && key <= to) {
+    return key - 1;
+  }
+  if (to < from && key >= to && key < from) {
+    return key + 1;
+  }
+  return key;
+}
+
+}  // namespace client::views_window_util
