@@ -243,8 +243,8 @@ bool TabsEndToEndTest::RenderersBecome(int expected) {
 }
 
 // A tab of a web page brings two renderers, its page's and its hidden
-// sidebar's, whose web application has to see the page; a tab in the
-// background or on an internal page has no sidebar page.
+// sidebar's, whose web application has to see the page (a window test
+// checks that a tab on an internal page or in the background has none).
 TEST_F(TabsEndToEndTest, AWebPagesTabBringsItsPageAndItsSidebarsRenderers) {
   OnePageServer other_site(
       "<!doctype html><title>Other site</title><p>Another site.</p>");
@@ -280,11 +280,6 @@ TEST_F(TabsEndToEndTest, AWebPagesTabBringsItsPageAndItsSidebarsRenderers) {
   ASSERT_TRUE(OpenTab(third_site, "Other site")) << Log();
   ASSERT_TRUE(SidebarsReady(4)) << Log();
   EXPECT_TRUE(RenderersBecome(renderers + 4));
-
-  // A new tab on the start page adds its page's renderer only.
-  ASSERT_TRUE(XdoTool("key ctrl+t"));
-  ASSERT_TRUE(WindowTitled(kStartPageTitle)) << Log();
-  EXPECT_TRUE(RenderersBecome(renderers + 5));
 
   kill(pid_, SIGTERM);
   int exit_status = -1;
