@@ -11,7 +11,8 @@
 //   (c) a query no handler takes, answered "The query has been canceled".
 // The bare Qt WebEngine program makes as many calls of a web-channel slot
 // that returns its argument. The four programs take turns in every run; the
-// medians of the runs' mean round trips and their ratios are printed.
+// medians of the runs' mean round trips and their ratios are printed, and
+// beside them the median of each run's own ratio.
 //
 // Run (needs a display): scripts/with-display.sh
 //   build/bench/bridge_round_trip_benchmark [--runs=5] [--round-trips=2000]
@@ -34,6 +35,7 @@
 #include "pennyloom/browser/app/main_context_impl.h"
 #include "pennyloom/browser/client/default_client_handler.h"
 #include "shared/browser/client_app_browser.h"
+#include "shared/browser/main_message_loop_std.h"
 #include "timed/bench_process.h"
 #include "timed/round_trip_page.h"
 
@@ -173,6 +175,9 @@ int RunRouterChild(int argc, char** argv) {
   CefRefPtr<CefApp> app = client::CreateClientAppBrowser();
   int result = 0;
   {
+    // As the product's main sets it up: the window manager quits through it
+    // when the last browser has gone.
+    client::MainMessageLoopStd message_loop;
     client::MainContextImpl context(command_line, true);
     CefSettings settings;
     context.PopulateSettings(&settings);
@@ -189,7 +194,7 @@ int RunRouterChild(int argc, char** argv) {
         window_info, new BenchClient(),
         std::string("pennyloom://") + kPageHost + "/round_trips.html",
         CefBrowserSettings(), nullptr, nullptr);
-    CefRunMessageLoop();
+    message_loop.Run();
     context.Shutdown();
   }
   return result;
@@ -225,6 +230,8 @@ int main(int argc, char** argv) {
     std::string label;
     std::vector<std::string> argv;
     std::vector<double> us;
+    // The mean round trip of each run, 0 for a run that gave none.
+    std::vector<double> us_by_run;
   };
   std::vector<Program> programs;
   programs.push_back({"web-channel slot call (yardstick)",
@@ -249,6 +256,7 @@ int main(int argc, char** argv) {
     for (size_t turn = 0; turn < programs.size(); ++turn) {
       Program& program = programs[(run + turn) % programs.size()];
       const double us = RunOnce(program.argv, scratch.path());
+      program.us_by_run.push_back(us > 0 ? us : 0);
       if (us <= 0) {
         fprintf(stderr, "run %d: %s gave no result\n", run,
                 program.label.c_str());
@@ -261,13 +269,25 @@ int main(int argc, char** argv) {
   }
 
   const double yardstick = bench::Median(programs[0].us);
-  printf("\nMedian round trip (ratio to the yardstick):\n");
+  printf(
+      "\nMedian round trip (ratio to the yardstick; median of the runs' "
+      "own ratios):\n");
   bool complete = !programs[0].us.empty();
   for (const Program& program : programs) {
     const double median = bench::Median(program.us);
     complete = complete && !program.us.empty();
-    printf("  %-36s %8.1f us  %.2fx\n", program.label.c_str(), median,
-           yardstick > 0 ? median / yardstick : 0.0);
+    // Each run's ratio compares programs that ran minutes apart at most, so
+    // it follows a load that changes over the session better.
+    std::vector<double> run_ratios;
+    for (int run = 0; run < runs; ++run) {
+      const double yardstick_us = programs[0].us_by_run[run];
+      const double us = program.us_by_run[run];
+      if (yardstick_us > 0 && us > 0)
+        run_ratios.push_back(us / yardstick_us);
+    }
+    printf("  %-36s %8.1f us  %.2fx  %.2fx\n", program.label.c_str(), median,
+           yardstick > 0 ? median / yardstick : 0.0,
+           run_ratios.empty() ? 0.0 : bench::Median(run_ratios));
   }
   return complete ? 0 : 1;
 }
