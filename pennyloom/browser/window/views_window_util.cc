@@ -20,8 +20,13 @@ bool IsInternalAddress(const std::string& url) {
 }
 
 bool ShowsLoadedWebPage(const TabState* state) {
-  return state && !state->is_loading && !state->url.empty() &&
-         !state->url.starts_with("about:") &&
+  // A tab just made has its address but not yet its document: its sidebar
+  // waits for the page's load, so that it does not slow the page down.
+  CefRefPtr<CefBrowser> browser = state && state->browser_view
+                                      ? state->browser_view->GetBrowser()
+                                      : nullptr;
+  return browser && browser->HasDocument() && !state->is_loading &&
+         !state->url.empty() && !state->url.starts_with("about:") &&
          !state->url.starts_with("pennyloom-colossix://") &&
          !IsInternalAddress(state->url);
 }
