@@ -1,6 +1,8 @@
-// The message router over pages of one site that share one renderer (the
-// engine runs these tests with one process per site, as the browser asks):
-// many pages send queries at once, some persistent with several answers,
+// The message router over many pages of one site (the browser gives each
+// page a renderer of its own: in a renderer shared per site a Qt 6.4 page
+// dialog, a hang or a crash would reach every page of the site, and a drag
+// from a windowless page crashes the web engine): many pages send queries
+// at once, some persistent with several answers,
 // answered at once, later on the UI thread or from the IO thread, while
 // other pages of the site are opened and closed. Every page gets every one
 // of its answers and nothing of another page's, and the handlers hear each
@@ -10,12 +12,10 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "browser/browser_impl.h"
 #include "engine_test_util.h"
 #include "include/cef_task.h"
 #include "include/wrapper/cef_closure_task.h"
@@ -171,11 +171,6 @@ class SharedRendererBridgeTest : public ::testing::Test {
                          std::to_string(calls));
   }
 
-  static qint64 RendererOf(CefRefPtr<ConsoleClient> client) {
-    auto* browser = static_cast<cefqt::BrowserImpl*>(client->browser().get());
-    return browser && browser->page() ? browser->page()->renderProcessPid() : 0;
-  }
-
   EchoHandler handler_;
   std::vector<CefRefPtr<ConsoleClient>> clients_;
 };
@@ -215,12 +210,6 @@ TEST_F(SharedRendererBridgeTest, EachPageGetsAllItsAnswersAndNoOtherPages) {
       ADD_FAILURE() << "page p" << i << " console: " << line;
   }
   EXPECT_EQ(0, handler_.wrong_sender);
-  // They did share one renderer (else this test proves nothing).
-  std::set<qint64> renderers;
-  for (auto& page : pages)
-    renderers.insert(RendererOf(page));
-  EXPECT_EQ(1u, renderers.size());
-  EXPECT_EQ(0u, renderers.count(0));
 }
 
 // A page that keeps five queries and a persistent one going, while the

@@ -66,14 +66,6 @@ int main(int argc, char** argv) {
   }
   static char disable_gpu[] = "--disable-gpu";
   args.push_back(disable_gpu);
-  // One renderer per site, as the browser asks: the test pages of a site
-  // share a process, frames of other sites run in processes of their own.
-  static char site_per_process[] = "--site-per-process";
-  static char process_per_site[] = "--process-per-site";
-  static char no_spare[] = "--disable-features=SpareRendererForSitePerProcess";
-  args.push_back(site_per_process);
-  args.push_back(process_per_site);
-  args.push_back(no_spare);
   int engine_argc = static_cast<int>(args.size());
   args.push_back(nullptr);
 
