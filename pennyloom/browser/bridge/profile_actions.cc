@@ -1,16 +1,13 @@
 // The profile actions: list, create, switch (a new window on the profile's
 // request context), delete, and private windows on the in-memory context.
 
-#include <memory>
 #include <optional>
 
 #include "include/base/cef_logging.h"
-#include "pennyloom/browser/app/main_context.h"
 #include "pennyloom/browser/bridge/bridge_action.h"
 #include "pennyloom/browser/bridge/bridge_action_families.h"
 #include "pennyloom/browser/bridge/bridge_action_names.h"
 #include "pennyloom/browser/data/pennyloom_profile_manager.h"
-#include "pennyloom/browser/window/root_window.h"
 #include "pennyloom/browser/window/root_window_manager.h"
 
 namespace client::pennyloom_http {
@@ -36,16 +33,6 @@ std::optional<ProfileInfo> FindProfile(PennyloomProfileManager* profiles,
     }
   }
   return std::nullopt;
-}
-
-// Opens a normal window with controls whose browsers all use |context|.
-void OpenWindowWithRequestContext(CefRefPtr<CefRequestContext> context) {
-  auto config = std::make_unique<RootWindowConfig>();
-  config->with_controls = true;
-  config->with_osr = false;
-  config->request_context = context;
-  MainContext::Get()->GetRootWindowManager()->CreateRootWindow(
-      std::move(config));
 }
 
 void HandleGetProfilesAll(const ActionRequest& request) {
@@ -105,7 +92,7 @@ void HandleSwitchProfile(const ActionRequest& request) {
     return;
   }
   profiles->SetCurrentProfile(profile_id);
-  OpenWindowWithRequestContext(context);
+  OpenWindowWithControls(context);
   LOG(INFO) << "PennyloomHTTP: Created new window for profile: " << profile_id;
   AnswerSucceeded(request);
 }
@@ -139,7 +126,7 @@ void HandleOpenGuestWindow(const ActionRequest& request) {
     AnswerFailure(request, "Failed to get guest request context");
     return;
   }
-  OpenWindowWithRequestContext(context);
+  OpenWindowWithControls(context);
   LOG(INFO) << "PennyloomHTTP: Created guest window (ephemeral)";
   AnswerSucceeded(request);
 }

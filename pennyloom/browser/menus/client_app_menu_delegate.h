@@ -98,7 +98,6 @@ class ClientAppMenuDelegate : public platform::ApplicationDelegate,
       bool sidebar_qualifies);
   void OpenAppPage(const std::string& page);
   void LoadInWindowBrowser(const std::string& url);
-  void OpenWindow(CefRefPtr<CefRequestContext> request_context);
   void ShowSignInModal(const std::string& mode);
   void ShowWatchedProductModal(const std::string& path,
                                const std::string& title,

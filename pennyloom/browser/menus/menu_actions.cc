@@ -88,18 +88,6 @@ void ClientAppMenuDelegate::OpenAppPage(const std::string& page) {
   }
 }
 
-void ClientAppMenuDelegate::OpenWindow(
-    CefRefPtr<CefRequestContext> request_context) {
-  auto config = std::make_unique<RootWindowConfig>();
-  config->with_controls = true;
-  config->with_osr = false;
-  if (request_context) {
-    config->request_context = request_context;
-  }
-  MainContext::Get()->GetRootWindowManager()->CreateRootWindow(
-      std::move(config));
-}
-
 // File menu.
 
 void ClientAppMenuDelegate::MenuFileNewTab(platform::MenuItem* sender) {
@@ -119,7 +107,7 @@ void ClientAppMenuDelegate::MenuFileNewTab(platform::MenuItem* sender) {
 }
 
 void ClientAppMenuDelegate::MenuFileNewWindow(platform::MenuItem* sender) {
-  OpenWindow(nullptr);
+  OpenWindowWithControls(nullptr);
   LOG(INFO) << "PENNYLOOM: New window from File menu";
 }
 
@@ -131,7 +119,7 @@ void ClientAppMenuDelegate::MenuFileNewPrivateWindow(
     LOG(ERROR) << "PENNYLOOM: Failed to get guest request context";
     return;
   }
-  OpenWindow(guest_context);
+  OpenWindowWithControls(guest_context);
   LOG(INFO) << "PENNYLOOM: Created private window from File menu";
 }
 

@@ -1,7 +1,9 @@
 #include "pennyloom/browser/window/root_window_manager.h"
 
 #include <ctime>
+#include <memory>
 #include <sstream>
+#include <utility>
 
 #include "include/base/cef_logging.h"
 #include "include/cef_browser.h"
@@ -471,6 +473,15 @@ void RootWindowManager::CleanupOnUIThread() {
   image_cache_ = nullptr;
   temp_window_.reset();
   MainMessageLoop::Get()->Quit();
+}
+
+void OpenWindowWithControls(CefRefPtr<CefRequestContext> request_context) {
+  auto config = std::make_unique<RootWindowConfig>();
+  config->with_controls = true;
+  config->with_osr = false;
+  config->request_context = request_context;
+  MainContext::Get()->GetRootWindowManager()->CreateRootWindow(
+      std::move(config));
 }
 
 }  // namespace client

@@ -124,6 +124,11 @@ class RootWindowManager : public RootWindow::Delegate {
   std::unique_ptr<TempWindowMac> temp_window_;
 };
 
+// Opens a normal window with controls, drawn on screen, whose browsers use
+// |request_context| (null: the one the manager gives every window). Main
+// thread.
+void OpenWindowWithControls(CefRefPtr<CefRequestContext> request_context);
+
 }  // namespace client
 
 #endif  // PENNYLOOM_BROWSER_WINDOW_ROOT_WINDOW_MANAGER_H_

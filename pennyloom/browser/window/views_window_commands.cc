@@ -1,13 +1,9 @@
 #include "pennyloom/browser/window/views_window_commands.h"
 
-#include <memory>
-#include <utility>
-
 #include "include/base/cef_logging.h"
 #include "include/cef_i18n_util.h"
 #include "include/views/cef_display.h"
 #include "include/wrapper/cef_helpers.h"
-#include "pennyloom/browser/app/main_context.h"
 #include "pennyloom/browser/commands/command_menu.h"
 #include "pennyloom/browser/commands/command_table.h"
 #include "pennyloom/browser/data/pennyloom_profile_manager.h"
@@ -143,11 +139,11 @@ std::optional<bool> ViewsWindowCommands::ExecuteWindowCommand(int command_id) {
       if (CefRefPtr<CefRequestContext> guest_context =
               PennyloomProfileManager::GetInstance()
                   ->GetGuestRequestContext()) {
-        OpenNewWindow(guest_context);
+        OpenWindowWithControls(guest_context);
       }
       return true;
     case commands::kNewWindow:
-      OpenNewWindow(nullptr);
+      OpenWindowWithControls(nullptr);
       return true;
     case commands::kCloseWindow:
       if (!owner_.window_) {
@@ -187,7 +183,7 @@ std::optional<bool> ViewsWindowCommands::ExecuteTabCommand(int command_id) {
         OpenNewTab();
         return true;
       }
-      OpenNewWindow(nullptr);
+      OpenWindowWithControls(nullptr);
       return true;
     case commands::kCloseTab:
       if (has_tabs) {
@@ -295,18 +291,6 @@ void ViewsWindowCommands::OpenNewTab() {
     owner_.tab_manager_->ActivateTab(index);
     owner_.FocusAddress(/*with_dropdown=*/false);
   }
-}
-
-void ViewsWindowCommands::OpenNewWindow(
-    CefRefPtr<CefRequestContext> request_context) {
-  auto config = std::make_unique<RootWindowConfig>();
-  config->with_controls = true;
-  config->with_osr = false;
-  if (request_context) {
-    config->request_context = request_context;
-  }
-  MainContext::Get()->GetRootWindowManager()->CreateRootWindow(
-      std::move(config));
 }
 
 bool ViewsWindowCommands::CommandDispatch(int command_id) {

@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "include/cef_menu_model.h"
-#include "include/cef_request_context.h"
 #include "include/views/cef_menu_button.h"
 
 namespace client {
@@ -47,7 +46,6 @@ class ViewsWindowCommands {
   std::optional<bool> ExecutePageCommand(int command_id);
   bool SelectTabByNumber(int command_id);
   void OpenNewTab();
-  void OpenNewWindow(CefRefPtr<CefRequestContext> request_context);
 
   ViewsWindow& owner_;
   CefRefPtr<CefMenuModel> menu_button_model_;
