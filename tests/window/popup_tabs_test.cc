@@ -19,8 +19,6 @@
 namespace client {
 namespace {
 
-using window_test::CommandLineWith;
-using window_test::OpenWindow;
 using window_test::RunUntil;
 using window_test::ShowsLoaded;
 
@@ -28,40 +26,9 @@ using window_test::ShowsLoaded;
 // it would have taken to show up.
 constexpr auto kRefusedGrace = std::chrono::milliseconds(1500);
 
-class PopupTabsTest : public testing::Test {
+class PopupTabsTest : public window_test::ServedPagesWindowTest {
  protected:
-  void SetUp() override {
-    auto config = std::make_unique<RootWindowConfig>(CommandLineWith({}));
-    config->url = "about:blank";
-    window_ = std::make_unique<OpenWindow>(std::move(config));
-    ASSERT_TRUE(window_->ready());
-    tabs_ = window_->views_window()->GetTabManager();
-    ASSERT_TRUE(tabs_);
-    ASSERT_TRUE(RunUntil([this] { return !!tabs_->GetActiveBrowser(); }));
-    CefRefPtr<CefRequestContext> context =
-        tabs_->GetActiveBrowser()->GetHost()->GetRequestContext();
-    context->RegisterSchemeHandlerFactory("pennyloom", "framed", pages_);
-  }
-
-  void TearDown() override {
-    tabs_ = nullptr;
-    window_.reset();
-  }
-
-  void Load(const std::string& url) {
-    tabs_->NavigateActiveTab(url);
-    ASSERT_TRUE(
-        RunUntil([&] { return ShowsLoaded(tabs_->GetActiveBrowser(), url); }));
-  }
-
-  bool Requested(const std::string& host_and_path) {
-    for (const std::string& item : pages_->requested()) {
-      if (item == host_and_path) {
-        return true;
-      }
-    }
-    return false;
-  }
+  void SetUp() override { OpenServing({{"pennyloom", "framed"}}); }
 
   // Clicks the middle of the active tab's page with |button|, as the user's
   // mouse does.
@@ -105,10 +72,6 @@ class PopupTabsTest : public testing::Test {
   }
 
   test_support::LocalHttpServer site_;
-  CefRefPtr<test_support::MemoryPageServer> pages_ =
-      new test_support::MemoryPageServer();
-  std::unique_ptr<OpenWindow> window_;
-  CefRefPtr<PennyloomTabManager> tabs_;
 };
 
 // The page every new tab shows. A click on it loads a tracker, asks the

@@ -20,50 +20,16 @@
 namespace client {
 namespace {
 
-using window_test::CommandLineWith;
-using window_test::OpenWindow;
 using window_test::RunUntil;
-using window_test::ShowsLoaded;
 
 // A web site and a product host, served from memory.
 const char kSite[] = "client://shop.example/";
 const char kProductHost[] = "pennyloom://framed/";
 
-class TabPagesTest : public testing::Test {
+class TabPagesTest : public window_test::ServedPagesWindowTest {
  protected:
   void Open(CefRefPtr<CefRequestContext> context = nullptr) {
-    auto config = std::make_unique<RootWindowConfig>(CommandLineWith({}));
-    config->url = "about:blank";
-    config->request_context = context;
-    window_ = std::make_unique<OpenWindow>(std::move(config));
-    ASSERT_TRUE(window_->ready());
-    tabs_ = window_->views_window()->GetTabManager();
-    ASSERT_TRUE(tabs_);
-    ASSERT_TRUE(RunUntil([this] { return !!tabs_->GetActiveBrowser(); }));
-    CefRefPtr<CefRequestContext> tab_context =
-        tabs_->GetActiveBrowser()->GetHost()->GetRequestContext();
-    tab_context->RegisterSchemeHandlerFactory("client", "shop.example", pages_);
-    tab_context->RegisterSchemeHandlerFactory("pennyloom", "framed", pages_);
-  }
-
-  void TearDown() override {
-    tabs_ = nullptr;
-    window_.reset();
-  }
-
-  void Load(const std::string& url) {
-    tabs_->NavigateActiveTab(url);
-    ASSERT_TRUE(
-        RunUntil([&] { return ShowsLoaded(tabs_->GetActiveBrowser(), url); }));
-  }
-
-  bool Requested(const std::string& host_and_path) {
-    for (const std::string& item : pages_->requested()) {
-      if (item == host_and_path) {
-        return true;
-      }
-    }
-    return false;
+    OpenServing({{"client", "shop.example"}, {"pennyloom", "framed"}}, context);
   }
 
   // Clicks the middle of the active tab's page.
@@ -75,11 +41,6 @@ class TabPagesTest : public testing::Test {
         page.x - window.x + page.width / 2, page.y - window.y + page.height / 2,
         false);
   }
-
-  CefRefPtr<test_support::MemoryPageServer> pages_ =
-      new test_support::MemoryPageServer();
-  std::unique_ptr<OpenWindow> window_;
-  CefRefPtr<PennyloomTabManager> tabs_;
 };
 
 TEST_F(TabPagesTest, AWebPageCannotFrameAProductPage) {

@@ -4,10 +4,12 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
 #include "include/base/cef_callback.h"
+#include "include/cef_request_context.h"
 #include "include/cef_string_visitor.h"
 #include "pennyloom/browser/app/main_context.h"
 #include "pennyloom/browser/sidebar/pennyloom_sidebar.h"
@@ -233,6 +235,40 @@ std::string TabbedWindowTest::AskAs(CefRefPtr<CefFrame> frame,
   const std::string answer = QueryAs(frame, request);
   EXPECT_NE("declined", answer) << request;
   return answer;
+}
+
+void ServedPagesWindowTest::OpenServing(const std::vector<ServedHost>& hosts,
+                                        CefRefPtr<CefRequestContext> context) {
+  auto config = std::make_unique<RootWindowConfig>(CommandLineWith({}));
+  config->url = "about:blank";
+  config->request_context = context;
+  window_ = std::make_unique<OpenWindow>(std::move(config));
+  ASSERT_TRUE(window_->ready());
+  tabs_ = window_->views_window()->GetTabManager();
+  ASSERT_TRUE(tabs_);
+  ASSERT_TRUE(RunUntil([this] { return !!tabs_->GetActiveBrowser(); }));
+  CefRefPtr<CefRequestContext> tab_context =
+      tabs_->GetActiveBrowser()->GetHost()->GetRequestContext();
+  for (const ServedHost& host : hosts) {
+    tab_context->RegisterSchemeHandlerFactory(host.first, host.second, pages_);
+  }
+}
+
+void ServedPagesWindowTest::TearDown() {
+  tabs_ = nullptr;
+  window_.reset();
+}
+
+void ServedPagesWindowTest::Load(const std::string& url) {
+  tabs_->NavigateActiveTab(url);
+  ASSERT_TRUE(
+      RunUntil([&] { return ShowsLoaded(tabs_->GetActiveBrowser(), url); }));
+}
+
+bool ServedPagesWindowTest::Requested(const std::string& host_and_path) {
+  const std::vector<std::string> requested = pages_->requested();
+  return std::find(requested.begin(), requested.end(), host_and_path) !=
+         requested.end();
 }
 
 }  // namespace client::window_test

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -14,6 +15,7 @@
 #include "pennyloom/browser/tabs/pennyloom_tab_manager.h"
 #include "pennyloom/browser/window/root_window_views.h"
 #include "pennyloom/browser/window/views_window.h"
+#include "support/memory_page_server.h"
 
 namespace client::window_test {
 
@@ -143,6 +145,32 @@ class TabbedWindowTest : public testing::Test {
   CefRefPtr<ViewsWindow> views_;
   CefRefPtr<PennyloomTabManager> tabs_;
   pennyloom_http::Handler bridge_;
+};
+
+// A fixture on a real tabbed window opened on "about:blank", whose tabs get
+// their pages from |pages_| for the hosts the test names; TearDown closes
+// it.
+class ServedPagesWindowTest : public testing::Test {
+ protected:
+  // A scheme and a host whose requests |pages_| answers.
+  using ServedHost = std::pair<std::string, std::string>;
+
+  // Opens the window, on |context| when given, and serves |pages_| for
+  // |hosts| in its tabs' request context.
+  void OpenServing(const std::vector<ServedHost>& hosts,
+                   CefRefPtr<CefRequestContext> context = nullptr);
+  void TearDown() override;
+
+  // Loads |url| in the active tab and waits until it has loaded.
+  void Load(const std::string& url);
+
+  // |pages_| was asked for |host_and_path|.
+  bool Requested(const std::string& host_and_path);
+
+  CefRefPtr<test_support::MemoryPageServer> pages_ =
+      new test_support::MemoryPageServer();
+  std::unique_ptr<OpenWindow> window_;
+  CefRefPtr<PennyloomTabManager> tabs_;
 };
 
 }  // namespace client::window_test
