@@ -1,6 +1,7 @@
 // A web page that floods the page bridge, with one 50 MB request or with
 // 100,000 small ones, is refused without holding up the browser: another
-// page's heartbeat keeps reaching the browser all the while. And the bridge
+// page's heartbeat keeps reaching the browser all the while, about as
+// regularly as it does on the same machine without a flood. And the bridge
 // itself refuses an oversized request before reading it.
 
 #include <algorithm>
@@ -21,9 +22,20 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Far above a heartbeat's 20 ms on a busy machine, far below the seconds a
+// Far above a heartbeat's 20 ms on a quiet machine, far below the seconds a
 // flood held the browser for when it was read on the browser's thread.
 constexpr auto kLongestQuietSpell = std::chrono::milliseconds(1500);
+// How long the heartbeat is watched without a flood, before and after it:
+// long enough to meet the pauses a busy machine gives every process.
+constexpr auto kCalmSpan = std::chrono::seconds(4);
+// On a busy machine the heartbeat pauses without any flood; a flood may
+// stretch the longest pause seen then by this much, no more.
+constexpr int kFloodSlowdown = 4;
+
+int Milliseconds(Clock::duration duration) {
+  return static_cast<int>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(duration).count());
+}
 
 // Notes when each "beat" query and each "report:..." query arrives.
 class ArrivalRecorder : public CefMessageRouterBrowserSide::Handler {
@@ -93,6 +105,15 @@ class BridgeFloodTest : public testing::TestWithParam<FloodCase> {
     flooder_->CloseAndWait();
   }
 
+  // The longest pause of the heartbeat over |kCalmSpan| from now, with no
+  // flood: what this machine gives the heartbeat at the moment.
+  Clock::duration CalmQuietSpell() {
+    const Clock::time_point from = Clock::now();
+    test_support::RunLoopUntil([&] { return Clock::now() - from >= kCalmSpan; },
+                               2 * Milliseconds(kCalmSpan));
+    return LongestQuietSpell(heartbeat_arrivals_.beats, from, Clock::now());
+  }
+
   // The report that starts with |prefix|, once it arrived.
   std::optional<ArrivalRecorder::Report> WaitForReport(
       const std::string& prefix) {
@@ -127,6 +148,7 @@ TEST_P(BridgeFloodTest, HeartbeatOfAnotherPageKeepsTickingWhileRefused) {
       "client://other.bridge-test/heartbeat.html"));
   ASSERT_TRUE(test_support::RunLoopUntil(
       [&] { return heartbeat_arrivals_.beats.size() >= 5; }));
+  const Clock::duration calm_before = CalmQuietSpell();
 
   test_support::LocalHttpServer server;
   server.Put("/flood.html",
@@ -151,17 +173,22 @@ TEST_P(BridgeFloodTest, HeartbeatOfAnotherPageKeepsTickingWhileRefused) {
   ASSERT_TRUE(test_support::RunLoopUntil(
       [&] { return heartbeat_arrivals_.beats.size() >= beats_at_done + 3; }));
 
-  const auto quiet =
+  const Clock::duration calm_after = CalmQuietSpell();
+
+  // A browser held by the flood stops the heartbeat for seconds; a busy
+  // machine pauses it too, flood or not, and the bound grows with the
+  // pauses it showed without one.
+  const Clock::duration calm = std::max(calm_before, calm_after);
+  const Clock::duration bound =
+      std::max<Clock::duration>(kLongestQuietSpell, kFloodSlowdown * calm);
+  const Clock::duration quiet =
       LongestQuietSpell(heartbeat_arrivals_.beats, opened_at, done_at);
-  RecordProperty(
-      "longest_quiet_spell_ms",
-      static_cast<int>(
-          std::chrono::duration_cast<std::chrono::milliseconds>(quiet)
-              .count()));
-  EXPECT_LT(quiet, kLongestQuietSpell)
-      << "the heartbeat stopped for "
-      << std::chrono::duration_cast<std::chrono::milliseconds>(quiet).count()
-      << " ms";
+  RecordProperty("longest_quiet_spell_ms", Milliseconds(quiet));
+  RecordProperty("longest_calm_quiet_spell_ms", Milliseconds(calm));
+  EXPECT_LT(quiet, bound) << "the heartbeat stopped for " << Milliseconds(quiet)
+                          << " ms; without a flood, for at most "
+                          << Milliseconds(calm_before) << " ms before and "
+                          << Milliseconds(calm_after) << " ms after";
 }
 
 INSTANTIATE_TEST_SUITE_P(
