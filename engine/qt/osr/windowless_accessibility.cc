@@ -86,20 +86,6 @@ const char* RoleName(QAccessible::Role role) {
   }
 }
 
-int NodeId(QAccessibleInterface* node) {
-  return static_cast<int>(QAccessible::uniqueId(node) & 0x7fffffff);
-}
-
-// One reading of the page's tree: each node's entry (without its place)
-// as text, its place, and the order in which the nodes were met.
-struct Snapshot {
-  std::map<int, CefRefPtr<CefDictionaryValue>> entries;
-  std::map<int, std::string> texts;
-  std::map<int, QRect> locations;
-  std::vector<int> order;
-  int focus_id = -1;
-};
-
 CefRefPtr<CefDictionaryValue> Location(const QRect& rect) {
   CefRefPtr<CefDictionaryValue> location = CefDictionaryValue::Create();
   location->SetDouble("x", rect.x());
@@ -115,13 +101,35 @@ std::string EntryText(CefRefPtr<CefDictionaryValue> entry) {
   return CefWriteJSON(value, JSON_WRITER_DEFAULT).ToString();
 }
 
-CEFQT_NO_VPTR_CHECK void AddNode(QAccessibleInterface* node,
-                                 const QPoint& origin,
-                                 int depth,
-                                 Snapshot& snapshot) {
-  const int id = NodeId(node);
-  if (snapshot.entries.count(id))
-    return;
+}  // namespace
+
+// One reading of the page's tree: each node's entry (without its place)
+// as text, its place, and the order in which the nodes were met. Nodes are
+// known by their place in the tree: the toolkit makes new objects for a
+// page's whole tree now and then (when the web engine sends it anew), and
+// a tree that only came again is no change for the client.
+struct WindowlessAccessibility::Snapshot {
+  std::map<int, CefRefPtr<CefDictionaryValue>> entries;
+  std::map<int, std::string> texts;
+  std::map<int, QRect> locations;
+  std::vector<int> order;
+  int focus_id = -1;
+  // The ids of the places met, and the toolkit's objects met (a node met
+  // twice is left out the second time).
+  std::map<std::string, int> ids_by_place;
+  std::set<QAccessible::Id> met;
+};
+
+// Returns the node's id, or -1 when it was met before.
+CEFQT_NO_VPTR_CHECK int WindowlessAccessibility::AddNode(
+    QAccessibleInterface* node,
+    const std::string& place,
+    const QPoint& origin,
+    int depth,
+    Snapshot& snapshot) {
+  if (!snapshot.met.insert(QAccessible::uniqueId(node)).second)
+    return -1;
+  const int id = IdForPlace(place, snapshot);
   CefRefPtr<CefDictionaryValue> entry = CefDictionaryValue::Create();
   entry->SetInt("id", id);
   entry->SetString("role", RoleName(node->role()));
@@ -146,15 +154,24 @@ CEFQT_NO_VPTR_CHECK void AddNode(QAccessibleInterface* node,
       QAccessibleInterface* child = node->child(i);
       if (!child || !child->isValid())
         continue;
-      child_ids->SetInt(child_ids->GetSize(), NodeId(child));
-      AddNode(child, origin, depth + 1, snapshot);
+      const int child_id = AddNode(child, place + "/" + std::to_string(i),
+                                   origin, depth + 1, snapshot);
+      if (child_id >= 0)
+        child_ids->SetInt(child_ids->GetSize(), child_id);
     }
   }
   entry->SetList("child_ids", child_ids);
   snapshot.texts[id] = EntryText(entry);
+  return id;
 }
 
-}  // namespace
+int WindowlessAccessibility::IdForPlace(const std::string& place,
+                                        Snapshot& snapshot) {
+  auto known = ids_by_place_.find(place);
+  const int id = known != ids_by_place_.end() ? known->second : next_id_++;
+  snapshot.ids_by_place[place] = id;
+  return id;
+}
 
 WindowlessAccessibility::WindowlessAccessibility(CefRefPtr<BrowserImpl> browser,
                                                  QWidget* view)
@@ -186,8 +203,8 @@ void WindowlessAccessibility::Update() {
     return;
 
   Snapshot snapshot;
-  AddNode(root, view_->mapToGlobal(QPoint(0, 0)), 0, snapshot);
-  const int root_id = NodeId(root);
+  const int root_id = AddNode(root, std::string(),
+                              view_->mapToGlobal(QPoint(0, 0)), 0, snapshot);
 
   CefRefPtr<CefListValue> updates = CefListValue::Create();
   // Nodes gone from the page are cleared from the client's tree.
@@ -239,6 +256,7 @@ void WindowlessAccessibility::Update() {
   last_locations_ = std::move(snapshot.locations);
   last_focus_id_ = snapshot.focus_id;
   last_root_id_ = root_id;
+  ids_by_place_ = std::move(snapshot.ids_by_place);
 
   CefRefPtr<BrowserImpl> keep_alive(browser_);
   if (updates->GetSize() > 0) {

@@ -13,6 +13,8 @@
 #include "include/cef_browser.h"
 #include "include/cef_values.h"
 
+class QAccessibleInterface;
+class QPoint;
 class QWidget;
 
 namespace cefqt {
@@ -31,6 +33,15 @@ class WindowlessAccessibility {
   void Update();
 
  private:
+  struct Snapshot;
+
+  int AddNode(QAccessibleInterface* node,
+              const std::string& place,
+              const QPoint& origin,
+              int depth,
+              Snapshot& snapshot);
+  int IdForPlace(const std::string& place, Snapshot& snapshot);
+
   CefRefPtr<BrowserImpl> browser_;
   QPointer<QWidget> view_;
   const std::string tree_id_;
@@ -41,6 +52,10 @@ class WindowlessAccessibility {
   std::map<int, QRect> last_locations_;
   int last_focus_id_ = -1;
   int last_root_id_ = -1;
+  // The ids of the places in the tree the client has; new places get new
+  // ids.
+  std::map<std::string, int> ids_by_place_;
+  int next_id_ = 1;
 };
 
 }  // namespace cefqt
