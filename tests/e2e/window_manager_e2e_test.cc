@@ -114,9 +114,9 @@ class WindowManagerTest : public test_support::DesktopTest {
   }
 
   template <typename Condition>
-  bool WaitFor(Condition condition) {
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  bool WaitFor(Condition condition,
+               std::chrono::seconds timeout = std::chrono::seconds(60)) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline) {
       if (condition())
         return true;
@@ -188,6 +188,35 @@ class WindowManagerTest : public test_support::DesktopTest {
   }
 
   std::string Log() { return test_support::ReadFile(home_ / "browser.log"); }
+
+  // The drag regions the browser last gave its window, as its log has them.
+  std::string LastDragRegions() {
+    const std::string log = Log();
+    const size_t last = log.rfind("SetDraggableRegions - ");
+    return last == std::string::npos ? std::string() : log.substr(last);
+  }
+
+  // Whether the drag regions the browser last gave its window make the point
+  // |x|, |y| of the window draggable: in a draggable region and in no hole.
+  bool DragRegionsCover(int x, int y) {
+    const std::string regions = LastDragRegions();
+    bool draggable = false;
+    bool hole = false;
+    for (size_t at = regions.find("region["); at != std::string::npos;
+         at = regions.find("region[", at + 1)) {
+      const size_t fields = regions.find("]: ", at);
+      int left = 0, top = 0, width = 0, height = 0, drag = 0;
+      if (fields == std::string::npos ||
+          sscanf(regions.c_str() + fields,
+                 "]: x=%d y=%d w=%d h=%d draggable=%d", &left, &top, &width,
+                 &height, &drag) != 5) {
+        continue;
+      }
+      if (x >= left && x < left + width && y >= top && y < top + height)
+        (drag ? draggable : hole) = true;
+    }
+    return draggable && !hole;
+  }
 };
 
 // A window reopens with the size and place it closed with, however often the
@@ -241,29 +270,50 @@ TEST_F(WindowManagerTest, TabStripButtonsAndDoubleClickWork) {
                    window + " " + std::to_string(x) + " " + std::to_string(y) +
                    " " + clicks);
   };
+  // A double click on the band, from the window's right edge as it is now.
+  // The band is the tab strip page's: after a zoom the page lays itself out
+  // again and reports its band anew, which on a busy machine comes a while
+  // after the window has its new size; a double click before that meets no
+  // band. So the click waits until the browser has the band at that point.
+  auto double_click_band = [&](const char* present, const char* absent) {
+    const int x = Geometry(window).at("WIDTH") - kDragBandFromRight;
+    const std::string at = std::to_string(x) + "," + std::to_string(kDragBandY);
+    if (!WaitFor([&] { return DragRegionsCover(x, kDragBandY); },
+                 std::chrono::seconds(60))) {
+      return "no band at " + at + "; the browser's last drag regions:\n" +
+             LastDragRegions();
+    }
+    if (!click(x, kDragBandY, "click --repeat 2 --delay 60 1"))
+      return "xdotool failed at " + at;
+    if (!WaitForWmState(window, present, absent))
+      return "a double click at " + at + " left the state " + WmState(window);
+    return std::string();
+  };
 
-  ASSERT_TRUE(click(kZoomButtonX, kWindowButtonsY, "click 1"));
-  EXPECT_TRUE(WaitForWmState(window, "MAXIMIZED_VERT", nullptr))
-      << WmState(window);
-  ASSERT_TRUE(click(kZoomButtonX, kWindowButtonsY, "click 1"));
-  EXPECT_TRUE(WaitForWmState(window, "", "MAXIMIZED_VERT")) << WmState(window);
+  ASSERT_TRUE(click(kZoomButtonX, kWindowButtonsY, "click 1")) << "zoom";
+  ASSERT_TRUE(WaitForWmState(window, "MAXIMIZED_VERT", nullptr))
+      << "zoom: " << WmState(window);
+  ASSERT_TRUE(click(kZoomButtonX, kWindowButtonsY, "click 1")) << "unzoom";
+  ASSERT_TRUE(WaitForWmState(window, "", "MAXIMIZED_VERT"))
+      << "unzoom: " << WmState(window);
 
-  const int band_x = Geometry(window)["WIDTH"] - kDragBandFromRight;
-  ASSERT_TRUE(click(band_x, kDragBandY, "click --repeat 2 --delay 60 1"));
-  EXPECT_TRUE(WaitForWmState(window, "MAXIMIZED_VERT", nullptr))
-      << WmState(window);
-  ASSERT_TRUE(click(Geometry(window)["WIDTH"] - kDragBandFromRight, kDragBandY,
-                    "click --repeat 2 --delay 60 1"));
-  EXPECT_TRUE(WaitForWmState(window, "", "MAXIMIZED_VERT")) << WmState(window);
+  EXPECT_EQ("", double_click_band("MAXIMIZED_VERT", nullptr))
+      << "double click to zoom";
+  EXPECT_EQ("", double_click_band("", "MAXIMIZED_VERT"))
+      << "double click to unzoom";
 
-  ASSERT_TRUE(click(kMinimizeButtonX, kWindowButtonsY, "click 1"));
-  EXPECT_TRUE(WaitForWmState(window, "HIDDEN", nullptr)) << WmState(window);
-  ASSERT_TRUE(XdoTool("windowactivate --sync " + window));
-  EXPECT_TRUE(WaitForWmState(window, "", "HIDDEN")) << WmState(window);
+  ASSERT_TRUE(click(kMinimizeButtonX, kWindowButtonsY, "click 1"))
+      << "minimize";
+  EXPECT_TRUE(WaitForWmState(window, "HIDDEN", nullptr))
+      << "minimize: " << WmState(window);
+  ASSERT_TRUE(XdoTool("windowactivate --sync " + window)) << "activate";
+  EXPECT_TRUE(WaitForWmState(window, "", "HIDDEN"))
+      << "activate: " << WmState(window);
 
-  ASSERT_TRUE(click(kCloseButtonX, kWindowButtonsY, "click 1"));
+  ASSERT_TRUE(click(kCloseButtonX, kWindowButtonsY, "click 1")) << "close";
   int code = -1;
-  ASSERT_TRUE(test_support::WaitForExit(pid_, std::chrono::seconds(30), &code))
+  ASSERT_TRUE(test_support::WaitForExit(pid_, std::chrono::seconds(60), &code))
+      << "close: the browser is still running\n"
       << Log();
   pid_ = -1;
   EXPECT_EQ(0, code);

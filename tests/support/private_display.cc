@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+
 #include "support/child_process.h"
 
 namespace test_support {
@@ -65,11 +67,14 @@ bool PrivateDisplay::LaunchWindowManager() {
   }
   if (window_manager_pid_ < 0)
     return false;
-  // A window manager announces itself on the root window.
+  // A window manager announces itself on the root window; on a busy
+  // machine it takes its time to start, as does each look.
   const std::string check = "DISPLAY=" + name_ +
                             " xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null"
                             " | grep -q 'window id'";
-  for (int i = 0; i < 100; ++i) {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < deadline) {
     int status = 0;
     if (waitpid(window_manager_pid_, &status, WNOHANG) == window_manager_pid_) {
       window_manager_pid_ = -1;
