@@ -17,9 +17,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Two links side by side, each 300 pixels wide and as tall as the page.
+// Two links side by side, each 300 pixels wide and as tall as the page. The
+// page takes its title once it has been drawn: a click that comes earlier,
+// on a busy machine, finds no link yet.
 constexpr char kLinksPage[] = R"html(<!DOCTYPE html>
-<html><head><title>Downloads</title></head><body style="margin:0">
+<html><head><title>Loading</title><script>
+onload = () => requestAnimationFrame(() => requestAnimationFrame(() => {
+  document.title = 'Downloads';
+}));
+</script></head><body style="margin:0">
 <a href="/update" style="position:fixed;left:0;top:0;width:300px;
    height:100%;background:#cde">by header</a>
 <a href="/data.bin" download="../../escaped.txt"
@@ -67,16 +73,38 @@ class DownloadTest : public test_support::DesktopTest {
                         std::to_string(x) + " 300 click 1"))
         << Log();
     const std::string dialog = FindWindow("Save As");
-    ASSERT_FALSE(dialog.empty()) << Log();
+    ASSERT_FALSE(dialog.empty())
+        << "no save dialog after a click at " << x << ",300\n"
+        << Log();
     ASSERT_TRUE(XdoTool("windowactivate --sync " + dialog + " key Return"))
+        << "the save dialog took no Return\n"
         << Log();
   }
 
   void DismissCompletionMessage() {
     const std::string message = FindWindow(".*127\\.0\\.0\\.1.*");
-    ASSERT_FALSE(message.empty()) << Log();
+    ASSERT_FALSE(message.empty()) << "no completion message\n" << Log();
     ASSERT_TRUE(XdoTool("windowactivate --sync " + message + " key Return"))
+        << "the completion message took no Return\n"
         << Log();
+    // The next click goes to the page, which the message holds while it
+    // shows.
+    ASSERT_TRUE(WaitUntilGone(message)) << "the completion message stayed\n"
+                                        << Log();
+  }
+
+  // Waits until the window |id| is no longer shown.
+  bool WaitUntilGone(const std::string& id) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+      const std::string shown =
+          "\n" + XdoToolOutput("search --onlyvisible --name '.*'");
+      if (shown.find("\n" + id + "\n") == std::string::npos)
+        return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
   }
 
   std::string Log() { return test_support::ReadFile(home_ / "browser.log"); }
@@ -98,13 +126,16 @@ TEST_F(DownloadTest, DownloadsFromATabStayInTheDownloadFolder) {
   // A name with a path in the server's header.
   ASSERT_NO_FATAL_FAILURE(DownloadByClickAt(window, 150));
   EXPECT_TRUE(WaitForFile(downloads / "update.desktop", kDesktopEntry))
+      << "no update.desktop in the download folder\n"
       << Log();
   EXPECT_FALSE(fs::exists(home_ / ".config/autostart/update.desktop"));
   ASSERT_NO_FATAL_FAILURE(DismissCompletionMessage());
 
   // A name with a path in the link's download attribute.
   ASSERT_NO_FATAL_FAILURE(DownloadByClickAt(window, 450));
-  EXPECT_TRUE(WaitForFile(downloads / "escaped.txt", kData)) << Log();
+  EXPECT_TRUE(WaitForFile(downloads / "escaped.txt", kData))
+      << "no escaped.txt in the download folder\n"
+      << Log();
   EXPECT_FALSE(fs::exists(escaped));
   fs::remove(escaped);
 }
