@@ -16,6 +16,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -34,10 +35,12 @@ struct SeenDialog {
   int width = 0;
 };
 
+// The shown view of |url|: a closed browser's window may not have been
+// deleted yet, and a repeated test opens the same page again.
 QWebEngineView* ViewShowing(const std::string& url) {
   for (QWidget* widget : QApplication::topLevelWidgets()) {
     auto* view = qobject_cast<QWebEngineView*>(widget);
-    if (view && view->page() &&
+    if (view && view->isVisible() && view->page() &&
         view->page()->url().toString().toStdString() == url) {
       return view;
     }
@@ -60,9 +63,11 @@ void ClickInto(QWebEngineView* view) {
 
 // The leave-page question needs a user gesture; on a busy machine the page
 // may not take input yet, so click until the page (whose mousedown sets the
-// title "clicked") has seen one.
+// title "clicked") has seen one, for as long as a busy machine may take.
 bool GiveUserActivation(QWebEngineView* view, CefRefPtr<TestClient> client) {
-  for (int attempt = 0; attempt < 10; ++attempt) {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < deadline) {
     ClickInto(view);
     if (RunLoopUntil([&]() { return client->last_title() == "clicked"; },
                      1000)) {
@@ -269,11 +274,12 @@ TEST(PageDialogsTest, AskingWhetherPagesMayCloseClosesNothing) {
   ASSERT_TRUE(keep);
   QWebEngineView* view = ViewShowing(url);
   ASSERT_TRUE(view);
-  ASSERT_TRUE(GiveUserActivation(view, client));
+  ASSERT_TRUE(GiveUserActivation(view, client))
+      << "the page saw no click: " << client->last_title();
 
   CloseAnswer plain_answer;
   CefAskBrowserToClose(plain, plain_answer.Callback());
-  ASSERT_TRUE(plain_answer.Wait());
+  ASSERT_TRUE(plain_answer.Wait()) << "the page without a question";
   EXPECT_TRUE(plain_answer.may_close());
 
   for (const bool leave : {false, true}) {
@@ -281,7 +287,9 @@ TEST(PageDialogsTest, AskingWhetherPagesMayCloseClosesNothing) {
     DialogAnswerer answerer(view->window(), leave);
     CloseAnswer answer;
     CefAskBrowserToClose(keep, answer.Callback());
-    ASSERT_TRUE(answer.Wait());
+    ASSERT_TRUE(answer.Wait())
+        << "no answer; the leave-page question "
+        << (answerer.answered() ? "was answered" : "never showed");
     EXPECT_TRUE(answerer.answered());
     EXPECT_EQ(leave, answer.may_close());
   }
@@ -291,18 +299,22 @@ TEST(PageDialogsTest, AskingWhetherPagesMayCloseClosesNothing) {
         "document.title = 'working ' + "
         "(localStorage.unloaded || 'no');");
   }
-  EXPECT_TRUE(
-      RunLoopUntil([&]() { return client->last_title() == "working no"; }));
-  EXPECT_TRUE(RunLoopUntil(
-      [&]() { return plain_client->last_title().rfind("working", 0) == 0; }));
+  EXPECT_TRUE(RunLoopUntil([&]() {
+    return client->last_title() == "working no";
+  })) << client->last_title();
+  EXPECT_TRUE(RunLoopUntil([&]() {
+    return plain_client->last_title().rfind("working", 0) == 0;
+  })) << plain_client->last_title();
   EXPECT_FALSE(plain_client->closed());
   EXPECT_FALSE(client->closed());
 
   // A close still asks, and closes on "leave".
   DialogAnswerer leave(view->window(), /*accept=*/true);
   EXPECT_FALSE(keep->GetHost()->TryCloseBrowser());
-  ASSERT_TRUE(RunLoopUntil([&]() { return leave.answered(); }));
-  EXPECT_TRUE(RunLoopUntil([&]() { return client->closed(); }));
+  ASSERT_TRUE(RunLoopUntil([&]() { return leave.answered(); }))
+      << "the close asked nothing";
+  EXPECT_TRUE(RunLoopUntil([&]() { return client->closed(); }))
+      << "the page stayed after \"leave\"";
   plain_client->CloseAndWait();
 }
 
