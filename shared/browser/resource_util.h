@@ -19,6 +19,15 @@ bool LoadBinaryResource(const char* resource_name, std::string& resource_data);
 // opened.
 CefRefPtr<CefStreamReader> GetBinaryResourceReader(const char* resource_name);
 
+// A resource handler's Read over |data| held in memory: copies the next at
+// most |bytes_to_read| bytes from |offset| to |data_out| and moves |offset|
+// past them. False, with |bytes_read| 0, once all of |data| was read.
+bool ReadNextBytes(const std::string& data,
+                   size_t& offset,
+                   void* data_out,
+                   int bytes_to_read,
+                   int& bytes_read);
+
 }  // namespace client
 
 #endif  // PENNYLOOM_SHARED_BROWSER_RESOURCE_UTIL_H_

@@ -1,11 +1,12 @@
 #include "support/memory_page_server.h"
 
-#include <algorithm>
-#include <cstring>
+#include <string>
+#include <utility>
 
 #include "include/cef_resource_handler.h"
 #include "include/cef_response.h"
 #include "include/wrapper/cef_helpers.h"
+#include "shared/browser/resource_util.h"
 
 namespace test_support {
 
@@ -36,16 +37,8 @@ class StringResourceHandler : public CefResourceHandler {
             int bytes_to_read,
             int& bytes_read,
             CefRefPtr<CefResourceReadCallback> callback) override {
-    const size_t left = body_.size() - offset_;
-    if (left == 0) {
-      bytes_read = 0;
-      return false;
-    }
-    const size_t n = std::min(left, static_cast<size_t>(bytes_to_read));
-    std::memcpy(data_out, body_.data() + offset_, n);
-    offset_ += n;
-    bytes_read = static_cast<int>(n);
-    return true;
+    return client::ReadNextBytes(body_, offset_, data_out, bytes_to_read,
+                                 bytes_read);
   }
   void Cancel() override {}
 

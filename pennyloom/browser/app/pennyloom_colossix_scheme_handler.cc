@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 
 #include "include/base/cef_logging.h"
@@ -202,17 +201,7 @@ class ColossixResourceHandler : public CefResourceHandler {
             int& bytes_read,
             CefRefPtr<CefResourceReadCallback> callback) override {
     CHECK(!CefCurrentlyOn(TID_UI) && !CefCurrentlyOn(TID_IO));
-    bytes_read = 0;
-    if (offset_ >= data_.size() || bytes_to_read <= 0) {
-      // End of the response.
-      return false;
-    }
-    const size_t count =
-        std::min(static_cast<size_t>(bytes_to_read), data_.size() - offset_);
-    std::memcpy(data_out, data_.data() + offset_, count);
-    offset_ += count;
-    bytes_read = static_cast<int>(count);
-    return true;
+    return ReadNextBytes(data_, offset_, data_out, bytes_to_read, bytes_read);
   }
 
   void Cancel() override { CHECK(CefCurrentlyOn(TID_IO)); }

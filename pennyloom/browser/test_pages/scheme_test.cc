@@ -1,7 +1,5 @@
 #include "pennyloom/browser/test_pages/scheme_test.h"
 
-#include <algorithm>
-#include <cstring>
 #include <string>
 
 #include "include/base/cef_logging.h"
@@ -79,16 +77,7 @@ class ClientSchemeHandler : public CefResourceHandler {
             int& bytes_read,
             CefRefPtr<CefResourceReadCallback> callback) override {
     CHECK(OnWorkerThread());
-    bytes_read = 0;
-    if (offset_ >= data_.size() || bytes_to_read <= 0) {
-      return false;  // The response is complete.
-    }
-    const size_t count =
-        std::min(static_cast<size_t>(bytes_to_read), data_.size() - offset_);
-    std::memcpy(data_out, data_.data() + offset_, count);
-    offset_ += count;
-    bytes_read = static_cast<int>(count);
-    return true;
+    return ReadNextBytes(data_, offset_, data_out, bytes_to_read, bytes_read);
   }
 
   void Cancel() override { CEF_REQUIRE_IO_THREAD(); }
