@@ -404,18 +404,7 @@ void RootWindowMacImpl::InitAsPopup(RootWindow::Delegate* delegate,
   with_controls_ = with_controls;
   with_osr_ = with_osr;
   is_popup_ = true;
-  if (popup_features.xSet) {
-    initial_bounds_.x = popup_features.x;
-  }
-  if (popup_features.ySet) {
-    initial_bounds_.y = popup_features.y;
-  }
-  if (popup_features.widthSet) {
-    initial_bounds_.width = popup_features.width;
-  }
-  if (popup_features.heightSet) {
-    initial_bounds_.height = popup_features.height;
-  }
+  ApplyPopupFeatures(popup_features, initial_bounds_);
   CreateBrowserWindow(std::string());
   root_window_.initialized_ = true;
   browser_window_->GetPopupConfig(TempWindowMac::GetWindowHandle(), window_info,

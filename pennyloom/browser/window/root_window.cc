@@ -57,4 +57,19 @@ bool RootWindow::IsPopupIdMatch(int opener_browser_id, int popup_id) const {
   return opener_browser_id == opener_browser_id_ && popup_id == popup_id_;
 }
 
+void ApplyPopupFeatures(const CefPopupFeatures& features, CefRect& bounds) {
+  if (features.xSet) {
+    bounds.x = features.x;
+  }
+  if (features.ySet) {
+    bounds.y = features.y;
+  }
+  if (features.widthSet) {
+    bounds.width = features.width;
+  }
+  if (features.heightSet) {
+    bounds.height = features.height;
+  }
+}
+
 }  // namespace client

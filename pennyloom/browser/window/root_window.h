@@ -209,6 +209,10 @@ class RootWindow
   int popup_id_ = 0;
 };
 
+// Takes the position and size a popup asked for into |bounds|; what it did
+// not ask for stays as it was.
+void ApplyPopupFeatures(const CefPopupFeatures& features, CefRect& bounds);
+
 }  // namespace client
 
 #endif  // PENNYLOOM_BROWSER_WINDOW_ROOT_WINDOW_H_

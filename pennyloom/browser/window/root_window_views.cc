@@ -82,18 +82,7 @@ void RootWindowViews::InitAsPopup(RootWindow::Delegate* delegate,
   config_->use_alloy_style = IsAlloyStyle();
   config_->with_controls = with_controls;
 
-  if (popupFeatures.xSet) {
-    initial_bounds_.x = popupFeatures.x;
-  }
-  if (popupFeatures.ySet) {
-    initial_bounds_.y = popupFeatures.y;
-  }
-  if (popupFeatures.widthSet) {
-    initial_bounds_.width = popupFeatures.width;
-  }
-  if (popupFeatures.heightSet) {
-    initial_bounds_.height = popupFeatures.height;
-  }
+  ApplyPopupFeatures(popupFeatures, initial_bounds_);
 
   CreateClientHandler(std::string());
   initialized_ = true;
