@@ -136,21 +136,31 @@ SidebarLookup FindSidebarForBrowser(CefRefPtr<CefBrowser> browser) {
   return {window->GetSidebarForTab(tab_index), window, tab_index};
 }
 
-SidebarLookup FindSidebarInAnyWindow(CefRefPtr<CefBrowser> browser) {
+std::vector<CefRefPtr<ViewsWindow>> GetViewsWindows() {
+  std::vector<CefRefPtr<ViewsWindow>> windows;
   RootWindowManager* manager = MainContext::Get()->GetRootWindowManager();
-  if (!browser || !manager) {
-    return {};
+  if (!manager) {
+    return windows;
   }
   for (const scoped_refptr<RootWindow>& root : manager->GetRootWindows()) {
     if (!root->IsViewsHosted()) {
       continue;
     }
-    CefRefPtr<ViewsWindow> window =
-        static_cast<RootWindowViews*>(root.get())->GetViewsWindow();
+    if (CefRefPtr<ViewsWindow> window =
+            static_cast<RootWindowViews*>(root.get())->GetViewsWindow()) {
+      windows.push_back(window);
+    }
+  }
+  return windows;
+}
+
+SidebarLookup FindSidebarInAnyWindow(CefRefPtr<CefBrowser> browser) {
+  if (!browser) {
+    return {};
+  }
+  for (const CefRefPtr<ViewsWindow>& window : GetViewsWindows()) {
     const int tab_index =
-        window
-            ? window->FindTabIndexBySidebarBrowserId(browser->GetIdentifier())
-            : -1;
+        window->FindTabIndexBySidebarBrowserId(browser->GetIdentifier());
     if (tab_index >= 0) {
       return {window->GetSidebarForTab(tab_index), window, tab_index};
     }
@@ -159,17 +169,11 @@ SidebarLookup FindSidebarInAnyWindow(CefRefPtr<CefBrowser> browser) {
 }
 
 CefRefPtr<ViewsWindow> FindWindowShowing(CefRefPtr<CefBrowser> browser) {
-  RootWindowManager* manager = MainContext::Get()->GetRootWindowManager();
-  if (!browser || !manager) {
+  if (!browser) {
     return nullptr;
   }
-  for (const scoped_refptr<RootWindow>& root : manager->GetRootWindows()) {
-    if (!root->IsViewsHosted()) {
-      continue;
-    }
-    CefRefPtr<ViewsWindow> window =
-        static_cast<RootWindowViews*>(root.get())->GetViewsWindow();
-    CefRefPtr<CefBrowser> shown = window ? window->GetActiveBrowser() : nullptr;
+  for (const CefRefPtr<ViewsWindow>& window : GetViewsWindows()) {
+    CefRefPtr<CefBrowser> shown = window->GetActiveBrowser();
     if (shown && shown->IsSame(browser)) {
       return window;
     }

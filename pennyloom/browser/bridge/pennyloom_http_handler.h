@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "include/cef_values.h"
 #include "include/wrapper/cef_message_router.h"
@@ -72,6 +73,10 @@ std::string ToJSON(CefRefPtr<CefDictionaryValue> dictionary);
 // The ViewsWindow of the active root window; null when there is none or it
 // is not a Views window. UI thread.
 CefRefPtr<ViewsWindow> GetActiveViewsWindow();
+
+// The ViewsWindow of every open Views root window, in the manager's order.
+// UI thread.
+std::vector<CefRefPtr<ViewsWindow>> GetViewsWindows();
 
 // A sidebar of the active window, with its window and tab index.
 struct SidebarLookup {

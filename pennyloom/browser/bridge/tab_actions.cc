@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "include/base/cef_logging.h"
-#include "pennyloom/browser/app/main_context.h"
 #include "pennyloom/browser/bridge/bridge_action.h"
 #include "pennyloom/browser/bridge/bridge_action_families.h"
 #include "pennyloom/browser/bridge/bridge_action_names.h"
@@ -16,8 +15,6 @@
 #include "pennyloom/browser/tabs/pennyloom_tab_manager.h"
 #include "pennyloom/browser/tabs/pennyloom_tab_strip_client_handler.h"
 #include "pennyloom/browser/tabs/pennyloom_tab_strip_html.h"
-#include "pennyloom/browser/window/root_window_manager.h"
-#include "pennyloom/browser/window/root_window_views.h"
 #include "pennyloom/browser/window/views_window.h"
 
 namespace client::pennyloom_http {
@@ -28,18 +25,11 @@ constexpr char kStartPageURL[] = "pennyloom://app/startpage";
 
 // The window whose tab shows |browser|, or null.
 ViewsWindow* FindWindowOfTab(CefRefPtr<CefBrowser> browser) {
-  RootWindowManager* manager = MainContext::Get()->GetRootWindowManager();
-  if (!browser || !manager) {
+  if (!browser) {
     return nullptr;
   }
-  for (const scoped_refptr<RootWindow>& root : manager->GetRootWindows()) {
-    if (!root->IsViewsHosted()) {
-      continue;
-    }
-    CefRefPtr<ViewsWindow> window =
-        static_cast<RootWindowViews*>(root.get())->GetViewsWindow();
-    CefRefPtr<PennyloomTabManager> tabs =
-        window ? window->GetTabManager() : nullptr;
+  for (const CefRefPtr<ViewsWindow>& window : GetViewsWindows()) {
+    CefRefPtr<PennyloomTabManager> tabs = window->GetTabManager();
     if (tabs && tabs->FindTabIndexByBrowserId(browser->GetIdentifier()) >= 0) {
       return window.get();
     }
