@@ -7,6 +7,22 @@
 
 namespace client {
 
+namespace {
+
+// A browser inside |parent_handle| at |rect|, in the Alloy style when
+// |use_alloy_style| (else the engine's default style).
+void SetAsChild(CefWindowInfo& window_info,
+                cef_window_handle_t parent_handle,
+                const CefRect& rect,
+                bool use_alloy_style) {
+  window_info.SetAsChild(parent_handle, rect);
+  if (use_alloy_style) {
+    window_info.runtime_style = CEF_RUNTIME_STYLE_ALLOY;
+  }
+}
+
+}  // namespace
+
 BrowserWindowStdMac::BrowserWindowStdMac(Delegate* delegate,
                                          bool with_controls,
                                          const std::string& startup_url)
@@ -22,10 +38,7 @@ void BrowserWindowStdMac::CreateBrowser(
     CefRefPtr<CefRequestContext> request_context) {
   REQUIRE_MAIN_THREAD();
   CefWindowInfo window_info;
-  window_info.SetAsChild(parent_handle, rect);
-  if (delegate_->UseAlloyStyle()) {
-    window_info.runtime_style = CEF_RUNTIME_STYLE_ALLOY;
-  }
+  SetAsChild(window_info, parent_handle, rect, delegate_->UseAlloyStyle());
   CefBrowserHost::CreateBrowser(window_info, client_handler_,
                                 client_handler_->startup_url(), settings,
                                 extra_info, request_context);
@@ -36,10 +49,7 @@ void BrowserWindowStdMac::GetPopupConfig(cef_window_handle_t temp_handle,
                                          CefRefPtr<CefClient>& client,
                                          CefBrowserSettings& settings) {
   CEF_REQUIRE_UI_THREAD();
-  window_info.SetAsChild(temp_handle, CefRect());
-  if (delegate_->UseAlloyStyle()) {
-    window_info.runtime_style = CEF_RUNTIME_STYLE_ALLOY;
-  }
+  SetAsChild(window_info, temp_handle, CefRect(), delegate_->UseAlloyStyle());
   client = client_handler_;
 }
 

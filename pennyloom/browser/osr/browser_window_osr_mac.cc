@@ -69,6 +69,19 @@ bool InsertsText(const platform::Event& event) {
   return true;
 }
 
+// A windowless Alloy browser drawn for |handle| with the texture and
+// begin-frame choices of |settings|; windowless rendering has only the Alloy
+// style.
+void SetAsWindowless(CefWindowInfo& window_info,
+                     cef_window_handle_t handle,
+                     const OsrRendererSettings& settings) {
+  window_info.SetAsWindowless(handle);
+  window_info.runtime_style = CEF_RUNTIME_STYLE_ALLOY;
+  window_info.shared_texture_enabled = settings.shared_texture_enabled;
+  window_info.external_begin_frame_enabled =
+      settings.external_begin_frame_enabled;
+}
+
 }  // namespace
 
 uint32_t GetModifiersForEvent(const platform::Event& event) {
@@ -977,13 +990,8 @@ void BrowserWindowOsrMac::CreateBrowser(
   REQUIRE_MAIN_THREAD();
   impl_->Create(parent_handle, rect);
   CefWindowInfo window_info;
-  window_info.SetAsWindowless(impl_->view_->gl_view()->handle());
-  window_info.runtime_style = CEF_RUNTIME_STYLE_ALLOY;
-  window_info.shared_texture_enabled =
-      impl_->renderer_.settings().shared_texture_enabled;
-  window_info.external_begin_frame_enabled =
-      impl_->renderer_.settings().external_begin_frame_enabled;
-  CHECK_EQ(CEF_RUNTIME_STYLE_ALLOY, window_info.runtime_style);
+  SetAsWindowless(window_info, impl_->view_->gl_view()->handle(),
+                  impl_->renderer_.settings());
   CefBrowserHost::CreateBrowser(window_info, client_handler_,
                                 client_handler_->startup_url(), settings,
                                 extra_info, request_context);
@@ -994,13 +1002,7 @@ void BrowserWindowOsrMac::GetPopupConfig(cef_window_handle_t temp_handle,
                                          CefRefPtr<CefClient>& client,
                                          CefBrowserSettings& settings) {
   CEF_REQUIRE_UI_THREAD();
-  window_info.SetAsWindowless(temp_handle);
-  window_info.runtime_style = CEF_RUNTIME_STYLE_ALLOY;
-  CHECK_EQ(CEF_RUNTIME_STYLE_ALLOY, window_info.runtime_style);
-  window_info.shared_texture_enabled =
-      impl_->renderer_.settings().shared_texture_enabled;
-  window_info.external_begin_frame_enabled =
-      impl_->renderer_.settings().external_begin_frame_enabled;
+  SetAsWindowless(window_info, temp_handle, impl_->renderer_.settings());
   client = client_handler_;
 }
 
