@@ -8,6 +8,7 @@
 #include "include/views/cef_box_layout.h"
 #include "include/wrapper/cef_closure_task.h"
 #include "include/wrapper/cef_helpers.h"
+#include "pennyloom/browser/window/views_style.h"
 
 namespace client {
 
@@ -163,11 +164,8 @@ CefRefPtr<CefPanel> PennyloomOmnibar::Create() {
   panel_->AddChildView(container_);
   outer_layout->SetFlexForView(container_, 1);
 
-  search_icon_ = CefLabelButton::CreateLabelButton(this, kMagnifierGlyph);
-  search_icon_->SetTextColor(CEF_BUTTON_STATE_DISABLED, kDimColor);
-  search_icon_->SetState(CEF_BUTTON_STATE_DISABLED);
-  search_icon_->SetInkDropEnabled(false);
-  search_icon_->SetFocusable(false);
+  search_icon_ =
+      views_style::CreateDisplayLabel(this, kMagnifierGlyph, kDimColor);
   container_->AddChildView(search_icon_);
 
   text_field_ = CefTextfield::CreateTextfield(this);

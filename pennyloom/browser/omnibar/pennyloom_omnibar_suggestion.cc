@@ -1,6 +1,7 @@
 #include "pennyloom/browser/omnibar/pennyloom_omnibar_suggestion.h"
 
 #include "include/views/cef_box_layout.h"
+#include "pennyloom/browser/window/views_style.h"
 
 namespace client {
 
@@ -10,19 +11,6 @@ constexpr cef_color_t kRowColor = 0xFF292A2D;
 constexpr cef_color_t kSelectedRowColor = 0xFF46494E;
 constexpr cef_color_t kTitleColor = 0xFFE8EAED;
 constexpr cef_color_t kDescriptionColor = 0xFF9AA0A6;
-
-// A label that only shows text: disabled buttons take no clicks.
-CefRefPtr<CefLabelButton> CreateDisplayLabel(CefRefPtr<CefButtonDelegate> owner,
-                                             const std::string& text,
-                                             cef_color_t color) {
-  CefRefPtr<CefLabelButton> label =
-      CefLabelButton::CreateLabelButton(owner, text);
-  label->SetTextColor(CEF_BUTTON_STATE_DISABLED, color);
-  label->SetState(CEF_BUTTON_STATE_DISABLED);
-  label->SetInkDropEnabled(false);
-  label->SetFocusable(false);
-  return label;
-}
 
 }  // namespace
 
@@ -45,13 +33,13 @@ CefRefPtr<CefPanel> PennyloomOmnibarSuggestion::Create() {
   leading_panel_->SetBackgroundColor(kRowColor);
   row_panel_->AddChildView(leading_panel_);
 
-  title_label_ = CreateDisplayLabel(this, data_.text, kTitleColor);
+  title_label_ = views_style::CreateDisplayLabel(this, data_.text, kTitleColor);
   row_panel_->AddChildView(title_label_);
   layout->SetFlexForView(title_label_, 1);
 
   if (!data_.description.empty()) {
-    description_label_ =
-        CreateDisplayLabel(this, data_.description, kDescriptionColor);
+    description_label_ = views_style::CreateDisplayLabel(
+        this, data_.description, kDescriptionColor);
     row_panel_->AddChildView(description_label_);
   }
   return row_panel_;

@@ -2,6 +2,7 @@
 
 #include "include/views/cef_box_layout.h"
 #include "include/wrapper/cef_helpers.h"
+#include "pennyloom/browser/window/views_style.h"
 
 namespace client {
 
@@ -56,11 +57,7 @@ void FindBar::Build() {
   panel_->AddChildView(field_);
   layout->SetFlexForView(field_, 1);
 
-  matches_ = CefLabelButton::CreateLabelButton(this, "");
-  matches_->SetTextColor(CEF_BUTTON_STATE_DISABLED, kDimColor);
-  matches_->SetState(CEF_BUTTON_STATE_DISABLED);
-  matches_->SetInkDropEnabled(false);
-  matches_->SetFocusable(false);
+  matches_ = views_style::CreateDisplayLabel(this, "", kDimColor);
   matches_->SetMinimumSize(CefSize(60, 0));
   panel_->AddChildView(matches_);
 

@@ -129,4 +129,16 @@ void OnThemeChanged(CefRefPtr<CefView> view) {
   }
 }
 
+CefRefPtr<CefLabelButton> CreateDisplayLabel(CefRefPtr<CefButtonDelegate> owner,
+                                             const std::string& text,
+                                             cef_color_t color) {
+  CefRefPtr<CefLabelButton> label =
+      CefLabelButton::CreateLabelButton(owner, text);
+  label->SetTextColor(CEF_BUTTON_STATE_DISABLED, color);
+  label->SetState(CEF_BUTTON_STATE_DISABLED);
+  label->SetInkDropEnabled(false);
+  label->SetFocusable(false);
+  return label;
+}
+
 }  // namespace client::views_style

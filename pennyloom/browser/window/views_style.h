@@ -1,7 +1,11 @@
 #ifndef PENNYLOOM_BROWSER_WINDOW_VIEWS_STYLE_H_
 #define PENNYLOOM_BROWSER_WINDOW_VIEWS_STYLE_H_
 
+#include <string>
+
 #include "include/cef_menu_model.h"
+#include "include/views/cef_button_delegate.h"
+#include "include/views/cef_label_button.h"
 #include "include/views/cef_view.h"
 #include "include/views/cef_window.h"
 
@@ -22,6 +26,12 @@ void ApplyTo(CefRefPtr<CefWindow> window);
 
 // View colours of a label button or a text field whose theme changed.
 void OnThemeChanged(CefRefPtr<CefView> view);
+
+// A label that only shows |text| in |color|: a disabled button, so it takes
+// no clicks and no focus.
+CefRefPtr<CefLabelButton> CreateDisplayLabel(CefRefPtr<CefButtonDelegate> owner,
+                                             const std::string& text,
+                                             cef_color_t color);
 
 // The derived colours, exposed for tests.
 cef_color_t GetHoverColor(cef_color_t background_color);
