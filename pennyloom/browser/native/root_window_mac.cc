@@ -77,23 +77,12 @@ bool HasScheme(const std::string& text) {
 CefRect ClampNSBoundsToWorkArea(const CefRect& frame,
                                 const CefRect& display_bounds,
                                 const CefRect& work_area) {
+  // The work area in the bottom-up coordinates of |frame|.
+  const CefRect flipped_work_area(
+      work_area.x, display_bounds.height - (work_area.height + work_area.y),
+      work_area.width, work_area.height);
   CefRect bounds = frame;
-  bounds.width = std::min(bounds.width, work_area.width);
-  bounds.height = std::min(bounds.height, work_area.height);
-
-  if (bounds.x < work_area.x) {
-    bounds.x = work_area.x;
-  } else if (bounds.x + bounds.width >= work_area.x + work_area.width) {
-    bounds.x = work_area.x + work_area.width - bounds.width;
-  }
-
-  const int work_area_bottom =
-      display_bounds.height - (work_area.height + work_area.y);
-  if (bounds.y < work_area_bottom) {
-    bounds.y = work_area_bottom;
-  } else if (bounds.y + bounds.height >= work_area_bottom + work_area.height) {
-    bounds.y = work_area_bottom + work_area.height - bounds.height;
-  }
+  prefs::ClampBoundsToWorkArea(flipped_work_area, bounds);
   return bounds;
 }
 
