@@ -1,6 +1,7 @@
 #include "pennyloom/browser/test_pages/binding_test.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "include/wrapper/cef_helpers.h"
@@ -25,17 +26,13 @@ class Handler : public CefMessageRouterBrowserSide::Handler {
     if (!test_runner::IsTestURL(frame->GetURL(), kTestUrlPath)) {
       return false;
     }
-    const std::string message = request;
-    if (message.rfind(kTestMessageName, 0) != 0) {
+    std::optional<std::string> text =
+        test_runner::MessageArgument(request, kTestMessageName);
+    if (!text) {
       return false;
     }
-    // The prefix, one separator byte, then the text; without a separator
-    // there is no text.
-    const size_t text_start = sizeof(kTestMessageName);
-    std::string text =
-        message.size() > text_start ? message.substr(text_start) : "";
-    std::reverse(text.begin(), text.end());
-    callback->Success(text);
+    std::reverse(text->begin(), text->end());
+    callback->Success(*text);
     return true;
   }
 };

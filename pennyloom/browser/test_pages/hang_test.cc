@@ -1,5 +1,6 @@
 #include "pennyloom/browser/test_pages/hang_test.h"
 
+#include <optional>
 #include <string>
 
 #include "include/base/cef_logging.h"
@@ -44,17 +45,16 @@ class Handler : public CefMessageRouterBrowserSide::Handler {
     if (!client_handler) {
       return false;
     }
-    const std::string message = request;
-    if (message.rfind(kTestMessageName, 0) != 0) {
+    const std::optional<std::string> argument =
+        test_runner::MessageArgument(request, kTestMessageName);
+    if (!argument) {
       return false;
     }
-    // The prefix, one separator byte, then the command.
-    const size_t command_start = sizeof(kTestMessageName);
-    if (message.size() <= command_start) {
+    if (argument->empty()) {
       callback->Failure(1, "Missing command");
       return true;
     }
-    const std::string command = message.substr(command_start);
+    const std::string& command = *argument;
     if (command == "getcommand") {
       callback->Success(ActionName(client_handler->GetHangAction()));
     } else if (command == "setdefault" || command == "setwait" ||

@@ -779,6 +779,16 @@ bool PathMatches(const std::string& path, const std::string& prefix) {
   return next == '/' || next == '.';
 }
 
+std::optional<std::string> MessageArgument(const std::string& request,
+                                           const std::string& name) {
+  if (request.rfind(name, 0) != 0) {
+    return std::nullopt;
+  }
+  const size_t argument_start = name.size() + 1;
+  return request.size() > argument_start ? request.substr(argument_start)
+                                         : std::string();
+}
+
 namespace {
 
 // Whether |url| may name the test origin's host: it holds "tests" in any

@@ -2,6 +2,7 @@
 #define PENNYLOOM_BROWSER_TEST_PAGES_TEST_RUNNER_H_
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -90,6 +91,12 @@ bool IsTestURL(const std::string& url, const std::string& path);
 
 // Whether |path| is |prefix| or continues it after a segment boundary.
 bool PathMatches(const std::string& path, const std::string& prefix);
+
+// What a test page's message |request| carries after its |name| and one
+// separator byte: empty when it carries nothing, none when |request| is not
+// a |name| message.
+std::optional<std::string> MessageArgument(const std::string& request,
+                                           const std::string& name);
 
 // The JSON object of a test page's request, with the text member |key| that
 // names what it asks; otherwise answers Failure(1, "Incorrect message

@@ -1,5 +1,6 @@
 #include "pennyloom/browser/test_pages/urlrequest_test.h"
 
+#include <optional>
 #include <string>
 
 #include "include/base/cef_callback.h"
@@ -78,22 +79,20 @@ class Handler : public CefMessageRouterBrowserSide::Handler {
     if (!test_runner::IsTestURL(frame->GetURL(), kTestUrlPath)) {
       return false;
     }
-    const std::string message = request;
-    if (message.rfind(kTestMessageName, 0) != 0) {
+    const std::optional<std::string> url =
+        test_runner::MessageArgument(request, kTestMessageName);
+    if (!url) {
       return false;
     }
-    // The prefix, one separator byte, then the URL.
-    const size_t url_start = sizeof(kTestMessageName);
-    if (message.size() <= url_start) {
+    if (url->empty()) {
       callback->Success(std::string());
       return true;
     }
-    const std::string url = message.substr(url_start);
 
     CancelPendingRequest();
 
     CefRefPtr<CefRequest> cef_request = CefRequest::Create();
-    cef_request->SetURL(url);
+    cef_request->SetURL(*url);
     cef_request->SetMethod("GET");
     client_ = new RequestClient(
         base::BindOnce(&Handler::OnRequestComplete, base::Unretained(this)));
