@@ -1,15 +1,22 @@
-// Helpers of the browser tests: the main loop the binary runs with, and
-// root windows of the tests' own.
+// Helpers of the browser tests: the main loop the binary runs with, root
+// windows of the tests' own, and a fixture on the Default profile's storage.
 
 #ifndef PENNYLOOM_TESTS_BROWSER_BROWSER_TEST_UTIL_H_
 #define PENNYLOOM_TESTS_BROWSER_BROWSER_TEST_UTIL_H_
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "gtest/gtest.h"
+#include "pennyloom/browser/data/pennyloom_storage_manager.h"
 #include "pennyloom/browser/window/root_window.h"
 #include "shared/browser/main_message_loop_std.h"
+#include "support/temp_home.h"
 
 namespace browser_test {
 
@@ -109,6 +116,30 @@ class FakeRootWindowFactory {
 
  private:
   const bool views_hosted_;
+};
+
+// A fixture whose tests run in a temporary HOME, named after |home_prefix|,
+// with the "Default" profile's storage open.
+class DefaultStorageTest : public testing::Test {
+ protected:
+  explicit DefaultStorageTest(std::string home_prefix)
+      : home_prefix_(std::move(home_prefix)) {}
+
+  void SetUp() override {
+    home_ = std::make_unique<test_support::ScopedTempHome>(home_prefix_);
+    ASSERT_TRUE(home_->made());
+    ASSERT_TRUE(
+        client::PennyloomStorageManager::GetInstance()->InitializeForProfile(
+            "Default"));
+  }
+  void TearDown() override {
+    client::PennyloomStorageManager::GetInstance()->Close();
+    home_.reset();
+  }
+
+ private:
+  const std::string home_prefix_;
+  std::unique_ptr<test_support::ScopedTempHome> home_;
 };
 
 }  // namespace browser_test

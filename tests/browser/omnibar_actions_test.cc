@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,33 +11,22 @@
 #include <gtest/gtest.h>
 
 #include "bridge_test_util.h"
+#include "browser_test_util.h"
 #include "pennyloom/browser/bridge/bridge_action.h"
 #include "pennyloom/browser/data/pennyloom_bookmarks_manager.h"
 #include "pennyloom/browser/data/pennyloom_history_manager.h"
-#include "pennyloom/browser/data/pennyloom_storage_manager.h"
-#include "support/temp_home.h"
 
 namespace {
 
 using client::OmnibarInput;
 using client::PennyloomBookmarksManager;
 using client::PennyloomHistoryManager;
-using client::PennyloomStorageManager;
 
 constexpr char kSucceeded[] = R"({"success":true})";
 
-class OmnibarActionsTest : public testing::Test {
+class OmnibarActionsTest : public browser_test::DefaultStorageTest {
  protected:
-  void SetUp() override {
-    home_ = std::make_unique<test_support::ScopedTempHome>("omnibar-actions");
-    ASSERT_TRUE(home_->made());
-    ASSERT_TRUE(PennyloomStorageManager::GetInstance()->InitializeForProfile(
-        "Default"));
-  }
-  void TearDown() override {
-    PennyloomStorageManager::GetInstance()->Close();
-    home_.reset();
-  }
+  OmnibarActionsTest() : DefaultStorageTest("omnibar-actions") {}
 
   // The Success text, or "failure:<message>".
   std::string Ask(const std::string& request) {
@@ -57,7 +45,6 @@ class OmnibarActionsTest : public testing::Test {
     return rows;
   }
 
-  std::unique_ptr<test_support::ScopedTempHome> home_;
   bridge_test::BridgeAsker asker_;
 };
 

@@ -2,7 +2,6 @@
 // real history database in a temporary HOME.
 
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,19 +9,17 @@
 #include <gtest/gtest.h>
 
 #include "bridge_test_util.h"
+#include "browser_test_util.h"
 #include "include/cef_parser.h"
 #include "pennyloom/browser/bridge/omnibar_suggestions.h"
 #include "pennyloom/browser/bridge/pennyloom_http_handler.h"
 #include "pennyloom/browser/data/pennyloom_bookmarks_manager.h"
 #include "pennyloom/browser/data/pennyloom_history_manager.h"
-#include "pennyloom/browser/data/pennyloom_storage_manager.h"
-#include "support/temp_home.h"
 
 namespace {
 
 using client::PennyloomBookmarksManager;
 using client::PennyloomHistoryManager;
-using client::PennyloomStorageManager;
 using client::pennyloom_http::BuildOmnibarSuggestions;
 using client::pennyloom_http::Handler;
 using ::testing::ElementsAre;
@@ -61,18 +58,9 @@ TEST(OmnibarTextRulesTest, IsUrlAndNormalizeUrl) {
   EXPECT_EQ(Handler::ToLower("SIDEBAR Ünï"), "sidebar Ünï");
 }
 
-class OmnibarSuggestionsTest : public testing::Test {
+class OmnibarSuggestionsTest : public browser_test::DefaultStorageTest {
  protected:
-  void SetUp() override {
-    home_ = std::make_unique<test_support::ScopedTempHome>("omnibar");
-    ASSERT_TRUE(home_->made());
-    ASSERT_TRUE(PennyloomStorageManager::GetInstance()->InitializeForProfile(
-        "Default"));
-  }
-  void TearDown() override {
-    PennyloomStorageManager::GetInstance()->Close();
-    home_.reset();
-  }
+  OmnibarSuggestionsTest() : DefaultStorageTest("omnibar") {}
 
   static void Later() {
     const int64_t before = client::GetCurrentTimeMs();
@@ -121,8 +109,6 @@ class OmnibarSuggestionsTest : public testing::Test {
     }
     return rows;
   }
-
-  std::unique_ptr<test_support::ScopedTempHome> home_;
 };
 
 TEST_F(OmnibarSuggestionsTest, EmptyQueryOnAnEmptyDatabase) {
