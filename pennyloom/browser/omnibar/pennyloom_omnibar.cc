@@ -148,19 +148,12 @@ std::string PennyloomOmnibar::GenerateRequestId() {
 CefRefPtr<CefPanel> PennyloomOmnibar::Create() {
   panel_ = CefPanel::CreatePanel(this);
   panel_->SetBackgroundColor(kOuterColor);
-  CefBoxLayoutSettings outer;
-  outer.horizontal = true;
-  outer.cross_axis_alignment = CEF_AXIS_ALIGNMENT_CENTER;
-  CefRefPtr<CefBoxLayout> outer_layout = panel_->SetToBoxLayout(outer);
+  CefRefPtr<CefBoxLayout> outer_layout = views_style::SetToCenteredRow(panel_);
 
   container_ = CefPanel::CreatePanel(nullptr);
   container_->SetBackgroundColor(kIdleColor);
-  CefBoxLayoutSettings row;
-  row.horizontal = true;
-  row.between_child_spacing = 8;
-  row.cross_axis_alignment = CEF_AXIS_ALIGNMENT_CENTER;
-  row.inside_border_insets = CefInsets(4, 12, 4, 12);
-  CefRefPtr<CefBoxLayout> row_layout = container_->SetToBoxLayout(row);
+  CefRefPtr<CefBoxLayout> row_layout =
+      views_style::SetToCenteredRow(container_, 8, CefInsets(4, 12, 4, 12));
   panel_->AddChildView(container_);
   outer_layout->SetFlexForView(container_, 1);
 

@@ -22,12 +22,8 @@ PennyloomOmnibarSuggestion::PennyloomOmnibarSuggestion(
 CefRefPtr<CefPanel> PennyloomOmnibarSuggestion::Create() {
   row_panel_ = CefPanel::CreatePanel(this);
   row_panel_->SetBackgroundColor(kRowColor);
-  CefBoxLayoutSettings settings;
-  settings.horizontal = true;
-  settings.between_child_spacing = 10;
-  settings.cross_axis_alignment = CEF_AXIS_ALIGNMENT_CENTER;
-  settings.inside_border_insets = CefInsets(0, 12, 0, 12);
-  CefRefPtr<CefBoxLayout> layout = row_panel_->SetToBoxLayout(settings);
+  CefRefPtr<CefBoxLayout> layout =
+      views_style::SetToCenteredRow(row_panel_, 10, CefInsets(0, 12, 0, 12));
 
   leading_panel_ = CefPanel::CreatePanel(nullptr);
   leading_panel_->SetBackgroundColor(kRowColor);

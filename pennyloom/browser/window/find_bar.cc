@@ -41,12 +41,8 @@ CefRefPtr<CefPanel> FindBar::GetPanel() {
 void FindBar::Build() {
   panel_ = CefPanel::CreatePanel(nullptr);
   panel_->SetBackgroundColor(kBarColor);
-  CefBoxLayoutSettings row;
-  row.horizontal = true;
-  row.between_child_spacing = 6;
-  row.cross_axis_alignment = CEF_AXIS_ALIGNMENT_CENTER;
-  row.inside_border_insets = CefInsets(4, 12, 4, 12);
-  CefRefPtr<CefBoxLayout> layout = panel_->SetToBoxLayout(row);
+  CefRefPtr<CefBoxLayout> layout =
+      views_style::SetToCenteredRow(panel_, 6, CefInsets(4, 12, 4, 12));
 
   field_ = CefTextfield::CreateTextfield(this);
   field_->SetBackgroundColor(kFieldColor);

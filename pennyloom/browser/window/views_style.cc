@@ -141,4 +141,15 @@ CefRefPtr<CefLabelButton> CreateDisplayLabel(CefRefPtr<CefButtonDelegate> owner,
   return label;
 }
 
+CefRefPtr<CefBoxLayout> SetToCenteredRow(CefRefPtr<CefPanel> panel,
+                                         int spacing,
+                                         const CefInsets& insets) {
+  CefBoxLayoutSettings row;
+  row.horizontal = true;
+  row.between_child_spacing = spacing;
+  row.cross_axis_alignment = CEF_AXIS_ALIGNMENT_CENTER;
+  row.inside_border_insets = insets;
+  return panel->SetToBoxLayout(row);
+}
+
 }  // namespace client::views_style

@@ -4,8 +4,10 @@
 #include <string>
 
 #include "include/cef_menu_model.h"
+#include "include/views/cef_box_layout.h"
 #include "include/views/cef_button_delegate.h"
 #include "include/views/cef_label_button.h"
+#include "include/views/cef_panel.h"
 #include "include/views/cef_view.h"
 #include "include/views/cef_window.h"
 
@@ -32,6 +34,12 @@ void OnThemeChanged(CefRefPtr<CefView> view);
 CefRefPtr<CefLabelButton> CreateDisplayLabel(CefRefPtr<CefButtonDelegate> owner,
                                              const std::string& text,
                                              cef_color_t color);
+
+// Lays |panel|'s children out in a row, |spacing| apart, centred across the
+// row and inside |insets|.
+CefRefPtr<CefBoxLayout> SetToCenteredRow(CefRefPtr<CefPanel> panel,
+                                         int spacing = 0,
+                                         const CefInsets& insets = CefInsets());
 
 // The derived colours, exposed for tests.
 cef_color_t GetHoverColor(cef_color_t background_color);
