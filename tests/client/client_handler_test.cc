@@ -6,7 +6,6 @@
 #include <algorithm>
 
 #include <QCoreApplication>
-#include <QMouseEvent>
 #include <QProcess>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -22,6 +21,7 @@
 #include "page_hooks/periphery_registry.h"
 #include "pennyloom/browser/client/client_handler_std.h"
 #include "ssl/ssl_status.h"
+#include "support/page_clicks.h"
 #include "test_origin/test_origin_certificate.h"
 
 namespace {
@@ -384,7 +384,6 @@ std::vector<std::string> RightClick(CefRefPtr<CefBrowser> browser,
     return {};
   }
   view->show();
-  QWidget* target = view->focusProxy() ? view->focusProxy() : view;
   std::vector<std::string> seen;
   cefqt::SetContextMenuObserverForTesting(
       [&](CefRefPtr<CefMenuModel> model, const cefqt::ContextMenuData& data) {
@@ -395,12 +394,7 @@ std::vector<std::string> RightClick(CefRefPtr<CefBrowser> browser,
       });
   // The first clicks may come before the page's widget takes input.
   const bool opened = RunLoopUntil([&] {
-    QMouseEvent press(QEvent::MouseButtonPress, at, target->mapToGlobal(at),
-                      Qt::RightButton, Qt::RightButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, target->mapToGlobal(at),
-                        Qt::RightButton, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &release);
+    test_support::ClickPage(view, at, Qt::RightButton);
     return RunLoopUntil([&] { return !seen.empty(); }, 1000);
   });
   cefqt::SetContextMenuObserverForTesting(nullptr);

@@ -1,7 +1,5 @@
 // Browser life span on real pages: popups through OnBeforePopup that keep
 // their opener, and the close sequence.
-#include <QCoreApplication>
-#include <QMouseEvent>
 #include <QWebEngineView>
 
 #include <gtest/gtest.h>
@@ -15,6 +13,7 @@
 #include "include/cef_request_context.h"
 #include "menus/context_menu.h"
 #include "page_hooks/periphery_registry.h"
+#include "support/page_clicks.h"
 
 namespace engine_test {
 namespace {
@@ -155,7 +154,6 @@ TEST(LifeSpanTest, LinkOpenedInANewWindowFromTheMenuReportsItsAddress) {
       cefqt::PeripheryViewForBrowser(browser->GetIdentifier());
   ASSERT_TRUE(view);
   view->show();
-  QWidget* target = view->focusProxy() ? view->focusProxy() : view;
   bool chosen = false;
   cefqt::SetContextMenuObserverForTesting(
       [&](CefRefPtr<CefMenuModel> model, const cefqt::ContextMenuData& data) {
@@ -169,12 +167,7 @@ TEST(LifeSpanTest, LinkOpenedInANewWindowFromTheMenuReportsItsAddress) {
   // The first clicks may come before the page's widget takes input.
   const QPoint at(50, 50);
   RunLoopUntil([&] {
-    QMouseEvent press(QEvent::MouseButtonPress, at, target->mapToGlobal(at),
-                      Qt::RightButton, Qt::RightButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, target->mapToGlobal(at),
-                        Qt::RightButton, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &release);
+    test_support::ClickPage(view, at, Qt::RightButton);
     return RunLoopUntil([&] { return chosen; }, 1000);
   });
   cefqt::SetContextMenuObserverForTesting(nullptr);

@@ -10,7 +10,6 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -22,6 +21,7 @@
 
 #include "engine_test_util.h"
 #include "support/local_http_server.h"
+#include "support/page_clicks.h"
 
 namespace engine_test {
 namespace {
@@ -50,15 +50,7 @@ QWebEngineView* ViewShowing(const std::string& url) {
 
 // A real click gives the page the user activation some dialogs need.
 void ClickInto(QWebEngineView* view) {
-  QWidget* target = view->focusProxy() ? view->focusProxy() : view;
-  const QPointF at(20, 20);
-  const QPointF global = target->mapToGlobal(at);
-  QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton,
-                    Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(target, &press);
-  QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton,
-                      Qt::NoButton, Qt::NoModifier);
-  QApplication::sendEvent(target, &release);
+  test_support::ClickPage(view, QPoint(20, 20), Qt::LeftButton);
 }
 
 // The leave-page question needs a user gesture; on a busy machine the page
