@@ -2,11 +2,17 @@
 // frame before the page's scripts. Queries of a sub-frame travel by
 // postMessage to the top frame, where the engine's relay (in a world of its
 // own) takes the sender from the event itself, keeps the query from the top
-// frame's page scripts and hands it to the browser. The top frame's own
-// queries and answers are DOM events on its window, which reach the other
-// world at once: whoever can fire events there speaks for the top frame
-// anyway. Answers must carry the token this document chose, which no other
-// document sees.
+// frame's page scripts and hands it to the browser. Answers must carry the
+// token this document chose, which no other document sees.
+//
+// The top frame talks to the relay synchronously through a comment node that
+// only this script and the relay hold: this script hands it over once, while
+// no page script has run yet, and from then on each query or answer is the
+// node's text, followed by one of two events, made once, dispatched on the
+// node. No page script can listen there or fire events there. (Data carried
+// by the event itself crosses the two worlds as a copy, which cost more than
+// the rest of the page's share of a round trip.) The reader of the node's
+// text empties it.
 //
 // Requests longer than the frame's limit (1 MiB of text from web pages,
 // 16 MiB from pages of the application's own schemes) fail here, before they
@@ -20,6 +26,10 @@
   var RESPONSE_KEY = '__cefqt_response__';
   var QUERY_EVENT = '__cefqt_query_event__';
   var RESPONSE_EVENT = '__cefqt_response_event__';
+  // The node's hand-over: offered by this script, asked for by the relay
+  // when it starts after this script.
+  var LINK_EVENT = '__cefqt_link_event__';
+  var RELAY_READY_EVENT = '__cefqt_relay_ready_event__';
   // Filled in by the engine when it installs this script.
   var APP_SCHEMES = /*cefqt:app-schemes*/[];
   var WEB_REQUEST_LIMIT = 1024 * 1024;
@@ -37,8 +47,19 @@
   var post = window.postMessage;
   // Taken before page scripts run, so that they can't stand in for them.
   var dispatch = EventTarget.prototype.dispatchEvent;
-  var NativeCustomEvent = CustomEvent;
-  var stringify = JSON.stringify;
+  var addListener = EventTarget.prototype.addEventListener;
+  var removeListener = EventTarget.prototype.removeEventListener;
+  var eventPhase = Object.getOwnPropertyDescriptor(Event.prototype,
+                                                   'eventPhase').get;
+  var NativeEvent = Event;
+  var nodeData = Object.getOwnPropertyDescriptor(CharacterData.prototype,
+                                                 'data');
+  var getData = nodeData.get;
+  var setData = nodeData.set;
+  var appendChild = Node.prototype.appendChild;
+  var removeChild = Node.prototype.removeChild;
+  var indexOf = String.prototype.indexOf;
+  var slice = String.prototype.slice;
   var parse = JSON.parse;
   var toBase64 = window.btoa;
   var fromBase64 = window.atob;
@@ -78,14 +99,51 @@
     }).join('');
   })();
 
+  // The top frame's link to the relay and its two events (see above).
+  var link = isTop ? document.createComment('') : null;
+  var linked = false;
+  var queryEvent = isTop ? new NativeEvent(QUERY_EVENT) : null;
+
+  // Hands the link to the relay: a bubbling event from the node, briefly in
+  // the document, reaches the relay's listener on the window, which keeps the
+  // node (its target) and reads this document's context and token from it.
+  function offerLink() {
+    if (linked)
+      return;
+    setData.call(link, context + ' ' + token);
+    try {
+      appendChild.call(document, link);
+      dispatch.call(link, new NativeEvent(LINK_EVENT, {bubbles: true}));
+      removeChild.call(document, link);
+    } catch (e) {
+    }
+    // The relay empties the node once it holds it.
+    linked = getData.call(link) === '';
+    setData.call(link, '');
+  }
+
+  // Top frame: "q<id> <persistent><binary> <request>" or "c<id>".
+  function sendToRelay(text) {
+    setData.call(link, text);
+    // The relay takes a query without calling back into the page, so the
+    // event is never still on its way here; should it be, a new one goes.
+    dispatch.call(link, eventPhase.call(queryEvent)
+                            ? new NativeEvent(QUERY_EVENT) : queryEvent);
+    setData.call(link, '');
+  }
+
   function send(body) {
-    body.context = context;
-    body.token = token;
     if (isTop) {
-      dispatch.call(window, new NativeCustomEvent(QUERY_EVENT,
-                                                  {detail: stringify(body)}));
+      if (body.type === 'query') {
+        sendToRelay('q' + body.id + ' ' + (body.persistent ? '1' : '0') +
+                    (body.binary ? '1' : '0') + ' ' + body.request);
+      } else if (body.type === 'cancel') {
+        sendToRelay('c' + body.id);
+      }
       return;
     }
+    body.context = context;
+    body.token = token;
     var envelope = {};
     envelope[QUERY_KEY] = body;
     post.call(topWindow, envelope, '*');
@@ -128,19 +186,23 @@
   function receive(answer) {
     if (!answer || answer.context !== context || answer.token !== token)
       return;
-    var entry = pending.get(answer.id);
+    take(answer.id, answer.success, answer.response, answer.errorCode,
+         answer.errorMessage, answer.done, answer.binary);
+  }
+
+  function take(id, success, response, errorCode, errorMessage, done,
+                binary) {
+    var entry = pending.get(id);
     if (!entry)
       return;
-    if (answer.done)
-      pending.delete(answer.id);
+    if (done)
+      pending.delete(id);
     try {
-      if (answer.success) {
-        if (entry.onSuccess) {
-          entry.onSuccess(answer.binary ? decodeBytes(answer.response)
-                                        : answer.response);
-        }
+      if (success) {
+        if (entry.onSuccess)
+          entry.onSuccess(binary ? decodeBytes(response) : response);
       } else if (entry.onFailure) {
-        entry.onFailure(answer.errorCode, answer.errorMessage);
+        entry.onFailure(errorCode, errorMessage);
       }
     } catch (e) {
       setTimeout(function() { throw e; });
@@ -148,16 +210,34 @@
   }
 
   if (isTop) {
-    window.addEventListener(RESPONSE_EVENT, function(event) {
-      event.stopImmediatePropagation();
-      var answer;
+    // The relay's answers to this document: "<id> <JSON list of [success,
+    // response, error code, error message, done, binary]>" in the node.
+    addListener.call(link, RESPONSE_EVENT, function() {
+      var text = getData.call(link);
+      if (text === '')
+        return;
+      setData.call(link, '');
+      var space = indexOf.call(text, ' ');
+      var answers;
       try {
-        answer = parse(event.detail);
+        answers = parse(slice.call(text, space + 1));
       } catch (e) {
         return;
       }
-      receive(answer);
-    }, true);
+      var id = +slice.call(text, 0, space);
+      for (var i = 0; i < answers.length; i++) {
+        var a = answers[i];
+        take(id, a[0], a[1], a[2], a[3], a[4], a[5]);
+      }
+    });
+    var onRelayReady = function(event) {
+      event.stopImmediatePropagation();
+      offerLink();
+      if (linked)
+        removeListener.call(window, RELAY_READY_EVENT, onRelayReady, true);
+    };
+    addListener.call(window, RELAY_READY_EVENT, onRelayReady, true);
+    offerLink();
   } else {
     window.addEventListener('message', function(event) {
       // Answers come only from the relay in the top frame.

@@ -2,9 +2,10 @@
 // out of reach of page scripts. Sub-frames reach it by message events, of
 // which it accepts only trusted ones and takes the sender (a descendant
 // frame, with its origin) from the event; the top frame's own queries and
-// answers are DOM events on this window, which only the top frame's scripts
-// (or scripts it lets in) can fire. Queries go to the browser over the web
-// channel; answers the browser has at once come back as the call's value.
+// answers pass through a comment node that the page half hands over before
+// any page script runs, each signalled by an event on that node (see
+// cef_query.js). Queries go to the browser over the web channel; answers the
+// browser has at once come back as the call's value.
 //
 // Every frame's document is known by the key this relay gives it; the key
 // names this top-level document too, so no later document reuses it. Queries
@@ -25,13 +26,14 @@
   var RESPONSE_KEY = '__cefqt_response__';
   var QUERY_EVENT = '__cefqt_query_event__';
   var RESPONSE_EVENT = '__cefqt_response_event__';
+  var LINK_EVENT = '__cefqt_link_event__';
+  var RELAY_READY_EVENT = '__cefqt_relay_ready_event__';
   // Filled in by the engine when it installs this script.
   var APP_SCHEMES = /*cefqt:app-schemes*/[];
   var WEB_REQUEST_LIMIT = 1024 * 1024;
   var APP_REQUEST_LIMIT = 16 * 1024 * 1024;
-  // The top frame's query event holds the request as JSON text, in which an
-  // escaped character takes up to six.
-  var ESCAPED_GROWTH = 6;
+  // A binary request is Base64 text, four characters for three bytes.
+  var BASE64_GROWTH = 4 / 3;
   var ENVELOPE_ROOM = 4096;
   var WEB_PENDING_LIMIT = 32;
   var APP_PENDING_LIMIT = 1024;
@@ -64,6 +66,9 @@
                                : schemeOf(origin);
     return APP_SCHEMES.indexOf(scheme) >= 0 ? 'app' : 'web';
   }
+
+  // The top frame's: its scheme stays what it is for the document's life.
+  var topSenderClass = senderClass('');
 
   function requestLimit(senderClassName) {
     return senderClassName === 'app' ? APP_REQUEST_LIMIT : WEB_REQUEST_LIMIT;
@@ -198,10 +203,36 @@
       sweepTimer = setInterval(sweep, 1000);
   }
 
+  // The top frame's link (see above), once handed over, and the answers'
+  // event.
+  var link = null;
+  var linkContext = null;
+  var responseEvent = new Event(RESPONSE_EVENT);
+  var nodeData = Object.getOwnPropertyDescriptor(CharacterData.prototype,
+                                                 'data');
+  var getData = nodeData.get;
+  var setData = nodeData.set;
+
+  // |answers| is the JSON text of a list of [success, response, error code,
+  // error message, done, binary].
+  function deliverToTop(context, id, answers) {
+    if (!link || context !== linkContext)
+      return;
+    setData.call(link, id + ' ' + answers);
+    link.dispatchEvent(responseEvent.eventPhase ? new Event(RESPONSE_EVENT)
+                                                : responseEvent);
+    setData.call(link, '');
+  }
+
   function deliver(key, context, id, success, response, errorCode,
                    errorMessage, done, binary) {
     if (done)
       stopWaiting(waitingKey(key, context, id));
+    if (key === 'main') {
+      deliverToTop(context, id, JSON.stringify([[
+          success, response, errorCode, errorMessage, done, !!binary]]));
+      return;
+    }
     for (var i = 0; i < documents.length; i++) {
       var entry = documents[i];
       if (entry.key !== key || entry.context !== context)
@@ -210,17 +241,11 @@
                     success: success, response: response,
                     errorCode: errorCode, errorMessage: errorMessage,
                     done: done, binary: !!binary};
-      if (key === 'main') {
-        window.dispatchEvent(new CustomEvent(RESPONSE_EVENT,
-                                             {detail: JSON.stringify(answer)}));
-        return;
-      }
       var envelope = {};
       envelope[RESPONSE_KEY] = answer;
       try {
         entry.win.postMessage(envelope,
-                              entry.origin === 'null' || key === 'main'
-                                  ? '*' : entry.origin);
+                              entry.origin === 'null' ? '*' : entry.origin);
       } catch (e) {
       }
       return;
@@ -257,33 +282,59 @@
             body);
   }, true);
 
-  // The top frame's own queries.
-  window.addEventListener(QUERY_EVENT, function(event) {
+  // The page half hands over its link: its text is "<context> <token>".
+  window.addEventListener(LINK_EVENT, function(event) {
     event.stopImmediatePropagation();
-    // Too long to be an honest query of this frame: not even read.
-    if (typeof event.detail !== 'string' ||
-        event.detail.length >
-            requestLimit(senderClass('')) * ESCAPED_GROWTH + ENVELOPE_ROOM)
+    var node = event.target;
+    if (link || !(node instanceof Comment))
       return;
-    var body;
-    try {
-      body = JSON.parse(event.detail);
-    } catch (e) {
+    var text = getData.call(node);
+    var space = text.indexOf(' ');
+    if (space <= 0)
       return;
-    }
-    if (!body || typeof body !== 'object' ||
-        typeof body.context !== 'string' || typeof body.token !== 'string' ||
-        typeof body.id !== 'number')
-      return;
-    forward(documentFor(window, '', body.context, body.token).key, '', body);
+    link = node;
+    linkContext = text.slice(0, space);
+    documentFor(window, '', linkContext, text.slice(space + 1));
+    setData.call(node, '');
+    link.addEventListener(QUERY_EVENT, takeTopQuery);
   }, true);
+
+  // The top frame's own queries: "q<id> <persistent><binary> <request>" or
+  // "c<id>" in the link.
+  var topTextLimit =
+      requestLimit(topSenderClass) * BASE64_GROWTH + ENVELOPE_ROOM;
+  function takeTopQuery() {
+    var text = getData.call(link);
+    if (text === '')
+      return;
+    setData.call(link, '');
+    // Too long to be an honest query of this frame: dropped unread.
+    if (text.length > topTextLimit)
+      return;
+    var space = text.indexOf(' ');
+    var id = +text.slice(1, space < 0 ? text.length : space);
+    if (!Number.isInteger(id) || id < -1)
+      return;
+    var type = text.charAt(0);
+    if (type === 'c') {
+      forward('main', '', {type: 'cancel', context: linkContext, id: id});
+    } else if (type === 'q' && space > 0 && text.charAt(space + 3) === ' ') {
+      forward('main', '', {type: 'query', context: linkContext, id: id,
+                           persistent: text.charAt(space + 1) === '1',
+                           binary: text.charAt(space + 2) === '1',
+                           request: text.slice(space + 4)});
+    }
+  }
+
+  // Asks the page half to hand over its link, in case it ran first.
+  window.dispatchEvent(new Event(RELAY_READY_EVENT));
 
   function forward(key, origin, body) {
     if (body.type === 'query' && typeof body.request === 'string') {
       var persistent = !!body.persistent;
       // A binary request is the Base64 text of its bytes.
       var binary = body.binary === true;
-      var senderClassName = senderClass(origin);
+      var senderClassName = origin === '' ? topSenderClass : senderClass(origin);
       var size = binary ? base64Size(body.request) : body.request.length;
       var name = waitingKey(key, body.context, body.id);
       if (waitingQueries.has(name))
@@ -299,13 +350,20 @@
       waitingQueries.set(name, senderClassName);
       waitingCount[senderClassName]++;
       withBridge(function() {
-        bridge.query(key, origin, body.context, body.id, body.request,
-                     persistent, binary, function(answers) {
-          // '[[success, response, errorCode, errorMessage, done, binary],
-          // ...]'
+        callQuery(key, origin, body.context, body.id, body.request,
+                  persistent, binary, function(answers) {
+          // '<1 when the query is over, else 0>[[success, response,
+          // errorCode, errorMessage, done, binary], ...]'
           if (!answers)
             return;
-          JSON.parse(answers).forEach(function(a) {
+          if (key === 'main') {
+            // As it is: the page half reads the list.
+            if (answers.charAt(0) === '1')
+              stopWaiting(name);
+            deliverToTop(body.context, body.id, answers.slice(1));
+            return;
+          }
+          JSON.parse(answers.slice(1)).forEach(function(a) {
             deliver(key, body.context, body.id, a[0], a[1], a[2], a[3], a[4],
                     a[5]);
           });
@@ -321,6 +379,9 @@
     }
   }
 
+  var QUERY_SIGNATURE = 'query(QString,QString,QString,int,QString,bool,bool)';
+  var callQuery = null;
+
   function connect() {
     if (typeof qt === 'undefined' || !qt.webChannelTransport) {
       setTimeout(connect, 10);
@@ -328,6 +389,9 @@
     }
     new QWebChannel(qt.webChannelTransport, function(channel) {
       bridge = channel.objects.cefqtBridge;
+      // Named in full, the browser finds the method without weighing its
+      // overloads against the arguments.
+      callQuery = bridge[QUERY_SIGNATURE] || bridge.query;
       bridge.response.connect(deliver);
       // The browser forgets the frames of the previous document first.
       bridge.documentReady(documentId);

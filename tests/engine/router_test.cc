@@ -307,22 +307,55 @@ TEST_F(RouterTest, AnswersGivenAtOnceAndLaterArriveInOrder) {
 
 TEST_F(RouterTest, MainFramePageScriptsNeitherSeeNorForgeItsTraffic) {
   AddHandler(new RecordingHandler("ping"));
-  // Page listeners come after the engine's and see no query; an answer the
-  // page makes up (without the document's secret token) is ignored.
+  // Page listeners see none of the bridge's events (only the page's own
+  // forgery); an answer the page makes up is ignored.
   Pages()->Put(
       "router/snoop.html",
       "<script>var seen = 0;"
-      "['__cefqt_query_event__', '__cefqt_response_event__'].forEach("
-      "  function(type) { addEventListener(type, function() { seen++; },"
-      "                                    true); });"
+      "['__cefqt_query_event__', '__cefqt_response_event__',"
+      " '__cefqt_link_event__', '__cefqt_relay_ready_event__'].forEach("
+      "  function(type) { [window, document].forEach(function(target) {"
+      "    target.addEventListener(type, function(e) {"
+      "      if (!e.forgedHere) seen++; }, true); }); });"
       "window.cefQuery({request: 'ping', onSuccess: function(r) {"
       "  document.title = r + ' seen ' + seen; }});"
-      "dispatchEvent(new CustomEvent('__cefqt_response_event__', {detail:"
+      "var forged = new CustomEvent('__cefqt_response_event__', {detail:"
       "  JSON.stringify({id: 1, success: true, response: 'forged',"
-      "                  done: true})}));"
+      "                  done: true})});"
+      "forged.forgedHere = true;"
+      "dispatchEvent(forged);"
       "</script>");
   ASSERT_TRUE(OpenBrowser(client_, "enginetest://router/snoop.html"));
   EXPECT_TRUE(WaitForTitle("re:ping seen 0"));
+}
+
+// The top frame's half of the bridge talks to the engine's relay through a
+// node it handed over before the page's scripts ran. The page has no way to
+// the web channel, and a node of its own offered as that link, or events it
+// fires, carry no query to the browser.
+TEST_F(RouterTest, MainFramePageCanNeitherReachTheChannelNorTakeOverTheLink) {
+  RecordingHandler* handler = AddHandler(new RecordingHandler(""));
+  Pages()->Put(
+      "router/takeover.html",
+      "<script>var found = typeof qt === 'undefined' ? 'no-channel' : 'qt';"
+      "var fake = document.createComment('ctx token');"
+      "document.documentElement.appendChild(fake);"
+      "fake.dispatchEvent(new Event('__cefqt_link_event__',"
+      "                             {bubbles: true}));"
+      "fake.data = 'q1 00 forged-through-own-node';"
+      "fake.dispatchEvent(new Event('__cefqt_query_event__'));"
+      "dispatchEvent(new Event('__cefqt_relay_ready_event__'));"
+      "fake.data = 'q2 00 forged-after-ready';"
+      "fake.dispatchEvent(new Event('__cefqt_query_event__'));"
+      "dispatchEvent(new Event('__cefqt_query_event__'));"
+      "window.cefQuery({request: 'real', onSuccess: function(r) {"
+      "  document.title = found + ' ' + r; }});"
+      "</script>");
+  ASSERT_TRUE(OpenBrowser(client_, "enginetest://router/takeover.html"));
+  ASSERT_TRUE(WaitForTitle("no-channel re:real"));
+  ASSERT_EQ(1u, handler->seen.size());
+  EXPECT_EQ("real", handler->seen[0].request);
+  EXPECT_TRUE(handler->seen[0].is_main);
 }
 
 TEST_F(RouterTest, PendingQueryIsCanceledWhenThePageNavigates) {

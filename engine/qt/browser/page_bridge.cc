@@ -132,6 +132,7 @@ void PageBridge::SendResponse(const QString& frame_key,
       current->context == context) {
     current->answers.append(QJsonArray{success, response_text, error_code,
                                        error_message, done, binary});
+    current->done = current->done || done;
     return;
   }
   emit response(frame_key, context, id, success, response_text, error_code,
@@ -147,7 +148,7 @@ QString PageBridge::query(const QString& frame_key,
                           bool binary) {
   if (!delegate_)
     return QString();
-  QueryInProgress query{frame_key, context, id, QJsonArray()};
+  QueryInProgress query{frame_key, context, id, QJsonArray(), false};
   QueryInProgress* outer = query_in_progress_;
   query_in_progress_ = &query;
   delegate_->OnBridgeQuery(frame_key, origin, context, id, request, persistent,
@@ -155,8 +156,9 @@ QString PageBridge::query(const QString& frame_key,
   query_in_progress_ = outer;
   if (query.answers.isEmpty())
     return QString();
-  return QString::fromUtf8(
-      QJsonDocument(query.answers).toJson(QJsonDocument::Compact));
+  return QLatin1Char(query.done ? '1' : '0') +
+         QString::fromUtf8(
+             QJsonDocument(query.answers).toJson(QJsonDocument::Compact));
 }
 
 void PageBridge::cancel(const QString& frame_key,

@@ -63,11 +63,12 @@ class PageBridge : public QObject {
 
  public slots:
   // The answers given while the handlers take the query come back as the
-  // call's value, the JSON text of [[success, response, error code, error
-  // message, done, binary], ...], in the one message that ends the call (a
-  // text is the cheapest value for the channel to carry); later answers
-  // follow as response signals. Binary requests and answers travel as
-  // Base64 text.
+  // call's value, in the one message that ends the call: "1" when one of them
+  // ended the query, else "0", then the JSON text of [[success, response,
+  // error code, error message, done, binary], ...] (a text is the cheapest
+  // value for the channel to carry, and the relay hands the list to the top
+  // frame's page half as it is). Later answers follow as response signals.
+  // Binary requests and answers travel as Base64 text.
   QString query(const QString& frame_key,
                 const QString& origin,
                 const QString& context,
@@ -101,6 +102,7 @@ class PageBridge : public QObject {
     const QString& context;
     int id;
     QJsonArray answers;
+    bool done;
   };
 
   Delegate* delegate_;
