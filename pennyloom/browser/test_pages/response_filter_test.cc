@@ -22,6 +22,21 @@ constexpr size_t kReplaceSize = sizeof(kReplaceString) - 1;
 // difference plus a one-digit number and ". ".
 constexpr size_t kOverflowReserve = (kReplaceSize - kFindSize + 3) * 10;
 
+// What the engine promises every call of a response filter: input only with
+// a size, nothing read or written yet, room to write.
+void DCheckFilterArguments(const void* data_in,
+                           size_t data_in_size,
+                           size_t data_in_read,
+                           const void* data_out,
+                           size_t data_out_size,
+                           size_t data_out_written) {
+  DCHECK((data_in_size == 0U && !data_in) || (data_in_size > 0U && data_in));
+  DCHECK_EQ(data_in_read, 0U);
+  DCHECK(data_out);
+  DCHECK_GT(data_out_size, 0U);
+  DCHECK_EQ(data_out_written, 0U);
+}
+
 // Replaces every "REPLACE_THIS_STRING" of the body with a numbered sentence,
 // also where an occurrence is split across input chunks.
 class FindReplaceResponseFilter : public CefResponseFilter {
@@ -37,11 +52,8 @@ class FindReplaceResponseFilter : public CefResponseFilter {
                       void* data_out,
                       size_t data_out_size,
                       size_t& data_out_written) override {
-    DCHECK((data_in_size == 0U && !data_in) || (data_in_size > 0U && data_in));
-    DCHECK_EQ(data_in_read, 0U);
-    DCHECK(data_out);
-    DCHECK_GT(data_out_size, 0U);
-    DCHECK_EQ(data_out_written, 0U);
+    DCheckFilterArguments(data_in, data_in_size, data_in_read, data_out,
+                          data_out_size, data_out_written);
 
     data_in_read = data_in_size;
     char* out = static_cast<char*>(data_out);
@@ -128,11 +140,8 @@ class PassThruResponseFilter : public CefResponseFilter {
                       void* data_out,
                       size_t data_out_size,
                       size_t& data_out_written) override {
-    DCHECK((data_in_size == 0U && !data_in) || (data_in_size > 0U && data_in));
-    DCHECK_EQ(data_in_read, 0U);
-    DCHECK(data_out);
-    DCHECK_GT(data_out_size, 0U);
-    DCHECK_EQ(data_out_written, 0U);
+    DCheckFilterArguments(data_in, data_in_size, data_in_read, data_out,
+                          data_out_size, data_out_written);
     const size_t size = std::min(data_in_size, data_out_size);
     if (size > 0) {
       memcpy(data_out, data_in, size);
