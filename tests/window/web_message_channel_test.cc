@@ -384,16 +384,22 @@ TEST_F(WebMessageChannelTest, WithoutItsInjectionPointTheOverlayFallsBack) {
         R"([{"id":"button-watch","selectors":[{"selector":"!!"}]}])"}) {
     views_->InjectExpeditionOverlay("e1", points);
     EXPECT_TRUE(views_->IsExpeditionOverlayInjected());
-    EXPECT_EQ("product-price",
-              Evaluate(Page(0),
+    // The page puts the overlay in when its script gets to it: wait for it.
+    std::string place;
+    EXPECT_TRUE(RunUntil([&] {
+      place = Evaluate(Page(0),
                        "document.getElementById('pennyloom-expedition-iframe')"
-                       ".previousElementSibling.className"))
-        << points;
+                       ".previousElementSibling.className");
+      return place == "product-price";
+    })) << points
+        << ": the overlay is after " << place;
     views_->RemoveExpeditionOverlay();
     EXPECT_FALSE(views_->IsExpeditionOverlayInjected());
-    EXPECT_EQ("0", Evaluate(Page(0),
-                            "document.querySelectorAll("
-                            "'#pennyloom-expedition-iframe').length"));
+    EXPECT_TRUE(RunUntil([&] {
+      return Evaluate(Page(0),
+                      "document.querySelectorAll("
+                      "'#pennyloom-expedition-iframe').length") == "0";
+    })) << points;
   }
 }
 
