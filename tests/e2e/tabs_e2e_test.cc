@@ -174,9 +174,20 @@ int RendererCount(pid_t browser) {
     }
     command_lines[pid] = test_support::ReadFile(entry.path() / "cmdline");
   }
+  // The zygote rewrites its process title: its command line reads as
+  // separate arguments, or as one line with spaces where the rewritten
+  // title reached into the room of the environment (how much room there
+  // is depends on the environment's size).
   const auto is_zygote = [&](pid_t pid) {
-    return command_lines[pid].find(std::string("--type=zygote\0", 14)) !=
-           std::string::npos;
+    const std::string& line = command_lines[pid];
+    for (size_t at = line.find("--type=zygote"); at != std::string::npos;
+         at = line.find("--type=zygote", at + 1)) {
+      const size_t end = at + std::string("--type=zygote").size();
+      if (end == line.size() || line[end] == '\0' || line[end] == ' ') {
+        return true;
+      }
+    }
+    return false;
   };
   int renderers = 0;
   std::vector<pid_t> pending = {browser};

@@ -1,5 +1,6 @@
 // CefInitialize, the main loop and CefShutdown over QApplication.
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -153,6 +154,30 @@ void ChooseSceneGraph(bool gpu_disabled) {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 }
 
+// Whether the user's session bus can be reached without starting one: its
+// address in the environment, or the bus socket in the runtime folder.
+bool SessionBusReachable() {
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (address && *address)
+    return true;
+  const char* runtime_dir = std::getenv("XDG_RUNTIME_DIR");
+  struct stat bus;
+  return runtime_dir && *runtime_dir &&
+         stat((std::string(runtime_dir) + "/bus").c_str(), &bus) == 0 &&
+         S_ISSOCK(bus.st_mode);
+}
+
+// Without a session bus, every D-Bus client in the process (the menu bar's
+// global-menu probe, the accessibility bridge, Chromium's own) would have
+// D-Bus launch one: a fork of this large process and a wait for it, each
+// time, on the UI thread, only to find no desktop service there (a bus
+// started that way has none). As browsers do where there is no bus, D-Bus
+// is told so. With a session bus nothing changes.
+void DisableSessionBusAutolaunch() {
+  if (!SessionBusReachable())
+    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+}
+
 void EnsureApplication(const CommandLineImpl& command_line) {
   if (QCoreApplication::instance())
     return;
@@ -217,6 +242,7 @@ bool CefInitialize(const CefMainArgs& args,
   // Custom schemes must be known before the first web engine object.
   BrowserLayerRegisterSchemes(application);
   ChooseSceneGraph(command_line->HasSwitch("disable-gpu"));
+  DisableSessionBusAutolaunch();
   EnsureApplication(*command_line);
   StartupTrace("application object made");
   QGuiApplication::setQuitOnLastWindowClosed(false);

@@ -66,14 +66,19 @@ int64_t ResidentBytes(pid_t pid) {
   return fields[1].toLongLong() * sysconf(_SC_PAGESIZE);
 }
 
-// The Chromium process type of a helper, from its "--type=" switch.
+// The Chromium process type of a helper, from its "--type=" switch. The
+// helpers rewrite their process title; /proc then shows the arguments apart
+// or as one line with spaces, depending on how much room the environment
+// left the title.
 std::string ProcessType(pid_t pid) {
   QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
   if (!file.open(QIODevice::ReadOnly))
     return std::string();
-  for (const QByteArray& arg : file.readAll().split('\0')) {
-    if (arg.startsWith("--type="))
-      return arg.mid(7).toStdString();
+  for (const QByteArray& line : file.readAll().split('\0')) {
+    for (const QByteArray& arg : line.split(' ')) {
+      if (arg.startsWith("--type="))
+        return arg.mid(7).toStdString();
+    }
   }
   return std::string();
 }
