@@ -2,6 +2,11 @@
 // is driven as a person would drive it (typing, keys, a mouse press on a
 // row), and what it asks of the bridge lands in the active tab.
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <memory>
 #include <string>
 
@@ -164,6 +169,73 @@ TEST_F(OmnibarWindowTest, TheButtonsActOnTheActiveTab) {
   // Stop on an idle tab changes nothing.
   views_->NavigateStop();
   EXPECT_EQ(second, ActiveUrl());
+}
+
+// The first tab's browser is made before the chrome pages' (its page starts
+// loading first); the dropdown's is made only once that page has loaded,
+// into its hidden row under the omnibar's.
+TEST_F(OmnibarWindowTest, TheFirstTabComesBeforeTheChromePages) {
+  const int tab =
+      tabs_->GetTabState(0)->browser_view->GetBrowser()->GetIdentifier();
+  EXPECT_LT(tab, TabStripFrame()->GetBrowser()->GetIdentifier());
+  EXPECT_LT(tab, views_->GetOmnibarHtml()->GetBrowser()->GetIdentifier());
+  EXPECT_LT(tab,
+            views_->GetOmnibarDropdownHtml()->GetBrowser()->GetIdentifier());
+
+  CefRefPtr<CefWindow> window = window_->window();
+  CefRefPtr<CefView> dropdown_row =
+      views_->GetOmnibarDropdownHtml()->GetBrowserView()->GetParentView();
+  ASSERT_TRUE(dropdown_row);
+  EXPECT_TRUE(dropdown_row->IsSame(window->GetChildViewAt(2)));
+  EXPECT_TRUE(
+      views_->GetOmnibarHtml()->GetBrowserView()->GetParentView()->IsSame(
+          window->GetChildViewAt(1)));
+  EXPECT_FALSE(dropdown_row->IsVisible());
+}
+
+// A window whose first page never finishes loading: its server takes the
+// connection and never answers.
+class OmnibarBeforeTheFirstLoadTest : public OmnibarWindowTest {
+ protected:
+  void SetUp() override {
+    listener_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    ASSERT_EQ(0,
+              bind(listener_, reinterpret_cast<sockaddr*>(&address), length));
+    ASSERT_EQ(0, listen(listener_, 8));
+    ASSERT_EQ(0, getsockname(listener_, reinterpret_cast<sockaddr*>(&address),
+                             &length));
+    auto config = std::make_unique<RootWindowConfig>();
+    config->url =
+        "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) +
+        "/never";
+    OpenTabbedWindow(std::move(config), [this] {
+      return PageReady(views_->GetOmnibarHtml()->GetBrowser());
+    });
+  }
+  void TearDown() override {
+    OmnibarWindowTest::TearDown();
+    close(listener_);
+  }
+
+  int listener_ = -1;
+};
+
+// Typed before the first page has loaded, the suggestions are not lost: the
+// dropdown is made at once and shows them when its page has loaded.
+TEST_F(OmnibarBeforeTheFirstLoadTest, SuggestionsWaitForTheDropdownsPage) {
+  EXPECT_FALSE(views_->GetOmnibarDropdownHtml()->GetBrowser());
+  Type("woollen mittens");
+  ASSERT_TRUE(RunUntil([this] { return DropdownShown(); }));
+  EXPECT_GT(views_->GetOmnibarDropdownHtml()->height(), 0);
+  EXPECT_TRUE(RunUntil([this] {
+    return PageText(views_->GetOmnibarDropdownHtml()->GetBrowser())
+               .find("woollen mittens") != std::string::npos;
+  }));
+  EXPECT_TRUE(tabs_->GetTabState(0)->is_loading);
 }
 
 // The omnibar of a private window searches and navigates like any other but

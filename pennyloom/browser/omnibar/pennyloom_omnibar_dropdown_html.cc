@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "include/base/cef_logging.h"
 #include "include/wrapper/cef_helpers.h"
@@ -45,10 +46,17 @@ void PennyloomOmnibarDropdownHtml::ShowWithSuggestions(
     return;
   }
   height_ = std::clamp(count, 0, kDropdownMaxRows) * kRowHeight;
-  ExecuteJavaScript(
+  const std::string update =
       "window.postMessage({type:'dropdownUpdate',data:{suggestions:" +
       suggestions_json + ",selectedIndex:" + std::to_string(selected_index) +
-      "}}, '*');");
+      "}}, '*');";
+  // A page still loading would drop the message: it gets the list once
+  // loaded. The view is shown and sized at once all the same.
+  if (page_loaded_) {
+    ExecuteJavaScript(update);
+  } else {
+    pending_update_ = update;
+  }
   browser_view_->SetVisible(true);
   visible_ = true;
   RelayoutParent(true);
@@ -77,6 +85,19 @@ void PennyloomOmnibarDropdownHtml::RelayoutParent(bool parent_visible) {
     if (CefRefPtr<CefView> grandparent = parent->GetParentView()) {
       grandparent->InvalidateLayout();
     }
+  }
+}
+
+void PennyloomOmnibarDropdownHtml::OnPageLoaded(CefRefPtr<CefBrowser> browser) {
+  CEF_REQUIRE_UI_THREAD();
+  CefRefPtr<CefBrowser> own = GetBrowser();
+  if (!own || !own->IsSame(browser) || page_loaded_ ||
+      own->GetMainFrame()->GetURL().ToString() != kDropdownUrl) {
+    return;
+  }
+  page_loaded_ = true;
+  if (!pending_update_.empty()) {
+    ExecuteJavaScript(std::exchange(pending_update_, std::string()));
   }
 }
 

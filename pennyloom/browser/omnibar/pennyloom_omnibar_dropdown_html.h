@@ -40,6 +40,9 @@ class PennyloomOmnibarDropdownHtml : public ChromePageView {
                            int selected_index,
                            int count);
   void Hide();
+  // The dropdown page of |browser| has loaded: a list shown before it could
+  // take one is posted to it now.
+  void OnPageLoaded(CefRefPtr<CefBrowser> browser);
   bool IsVisible() const { return visible_; }
   int height() const { return height_; }
 
@@ -55,6 +58,9 @@ class PennyloomOmnibarDropdownHtml : public ChromePageView {
   Delegate* const delegate_;
   bool visible_ = false;
   int height_ = 0;
+  bool page_loaded_ = false;
+  // The last list shown while the page was still loading.
+  std::string pending_update_;
 
   IMPLEMENT_REFCOUNTING(PennyloomOmnibarDropdownHtml);
 };

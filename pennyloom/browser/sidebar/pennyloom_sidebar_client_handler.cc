@@ -29,6 +29,17 @@ const char* LevelName(cef_log_severity_t level) {
 SidebarClientHandler::SidebarClientHandler()
     : DefaultClientHandler(/*use_alloy_style=*/true) {}
 
+void SidebarClientHandler::OnLoadingStateChange(CefRefPtr<CefBrowser> browser,
+                                                bool isLoading,
+                                                bool canGoBack,
+                                                bool canGoForward) {
+  DefaultClientHandler::OnLoadingStateChange(browser, isLoading, canGoBack,
+                                             canGoForward);
+  if (!isLoading && on_loaded_) {
+    on_loaded_(browser);
+  }
+}
+
 bool SidebarClientHandler::OnConsoleMessage(CefRefPtr<CefBrowser> browser,
                                             cef_log_severity_t level,
                                             const CefString& message,

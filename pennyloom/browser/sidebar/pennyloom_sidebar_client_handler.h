@@ -1,6 +1,8 @@
 #ifndef PENNYLOOM_BROWSER_SIDEBAR_PENNYLOOM_SIDEBAR_CLIENT_HANDLER_H_
 #define PENNYLOOM_BROWSER_SIDEBAR_PENNYLOOM_SIDEBAR_CLIENT_HANDLER_H_
 
+#include <functional>
+
 #include "include/cef_display_handler.h"
 #include "pennyloom/browser/client/default_client_handler.h"
 
@@ -14,8 +16,20 @@ class SidebarClientHandler : public DefaultClientHandler,
  public:
   SidebarClientHandler();
 
+  // Runs |on_loaded| with the browser whenever a browser of this client
+  // stops loading; UI thread.
+  void set_on_loaded(std::function<void(CefRefPtr<CefBrowser>)> on_loaded) {
+    on_loaded_ = std::move(on_loaded);
+  }
+
   // CefClient:
   CefRefPtr<CefDisplayHandler> GetDisplayHandler() override { return this; }
+
+  // CefLoadHandler:
+  void OnLoadingStateChange(CefRefPtr<CefBrowser> browser,
+                            bool isLoading,
+                            bool canGoBack,
+                            bool canGoForward) override;
 
   // CefDisplayHandler:
   bool OnConsoleMessage(CefRefPtr<CefBrowser> browser,
@@ -28,6 +42,8 @@ class SidebarClientHandler : public DefaultClientHandler,
 
  private:
   static constexpr int kTypeKey = 0;
+
+  std::function<void(CefRefPtr<CefBrowser>)> on_loaded_;
 
   IMPLEMENT_REFCOUNTING(SidebarClientHandler);
   DISALLOW_COPY_AND_ASSIGN(SidebarClientHandler);

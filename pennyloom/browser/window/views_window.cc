@@ -278,6 +278,7 @@ void ViewsWindow::DestroyOmnibar() {
     omnibar_dropdown_html_->Destroy();
     omnibar_dropdown_html_ = nullptr;
   }
+  dropdown_row_ = nullptr;
 }
 
 bool ViewsWindow::IsPrivate() const {
@@ -427,9 +428,10 @@ void ViewsWindow::OnWindowCreated(CefRefPtr<CefWindow> window) {
     omnibar_html_ = new PennyloomOmnibarHtml(this);
     omnibar_html_->Initialize(new SidebarClientHandler(), CefBrowserSettings(),
                               request_context_);
+    // The dropdown's page (and its renderer) is made once the first tab's
+    // page has loaded, or at once when suggestions come before that: the
+    // first page does not wait for it.
     omnibar_dropdown_html_ = new PennyloomOmnibarDropdownHtml(this);
-    omnibar_dropdown_html_->Initialize(new SidebarClientHandler(),
-                                       CefBrowserSettings(), request_context_);
   }
   Trace("PENNYLOOM-DBG: with_controls_=%d\n", with_controls_);
   if (with_controls_) {

@@ -504,8 +504,8 @@ class ViewsWindow : public CefBrowserViewDelegate,
   CefRefPtr<CefView> CreateLocationBar();
 
   void AddBrowserView();
-  // The container of the tabs beside the sidebar, in the content row.
-  void AddTabsContainer(CefRefPtr<CefBoxLayout> content_layout);
+  // The content row: the tabs (or the own browser) beside the sidebar.
+  void AddContentPanel();
   // The address the first tab opens.
   std::string FirstTabUrl();
   void AddControls();
@@ -566,6 +566,8 @@ class ViewsWindow : public CefBrowserViewDelegate,
   CefRefPtr<ViewsOverlayControls> overlay_controls_;
   CefRefPtr<ViewsOverlayBrowser> overlay_browser_;
   CefRefPtr<PennyloomOmnibarDropdownHtml> omnibar_dropdown_html_;
+  // The hidden row under the omnibar that receives the dropdown's view.
+  CefRefPtr<CefPanel> dropdown_row_;
   CefRefPtr<FindBar> find_bar_;
   CefRefPtr<PennyloomTabManager> tab_manager_;
 

@@ -48,16 +48,29 @@ void ViewsWindow::AddBrowserView() {
   window_layout_ = window_->SetToBoxLayout(window_layout_settings);
   Trace("PENNYLOOM-DBG: AddBrowserView window layout set\n");
 
+  // A tabbed window with the HTML omnibar takes in its content panel first,
+  // so that the first tab's browser is made, and its page starts loading,
+  // before the chrome pages' browsers; the rows go in above it. Other
+  // windows build top down: their toolbar finds its place among the rows.
+  const bool content_first = with_tabs_ && tab_manager_ && omnibar_html_;
+  if (content_first) {
+    AddContentPanel();
+  }
+
   CefBoxLayoutSettings row_settings;
   row_settings.horizontal = true;
 
-  // Each chrome page sits in a row panel of its own.
-  auto add_row = [&](CefRefPtr<CefBrowserView> view) {
+  // Each chrome page sits in a row panel of its own, the rows in order
+  // above the content panel.
+  int next_row_index = 0;
+  auto add_row = [&](CefRefPtr<CefView> view) {
     CefRefPtr<CefPanel> row = CefPanel::CreatePanel(nullptr);
     CefRefPtr<CefBoxLayout> row_layout = row->SetToBoxLayout(row_settings);
-    row->AddChildView(view);
-    row_layout->SetFlexForView(view, 1);
-    window_->AddChildView(row);
+    if (view) {
+      row->AddChildView(view);
+      row_layout->SetFlexForView(view, 1);
+    }
+    window_->AddChildViewAt(row, next_row_index++);
     return row;
   };
   if (with_tabs_ && tab_strip_html_ && tab_strip_html_->GetBrowserView()) {
@@ -66,20 +79,34 @@ void ViewsWindow::AddBrowserView() {
     Trace("PENNYLOOM-DBG: AddBrowserView HTML tab strip added to window\n");
   }
   if (omnibar_html_ && omnibar_dropdown_html_) {
+    Trace("PENNYLOOM-DBG: AddBrowserView adding HTML omnibar\n");
     add_row(omnibar_html_->GetBrowserView());
+    Trace("PENNYLOOM-DBG: AddBrowserView HTML omnibar added to window\n");
     // The dropdown's panel stays hidden until suggestions are shown; while
-    // shown it takes room and pushes the content down.
-    CefRefPtr<CefPanel> dropdown_row =
-        add_row(omnibar_dropdown_html_->GetBrowserView());
-    dropdown_row->SetVisible(false);
+    // shown it takes room and pushes the content down. The dropdown's view
+    // joins it when made (after the first tab's page has loaded).
+    dropdown_row_ = add_row(nullptr);
+    dropdown_row_->SetVisible(false);
+    omnibar_handler_->AttachDropdownView();
   }
   // The find bar of the tabbed window sits above the pages and takes room
   // only while shown.
   if (with_tabs_ && tab_manager_) {
     find_bar_ = new FindBar(this);
-    window_->AddChildView(find_bar_->GetPanel());
+    window_->AddChildViewAt(find_bar_->GetPanel(), next_row_index++);
   }
 
+  if (!content_first) {
+    AddContentPanel();
+  }
+  window_layout_->SetFlexForView(content_panel_, 1);
+  Trace("PENNYLOOM-DBG: AddBrowserView flex set\n");
+  Trace("PENNYLOOM-DBG: AddBrowserView DONE\n");
+}
+
+void ViewsWindow::AddContentPanel() {
+  CefBoxLayoutSettings row_settings;
+  row_settings.horizontal = true;
   content_panel_ = CefPanel::CreatePanel(this);
   CefRefPtr<CefBoxLayout> content_layout =
       content_panel_->SetToBoxLayout(row_settings);
@@ -118,18 +145,7 @@ void ViewsWindow::AddBrowserView() {
     Trace("PENNYLOOM-DBG: AddBrowserView tab_manager_ initialized\n");
 
     Trace("PENNYLOOM-DBG: AddBrowserView Getting initial URL\n");
-    // The first tab shows what the window was opened on; the own browser,
-    // when it already exists, has no address of its own.
-    std::string first_url;
-    if (CefRefPtr<CefBrowser> browser = browser_view_->GetBrowser()) {
-      first_url = browser->GetMainFrame()->GetURL();
-    }
-    if (first_url.empty()) {
-      first_url = with_overlay_browser_ ? initial_url_ : start_url_;
-    }
-    if (first_url.empty()) {
-      first_url = views_window_util::kStartPageUrl;
-    }
+    const std::string first_url = FirstTabUrl();
     Trace("PENNYLOOM-DBG: AddBrowserView Calling CreateTab url=%s\n",
           first_url.c_str());
     tab_manager_->CreateTab(first_url, -1);
@@ -148,9 +164,22 @@ void ViewsWindow::AddBrowserView() {
   // the controls.
   window_->AddChildView(content_panel_);
   Trace("PENNYLOOM-DBG: AddBrowserView content panel added\n");
-  window_layout_->SetFlexForView(content_panel_, 1);
-  Trace("PENNYLOOM-DBG: AddBrowserView flex set\n");
-  Trace("PENNYLOOM-DBG: AddBrowserView DONE\n");
+}
+
+std::string ViewsWindow::FirstTabUrl() {
+  // The first tab shows what the window was opened on; the own browser,
+  // when it already exists, has no address of its own.
+  std::string first_url;
+  if (CefRefPtr<CefBrowser> browser = browser_view_->GetBrowser()) {
+    first_url = browser->GetMainFrame()->GetURL();
+  }
+  if (first_url.empty()) {
+    first_url = with_overlay_browser_ ? initial_url_ : start_url_;
+  }
+  if (first_url.empty()) {
+    first_url = views_window_util::kStartPageUrl;
+  }
+  return first_url;
 }
 
 void ViewsWindow::AddControls() {

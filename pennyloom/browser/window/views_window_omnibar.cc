@@ -2,6 +2,8 @@
 
 #include "include/cef_parser.h"
 #include "include/wrapper/cef_helpers.h"
+#include "pennyloom/browser/sidebar/pennyloom_sidebar_client_handler.h"
+#include "pennyloom/browser/tabs/pennyloom_tab_manager.h"
 #include "pennyloom/browser/window/views_window.h"
 #include "pennyloom/browser/window/views_window_util.h"
 
@@ -56,6 +58,9 @@ void ViewsWindowOmnibar::ShowDropdown(const std::string& suggestions_json,
                                       int count) {
   CEF_REQUIRE_UI_THREAD();
   if (owner_.omnibar_dropdown_html_) {
+    // Suggestions before the first page has loaded: the dropdown is made
+    // now and shows them once its page has loaded.
+    MakeDropdown();
     owner_.omnibar_dropdown_html_->ShowWithSuggestions(suggestions_json,
                                                        selected_index, count);
   }
@@ -76,6 +81,50 @@ void ViewsWindowOmnibar::OnSuggestionSelected(int index) {
         "window.postMessage({type:'executeSelection',data:{index:" +
         std::to_string(index) + "}}, '*');");
   }
+}
+
+void ViewsWindowOmnibar::MakeDropdownOnceLoaded(const TabState& tab) {
+  CefRefPtr<CefBrowser> browser =
+      tab.browser_view ? tab.browser_view->GetBrowser() : nullptr;
+  if (browser && browser->HasDocument() && !tab.is_loading) {
+    MakeDropdown();
+  }
+}
+
+void ViewsWindowOmnibar::MakeDropdown() {
+  CefRefPtr<PennyloomOmnibarDropdownHtml> dropdown =
+      owner_.omnibar_dropdown_html_;
+  if (!dropdown || dropdown->GetBrowserView()) {
+    return;
+  }
+  CefRefPtr<SidebarClientHandler> client = new SidebarClientHandler();
+  // Until the browser closes, its client keeps the dropdown it reports to.
+  client->set_on_loaded([dropdown](CefRefPtr<CefBrowser> browser) {
+    dropdown->OnPageLoaded(browser);
+  });
+  dropdown->Initialize(client, CefBrowserSettings(), owner_.request_context_);
+  Trace("PENNYLOOM-DBG: HTML omnibar dropdown initialized\n");
+  AttachDropdownView();
+}
+
+void ViewsWindowOmnibar::AttachDropdownView() {
+  CefRefPtr<CefPanel> row = owner_.dropdown_row_;
+  CefRefPtr<CefBrowserView> view =
+      owner_.omnibar_dropdown_html_
+          ? owner_.omnibar_dropdown_html_->GetBrowserView()
+          : nullptr;
+  if (!row || !view || view->IsAttached()) {
+    return;
+  }
+  // In a row of the window, the view's browser is made at once.
+  row->AddChildView(view);
+  if (CefRefPtr<CefLayout> layout = row->GetLayout()) {
+    if (CefRefPtr<CefBoxLayout> box = layout->AsBoxLayout()) {
+      box->SetFlexForView(view, 1);
+    }
+  }
+  Trace(
+      "PENNYLOOM-DBG: AddBrowserView HTML omnibar dropdown added to window\n");
 }
 
 void ViewsWindowOmnibar::FocusAddress(bool with_dropdown) {

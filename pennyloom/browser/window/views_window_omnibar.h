@@ -6,6 +6,7 @@
 namespace client {
 
 class ViewsWindow;
+struct TabState;
 
 // What the window does for its omnibar (the HTML omnibar page with its
 // suggestion dropdown, or the native one): navigation, search, actions and
@@ -33,7 +34,16 @@ class ViewsWindowOmnibar {
   // Focuses the address field, with its suggestions when |with_dropdown|.
   void FocusAddress(bool with_dropdown);
 
+  // Makes the dropdown's page once |tab|, the active tab, has loaded its
+  // first page, unless it exists already.
+  void MakeDropdownOnceLoaded(const TabState& tab);
+  // Puts the dropdown's view, when made, into its hidden row.
+  void AttachDropdownView();
+
  private:
+  // Makes the dropdown's page unless it exists already.
+  void MakeDropdown();
+
   ViewsWindow& owner_;
 };
 

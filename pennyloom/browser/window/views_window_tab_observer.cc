@@ -71,6 +71,7 @@ void ViewsWindowTabObserver::OnTabUpdated(int index, const TabState& state) {
   if (owner_.tab_manager_ &&
       owner_.tab_manager_->GetActiveTabIndex() == index) {
     owner_.sidebars_->MakePageIfDue(index);
+    owner_.omnibar_handler_->MakeDropdownOnceLoaded(state);
     const std::string title = state.title;
     const CefRefPtr<CefImage> favicon = state.favicon;
     const bool is_loading = state.is_loading;
