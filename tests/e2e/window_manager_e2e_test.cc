@@ -452,8 +452,10 @@ TEST_F(WindowManagerTest, WindowTestPageInATabMovesItsWindow) {
   ASSERT_GT(pid_, 0);
   const std::string window = WindowOfBrowser();
   ASSERT_FALSE(window.empty()) << Log();
-  // The page has loaded once the window shows its title.
-  ASSERT_TRUE(XdoTool("search --sync --name 'Window Test'")) << Log();
+  // The page has loaded once the window shows its title. The search is
+  // tried again when a window goes away while it looks (the window's later
+  // pages are made once the tab's page has loaded).
+  ASSERT_FALSE(FindWindow(".*Window Test.*").empty()) << Log();
   const std::map<std::string, int> before = Geometry(window);
   ASSERT_EQ(4u, before.size());
 
