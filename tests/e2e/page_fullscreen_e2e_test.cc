@@ -47,16 +47,18 @@ TEST_F(PageFullscreenTest, EscapeLeavesPageFullscreen) {
       home_ / "browser.log");
   ASSERT_GT(pid_, 0);
 
-  ASSERT_TRUE(XdoTool("search --sync --name '^Windowed$'"))
+  // A search ends at once when a window goes while it looks; FindWindow
+  // looks again until its deadline.
+  ASSERT_FALSE(FindWindow("Windowed").empty())
       << test_support::ReadFile(home_ / "browser.log");
   // A real click gives the page the user activation fullscreen needs.
   ASSERT_TRUE(XdoTool(
       "search --name '^Windowed$' windowfocus --sync mousemove --window %1 "
       "300 200 click 1"));
-  ASSERT_TRUE(XdoTool("search --sync --name '^InFullscreen$'"));
+  ASSERT_FALSE(FindWindow("InFullscreen").empty());
 
   ASSERT_TRUE(XdoTool("key Escape"));
-  EXPECT_TRUE(XdoTool("search --sync --name '^LeftFullscreen$'"));
+  EXPECT_FALSE(FindWindow("LeftFullscreen").empty());
 }
 
 }  // namespace

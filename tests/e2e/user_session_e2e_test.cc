@@ -56,9 +56,10 @@ class UserSessionTest : public test_support::DesktopTest {
     ASSERT_GT(pid_, 0);
   }
 
-  // Waits for a visible window whose whole title is |title|.
+  // Waits for a visible window whose whole title is |title|; a search that
+  // ends at once when a window goes while it looks is made again.
   bool WaitForTitle(const std::string& title) {
-    return XdoTool("search --sync --onlyvisible --name '^" + title + "$'");
+    return !FindWindow(title).empty();
   }
 
   // Clicks into the page of the window titled |title|, raised first: the
@@ -164,7 +165,7 @@ TEST_F(UserSessionTest, LinkDragIsRefusedWithoutCrashOrFreeze) {
       "mousemove_relative 8 8 sleep 0.2 mousemove_relative 30 30 sleep 0.2 "
       "mouseup 1"));
   // The notice, once the drag has ended.
-  ASSERT_TRUE(XdoTool("search --sync --onlyvisible --name '^file:'")) << Log();
+  ASSERT_FALSE(FindWindow("file:.*").empty()) << Log();
   ASSERT_TRUE(XdoTool("key Return"));
   ASSERT_TRUE(Running()) << Log();
   // The page's own window takes Ctrl+W once it is the visible one again.

@@ -362,14 +362,13 @@ class MaximisedFullscreenTest
     // A real click gives the page the user activation full screen needs.
     return XdoTool("windowactivate --sync " + window + " mousemove --window " +
                    window + " 300 200 click 1") &&
-           XdoTool("search --sync --name '^InFullscreen$'");
+           !WindowNamed("InFullscreen").empty();
   }
 
   bool Leave(const std::string& window) {
     if (!GetParam().by_page)
       return PressF11Until(window, "MAXIMIZED_VERT", "FULLSCREEN");
-    return XdoTool("key Escape") &&
-           XdoTool("search --sync --name '^LeftFullscreen$'");
+    return XdoTool("key Escape") && !WindowNamed("LeftFullscreen").empty();
   }
 
   // Presses F11 in |window| until the window manager's state has |present|
