@@ -225,10 +225,17 @@ TEST_F(SidebarAccountActionsTest, SigningInReachesTheWebAppButNotAWebPage) {
 }
 
 TEST_F(SidebarAccountActionsTest, SidebarReadyAnswersTheSidebarThatSentIt) {
+  // The second tab's sidebar reads the settings a while after it shows:
+  // once it shows the account they held then, it has read them, and a
+  // later change can reach it only from the browser.
+  ASSERT_TRUE(pennyloom_http::WriteSettingsFile(
+      R"({"account.email":"dan@example.com"})"));
   const int second = tabs_->CreateTab("about:blank", -1);
   tabs_->ActivateTab(second);
   ASSERT_TRUE(OpenSidebarPageOnce());
   ASSERT_TRUE(RunUntil([&] { return SidebarReady(second); }));
+  ASSERT_TRUE(TextShows(SidebarBrowser(second), "Signed in as dan@example.com"))
+      << PageText(SidebarBrowser(second));
   ASSERT_EQ(second, tabs_->GetActiveTabIndex());
 
   // The settings change behind the pages' backs; the first tab's sidebar,
