@@ -21,8 +21,6 @@ namespace client::pennyloom_http {
 
 namespace {
 
-constexpr char kStartPageURL[] = "pennyloom://app/startpage";
-
 // The window whose tab shows |browser|, or null.
 ViewsWindow* FindWindowOfTab(CefRefPtr<CefBrowser> browser) {
   if (!browser) {
@@ -94,7 +92,7 @@ bool IsValidTabIndex(CefRefPtr<PennyloomTabManager> tab_manager, int index) {
 std::string NewTabURL(const ActionRequest& request) {
   const std::string url = GetStringMember(request, "url");
   if (url.empty()) {
-    return kStartPageURL;
+    return kStartPageUrl;
   }
   if (!IsAllowedNavigationURL(url)) {
     AnswerFailure(request, kURLNotAllowed);

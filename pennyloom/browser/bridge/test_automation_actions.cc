@@ -24,7 +24,6 @@ namespace client::pennyloom_http {
 namespace {
 
 constexpr char kEnableTestActions[] = "enable-test-actions";
-constexpr char kStartPageURL[] = "pennyloom://app/startpage";
 constexpr char kNoWindow[] = "No window available";
 constexpr char kNoOmnibar[] = "No window or omnibar available";
 constexpr char kTestActionsDisabled[] = "Test actions are not enabled";
@@ -256,7 +255,7 @@ void HandleCreateTab(const ActionRequest& request) {
   }
   std::string url = GetStringMember(request, "url");
   if (url.empty()) {
-    url = kStartPageURL;
+    url = kStartPageUrl;
   } else if (!IsAllowedNavigationURL(url)) {
     AnswerFailure(request, kURLNotAllowed);
     return;

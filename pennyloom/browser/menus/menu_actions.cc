@@ -26,7 +26,6 @@ namespace client {
 
 namespace {
 
-constexpr char kStartPage[] = "pennyloom://app/startpage";
 constexpr char kSettingsPage[] = "pennyloom://app/settings";
 constexpr char kHistoryPage[] = "pennyloom://app/history";
 constexpr char kWatchingPage[] = "pennyloom://app/watching";
@@ -95,7 +94,7 @@ void ClientAppMenuDelegate::MenuFileNewTab(platform::MenuItem* sender) {
   if (!tabs) {
     return;
   }
-  const int index = tabs->CreateTab(kStartPage, -1);
+  const int index = tabs->CreateTab(kStartPageUrl, -1);
   if (index >= 0) {
     tabs->ActivateTab(index);
   }

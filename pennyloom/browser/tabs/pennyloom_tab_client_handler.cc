@@ -19,8 +19,6 @@ namespace client {
 
 namespace {
 
-const char kStartPageUrl[] = "pennyloom://app/startpage";
-
 bool IsProductUrl(const std::string& url) {
   return url.starts_with("pennyloom://") ||
          url.starts_with("pennyloom-colossix://");

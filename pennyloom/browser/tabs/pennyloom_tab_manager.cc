@@ -21,7 +21,6 @@ namespace client {
 
 namespace {
 
-const char kStartPageUrl[] = "pennyloom://app/startpage";
 const char kNewTabTitle[] = "New Tab";
 
 constexpr size_t kMaxTitleBytes = 100;

@@ -17,6 +17,9 @@
 
 namespace client {
 
+// The product's start page: where a new tab and a new window open.
+inline constexpr char kStartPageUrl[] = "pennyloom://app/startpage";
+
 class ViewsWindow;
 
 // The record of one tab.

@@ -10,7 +10,7 @@
 // Helpers that the window's parts (views_window*.cc) share.
 namespace client::views_window_util {
 
-inline constexpr char kStartPageUrl[] = "pennyloom://app/startpage";
+using ::client::kStartPageUrl;
 inline constexpr char kInternalScheme[] = "pennyloom://";
 
 // Build trace, flushed at once so it interleaves with the engine's output.
