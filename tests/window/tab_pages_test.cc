@@ -155,10 +155,12 @@ TEST_F(TabPagesTest, TrackerRequestsAreCancelled) {
               "<title>tracked</title>"
               "<script src='https://2mdn.net/pixel.js'></script>");
   Load(std::string(kSite) + "tracked.html");
-  EXPECT_NE(std::string::npos,
-            PennyloomContentBlocker::GetInstance()->GetStatsJSON().find(
-                "\"domain\":\"2mdn.net\""))
-      << PennyloomContentBlocker::GetInstance()->GetStatsJSON();
+  // The page's address can show before its script is asked for: wait for
+  // the blocker to count the tracker.
+  EXPECT_TRUE(RunUntil([] {
+    return PennyloomContentBlocker::GetInstance()->GetStatsJSON().find(
+               "\"domain\":\"2mdn.net\"") != std::string::npos;
+  })) << PennyloomContentBlocker::GetInstance()->GetStatsJSON();
 }
 
 // The title of the newest visit of |url|, or nothing without a visit.
