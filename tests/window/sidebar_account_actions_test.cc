@@ -286,15 +286,18 @@ TEST_F(SidebarAccountActionsTest, AHiddenSidebarGetsItsPageWithAWebPage) {
                          web));
   EXPECT_TRUE(views_->IsSidebarPanelVisible());
   EXPECT_TRUE(TextShows(SidebarBrowser(web), "Watch price"));
+  const int web_sidebar_id = SidebarBrowser(web)->GetIdentifier();
 
   // Back on the start page's tab the sidebar is hidden and still has none.
   tabs_->ActivateTab(start);
   EXPECT_FALSE(views_->IsSidebarPanelVisible());
   EXPECT_FALSE(SidebarBrowser(start));
-  // Back on the web page's tab its sidebar is shown again, with its page.
+  // Back on the web page's tab its sidebar is shown again, with its page
+  // (which then follows the tab's own address).
   tabs_->ActivateTab(web);
   EXPECT_TRUE(views_->IsSidebarPanelVisible());
-  EXPECT_TRUE(TextShows(SidebarBrowser(web), "Watch price"));
+  ASSERT_TRUE(SidebarBrowser(web));
+  EXPECT_EQ(web_sidebar_id, SidebarBrowser(web)->GetIdentifier());
 }
 
 TEST_F(SidebarAccountActionsTest, SidebarAndWatchButtonActions) {
