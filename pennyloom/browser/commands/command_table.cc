@@ -3,48 +3,13 @@
 #include <iterator>
 
 #include "include/cef_command_ids.h"
+#include "pennyloom/browser/commands/key_codes.h"
 
 namespace client::commands {
 
 namespace {
 
-// Windows virtual key codes.
-constexpr int kKeyTab = 9;
-constexpr int kKeyPageUp = 33;
-constexpr int kKeyPageDown = 34;
-constexpr int kKeyEscape = 27;
-constexpr int kKeyLeft = 37;
-constexpr int kKeyRight = 39;
-constexpr int kKey0 = 48;
-constexpr int kKeyNumpad0 = 96;
-constexpr int kKeyNumpadAdd = 107;
-constexpr int kKeyNumpadSubtract = 109;
-constexpr int kKeyF3 = 114;
-constexpr int kKeyF5 = 116;
-constexpr int kKeyF11 = 122;
-constexpr int kKeyF12 = 123;
-constexpr int kKeyPlus = 187;  // "=" and "+"
-constexpr int kKeyMinus = 189;
-constexpr int kKey1 = 49;
-constexpr int kKeyD = 68;
-constexpr int kKeyF = 70;
-constexpr int kKeyG = 71;
-constexpr int kKeyH = 72;
-constexpr int kKeyI = 73;
-constexpr int kKeyL = 76;
-constexpr int kKeyM = 77;
-constexpr int kKeyN = 78;
-constexpr int kKeyO = 79;
-constexpr int kKeyP = 80;
-constexpr int kKeyQ = 81;
-constexpr int kKeyR = 82;
-constexpr int kKeyS = 83;
-constexpr int kKeyT = 84;
-constexpr int kKeyW = 87;
-constexpr int kKeyX = 88;
-constexpr int kKeyY = 89;
-constexpr int kKeyOpenBracket = 219;
-constexpr int kKeyCloseBracket = 221;
+using namespace key_codes;  // NOLINT
 
 constexpr Command kCommands[] = {
     // Own browser's context menu.

@@ -1,18 +1,12 @@
 #include "pennyloom/browser/commands/menu_bar_commands.h"
 
+#include "pennyloom/browser/commands/key_codes.h"
+
 namespace client::commands {
 
 namespace {
 
-constexpr int kKeyTab = 9;
-constexpr int kKey0 = 48;
-constexpr int kKey9 = 57;
-constexpr int kKeyA = 65;
-constexpr int kKeyZ = 90;
-constexpr int kKeyF1 = 112;
-constexpr int kKeyF12 = 123;
-constexpr int kKeyOpenBracket = 219;
-constexpr int kKeyCloseBracket = 221;
+using namespace key_codes;  // NOLINT
 
 unsigned MenuModifiersOf(uint32_t modifiers) {
   unsigned menu_modifiers = platform::kKeyModifierNone;

@@ -8,11 +8,14 @@
 #include "include/views/cef_box_layout.h"
 #include "include/wrapper/cef_closure_task.h"
 #include "include/wrapper/cef_helpers.h"
+#include "pennyloom/browser/commands/key_codes.h"
 #include "pennyloom/browser/window/views_style.h"
 
 namespace client {
 
 namespace {
+
+using namespace key_codes;  // NOLINT
 
 constexpr cef_color_t kOuterColor = 0xFF232428;
 constexpr cef_color_t kIdleColor = 0xFF292A2D;
@@ -26,11 +29,6 @@ constexpr cef_color_t kErrorColor = 0xFFEA4335;
 constexpr char kCartGlyph[] = "\xF0\x9F\x9B\x92";       // shopping cart
 constexpr char kMagnifierGlyph[] = "\xF0\x9F\x94\x8D";  // magnifier
 constexpr char kCheckGlyph[] = "\xE2\x9C\x93";          // check mark
-
-constexpr int kKeyEnter = 13;
-constexpr int kKeyEscape = 27;
-constexpr int kKeyUp = 38;
-constexpr int kKeyDown = 40;
 
 std::string AsciiLower(const std::string& text) {
   std::string lower = text;
@@ -342,7 +340,7 @@ bool PennyloomOmnibar::OnKeyEvent(CefRefPtr<CefTextfield> textfield,
   }
   const bool dropdown_shown = dropdown_ && dropdown_->IsVisible();
   switch (event.windows_key_code) {
-    case kKeyEnter:
+    case kKeyReturn:
       if (dropdown_shown && dropdown_->HandleEnter()) {
         return true;
       }

@@ -2,14 +2,14 @@
 
 #include "include/views/cef_box_layout.h"
 #include "include/wrapper/cef_helpers.h"
+#include "pennyloom/browser/commands/key_codes.h"
 #include "pennyloom/browser/window/views_style.h"
 
 namespace client {
 
 namespace {
 
-constexpr int kKeyReturn = 13;
-constexpr int kKeyEscape = 27;
+using namespace key_codes;  // NOLINT
 
 constexpr cef_color_t kBarColor = 0xFFF0F2F5;
 constexpr cef_color_t kFieldColor = 0xFFFFFFFF;

@@ -3,16 +3,14 @@
 #include "include/base/cef_logging.h"
 #include "include/wrapper/cef_helpers.h"
 #include "pennyloom/browser/commands/command_table.h"
+#include "pennyloom/browser/commands/key_codes.h"
 #include "pennyloom/browser/window/views_window.h"
 
 namespace client {
 
 namespace {
 
-// Windows virtual key codes.
-constexpr int kKeyReturn = 13;
-constexpr int kKeyEscape = 27;
-constexpr int kKeyAlt = 18;
+using namespace key_codes;  // NOLINT
 
 }  // namespace
 
