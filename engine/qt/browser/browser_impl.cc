@@ -816,6 +816,8 @@ void BrowserImpl::CloseBrowser(bool force_close) {
       FinishClose();
     return;
   }
+  StartupTrace("browser %d: close asked%s", id_,
+               force_close ? " (forced)" : "");
   close_requested_ = true;
   if (force_close || render_process_gone_ || !page_) {
     OnCloseAllowed();
@@ -971,6 +973,7 @@ void BrowserImpl::OnWindowCloseRequested() {
   // window.close() from the page, or the answer to RequestClose.
   if (destroyed_ || do_close_ran_)
     return;
+  StartupTrace("browser %d: its page closes its window", id_);
   if (close_question_) {
     AnswerCloseQuestion(true);
     if (!close_requested_)
@@ -984,6 +987,7 @@ void BrowserImpl::OnCloseAllowed() {
   if (destroyed_ || do_close_ran_)
     return;
   do_close_ran_ = true;
+  StartupTrace("browser %d: may close", id_);
   CefRefPtr<BrowserImpl> keep_alive(this);
   CefRefPtr<CefLifeSpanHandler> handler =
       client_ ? client_->GetLifeSpanHandler() : nullptr;
@@ -1042,6 +1046,7 @@ void BrowserImpl::FinishClose() {
     bridge_->Detach();
   CefRefPtr<CefLifeSpanHandler> handler =
       client_ ? client_->GetLifeSpanHandler() : nullptr;
+  StartupTrace("browser %d: closed", id_);
   if (handler)
     handler->OnBeforeClose(this);
   if (view_host_) {
@@ -1067,6 +1072,11 @@ void BrowserImpl::FinishClose() {
     // still shows the page learns of its end through its own connection,
     // and would keep a dangling page otherwise.
     QObject::disconnect(page_, nullptr, page_, nullptr);
+    if (StartupTraceEnabled()) {
+      const int id = id_;
+      QObject::connect(page_, &QObject::destroyed,
+                       [id] { StartupTrace("browser %d: page deleted", id); });
+    }
     page_->deleteLater();
   }
   page_ = nullptr;

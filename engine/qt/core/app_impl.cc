@@ -290,14 +290,18 @@ void CefShutdown() {
     return;
   }
   CHECK(CefCurrentlyOn(TID_UI)) << "CefShutdown must run on the UI thread";
+  StartupTrace("engine shutdown begins");
   BrowserLayerShutdown();
+  StartupTrace("engine shutdown: browser layer down");
   PeripheryShutdown();
   state.instance_server.reset();
   StopEngineThreads();
+  StartupTrace("engine shutdown: engine threads stopped");
   SetExternalMessagePump(nullptr);
   ClearUiTasks();
   // Let closed windows and pages go before the application does.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  StartupTrace("engine shutdown: closed pages deleted");
   state.app = nullptr;
   state.initialized = false;
   state.quit_requested = false;
@@ -305,6 +309,7 @@ void CefShutdown() {
     delete state.created_app.data();
     state.created_app = nullptr;
   }
+  StartupTrace("engine shutdown ends");
 }
 
 void CefDoMessageLoopWork() {
@@ -342,6 +347,7 @@ void CefRunMessageLoop() {
   state.run_loop = &loop;
   loop.exec();
   state.run_loop = outer;
+  StartupTrace("message loop ended");
 }
 
 void CefQuitMessageLoop() {
@@ -352,6 +358,7 @@ void CefQuitMessageLoop() {
     return;
   }
   EngineState& state = State();
+  StartupTrace("message loop quit asked");
   if (state.run_loop)
     state.run_loop->quit();
   else

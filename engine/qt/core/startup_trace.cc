@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -85,6 +86,13 @@ class FirstPaintWatcher : public QObject {
 void EnableStartupTrace() {
   g_process_start_ms = ProcessStartMs();
   g_enabled = true;
+  // Registered this early, it runs after main has returned and after the
+  // exit handlers registered later (the web engine's among them).
+  static bool exit_traced = false;
+  if (!exit_traced) {
+    exit_traced = true;
+    atexit([] { StartupTrace("process exits"); });
+  }
 }
 
 bool StartupTraceEnabled() {

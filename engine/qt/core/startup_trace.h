@@ -1,8 +1,10 @@
-// A time line of the browser process's start-up, written to stderr when the
-// process runs with "--startup-timeline": each line gives the milliseconds
-// since the process started (as the kernel counts it), so the engine's
-// steps and each browser's creation, first load and first paint line up.
-// Off, a trace call costs one flag test.
+// A time line of the browser process's start-up and of its close, written
+// to stderr when the process runs with "--startup-timeline": each line gives
+// the milliseconds since the process started (as the kernel counts it), so
+// the engine's steps and each browser's creation, first load and first
+// paint line up, and so do a window's close, each browser's close and page
+// deletion, the message loop's end, the engine's shutdown steps and the
+// process's exit handlers. Off, a trace call costs one flag test.
 #ifndef CEFQT_CORE_STARTUP_TRACE_H_
 #define CEFQT_CORE_STARTUP_TRACE_H_
 

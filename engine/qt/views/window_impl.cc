@@ -460,6 +460,7 @@ bool WindowImpl::TryClose() {
   if (window_delegate_ && !window_delegate_->CanClose(self))
     return false;
   closing_ = true;
+  StartupTrace("window closing");
   CancelMenu();
   if (window_delegate_)
     window_delegate_->OnWindowClosing(self);
@@ -484,6 +485,7 @@ void WindowImpl::Destroy() {
   if (closed_)
     return;
   CefRefPtr<CefWindow> self = this;
+  StartupTrace("window destroy begins");
   closing_ = true;
   // Child windows (dialogs) go first: Qt would delete their widgets with
   // ours, without their delegates hearing of it.
@@ -504,6 +506,7 @@ void WindowImpl::Destroy() {
   if (window_delegate_)
     window_delegate_->OnWindowDestroyed(self);
   closed_ = true;
+  StartupTrace("window destroyed");
   ClearResizeCursor();
   QWidget* widget = widget_;
   if (auto* window_widget = dynamic_cast<WindowWidget*>(widget))
