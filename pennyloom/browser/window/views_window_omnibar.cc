@@ -83,10 +83,16 @@ void ViewsWindowOmnibar::OnSuggestionSelected(int index) {
   }
 }
 
-void ViewsWindowOmnibar::MakeDropdownOnceLoaded(const TabState& tab) {
+bool ViewsWindowOmnibar::DropdownDue(const TabState& tab) const {
   CefRefPtr<CefBrowser> browser =
       tab.browser_view ? tab.browser_view->GetBrowser() : nullptr;
-  if (browser && browser->HasDocument() && !tab.is_loading) {
+  return owner_.omnibar_dropdown_html_ &&
+         !owner_.omnibar_dropdown_html_->GetBrowserView() && browser &&
+         browser->HasDocument() && !tab.is_loading;
+}
+
+void ViewsWindowOmnibar::MakeDropdownOnceLoaded(const TabState& tab) {
+  if (DropdownDue(tab)) {
     MakeDropdown();
   }
 }

@@ -37,6 +37,8 @@ class ViewsWindowOmnibar {
   // Makes the dropdown's page once |tab|, the active tab, has loaded its
   // first page, unless it exists already.
   void MakeDropdownOnceLoaded(const TabState& tab);
+  // Whether MakeDropdownOnceLoaded(|tab|) would make the dropdown now.
+  bool DropdownDue(const TabState& tab) const;
   // Puts the dropdown's view, when made, into its hidden row.
   void AttachDropdownView();
 

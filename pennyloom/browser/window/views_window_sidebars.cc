@@ -249,13 +249,19 @@ void ViewsWindowSidebars::Destroy(int tab_index) {
         tab_index, sidebars_.size());
 }
 
-void ViewsWindowSidebars::MakePageIfDue(int tab_index) {
-  if (!owner_.with_sidebar_ || tab_index != active_tab_index_) {
-    return;
+bool ViewsWindowSidebars::PageDue(int tab_index) {
+  if (!owner_.with_sidebar_ || !owner_.tab_manager_ ||
+      tab_index != active_tab_index_) {
+    return false;
   }
   CefRefPtr<PennyloomSidebar> sidebar = GetForTab(tab_index);
-  if (sidebar && !sidebar->GetBrowser() &&
-      ShowsLoadedWebPage(owner_.tab_manager_->GetTabState(tab_index))) {
+  return sidebar && !sidebar->GetBrowser() &&
+         ShowsLoadedWebPage(owner_.tab_manager_->GetTabState(tab_index));
+}
+
+void ViewsWindowSidebars::MakePageIfDue(int tab_index) {
+  if (PageDue(tab_index)) {
+    CefRefPtr<PennyloomSidebar> sidebar = GetForTab(tab_index);
     // Hidden, the view keeps its collapsed size; the page tells the web
     // application the tab's address once it is ready (OnSidebarReady).
     AttachView(sidebar);

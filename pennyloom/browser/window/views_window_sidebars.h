@@ -78,6 +78,8 @@ class ViewsWindowSidebars {
   // Makes the page of the active tab's hidden sidebar once that tab has
   // loaded a web page (the start page and other internal pages need none).
   void MakePageIfDue(int tab_index);
+  // Whether MakePageIfDue(|tab_index|) would make a page now.
+  bool PageDue(int tab_index);
 
   // The window closes: every sidebar's browser closes with force.
   void CloseBrowsers();

@@ -2,11 +2,21 @@
 
 #include <string>
 
+#include "include/base/cef_callback.h"
 #include "include/base/cef_logging.h"
+#include "include/cef_task.h"
+#include "include/wrapper/cef_closure_task.h"
 #include "include/wrapper/cef_helpers.h"
 #include "pennyloom/browser/window/views_window.h"
 
 namespace client {
+
+namespace {
+
+// Long enough for the loaded page's own first work and its first paints.
+constexpr int64_t kOptionalPagesDelayMs = 250;
+
+}  // namespace
 
 ViewsWindowTabObserver::ViewsWindowTabObserver(ViewsWindow& owner)
     : owner_(owner) {}
@@ -70,8 +80,7 @@ void ViewsWindowTabObserver::OnTabUpdated(int index, const TabState& state) {
   CEF_REQUIRE_UI_THREAD();
   if (owner_.tab_manager_ &&
       owner_.tab_manager_->GetActiveTabIndex() == index) {
-    owner_.sidebars_->MakePageIfDue(index);
-    owner_.omnibar_handler_->MakeDropdownOnceLoaded(state);
+    MakeOptionalPagesSoon(index, state);
     const std::string title = state.title;
     const CefRefPtr<CefImage> favicon = state.favicon;
     const bool is_loading = state.is_loading;
@@ -95,6 +104,36 @@ void ViewsWindowTabObserver::OnTabMoved(int from_index, int to_index) {
     owner_.page_scripts_->OnTabMoved(from_index, to_index);
   }
   owner_.SyncTabStripState();
+}
+
+void ViewsWindowTabObserver::MakeOptionalPagesSoon(int index,
+                                                   const TabState& state) {
+  if (optional_pages_pending_ ||
+      (!owner_.sidebars_->PageDue(index) &&
+       !owner_.omnibar_handler_->DropdownDue(state))) {
+    return;
+  }
+  optional_pages_pending_ = true;
+  CefPostDelayedTask(TID_UI,
+                     base::BindOnce(&ViewsWindowTabObserver::MakeOptionalPages,
+                                    weak_factory_.GetWeakPtr()),
+                     kOptionalPagesDelayMs);
+}
+
+void ViewsWindowTabObserver::MakeOptionalPages() {
+  CEF_REQUIRE_UI_THREAD();
+  optional_pages_pending_ = false;
+  // A window that has closed meanwhile makes nothing.
+  if (!owner_.window_ || owner_.window_->IsClosed() || !owner_.tab_manager_) {
+    return;
+  }
+  const int index = owner_.tab_manager_->GetActiveTabIndex();
+  const TabState* state = owner_.tab_manager_->GetTabState(index);
+  if (!state) {
+    return;
+  }
+  owner_.sidebars_->MakePageIfDue(index);
+  owner_.omnibar_handler_->MakeDropdownOnceLoaded(*state);
 }
 
 }  // namespace client

@@ -1,6 +1,7 @@
 #ifndef PENNYLOOM_BROWSER_WINDOW_VIEWS_WINDOW_TAB_OBSERVER_H_
 #define PENNYLOOM_BROWSER_WINDOW_VIEWS_WINDOW_TAB_OBSERVER_H_
 
+#include "include/base/cef_weak_ptr.h"
 #include "pennyloom/browser/tabs/pennyloom_tab_manager.h"
 
 namespace client {
@@ -24,7 +25,17 @@ class ViewsWindowTabObserver {
   void OnTabMoved(int from_index, int to_index);
 
  private:
+  // The pages the first paint doesn't need (the omnibar's dropdown, the
+  // active tab's hidden sidebar) are made a moment after the active tab's
+  // page has loaded, not in the same turn: that moment belongs to the page
+  // and to what the user does first, and a window closed at once makes
+  // none.
+  void MakeOptionalPagesSoon(int index, const TabState& state);
+  void MakeOptionalPages();
+
   ViewsWindow& owner_;
+  bool optional_pages_pending_ = false;
+  base::WeakPtrFactory<ViewsWindowTabObserver> weak_factory_{this};
 };
 
 }  // namespace client
