@@ -2,13 +2,19 @@
 
 #include "tests/core/engine_init_child.h"
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
 
 #include <QCoreApplication>
 
 #include "include/cef_app.h"
 #include "include/cef_task.h"
+#include "include/wrapper/cef_closure_task.h"
 
 namespace engine_test {
 namespace {
@@ -55,6 +61,45 @@ class RecordingApp : public CefApp, public CefBrowserProcessHandler {
   IMPLEMENT_REFCOUNTING(RecordingApp);
 };
 
+// Tasks that are still running on the engine's threads when the engine
+// shuts down.
+class ThreadsAtShutdown {
+ public:
+  static constexpr CefThreadId kThreads[] = {
+      TID_FILE_BACKGROUND, TID_FILE_USER_VISIBLE, TID_FILE_USER_BLOCKING,
+      TID_PROCESS_LAUNCHER, TID_IO};
+
+  // Starts one task per thread and returns once every one runs.
+  void StartTasks() {
+    for (CefThreadId id : kThreads) {
+      CefPostTask(
+          id, base::BindOnce(&ThreadsAtShutdown::Run, base::Unretained(this)));
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    started_cv_.wait(lock, [this] { return started_ == std::size(kThreads); });
+  }
+
+  int finished() const { return finished_; }
+
+ private:
+  void Run() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ++started_;
+    }
+    started_cv_.notify_all();
+    // Still busy when the engine is told to stop: its end is awaited, not
+    // cut short.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ++finished_;
+  }
+
+  std::mutex mutex_;
+  std::condition_variable started_cv_;
+  size_t started_ = 0;
+  std::atomic<int> finished_{0};
+};
+
 }  // namespace
 
 int RunInitChild(int argc, char** argv, const char* cache_root) {
@@ -79,7 +124,13 @@ int RunInitChild(int argc, char** argv, const char* cache_root) {
              : "no");
   Report("ready", "yes");
   CefRunMessageLoop();
+  ThreadsAtShutdown busy;
+  busy.StartTasks();
   CefShutdown();
+  Report("tasks-finished-at-shutdown", std::to_string(busy.finished()));
+  Report("post-after-shutdown",
+         CefPostTask(TID_FILE_BACKGROUND, base::BindOnce([] {})) ? "taken"
+                                                                 : "refused");
   Report("shutdown", "yes");
   return 0;
 }

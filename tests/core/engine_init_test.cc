@@ -85,6 +85,10 @@ TEST(EngineInitTest, StartUpOrderAndSecondLaunch) {
   EXPECT_EQ("https://second.example/", report["relaunch-url"]);
   EXPECT_EQ(QDir::tempPath().toStdString(), report["relaunch-folder"]);
   EXPECT_EQ("yes", report["relaunch-on-ui"]);
+  // The engine's threads finish what they run before CefShutdown returns,
+  // and take nothing after it.
+  EXPECT_EQ("5", report["tasks-finished-at-shutdown"]);
+  EXPECT_EQ("refused", report["post-after-shutdown"]);
   ASSERT_TRUE(first.waitForFinished(kWaitMs));
   EXPECT_EQ(0, first.exitCode());
 }

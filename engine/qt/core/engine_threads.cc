@@ -14,6 +14,7 @@
 #include <array>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "include/cef_thread.h"
 #include "include/wrapper/cef_closure_task.h"
@@ -59,15 +60,21 @@ class EngineThreads {
   void Stop() {
     std::lock_guard<std::mutex> lock(lock_);
     // The IO thread first: it may post to the file threads, never wait on
-    // them.
+    // them. The others wait on nobody: they are all told at once and then
+    // joined, so the process waits for the slowest of them, not their sum.
     if (threads_[TID_IO])
       threads_[TID_IO]->Stop();
+    std::vector<TaskQueueThread*> others;
     for (const ThreadSpec& spec : kEngineThreads) {
       if (threads_[spec.id])
-        threads_[spec.id]->Stop();
+        others.push_back(threads_[spec.id].get());
     }
     if (worker_)
-      worker_->Stop();
+      others.push_back(worker_.get());
+    for (TaskQueueThread* thread : others)
+      thread->RequestStop();
+    for (TaskQueueThread* thread : others)
+      thread->Stop();
   }
 
   bool Running() {

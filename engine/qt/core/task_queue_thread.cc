@@ -57,7 +57,7 @@ void TaskQueueThread::Start() {
   cv_.wait(lock, [this] { return tid_ != kInvalidPlatformThreadId; });
 }
 
-void TaskQueueThread::Stop() {
+void TaskQueueThread::RequestStop() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!running_)
@@ -65,6 +65,15 @@ void TaskQueueThread::Stop() {
     stopping_ = true;
   }
   cv_.notify_all();
+}
+
+void TaskQueueThread::Stop() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!running_)
+      return;
+  }
+  RequestStop();
   if (thread_.joinable())
     thread_.join();
   std::lock_guard<std::mutex> lock(mutex_);

@@ -58,6 +58,9 @@ class TaskQueueThread {
   // Finishes the running task, drops the pending ones and joins the thread.
   // Must not be called on the thread itself.
   void Stop();
+  // Stop without the join: the thread ends on its own; a later Stop() joins
+  // it. Threads that don't wait on each other end side by side.
+  void RequestStop();
 
   // False when the thread is not running.
   bool PostTask(CefRefPtr<CefTask> task, int64_t delay_ms);
