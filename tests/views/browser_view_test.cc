@@ -4,8 +4,11 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QQuickWidget>
+#include <QScreen>
 #include <QWidget>
 
+#include "browser/hidden_view_memory.h"
 #include "include/cef_client.h"
 #include "include/cef_display_handler.h"
 #include "include/cef_life_span_handler.h"
@@ -222,6 +225,71 @@ TEST(ViewsBrowserViewTest, PageKeysReachTheWindowAfterThePage) {
     }
     return false;
   }));
+  views_test::CloseAndWait(window);
+}
+
+// Like tabs: of two browser views filling a window, one is shown at a
+// time. The hidden one gives back the image its page's scene draws into,
+// and when shown again the screen shows its page (not the other one's
+// last pixels) at the page's unchanged size.
+TEST(ViewsBrowserViewTest, HiddenViewLetsItsSceneImageGoAndShowsItsPageAgain) {
+  CefRefPtr<TitleClient> green_client = new TitleClient();
+  CefRefPtr<TitleClient> red_client = new TitleClient();
+  auto page = [](const char* title, const char* color) {
+    return std::string("data:text/html,<title>") + title +
+           "</title><body style='margin:0;background:" + color + "'></body>";
+  };
+  CefRefPtr<CefBrowserView> green = CefBrowserView::CreateBrowserView(
+      green_client, page("Green", "rgb(0,128,0)"), CefBrowserSettings(),
+      nullptr, nullptr, new BrowserViewDelegate());
+  CefRefPtr<CefBrowserView> red = CefBrowserView::CreateBrowserView(
+      red_client, page("Red", "rgb(200,0,0)"), CefBrowserSettings(), nullptr,
+      nullptr, new BrowserViewDelegate());
+  EventLog log;
+  CefRefPtr<RecordingWindowDelegate> delegate =
+      new RecordingWindowDelegate(&log);
+  delegate->on_created = [green, red](CefRefPtr<CefWindow> window) {
+    window->AddChildView(green);
+    window->AddChildView(red);
+    red->SetVisible(false);
+  };
+  CefRefPtr<CefWindow> window = CefWindow::CreateTopLevelWindow(delegate);
+  window->Show();
+  ASSERT_TRUE(views_test::WaitFor([green_client, red_client]() {
+    return green_client->title == "Green" && red_client->title == "Red";
+  }));
+  auto* host = static_cast<QWidget*>(window->GetWindowHandle());
+  auto screen_shows = [host](const QColor& color) {
+    const QPoint center = host->mapToGlobal(host->rect().center());
+    const QImage shot =
+        host->screen()->grabWindow(0, center.x(), center.y(), 1, 1).toImage();
+    return !shot.isNull() && shot.pixelColor(0, 0) == color;
+  };
+  const QColor green_color(0, 128, 0);
+  const QColor red_color(200, 0, 0);
+  ASSERT_TRUE(views_test::WaitFor(
+      [&screen_shows, green_color]() { return screen_shows(green_color); }));
+  auto* green_widget = static_cast<QWidget*>(nullptr);
+  for (QQuickWidget* scene : host->findChildren<QQuickWidget*>()) {
+    if (scene->isVisible())
+      green_widget = scene;
+  }
+  ASSERT_TRUE(green_widget);
+  const QSize green_size = green_widget->size();
+
+  green->SetVisible(false);
+  red->SetVisible(true);
+  EXPECT_TRUE(views_test::WaitFor(
+      [&screen_shows, red_color]() { return screen_shows(red_color); }));
+  EXPECT_TRUE(views_test::WaitFor(
+      [green_widget]() { return cefqt::SceneImageReleased(green_widget); }));
+
+  red->SetVisible(false);
+  green->SetVisible(true);
+  EXPECT_FALSE(cefqt::SceneImageReleased(green_widget));
+  EXPECT_TRUE(views_test::WaitFor(
+      [&screen_shows, green_color]() { return screen_shows(green_color); }));
+  EXPECT_EQ(green_size, green_widget->size());
   views_test::CloseAndWait(window);
 }
 

@@ -23,6 +23,7 @@
 
 #include "browser/bridge_messages.h"
 #include "browser/frame_impl.h"
+#include "browser/hidden_view_memory.h"
 #include "browser/input_filter.h"
 #include "browser/page_dialog_requests.h"
 #include "browser/page_dialogs.h"
@@ -782,6 +783,7 @@ QWebEngineView* BrowserImpl::CreateView(QWidget* parent) {
   view->setPage(page_);
   view_ = view;
   InstallInputFilter(this, view);
+  ReleaseImageWhileHidden(view);
   TraceFirstPaint(view, id_);
   return view;
 }
