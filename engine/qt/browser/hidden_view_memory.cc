@@ -48,9 +48,8 @@ class HiddenImageReleaser : public QObject {
         [this, guard]() {
           if (!guard || guard->isVisible() || SceneImageReleased(guard))
             return;
-          // The scene widget's own slot for dropping its image (also what
-          // it does before it makes a new one): a no-op where the toolkit
-          // has no such slot.
+          // The scene widget's own slot for dropping its image, reached by
+          // name: where the toolkit has no such slot nothing is released.
           const bool released = QMetaObject::invokeMethod(
               guard.data(), "destroyFramebufferObject", Qt::DirectConnection);
           guard->setProperty(kReleased, released);
@@ -84,8 +83,8 @@ class SceneWidgetWatcher : public QObject {
     auto* scene =
         qobject_cast<QQuickWidget*>(static_cast<QChildEvent*>(event)->child());
     // The page's popups (select lists) are scene widgets too, in windows
-    // of their own that are closed rather than hidden.
-    // A widget is polished again when its style changes.
+    // of their own that are closed rather than hidden. A widget is
+    // polished again when its style changes.
     if (scene && !scene->isWindow() && !scene->property(kWatched).toBool()) {
       scene->setProperty(kWatched, true);
       new HiddenImageReleaser(scene);
