@@ -31,7 +31,11 @@ class HiddenImageReleaser : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    auto* scene = static_cast<QQuickWidget*>(watched);
+    // A widget being destroyed is hidden once more after its scene part is
+    // gone: it is no scene widget then.
+    auto* scene = qobject_cast<QQuickWidget*>(watched);
+    if (!scene)
+      return false;
     if (event->type() == QEvent::Hide && !event->spontaneous())
       ReleaseOnceHidden(scene);
     else if (event->type() == QEvent::Show && SceneImageReleased(scene))
