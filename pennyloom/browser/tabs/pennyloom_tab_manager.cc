@@ -15,6 +15,7 @@
 #include "pennyloom/browser/data/pennyloom_profile_manager.h"
 #include "pennyloom/browser/data/pennyloom_storage_manager.h"
 #include "pennyloom/browser/tabs/pennyloom_tab_client_handler.h"
+#include "pennyloom/browser/window/views_style.h"
 #include "pennyloom/browser/window/views_window.h"
 
 namespace client {
@@ -135,12 +136,7 @@ int PennyloomTabManager::InsertTab(TabState state, int index) {
 
 void PennyloomTabManager::AttachView(CefRefPtr<CefBrowserView> view) {
   view->SetVisible(false);
-  browser_container_->AddChildView(view);
-  if (CefRefPtr<CefLayout> layout = browser_container_->GetLayout()) {
-    if (CefRefPtr<CefBoxLayout> box = layout->AsBoxLayout()) {
-      box->SetFlexForView(view, 1);
-    }
-  }
+  views_style::AddFlexibleChildView(browser_container_, view);
 }
 
 void PennyloomTabManager::ActivateTab(int index) {

@@ -152,4 +152,13 @@ CefRefPtr<CefBoxLayout> SetToCenteredRow(CefRefPtr<CefPanel> panel,
   return panel->SetToBoxLayout(row);
 }
 
+void AddFlexibleChildView(CefRefPtr<CefPanel> panel, CefRefPtr<CefView> view) {
+  panel->AddChildView(view);
+  if (CefRefPtr<CefLayout> layout = panel->GetLayout()) {
+    if (CefRefPtr<CefBoxLayout> box = layout->AsBoxLayout()) {
+      box->SetFlexForView(view, 1);
+    }
+  }
+}
+
 }  // namespace client::views_style

@@ -41,6 +41,10 @@ CefRefPtr<CefBoxLayout> SetToCenteredRow(CefRefPtr<CefPanel> panel,
                                          int spacing = 0,
                                          const CefInsets& insets = CefInsets());
 
+// Adds |view| to |panel| and, when the panel has a box layout, lets it take
+// the panel's free room (flex 1).
+void AddFlexibleChildView(CefRefPtr<CefPanel> panel, CefRefPtr<CefView> view);
+
 // The derived colours, exposed for tests.
 cef_color_t GetHoverColor(cef_color_t background_color);
 cef_color_t GetTextColor(cef_color_t background_color);

@@ -4,6 +4,7 @@
 #include "include/wrapper/cef_helpers.h"
 #include "pennyloom/browser/sidebar/pennyloom_sidebar_client_handler.h"
 #include "pennyloom/browser/tabs/pennyloom_tab_manager.h"
+#include "pennyloom/browser/window/views_style.h"
 #include "pennyloom/browser/window/views_window.h"
 #include "pennyloom/browser/window/views_window_util.h"
 
@@ -123,12 +124,7 @@ void ViewsWindowOmnibar::AttachDropdownView() {
     return;
   }
   // In a row of the window, the view's browser is made at once.
-  row->AddChildView(view);
-  if (CefRefPtr<CefLayout> layout = row->GetLayout()) {
-    if (CefRefPtr<CefBoxLayout> box = layout->AsBoxLayout()) {
-      box->SetFlexForView(view, 1);
-    }
-  }
+  views_style::AddFlexibleChildView(row, view);
   Trace(
       "PENNYLOOM-DBG: AddBrowserView HTML omnibar dropdown added to window\n");
 }

@@ -3,6 +3,7 @@
 #include "include/base/cef_logging.h"
 #include "include/wrapper/cef_helpers.h"
 #include "pennyloom/browser/sidebar/pennyloom_sidebar_client_handler.h"
+#include "pennyloom/browser/window/views_style.h"
 #include "pennyloom/browser/window/views_window.h"
 #include "pennyloom/browser/window/views_window_util.h"
 
@@ -274,12 +275,7 @@ void ViewsWindowSidebars::AttachView(CefRefPtr<PennyloomSidebar> sidebar) {
   if (!container_ || !view || view->IsAttached()) {
     return;
   }
-  container_->AddChildView(view);
-  if (CefRefPtr<CefLayout> layout = container_->GetLayout()) {
-    if (CefRefPtr<CefBoxLayout> box = layout->AsBoxLayout()) {
-      box->SetFlexForView(view, 1);
-    }
-  }
+  views_style::AddFlexibleChildView(container_, view);
 }
 
 void ViewsWindowSidebars::ApplyVisibility(CefRefPtr<PennyloomSidebar> sidebar,
