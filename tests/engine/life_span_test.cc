@@ -1,12 +1,18 @@
 // Browser life span on real pages: popups through OnBeforePopup that keep
 // their opener, and the close sequence.
+#include <unistd.h>
+
 #include <QWebEngineView>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <set>
+#include <sstream>
 
 #include "engine_test_util.h"
 #include "include/cef_command_ids.h"
@@ -20,6 +26,49 @@ namespace {
 
 size_t IndexOf(const std::vector<std::string>& list, const std::string& item) {
   return std::find(list.begin(), list.end(), item) - list.begin();
+}
+
+// The parent of process |pid|, from /proc; 0 once it is gone.
+pid_t ParentOf(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  // "pid (name) state ppid ...": the name may hold spaces and parentheses.
+  const size_t name_end = line.rfind(')');
+  if (name_end == std::string::npos)
+    return 0;
+  std::istringstream rest(line.substr(name_end + 1));
+  char state = 0;
+  pid_t parent = 0;
+  rest >> state >> parent;
+  return parent;
+}
+
+// This process's renderer processes: children of the web engine's zygote
+// processes, which are children of this process.
+int RendererCount() {
+  std::set<pid_t> children;
+  std::vector<pid_t> pids;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") == std::string::npos)
+      pids.push_back(std::stoi(name));
+  }
+  for (pid_t pid : pids) {
+    if (ParentOf(pid) == getpid())
+      children.insert(pid);
+  }
+  int renderers = 0;
+  for (pid_t pid : pids) {
+    if (!children.count(ParentOf(pid)))
+      continue;
+    std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline");
+    const std::string args((std::istreambuf_iterator<char>(cmdline)),
+                           std::istreambuf_iterator<char>());
+    if (args.find("--type=renderer") != std::string::npos)
+      ++renderers;
+  }
+  return renderers;
 }
 
 TEST(LifeSpanTest, PopupKeepsItsOpenerAndCloses) {
@@ -206,6 +255,22 @@ TEST(LifeSpanTest, AClosedBrowserLetsItsClientGo) {
   // The client keeps its browser; the browser must not keep the client.
   client->CloseAndWait();
   EXPECT_TRUE(RunLoopUntil([&]() { return client->HasOneRef(); }));
+}
+
+TEST(LifeSpanTest, ClosedBrowsersLetTheirRenderersGo) {
+  Pages()->Put("life/renderer.html", "<title>renderer</title>");
+  const int before = RendererCount();
+  // Closed from the test's own code, outside any event: what the close lets
+  // go must still go in the loop's work.
+  for (int i = 0; i < 3; ++i) {
+    CefRefPtr<TestClient> client = new TestClient();
+    ASSERT_TRUE(OpenBrowser(client, "enginetest://life/renderer.html"));
+    client->CloseAndWait();
+  }
+  // The engine may keep one spare renderer for the next page.
+  EXPECT_TRUE(
+      RunLoopUntil([&] { return RendererCount() <= before + 1; }, 10000))
+      << RendererCount() << " renderers, " << before << " before";
 }
 
 TEST(LifeSpanTest, PageClosingItselfRunsTheSameSequence) {

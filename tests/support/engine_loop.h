@@ -13,6 +13,15 @@ inline constexpr int kDefaultWaitMs = 20000;
 bool RunLoopUntil(const std::function<bool()>& done,
                   int timeout_ms = kDefaultWaitMs);
 
+// Runs the UI thread's pending Qt events, waiting up to |wait_ms| for the
+// first when none is pending, and deletes what they let go. Tests that
+// drive the loop themselves use this instead of processEvents(): Qt keeps
+// objects released at the top level for an outer loop the tests never run.
+void RunQtEventsOnce(int wait_ms);
+
+// Runs Qt events until |done| holds (true) or |timeout_ms| passes (false).
+bool RunQtEventsUntil(const std::function<bool()>& done, int timeout_ms);
+
 }  // namespace test_support
 
 #endif  // PENNYLOOM_TESTS_SUPPORT_ENGINE_LOOP_H_

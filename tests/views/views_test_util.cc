@@ -1,27 +1,16 @@
 #include "views_test_util.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QThread>
+#include "support/engine_loop.h"
 
 namespace views_test {
 
 bool WaitFor(const std::function<bool()>& done, int timeout_ms) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > timeout_ms)
-      return false;
-    QCoreApplication::processEvents(
-        QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-  }
-  return true;
+  return test_support::RunQtEventsUntil(done, timeout_ms);
 }
 
 void Settle() {
   for (int i = 0; i < 5; ++i)
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    test_support::RunQtEventsOnce(/*wait_ms=*/0);
 }
 
 int EventLog::IndexOf(const std::string& entry) const {

@@ -1,9 +1,5 @@
 #include "window_test_util.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
-
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -15,23 +11,14 @@
 #include "pennyloom/browser/sidebar/pennyloom_sidebar.h"
 #include "pennyloom/browser/tabs/pennyloom_tab_strip_html.h"
 #include "pennyloom/browser/window/root_window_manager.h"
+#include "support/engine_loop.h"
 
 namespace client::window_test {
 
 bool RunUntil(const std::function<bool()>& done,
               std::chrono::milliseconds timeout) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > timeout.count()) {
-      return done();
-    }
-    // Blocks until an event arrives (at most 50 ms, to re-check the
-    // deadline).
-    QCoreApplication::processEvents(
-        QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-  }
-  return true;
+  return test_support::RunQtEventsUntil(done,
+                                        static_cast<int>(timeout.count()));
 }
 
 std::string PageUrl(const std::string& title) {

@@ -324,6 +324,11 @@ void CefDoMessageLoopWork() {
   state.in_message_loop_work = true;
   const int64_t next_delay_ms = RunUiTasks();
   QCoreApplication::processEvents(QEventLoop::AllEvents);
+  // What was let go at this level with deleteLater() goes now, as CEF's
+  // own deferred deletions go in the loop's work. Qt would keep it for an
+  // outer event loop, which a loop driven by this call never runs: closed
+  // pages' views would stay, and with them their renderer processes.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   state.in_message_loop_work = false;
   // Delayed work must not be forgotten by the application's pump.
   if (next_delay_ms >= 0) {
