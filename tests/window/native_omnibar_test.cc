@@ -271,7 +271,12 @@ TEST_F(OverlayControlsWindowTest, ARowChosenWithTheKeysLoads) {
   field->SelectRange(CefRange(page.size() - 1, page.size() - 1));
   window_->window()->SendKeyPress('L', 0);
   CefRefPtr<PennyloomOmnibarDropdown> dropdown = omnibar_->GetDropdown();
-  ASSERT_TRUE(RunUntil([&] { return dropdown->GetRowCount() == 2; }));
+  // The list shows at once and again with the answer, which selects its
+  // first row anew: keys go to the answered list.
+  ASSERT_TRUE(RunUntil([&] {
+    return dropdown->GetRowCount() == 2 &&
+           omnibar_->GetState() == PennyloomOmnibar::kShowingSuggestions;
+  }));
   // The second row goes to the address.
   window_->window()->SendKeyPress(kDown, 0);
   EXPECT_EQ(1, dropdown->GetSelectedIndex());
