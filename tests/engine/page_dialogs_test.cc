@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
@@ -191,6 +192,254 @@ TEST(PageDialogsTest, DialogsBelongToTheirWindowAndFrame) {
     EXPECT_GT(answerer.seen().width, title_width);
   }
   client->CloseAndWait();
+}
+
+// The visible dialogs, if any.
+int VisibleDialogs() {
+  int count = 0;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (qobject_cast<QDialog*>(widget) && widget->isVisible())
+      ++count;
+  }
+  return count;
+}
+
+// A page in its own window whose title counts its timer's ticks.
+struct TickingPage {
+  TickingPage() {
+    Pages()->Put("dialogs/ticker.html",
+                 "<title>tick 0</title><script>let n = 0;"
+                 "setInterval(() => document.title = 'tick ' + (++n), 30);"
+                 "</script>");
+    browser = OpenBrowser(client, "enginetest://dialogs/ticker.html");
+  }
+  int ticks() {
+    const std::string title = client->last_title();
+    return title.rfind("tick ", 0) == 0 ? std::atoi(title.c_str() + 5) : 0;
+  }
+  // The other page's timer still runs and reaches the browser.
+  bool KeepsTicking() {
+    const int before = ticks();
+    return RunLoopUntil([&]() { return ticks() >= before + 3; }, 10000);
+  }
+  CefRefPtr<TestClient> client = new TestClient();
+  CefRefPtr<CefBrowser> browser;
+};
+
+// No kind of frame makes a dialog that stops other pages: frames the page's
+// dialog script doesn't reach get an alert shown without waiting and a
+// confirm answered as cancelled; a sandboxed frame without allow-modals gets
+// none; a page that wraps XMLHttpRequest still asks the user; and a dialog's
+// title is the origin of the frame that asked.
+TEST(PageDialogsTest, NoKindOfFrameHoldsOtherPages) {
+  // Each case reports its answer to the top page's title.
+  Pages()->Put("dialogs/kinds.html",
+               "<title>kinds</title><body><script>"
+               "window.onmessage = e => document.title = 'answer ' + e.data;"
+               "function framed(attributes, script) {"
+               "  const f = document.createElement('iframe');"
+               "  for (const [k, v] of Object.entries(attributes))"
+               "    f.setAttribute(k, v);"
+               "  f.srcdoc = '<script>parent.postMessage(String(' + script +"
+               "             '), \"*\")</scr' + 'ipt>';"
+               "  document.body.appendChild(f);"
+               "}"
+               "function blank(call) {"
+               "  const f = document.createElement('iframe');"
+               "  document.body.appendChild(f);"
+               "  document.title = 'answer ' + String(call(f.contentWindow));"
+               "}"
+               "</script></body>");
+  TickingPage ticker;
+  ASSERT_TRUE(ticker.browser);
+  CefRefPtr<TestClient> client = new TestClient();
+  const std::string url = "enginetest://dialogs/kinds.html";
+  ASSERT_TRUE(OpenBrowser(client, url));
+  QWebEngineView* view = ViewShowing(url);
+  ASSERT_TRUE(view);
+
+  struct Case {
+    const char* name;
+    std::string script;
+    const char* dialog_title;  // empty: no dialog shows
+    const char* answer;        // the page's title once answered
+  };
+  const char kPage[] = "enginetest://dialogs";
+  const Case cases[] = {
+      {"blank frame's alert", "blank(w => w.alert('blank'))", kPage,
+       "answer undefined"},
+      {"blank frame's confirm", "blank(w => w.confirm('blank'))", "",
+       "answer false"},
+      {"blank frame's prompt", "blank(w => w.prompt('blank', 'x'))", "",
+       "answer null"},
+      {"srcdoc frame's confirm", "framed({}, \"confirm('srcdoc')\")", kPage,
+       "answer true"},
+      {"sandboxed frame's confirm",
+       "framed({sandbox: 'allow-scripts'}, \"confirm('sandboxed')\")", "",
+       "answer false"},
+      {"sandboxed frame's alert",
+       "framed({sandbox: 'allow-scripts'}, \"alert('sandboxed')\")", "",
+       "answer undefined"},
+      // Its origin is opaque: no site to name.
+      {"sandboxed frame allowed modals",
+       "framed({sandbox: 'allow-scripts allow-modals'},"
+       "       \"prompt('allowed', '')\")",
+       "This page", "answer typed"},
+      {"page wrapping XMLHttpRequest",
+       "XMLHttpRequest.prototype.open = () => { throw new Error('no'); };"
+       "document.title = 'answer ' + confirm('wrapped')",
+       kPage, "answer true"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    client->RunScript("document.title = 'waiting';");
+    ASSERT_TRUE(
+        RunLoopUntil([&]() { return client->last_title() == "waiting"; }));
+    ASSERT_EQ(0, VisibleDialogs());
+    client->RunScript(c.script);
+    if (*c.dialog_title) {
+      ASSERT_TRUE(RunLoopUntil([]() { return VisibleDialogs() == 1; }))
+          << client->last_title();
+      EXPECT_TRUE(ticker.KeepsTicking());
+      DialogAnswerer answerer(view->window(), /*accept=*/true);
+      ASSERT_TRUE(RunLoopUntil([&]() { return answerer.answered(); }));
+      EXPECT_EQ(c.dialog_title, answerer.seen().title);
+    }
+    ASSERT_TRUE(RunLoopUntil([&]() {
+      return client->last_title() == c.answer;
+    })) << client->last_title();
+    EXPECT_TRUE(RunLoopUntil([]() { return VisibleDialogs() == 0; }));
+    EXPECT_TRUE(ticker.KeepsTicking());
+  }
+  ticker.client->CloseAndWait();
+  client->CloseAndWait();
+}
+
+// A dialog goes with the document that asked for it: the tab navigated
+// elsewhere shows no dialog of the page before.
+TEST(PageDialogsTest, DialogClosesWhenItsDocumentGoes) {
+  Pages()->Put("dialogs/asks.html", "<title>asks</title>");
+  Pages()->Put("dialogs/next.html", "<title>next</title>");
+  CefRefPtr<TestClient> client = new TestClient();
+  CefRefPtr<CefBrowser> browser =
+      OpenBrowser(client, "enginetest://dialogs/asks.html");
+  ASSERT_TRUE(browser);
+  client->RunScript("alert('still here?'); document.title = 'answered';");
+  ASSERT_TRUE(RunLoopUntil([]() { return VisibleDialogs() == 1; }));
+  browser->GetMainFrame()->LoadURL(std::string(kOtherScheme) +
+                                   "://dialogs/next.html");
+  ASSERT_TRUE(RunLoopUntil([&]() { return client->last_title() == "next"; }))
+      << client->last_title();
+  EXPECT_TRUE(RunLoopUntil([]() { return VisibleDialogs() == 0; }));
+  client->CloseAndWait();
+}
+
+// The visible dialog, if any.
+QDialog* VisibleDialog() {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    auto* dialog = qobject_cast<QDialog*>(widget);
+    if (dialog && dialog->isVisible())
+      return dialog;
+  }
+  return nullptr;
+}
+
+void PressReturn(QWidget* widget, bool auto_repeat) {
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(),
+                  auto_repeat);
+  QApplication::sendEvent(widget, &press);
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier,
+                    QString(), auto_repeat);
+  QApplication::sendEvent(widget, &release);
+}
+
+// Keys meant for the page can't answer a dialog that has just appeared:
+// Return at once, or a held key's repeats, leave it up; Return pressed anew
+// once it has settled answers it.
+TEST(PageDialogsTest, OnlyDeliberateInputAnswersADialog) {
+  Pages()->Put("dialogs/settle.html", "<title>settle</title>");
+  CefRefPtr<TestClient> client = new TestClient();
+  ASSERT_TRUE(OpenBrowser(client, "enginetest://dialogs/settle.html"));
+  client->RunScript("document.title = 'answer ' + confirm('Order again?');");
+  ASSERT_TRUE(RunLoopUntil([]() { return VisibleDialog(); }));
+  QPointer<QDialog> dialog = VisibleDialog();
+  QWidget* target =
+      dialog->focusWidget() ? dialog->focusWidget() : dialog.data();
+  PressReturn(target, /*auto_repeat=*/false);
+  EXPECT_FALSE(RunLoopUntil([&]() { return !dialog; }, 100));
+  ASSERT_TRUE(dialog) << "answered by a key pressed as it appeared";
+  // A key held from before it settled repeats into it.
+  RunLoopUntil([]() { return false; }, QApplication::doubleClickInterval());
+  PressReturn(target, /*auto_repeat=*/true);
+  EXPECT_FALSE(RunLoopUntil([&]() { return !dialog; }, 100));
+  ASSERT_TRUE(dialog) << "answered by a held key's repeat";
+  PressReturn(target, /*auto_repeat=*/false);
+  EXPECT_TRUE(RunLoopUntil([&]() {
+    return client->last_title() == "answer true";
+  })) << client->last_title();
+  client->CloseAndWait();
+}
+
+// A dialog request opens nothing unless the frame that sends it checked it
+// in its own page, once: a request made up by a script, a nonce checked in
+// another page, or one used twice is refused without a dialog.
+TEST(PageDialogsTest, DialogRequestsAreBoundToTheFrameThatChecked) {
+  Pages()->Put("dialogs/bound.html",
+               "<title>bound</title><body><script>"
+               "const mark = '\\u2063cefqt-page-dialog-check:';"
+               "function check(nonce) {"
+               "  const f = document.createElement('iframe');"
+               "  document.body.appendChild(f);"
+               "  return f.contentWindow.prompt(mark + nonce);"
+               "}"
+               "function ask(nonce) {"
+               "  const r = new XMLHttpRequest();"
+               "  try {"
+               "    r.open('GET', 'cefqt-page-dialog:ask?nonce=' + nonce +"
+               "           '&type=confirm&text=forged&value=', false);"
+               "    r.send();"
+               "    return r.status + ':' + r.responseText;"
+               "  } catch (e) { return 'refused'; }"
+               "}"
+               "</script></body>");
+  CefRefPtr<TestClient> owner = new TestClient();
+  ASSERT_TRUE(OpenBrowser(owner, "enginetest://dialogs/bound.html"));
+  CefRefPtr<TestClient> other = new TestClient();
+  ASSERT_TRUE(OpenBrowser(other, "enginetest://dialogs/bound.html"));
+
+  const std::string nonce = "0123456789abcdef0123456789abcdef";
+  const std::string unchecked = "fedcba9876543210fedcba9876543210";
+  owner->RunScript("document.title = 'checked ' + check('" + nonce + "');");
+  ASSERT_TRUE(RunLoopUntil([&]() {
+    return owner->last_title() == "checked " + nonce;
+  })) << owner->last_title();
+  struct Case {
+    const char* name;
+    CefRefPtr<TestClient> client;
+    std::string nonce;
+  };
+  const Case cases[] = {
+      {"a nonce nobody checked", owner, unchecked},
+      {"another page's nonce", other, nonce},
+      {"a malformed nonce", owner, "x&type=alert"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.client->RunScript("document.title = 'asked ' + ask('" + c.nonce + "');");
+    ASSERT_TRUE(RunLoopUntil(
+        [&]() { return c.client->last_title().rfind("asked ", 0) == 0; }));
+    EXPECT_EQ("asked refused", c.client->last_title());
+    EXPECT_EQ(0, VisibleDialogs());
+  }
+  // The other page's attempt used the nonce up: its own page can't use it
+  // either.
+  owner->RunScript("document.title = 'asked ' + ask('" + nonce + "');");
+  ASSERT_TRUE(RunLoopUntil(
+      [&]() { return owner->last_title().rfind("asked ", 0) == 0; }));
+  EXPECT_EQ("asked refused", owner->last_title());
+  EXPECT_EQ(0, VisibleDialogs());
+  owner->CloseAndWait();
+  other->CloseAndWait();
 }
 
 TEST(PageDialogsTest, DeclinedLeavePageCanBeAskedAgain) {

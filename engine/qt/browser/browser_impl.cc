@@ -16,6 +16,7 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 #include <QWebEngineView>
 #include <algorithm>
@@ -67,6 +68,12 @@ int NextBrowserId() {
   return g_next_browser_id++;
 }
 
+// The web engine's own text of the leave-page question.
+bool IsLeavePageQuestion(const QString& text) {
+  return text.startsWith(
+      QLatin1String("Are you sure you want to leave this page?"));
+}
+
 // The page of a browser; forwards the engine's virtual hooks.
 class BrowserPage : public QWebEnginePage {
  public:
@@ -84,27 +91,40 @@ class BrowserPage : public QWebEnginePage {
     return browser_->OnNavigationRequest(url, static_cast<int>(type),
                                          is_main_frame);
   }
-  // Qt's own dialogs would block every window and title them with the top
-  // page's address.
+  // The web engine waits for these answers inside its own work, so a
+  // dialog shown here with a loop of its own would stop every window. Pages
+  // ask through their script instead (page_dialog_requests.h); what still
+  // comes here is the script's check, the leave-page question, and frames
+  // the script does not reach (about:blank, data:), whose alert is shown
+  // without waiting and whose confirm and prompt are cancelled.
   void javaScriptAlert(const QUrl& origin, const QString& text) override {
-    RunAlertDialog(QWebEngineView::forPage(this), origin, text);
+    if (browser_)
+      browser_->OnUnscriptedAlert(origin, text);
   }
   bool javaScriptConfirm(const QUrl& origin, const QString& text) override {
     // The leave-page question of a close is asked without blocking; the web
     // engine hears "stay" and the browser closes itself on "leave".
     if (browser_ && browser_->AskLeavePageWithoutWaiting(origin, text))
       return false;
+    if (!IsLeavePageQuestion(text))
+      return false;
+    // The leave-page question of a navigation: Qt gives no way to go on
+    // with the navigation later, so it is asked here.
     const bool accepted =
         RunConfirmDialog(QWebEngineView::forPage(this), origin, text);
-    // The leave-page question comes here too.
     return browser_ ? browser_->OnConfirmAnswered(text, accepted) : accepted;
   }
   bool javaScriptPrompt(const QUrl& origin,
                         const QString& text,
-                        const QString& default_value,
+                        const QString&,
                         QString* result) override {
-    return RunPromptDialog(QWebEngineView::forPage(this), origin, text,
-                           default_value, result);
+    QString answer;
+    if (browser_ &&
+        IsPageDialogProbe(browser_->GetIdentifier(), origin, text, &answer)) {
+      *result = answer;
+      return !answer.isEmpty();
+    }
+    return false;
   }
   void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level,
                                 const QString& message,
@@ -141,12 +161,6 @@ class DefaultWindow : public QWebEngineView {
  private:
   BrowserImpl* browser_;
 };
-
-// The web engine's own text of the leave-page question.
-bool IsLeavePageQuestion(const QString& text) {
-  return text.startsWith(
-      QLatin1String("Are you sure you want to leave this page?"));
-}
 
 cef_transition_type_t TransitionFor(int navigation_type) {
   switch (static_cast<QWebEnginePage::NavigationType>(navigation_type)) {
@@ -628,7 +642,7 @@ BrowserImpl::BrowserImpl(const CreateParams& params)
   if (settings_.background_color != 0)
     page_->setBackgroundColor(QColor::fromRgba(settings_.background_color));
   bridge_ = new PageBridge(page_, this);
-  InstallPageDialogScript(page_, id_);
+  InstallPageDialogScript(page_);
   InstallRequestInterceptor(this, page_);
   ConnectPage();
   StartupTrace("browser %d: created", id_);
@@ -936,6 +950,22 @@ void BrowserImpl::OnPageDialogRequested(PageDialogType type,
                     [job](bool accepted, const QString& user_input) {
                       AnswerPageDialogRequest(job, accepted, user_input);
                     });
+  // The request goes when the document that asked goes (navigated away,
+  // its frame removed): so does its dialog, answering nobody.
+  if (job && page_dialog_) {
+    QObject::connect(job.data(), &QObject::destroyed, page_dialog_.data(),
+                     &QDialog::reject);
+  }
+}
+
+void BrowserImpl::OnUnscriptedAlert(const QUrl& origin, const QString& text) {
+  CEF_REQUIRE_UI_THREAD();
+  // The page goes on at once; one such alert at a time, so a loop of them
+  // can't pile dialogs up.
+  if (page_dialog_ || destroyed_ || do_close_ran_)
+    return;
+  OpenOwnPageDialog(PageDialogType::kAlert, origin, text, QString(),
+                    [](bool, const QString&) {});
 }
 
 void BrowserImpl::OpenOwnPageDialog(PageDialogType type,
@@ -1034,7 +1064,7 @@ void BrowserImpl::FinishClose() {
     return;
   destroyed_ = true;
   CefRefPtr<BrowserImpl> keep_alive(this);
-  ForgetPageDialogScript(id_);
+  ForgetPageDialogNonces(id_);
   // A dialog still open goes with its page, answered as cancelled.
   if (page_dialog_)
     page_dialog_->reject();

@@ -101,6 +101,9 @@ class BrowserImpl : public CefBrowser, public PageBridge::Delegate {
                              const QString& text,
                              const QString& default_value,
                              QPointer<QWebEngineUrlRequestJob> job);
+  // An alert from a frame the page's dialog script does not reach: shown
+  // without waiting for it to close.
+  void OnUnscriptedAlert(const QUrl& origin, const QString& text);
   // The interceptor saw the page's main-frame request (a form sent with POST
   // or not); UI thread.
   void OnMainFrameRequest(bool is_post);

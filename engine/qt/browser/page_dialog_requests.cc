@@ -1,7 +1,6 @@
 #include "browser/page_dialog_requests.h"
 
 #include <QBuffer>
-#include <QRandomGenerator>
 #include <QUrlQuery>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -10,7 +9,8 @@
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
-#include <map>
+#include <algorithm>
+#include <deque>
 
 #include "browser/browser_impl.h"
 #include "browser/page_dialogs.h"
@@ -25,36 +25,62 @@ namespace {
 constexpr char kScheme[] = "cefqt-page-dialog";
 constexpr char kLocalScheme[] = "cefqt-local-page-dialog";
 constexpr char kScriptName[] = "cefqt-page-dialogs";
+// What the script's check before a request says; a nonce follows.
+constexpr char kProbeMark[] = "\u2063cefqt-page-dialog-check:";
+constexpr int kNonceLength = 32;
+// Nonces checked but not yet used; a page that checks and never asks
+// can't make the list grow.
+constexpr size_t kMaxPendingNonces = 64;
 
-// The page's side. The token tells the browser which page asks; it stays in
-// the outer function, out of reach of the page's scripts. The replacements
-// convert their arguments as the originals do.
+// The page's side, run in every frame before the page's own scripts. What
+// it calls later is taken now, so that page scripts that wrap
+// XMLHttpRequest or the crypto object neither break nor see a request.
 constexpr char kPageScript[] = R"js((function() {
   'use strict';
-  const token = '%1';
-  const original = {alert: window.alert, confirm: window.confirm,
-                    prompt: window.prompt};
-  const text = value => value === undefined ? '' : String(value);
+  const apply = Reflect.apply;
+  const XHR = window.XMLHttpRequest;
+  const xhrOpen = XHR.prototype.open;
+  const xhrSend = XHR.prototype.send;
+  const xhrStatus =
+      Object.getOwnPropertyDescriptor(XHR.prototype, 'status').get;
+  const xhrText =
+      Object.getOwnPropertyDescriptor(XHR.prototype, 'responseText').get;
+  const randomValues = crypto.getRandomValues.bind(crypto);
+  const encode = encodeURIComponent;
+  const toText = String;
+  const check = window.prompt;
+  const scheme = location.protocol === 'file:' ? '%2' : '%1';
+  const hex = '0123456789abcdef';
+  const text = value => value === undefined ? '' : toText(value);
+  const newNonce = () => {
+    const bytes = randomValues(new Uint8Array(16));
+    let nonce = '';
+    for (let i = 0; i < 16; ++i)
+      nonce += hex[bytes[i] >> 4] + hex[bytes[i] & 15];
+    return nonce;
+  };
+  // Null where this frame may not show dialogs: the renderer refuses the
+  // call without asking the browser.
   const ask = (type, message, value) => {
-    const request = new XMLHttpRequest();
-    const scheme = location.protocol === 'file:' ? '%3' : '%2';
-    request.open('GET', scheme + ':ask?token=' + token + '&type=' + type +
-        '&text=' + encodeURIComponent(message) +
-        '&value=' + encodeURIComponent(value), false);
-    request.send();
-    if (request.status !== 200)
-      throw new Error('unanswered');
-    return request.responseText;
+    const nonce = newNonce();
+    if (apply(check, window, ['%3' + nonce]) !== nonce)
+      return null;
+    const request = new XHR();
+    apply(xhrOpen, request, ['GET', scheme + ':ask?nonce=' + nonce +
+        '&type=' + type + '&text=' + encode(message) +
+        '&value=' + encode(value), false]);
+    apply(xhrSend, request, []);
+    return apply(xhrStatus, request, []) === 200 ?
+        apply(xhrText, request, []) : null;
   };
   const replace = (name, answer) => {
     const replacement = {[name](...args) {
-      let reply;
+      let reply = null;
       try {
         reply = ask(name, text(args[0]), text(args[1]));
-      } catch (e) {
-        return original[name].apply(window, args);
-      }
-      return answer(reply);
+      } catch (e) {}
+      // Unanswered reads as cancelled: an alert just returns.
+      return answer(reply === null ? '0' : reply);
     }}[name];
     window[name] = replacement;
   };
@@ -64,17 +90,57 @@ constexpr char kPageScript[] = R"js((function() {
                                                      : null);
 })();)js";
 
-// Browser ids by their pages' tokens (UI thread).
-std::map<QString, int>& Tokens() {
-  static auto* tokens = new std::map<QString, int>();
-  return *tokens;
+struct PendingNonce {
+  QString nonce;
+  int browser_id = 0;
+  QUrl origin;  // of the frame that checked; empty when it has none
+  bool vouched = false;
+};
+
+// Oldest first (UI thread).
+std::deque<PendingNonce>& PendingNonces() {
+  static auto* nonces = new std::deque<PendingNonce>();
+  return *nonces;
 }
 
-QString NewToken() {
-  quint32 words[4];
-  QRandomGenerator::system()->fillRange(words);
-  return QByteArray(reinterpret_cast<const char*>(words), sizeof(words))
-      .toHex();
+std::deque<PendingNonce>::iterator FindNonce(const QString& nonce) {
+  return std::find_if(
+      PendingNonces().begin(), PendingNonces().end(),
+      [&nonce](const PendingNonce& pending) { return pending.nonce == nonce; });
+}
+
+bool IsNonce(const QString& text) {
+  if (text.size() != kNonceLength)
+    return false;
+  return std::all_of(text.begin(), text.end(), [](QChar c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
+  });
+}
+
+QString NonceOf(const QUrl& url) {
+  return QUrlQuery(url).queryItemValue(QStringLiteral("nonce"));
+}
+
+// A frame without an origin of its own (about:srcdoc, an opaque one) may
+// ask with its document's origin; otherwise the two must be the same.
+bool SameFrameOrigin(const QUrl& checked, const QUrl& asking) {
+  if (checked.isEmpty() || !checked.isValid() || checked.host().isEmpty())
+    return true;
+  return checked.scheme() == asking.scheme() &&
+         checked.host() == asking.host() && checked.port() == asking.port();
+}
+
+// The vouched request of |url|, taken off the list; -1 when there is none
+// or it does not come from the frame that checked.
+int TakeVouchedBrowser(const QUrl& url, const QUrl& initiator) {
+  auto pending = FindNonce(NonceOf(url));
+  if (pending == PendingNonces().end())
+    return -1;
+  const PendingNonce found = *pending;
+  PendingNonces().erase(pending);
+  if (!found.vouched || !SameFrameOrigin(found.origin, initiator))
+    return -1;
+  return found.browser_id;
 }
 
 bool TypeFor(const QString& name, PageDialogType* type) {
@@ -96,10 +162,11 @@ class PageDialogSchemeHandler : public QWebEngineUrlSchemeHandler {
 
   void requestStarted(QWebEngineUrlRequestJob* job) override {
     const QUrlQuery query(job->requestUrl());
-    auto token = Tokens().find(query.queryItemValue(QStringLiteral("token")));
+    const int browser_id =
+        TakeVouchedBrowser(job->requestUrl(), job->initiator());
     PageDialogType type;
     CefRefPtr<CefBrowser> browser =
-        token == Tokens().end() ? nullptr : GetBrowserById(token->second);
+        browser_id < 0 ? nullptr : GetBrowserById(browser_id);
     if (!browser ||
         !TypeFor(query.queryItemValue(QStringLiteral("type")), &type)) {
       job->fail(QWebEngineUrlRequestJob::RequestDenied);
@@ -140,30 +207,63 @@ void InstallPageDialogHandler(QWebEngineProfile* profile) {
   profile->installUrlSchemeHandler(kLocalScheme, handler);
 }
 
-void InstallPageDialogScript(QWebEnginePage* page, int browser_id) {
+void InstallPageDialogScript(QWebEnginePage* page) {
   CEF_REQUIRE_UI_THREAD();
-  const QString token = NewToken();
-  Tokens()[token] = browser_id;
   QWebEngineScript script;
   script.setName(QString::fromLatin1(kScriptName));
   script.setSourceCode(QString::fromLatin1(kPageScript)
-                           .arg(token, QString::fromLatin1(kScheme),
-                                QString::fromLatin1(kLocalScheme)));
+                           .arg(QString::fromLatin1(kScheme),
+                                QString::fromLatin1(kLocalScheme),
+                                QString::fromUtf8(kProbeMark)));
   script.setInjectionPoint(QWebEngineScript::DocumentCreation);
   script.setWorldId(QWebEngineScript::MainWorld);
   script.setRunsOnSubFrames(true);
   page->scripts().insert(script);
 }
 
-void ForgetPageDialogScript(int browser_id) {
-  std::erase_if(Tokens(), [browser_id](const auto& entry) {
-    return entry.second == browser_id;
+void ForgetPageDialogNonces(int browser_id) {
+  std::erase_if(PendingNonces(), [browser_id](const PendingNonce& pending) {
+    return pending.browser_id == browser_id;
   });
 }
 
 bool IsPageDialogRequest(const QUrl& url) {
   return url.scheme() == QLatin1String(kScheme) ||
          url.scheme() == QLatin1String(kLocalScheme);
+}
+
+bool IsPageDialogProbe(int browser_id,
+                       const QUrl& origin,
+                       const QString& text,
+                       QString* answer) {
+  CEF_REQUIRE_UI_THREAD();
+  const QString mark = QString::fromUtf8(kProbeMark);
+  if (!text.startsWith(mark))
+    return false;
+  const QString nonce = text.mid(mark.size());
+  // A malformed or reused check records nothing and gets no nonce back.
+  answer->clear();
+  if (!IsNonce(nonce) || FindNonce(nonce) != PendingNonces().end())
+    return true;
+  if (PendingNonces().size() >= kMaxPendingNonces)
+    PendingNonces().pop_front();
+  PendingNonces().push_back({nonce, browser_id, origin, false});
+  *answer = nonce;
+  return true;
+}
+
+bool VouchPageDialogRequest(int browser_id, const QUrl& url) {
+  CEF_REQUIRE_UI_THREAD();
+  auto pending = FindNonce(NonceOf(url));
+  if (pending == PendingNonces().end())
+    return false;
+  // Sent from another page, or twice: whoever holds it, it is spent.
+  if (pending->browser_id != browser_id || pending->vouched) {
+    PendingNonces().erase(pending);
+    return false;
+  }
+  pending->vouched = true;
+  return true;
 }
 
 void AnswerPageDialogRequest(QPointer<QWebEngineUrlRequestJob> job,

@@ -6,8 +6,17 @@
 // with a synchronous request to the engine's dialog scheme, which blocks
 // only the page's own renderer, the way the real functions do. The browser
 // opens the dialog without blocking and answers the request when it closes.
-// Where that request cannot be made, the script falls back to the page's
-// original functions.
+//
+// Each request is bound to the frame that asks. Before asking, the script
+// calls the frame's own prompt() with a fresh random nonce: the renderer
+// refuses that call itself in a frame that may not show dialogs (sandboxed
+// without allow-modals, or being unloaded), and otherwise the browser hears
+// it from that very page and frame origin and answers at once (see
+// IsPageDialogProbe). Only a request whose nonce the same page has vouched
+// for that way, sent through that page's own request interceptor (see
+// VouchPageDialogRequest), opens a dialog, once. Where a request fails, the
+// script answers as the user cancelling; it never falls back to the
+// engine's blocking dialogs.
 #ifndef CEFQT_BROWSER_PAGE_DIALOG_REQUESTS_H_
 #define CEFQT_BROWSER_PAGE_DIALOG_REQUESTS_H_
 
@@ -25,11 +34,24 @@ namespace cefqt {
 void RegisterPageDialogScheme();
 // Serves the dialog scheme for pages of |profile|; UI thread.
 void InstallPageDialogHandler(QWebEngineProfile* profile);
-// Gives |page| (of browser |browser_id|) the script; UI thread.
-void InstallPageDialogScript(QWebEnginePage* page, int browser_id);
-// The browser has gone: its script's requests are refused.
-void ForgetPageDialogScript(int browser_id);
+// Gives |page| the script; UI thread.
+void InstallPageDialogScript(QWebEnginePage* page);
+// The browser has gone, or its main frame has a new document: the nonces
+// its frames took are refused.
+void ForgetPageDialogNonces(int browser_id);
 bool IsPageDialogRequest(const QUrl& url);
+
+// A frame's prompt() of |text| is the script's check before a dialog
+// request: when it is, records its nonce for |browser_id| and the frame's
+// |origin|, and returns true; the prompt is then answered at once with
+// |answer| and no dialog.
+bool IsPageDialogProbe(int browser_id,
+                       const QUrl& origin,
+                       const QString& text,
+                       QString* answer);
+// The page of |browser_id|'s interceptor sees a dialog request: true when
+// its nonce was recorded for that page (the request may go on).
+bool VouchPageDialogRequest(int browser_id, const QUrl& url);
 
 // Answers a page's dialog request once: accepted or not, with the prompt's
 // text. Nothing happens when the page has gone meanwhile.

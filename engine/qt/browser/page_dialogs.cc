@@ -7,8 +7,10 @@
 
 #include <QApplication>
 #include <QDrag>
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
@@ -61,6 +63,52 @@ QInputDialog* MakePromptDialog(QWidget* page_widget,
   return dialog;
 }
 
+// A dialog takes no clicks or keys until it has been up for a double
+// click's time, nor a held key's repeats until a key is pressed anew: what
+// the user meant for the page can't answer a dialog that just appeared.
+class InputProtector : public QObject {
+ public:
+  explicit InputProtector(QDialog* dialog) : QObject(dialog) {
+    dialog->installEventFilter(this);
+    for (QWidget* child : dialog->findChildren<QWidget*>())
+      child->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::Show:
+        if (watched == parent())
+          shown_.start();
+        return false;
+      case QEvent::KeyPress:
+      case QEvent::ShortcutOverride: {
+        const bool repeat = static_cast<QKeyEvent*>(event)->isAutoRepeat();
+        if (!repeat && event->type() == QEvent::KeyPress && TooSoon())
+          return true;
+        if (!repeat && event->type() == QEvent::KeyPress)
+          pressed_anew_ = true;
+        return TooSoon() || (repeat && !pressed_anew_);
+      }
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+        return TooSoon();
+      default:
+        return false;
+    }
+  }
+
+ private:
+  bool TooSoon() const {
+    return !shown_.isValid() ||
+           shown_.elapsed() < QApplication::doubleClickInterval();
+  }
+
+  QElapsedTimer shown_;
+  bool pressed_anew_ = false;
+};
+
 // Shows a page's dialog once no drag holds the pointer and the keys.
 void ShowPageDialog(QPointer<QDialog> dialog) {
   if (!dialog)
@@ -77,23 +125,6 @@ void ShowPageDialog(QPointer<QDialog> dialog) {
   QWidget* parent = dialog->parentWidget();
   if (parent && (parent->isActiveWindow() || !QApplication::activeWindow()))
     dialog->activateWindow();
-}
-
-// Polls until the drag's own loop has returned, then shows the alert
-// without blocking.
-void ShowAlertAfterDrag(QPointer<QWidget> page_widget,
-                        const QUrl& origin,
-                        const QString& text) {
-  QTimer::singleShot(kDragPollMs, qApp, [page_widget, origin, text]() {
-    if (DragInProgress()) {
-      ShowAlertAfterDrag(page_widget, origin, text);
-      return;
-    }
-    QMessageBox* box =
-        MakeMessageBox(page_widget, origin, text, QMessageBox::Ok);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
-  });
 }
 
 }  // namespace
@@ -143,6 +174,7 @@ QDialog* OpenPageDialog(QWidget* page_widget,
     };
   }
   dialog->setAttribute(Qt::WA_DeleteOnClose);
+  new InputProtector(dialog);
   // Answered once: when the dialog finishes, or, should it go without
   // finishing (its window went first), as cancelled.
   auto pending = std::make_shared<PageDialogDone>(std::move(done));
@@ -157,19 +189,6 @@ QDialog* OpenPageDialog(QWidget* page_widget,
   });
   ShowPageDialog(dialog);
   return dialog;
-}
-
-void RunAlertDialog(QWidget* page_widget,
-                    const QUrl& origin,
-                    const QString& text) {
-  if (DragInProgress()) {
-    ShowAlertAfterDrag(page_widget, origin, text);
-    return;
-  }
-  QPointer<QMessageBox> box =
-      MakeMessageBox(page_widget, origin, text, QMessageBox::Ok);
-  box->exec();
-  delete box.data();
 }
 
 bool RunConfirmDialog(QWidget* page_widget,
@@ -206,22 +225,6 @@ void AskToResendForm(QWidget* page_widget, std::function<void()> resend) {
                        resend();
                    });
   box->open();
-}
-
-bool RunPromptDialog(QWidget* page_widget,
-                     const QUrl& origin,
-                     const QString& text,
-                     const QString& default_value,
-                     QString* result) {
-  if (DragInProgress())
-    return false;
-  QPointer<QInputDialog> dialog =
-      MakePromptDialog(page_widget, origin, text, default_value);
-  const bool accepted = dialog->exec() == QDialog::Accepted;
-  if (dialog && accepted && result)
-    *result = dialog->textValue();
-  delete dialog.data();
-  return accepted;
 }
 
 }  // namespace cefqt

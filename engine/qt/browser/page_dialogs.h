@@ -21,7 +21,8 @@ using PageDialogDone =
     std::function<void(bool accepted, const QString& user_input)>;
 
 // Opens a page's dialog without a loop of its own: modal to the window of
-// |page_widget| only, so other windows keep taking input. Returns the
+// |page_widget| only, so other windows keep taking input. Input that comes
+// within a double click's time of its showing is ignored. Returns the
 // dialog, which deletes itself once closed.
 QDialog* OpenPageDialog(QWidget* page_widget,
                         PageDialogType type,
@@ -30,22 +31,13 @@ QDialog* OpenPageDialog(QWidget* page_widget,
                         const QString& default_value,
                         PageDialogDone done);
 
-// The blocking forms, for the web engine's own questions that must be
-// answered before it goes on.
-// |page_widget| is the view showing the page (may be null). While a drag
-// runs its own loop no dialog may start a nested one: an alert is shown once
-// the drag has ended, a confirm or prompt is answered as cancelled.
-void RunAlertDialog(QWidget* page_widget,
-                    const QUrl& origin,
-                    const QString& text);
+// The blocking form, for the leave-page question of a navigation, which the
+// web engine must have answered before it goes on. |page_widget| is the view
+// showing the page (may be null). While a drag runs its own loop no dialog
+// may start a nested one: the question is then answered as cancelled.
 bool RunConfirmDialog(QWidget* page_widget,
                       const QUrl& origin,
                       const QString& text);
-bool RunPromptDialog(QWidget* page_widget,
-                     const QUrl& origin,
-                     const QString& text,
-                     const QString& default_value,
-                     QString* result);
 
 // Asks, without blocking, whether to send a page's form data again; runs
 // |resend| only if the user agrees. Modal to the page's own window.

@@ -126,9 +126,14 @@ class RequestInterceptor : public QWebEngineUrlRequestInterceptor {
         browser_id_(browser->GetIdentifier()) {}
 
   void interceptRequest(QWebEngineUrlRequestInfo& info) override {
-    // The engine's own questions of its pages are no requests of the page.
-    if (IsPageDialogRequest(info.requestUrl()))
+    // The engine's own questions of its pages are no requests of the page;
+    // one goes on only when this page checked it (see
+    // page_dialog_requests.h).
+    if (IsPageDialogRequest(info.requestUrl())) {
+      if (!VouchPageDialogRequest(browser_id_, info.requestUrl()))
+        info.block(true);
       return;
+    }
     CefRefPtr<CefBrowser> browser = GetBrowserById(browser_id_);
     if (browser && info.resourceType() ==
                        QWebEngineUrlRequestInfo::ResourceTypeMainFrame) {
