@@ -3,6 +3,7 @@
 // and the answer the user gives reaches the page that asked.
 
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <string>
@@ -30,6 +31,25 @@ confirm</button>
 prompt</button>
 </body></html>)html";
 
+// Frames the page's dialog script does not reach, and a sandboxed one.
+constexpr char kFramesPage[] = R"html(<!DOCTYPE html>
+<html><head><title>Framer</title></head><body style="margin:0">
+<button style="display:block;width:100%;height:100px" onclick="
+  const f = document.createElement('iframe');
+  document.body.appendChild(f);
+  f.contentWindow.alert('From a blank frame');
+  document.title = 'Blank alerted';">
+blank</button>
+<button style="display:block;width:100%;height:100px" onclick="
+  window.onmessage = e => document.title = 'Sandboxed ' + e.data;
+  const f = document.createElement('iframe');
+  f.sandbox = 'allow-scripts';
+  f.srcdoc = '<script>parent.postMessage(String(confirm(1)), &quot;*&quot;)' +
+             '</scr' + 'ipt>';
+  document.body.appendChild(f);">
+sandboxed</button>
+</body></html>)html";
+
 constexpr char kTypingPage[] = R"html(<!DOCTYPE html>
 <html><head><title>Typist</title></head><body style="margin:0">
 <input style="display:block;width:100%;height:100px"
@@ -49,6 +69,7 @@ class PageDialogsE2eTest : public test_support::DesktopTest {
     ASSERT_TRUE(display_.StartWindowManager()) << "openbox did not start";
     test_support::WriteFile(home_ / "asker.html", kAskingPage);
     test_support::WriteFile(home_ / "typist.html", kTypingPage);
+    test_support::WriteFile(home_ / "framer.html", kFramesPage);
   }
 
   pid_t Launch(const std::string& page, const std::string& log) {
@@ -84,6 +105,20 @@ class PageDialogsE2eTest : public test_support::DesktopTest {
         return id;
     }
     return std::string();
+  }
+
+  // True once no visible window's title matches |pattern|, within 20 s.
+  bool NoWindowTitled(const std::string& pattern) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (FirstLine("xdotool search --onlyvisible --name '" + pattern + "'")
+              .empty()) {
+        return true;
+      }
+      usleep(100000);
+    }
+    return false;
   }
 
   bool WaitForTitle(const std::string& title) {
@@ -151,6 +186,40 @@ TEST_F(PageDialogsE2eTest, OtherWindowsWorkWhileADialogWaits) {
     EXPECT_TRUE(WaitForTitle(c.answered))
         << FirstLine("xdotool getwindowname " + asker);
   }
+}
+
+// A blank frame's alert shows without stopping anything, another window
+// keeps taking keys while it is up, and the user's Return closes it; a
+// sandboxed frame without allow-modals gets no dialog at all.
+TEST_F(PageDialogsE2eTest, FramesTheScriptMissesHoldNoWindow) {
+  pid_ = Launch("framer.html", "browser.log");
+  ASSERT_GT(pid_, 0);
+  const std::string framer = WindowTitled("^Framer$");
+  ASSERT_FALSE(framer.empty()) << Log();
+  const pid_t second = Launch("typist.html", "second.log");
+  ASSERT_GT(second, 0);
+  const std::string typist = WindowTitled("^Typist$");
+  ASSERT_FALSE(typist.empty()) << Log() << Log("second.log");
+  int second_exit = -1;
+  ASSERT_TRUE(test_support::WaitForExit(second, std::chrono::seconds(60),
+                                        &second_exit));
+
+  ASSERT_TRUE(ClickAt(framer, 300, kPageTop + 50));
+  ASSERT_TRUE(WaitForTitle("Blank alerted")) << Log();
+  const std::string dialog = WindowTitled("^file:");
+  ASSERT_FALSE(dialog.empty()) << Log();
+  ASSERT_TRUE(ClickAt(typist, 300, kPageTop + 50));
+  ASSERT_TRUE(XdoTool("type --delay 50 b"));
+  ASSERT_TRUE(WaitForTitle("Typed b")) << Log();
+  ASSERT_TRUE(XdoTool("windowactivate --sync " + dialog +
+                      " windowfocus --sync " + dialog));
+  ASSERT_TRUE(XdoTool("key Return"));
+  EXPECT_TRUE(NoWindowTitled("^file:")) << "the alert stayed up";
+
+  ASSERT_TRUE(ClickAt(framer, 300, kPageTop + 150));
+  ASSERT_TRUE(WaitForTitle("Sandboxed false")) << Log();
+  EXPECT_TRUE(FirstLine("xdotool search --onlyvisible --name '^file:'").empty())
+      << "a sandboxed frame showed a dialog";
 }
 
 }  // namespace
