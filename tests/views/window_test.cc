@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QWidget>
+#include <optional>
 
 #include "include/cef_image.h"
 #include "include/views/cef_window.h"
@@ -158,6 +159,58 @@ TEST(ViewsWindowTest, FramelessWindowAcceptsDraggableRegions) {
             impl->ResizeEdgesAt(QPoint(1, 2)));
   EXPECT_EQ(Qt::Edges(Qt::RightEdge), impl->ResizeEdgesAt(QPoint(398, 150)));
   EXPECT_EQ(Qt::Edges(), impl->ResizeEdgesAt(QPoint(200, 150)));
+  views_test::CloseAndWait(window);
+}
+
+// The delegate's title-bar height places the standard buttons of a
+// frameless window; a changed answer holds from the next layout on.
+TEST(ViewsWindowTest, TitlebarHeightIsReadAgainAtEachLayout) {
+  EventLog log;
+  class TitlebarDelegate : public RecordingWindowDelegate {
+   public:
+    using RecordingWindowDelegate::RecordingWindowDelegate;
+    bool WithStandardWindowButtons(CefRefPtr<CefWindow> w) override {
+      return true;
+    }
+    bool GetTitlebarHeight(CefRefPtr<CefWindow> w, float* height) override {
+      if (!titlebar_height.has_value())
+        return false;
+      *height = *titlebar_height;
+      return true;
+    }
+    std::optional<float> titlebar_height = 35.0f;
+  };
+  CefRefPtr<TitlebarDelegate> delegate = new TitlebarDelegate(&log);
+  delegate->frameless = true;
+  CefRefPtr<CefWindow> window = CefWindow::CreateTopLevelWindow(delegate);
+  window->Show();
+  auto* impl = static_cast<cefqt::WindowImpl*>(window.get());
+  ASSERT_TRUE(
+      views_test::WaitFor([&]() { return impl->widget()->isVisible(); }));
+  QWidget* close_button = nullptr;
+  for (QWidget* child : impl->widget()->findChildren<QWidget*>()) {
+    if (child->accessibleName() == "Close")
+      close_button = child;
+  }
+  ASSERT_TRUE(close_button);
+  auto button_top = [&]() {
+    return close_button->mapTo(impl->widget(), QPoint(0, 0)).y();
+  };
+  const int button_height = close_button->height();
+  EXPECT_EQ((35 - button_height) / 2, button_top());
+
+  struct Case {
+    std::optional<float> height;
+    int bar_height;  // the bar the buttons are centred in
+  } cases[] = {{80.0f, 80},
+               {48.0f, 48},
+               {std::nullopt, button_height + 16},
+               {35.0f, 35}};
+  for (const Case& c : cases) {
+    delegate->titlebar_height = c.height;
+    window->Layout();
+    EXPECT_EQ((c.bar_height - button_height) / 2, button_top()) << c.bar_height;
+  }
   views_test::CloseAndWait(window);
 }
 

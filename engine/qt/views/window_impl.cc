@@ -291,9 +291,7 @@ void WindowImpl::Initialize() {
     }
     frameless_ = window_delegate_->IsFrameless(self);
     with_standard_buttons_ = window_delegate_->WithStandardWindowButtons(self);
-    float height = 0;
-    if (window_delegate_->GetTitlebarHeight(self, &height))
-      titlebar_height_ = height;
+    ReadTitlebarHeight();
     can_resize_ = window_delegate_->CanResize(self);
     can_maximize_ = window_delegate_->CanMaximize(self);
     can_minimize_ = window_delegate_->CanMinimize(self);
@@ -356,7 +354,18 @@ void WindowImpl::LayoutChildren() {
                             std::max(0, minimum.height));
   PanelImplBase::LayoutChildren();
   PositionOverlays();
+  // The delegate may change its title-bar height too; a window asks for a
+  // new layout to have it applied.
+  ReadTitlebarHeight();
   PositionWindowButtons();
+}
+
+void WindowImpl::ReadTitlebarHeight() {
+  if (!window_delegate_ || closed_)
+    return;
+  float height = 0;
+  titlebar_height_ =
+      window_delegate_->GetTitlebarHeight(this, &height) ? height : 0;
 }
 
 void WindowImpl::ApplyBackgroundColor() {

@@ -149,6 +149,8 @@ class WindowImpl final : public PanelImplT<CefWindow> {
   void Initialize();
   bool TryClose();
   void ApplyIcons();
+  // The delegate's current title-bar height, or none.
+  void ReadTitlebarHeight();
   void PositionWindowButtons();
   void FinishFullscreenTransition();
   // Asks Qt (and the window manager) for full screen or the state before it.

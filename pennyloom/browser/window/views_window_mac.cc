@@ -5,15 +5,20 @@
 namespace client {
 
 void NudgeNativeWindow(CefRefPtr<CefWindow> window) {
-  if (!window || window->IsMaximized() || window->IsMinimized() ||
-      window->IsFullscreen()) {
+  if (!window) {
     return;
   }
-  CefRect bounds = window->GetBounds();
-  bounds.width += 1;
-  window->SetBounds(bounds);
-  bounds.width -= 1;
-  window->SetBounds(bounds);
+  if (!window->IsMaximized() && !window->IsMinimized() &&
+      !window->IsFullscreen()) {
+    CefRect bounds = window->GetBounds();
+    bounds.width += 1;
+    window->SetBounds(bounds);
+    bounds.width -= 1;
+    window->SetBounds(bounds);
+  }
+  // The window manager may fold the two resizes into none, and a maximised
+  // window keeps its size: the layout is asked for in any case.
+  window->Layout();
 }
 
 void ViewsWindow::NudgeWindow() {

@@ -7,7 +7,8 @@ namespace client {
 
 // Makes the native window lay itself out again, as after a user resize: it
 // grows by one pixel and shrinks back. Needed after the title-bar height of
-// a frameless window changes, which the window manager does not notice.
+// a frameless window changes, which the window manager does not notice;
+// the window is then asked for a new layout in any state.
 void NudgeNativeWindow(CefRefPtr<CefWindow> window);
 
 }  // namespace client
