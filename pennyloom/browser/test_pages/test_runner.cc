@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "include/base/cef_dump_without_crashing.h"
 #include "include/base/cef_logging.h"
 #include "include/cef_parser.h"
 #include "include/views/cef_browser_view.h"
@@ -504,8 +505,8 @@ void RunTest(CefRefPtr<CefBrowser> browser, int id) {
       host->SetAudioMuted(false);
       break;
     case commands::kTestDumpWithoutCrashing:
-      // There is no crash reporter on this platform.
-      LOG(INFO) << "Dump without crashing: no crash reporter (RunTest).";
+      CefDumpWithoutCrashing(kOneDayInMilliseconds, "RunTest", __FILE__,
+                             __LINE__);
       break;
     default:
       break;
