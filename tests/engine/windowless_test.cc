@@ -5,16 +5,25 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QMenu>
+#include <QWebEngineView>
+#include <QWidget>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 #include "engine_test_util.h"
 #include "include/cef_parser.h"
 #include "include/cef_render_handler.h"
+#include "osr/windowless_view.h"
+#include "pennyloom/browser/osr/osr_accessibility_helper.h"
+#include "pennyloom/browser/osr/osr_accessibility_node.h"
+#include "pennyloom/browser/osr/osr_accessibility_node_mac.h"
 #include "pennyloom/browser/osr/text_input_client_osr_mac.h"
+#include "platform/gl_view.h"
 
 namespace engine_test {
 namespace {
@@ -563,6 +572,90 @@ TEST_F(WindowlessTest, AccessibilityTurnsOnOnceAndReportsOnlyChanges) {
     return false;
   })) << client_->location_changes.size()
       << " location changes";
+}
+
+// Shows a windowless page's tree through the client's mirror, in a view
+// of a window on the screen, as the off-screen browser window does.
+class MirrorViewDelegate : public platform::GLViewDelegate {
+ public:
+  void PaintGL() override {}
+  void HandleEvent(const platform::Event& event) override {}
+  bool AcceptsFirstResponder() override { return false; }
+  std::vector<platform::AccessibleElement*> AccessibleChildren() override {
+    client::OsrAXNode* root = mirror ? mirror->GetRootNode() : nullptr;
+    if (!root)
+      return {};
+    return {root->GetNativeAccessibleObject(nullptr)};
+  }
+  std::unique_ptr<client::OsrAccessibilityHelper> mirror;
+};
+
+// The page's buttons named |name| met on a walk down from |node|, with
+// whether the mirror's view was passed on the way.
+void FindButtons(QAccessibleInterface* node,
+                 const QString& name,
+                 const QObject* mirror_view,
+                 bool in_mirror,
+                 int depth,
+                 int* visited,
+                 std::vector<bool>* found) {
+  if (!node || !node->isValid() || depth > 64 || ++*visited > 20000)
+    return;
+  in_mirror = in_mirror || (mirror_view && node->object() == mirror_view);
+  if (node->role() == QAccessible::Button &&
+      node->text(QAccessible::Name) == name) {
+    found->push_back(in_mirror);
+  }
+  for (int i = 0; i < node->childCount(); ++i) {
+    FindButtons(node->child(i), name, mirror_view, in_mirror, depth + 1,
+                visited, found);
+  }
+}
+
+TEST_F(WindowlessTest, AssistiveSoftwareMeetsThePageOnceThroughTheMirror) {
+  ASSERT_TRUE(Open("mirror-only.html",
+                   ColoredPage("<button style='margin:40px'>Sole button"
+                               "</button>")));
+  client_->browser()->GetHost()->SetAccessibilityState(STATE_ENABLED);
+  auto mirrored = [&] {
+    for (const auto& change : client_->tree_changes) {
+      if (Json(change).find("Sole button") != std::string::npos)
+        return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(RunLoopUntil(mirrored));
+
+  QWidget window;
+  window.resize(320, 240);
+  window.show();
+  MirrorViewDelegate delegate;
+  platform::GLView view(&window, &delegate);
+  for (const auto& change : client_->tree_changes) {
+    if (!delegate.mirror) {
+      delegate.mirror = std::make_unique<client::OsrAccessibilityHelper>(
+          change, client_->browser());
+    } else {
+      delegate.mirror->UpdateAccessibilityTree(change);
+    }
+  }
+  ASSERT_TRUE(RunLoopUntil([&] { return window.isVisible(); }));
+
+  QAccessibleInterface* application =
+      QAccessible::queryAccessibleInterface(QCoreApplication::instance());
+  ASSERT_TRUE(application);
+  std::vector<bool> found;
+  int visited = 0;
+  FindButtons(application, "Sole button", static_cast<QObject*>(view.widget()),
+              false, 0, &visited, &found);
+  ASSERT_EQ(1u, found.size()) << "the page's button is met once";
+  EXPECT_TRUE(found[0]) << "and in the mirror";
+  // The hidden page still has its tree: the mirror is made from it.
+  EXPECT_GT(QAccessible::queryAccessibleInterface(
+                cefqt::WindowlessView::For(client_->browser()->GetIdentifier())
+                    ->view())
+                ->childCount(),
+            0);
 }
 
 TEST_F(WindowlessTest, ThePageSeesTheScreenTheClientReports) {

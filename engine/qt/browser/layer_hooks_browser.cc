@@ -1,12 +1,14 @@
 // The browser layer's start-up hooks (see qt/core/layer_hooks.h): custom
 // schemes before the web engine starts, the global request context and
-// preferences after, and an orderly end.
+// preferences after (with the accessible application object, which keeps
+// windowless pages out of sight), and an orderly end.
 #include <QStandardPaths>
 
 #include "browser/page_dialog_requests.h"
 #include "browser/preference_manager.h"
 #include "browser/request_context_impl.h"
 #include "browser/scheme_impl.h"
+#include "osr/hidden_page_accessibility.h"
 #include "qt/core/layer_hooks.h"
 
 namespace cefqt {
@@ -33,6 +35,7 @@ void BrowserLayerInitialize(CefRefPtr<CefApp> app,
                  .toStdString();
   }
   InitializeGlobalPreferences(app, folder);
+  InstallHiddenPageAccessibility();
 }
 
 void BrowserLayerShutdown() {

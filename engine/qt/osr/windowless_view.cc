@@ -29,6 +29,7 @@
 #include "browser/input_filter.h"
 #include "include/base/cef_logging.h"
 #include "include/wrapper/cef_helpers.h"
+#include "osr/hidden_page_accessibility.h"
 #include "osr/mac_key_codes.h"
 #include "osr/windowless_accessibility.h"
 #include "views/key_util.h"
@@ -319,6 +320,8 @@ WindowlessView::WindowlessView(CefRefPtr<BrowserImpl> browser,
   // Should the desktop map it after all (the page's widgets can make it a
   // native window), it lies outside every screen.
   host_->move(-32000, -32000);
+  // Assistive software sees the page through the client's mirror only.
+  HideFromAccessibility(host_);
   view_ = browser_->CreateView(host_);
   WatchForPageDrags(host_);
   WatchForPageDrags(view_);
@@ -339,6 +342,7 @@ WindowlessView::~WindowlessView() {
     popup_->removeEventFilter(this);
   if (watched_page_widget_)
     watched_page_widget_->removeEventFilter(this);
+  ForgetHiddenPage(host_);
   delete host_;
 }
 
