@@ -130,8 +130,9 @@ class AppLaunchTest : public test_support::DesktopTest {
 
   // Starts the browser with |args|; its output goes to |log|.
   pid_t Launch(const std::vector<std::string>& args, const fs::path& log) {
-    return test_support::LaunchBrowser(PENNYLOOM_BINARY_PATH, display_.name(),
-                                       home_, args, log);
+    return test_support::LaunchBrowser(
+        PENNYLOOM_BINARY_PATH, display_.name(),
+        browser_home_.empty() ? home_ : browser_home_, args, log);
   }
 
   // Waits until |log| contains |text|; an outside process gives no event to
@@ -155,6 +156,11 @@ class AppLaunchTest : public test_support::DesktopTest {
     return false;
   }
 
+  void ExpectSecondLaunchOpensAWindowInTheFirst();
+
+  // The browsers' HOME when not |home_| (which holds the logs).
+  fs::path browser_home_;
+
   static bool WaitForLog(const fs::path& log,
                          const std::string& text,
                          std::chrono::seconds timeout) {
@@ -169,7 +175,9 @@ class AppLaunchTest : public test_support::DesktopTest {
   }
 };
 
-TEST_F(AppLaunchTest, SecondLaunchOpensAWindowInTheRunningProcess) {
+// A second launch with the same HOME opens its window in the first
+// process, which then quits cleanly on a desktop quit request.
+void AppLaunchTest::ExpectSecondLaunchOpensAWindowInTheFirst() {
   const fs::path first_log = home_ / "first.log";
   pid_ = Launch({"--disable-gpu"}, first_log);
   ASSERT_TRUE(WaitForLog(first_log, "SUCCESS - serving startpage.html",
@@ -205,6 +213,27 @@ TEST_F(AppLaunchTest, SecondLaunchOpensAWindowInTheRunningProcess) {
       << ReadFile(first_log);
   pid_ = -1;
   EXPECT_EQ(0, first_exit) << ReadFile(first_log);
+}
+
+TEST_F(AppLaunchTest, SecondLaunchOpensAWindowInTheRunningProcess) {
+  ExpectSecondLaunchOpensAWindowInTheFirst();
+}
+
+// A socket path has room for about 108 bytes: a deep HOME without a runtime
+// folder must not turn second-launch detection off.
+TEST_F(AppLaunchTest, SecondLaunchWithALongHomeOpensAWindowInTheFirst) {
+  browser_home_ = home_;
+  while (browser_home_.string().size() < 140)
+    browser_home_ /= "a-rather-long-folder-name";
+  ASSERT_TRUE(fs::create_directories(browser_home_));
+  // Without a runtime folder the socket would go under HOME's cache.
+  const char* runtime = getenv("XDG_RUNTIME_DIR");
+  const std::string saved_runtime = runtime ? runtime : "";
+  unsetenv("XDG_RUNTIME_DIR");
+  unsetenv("XDG_CACHE_HOME");
+  ExpectSecondLaunchOpensAWindowInTheFirst();
+  if (runtime)
+    setenv("XDG_RUNTIME_DIR", saved_runtime.c_str(), 1);
 }
 
 // What the browser was started with can't turn the sandbox off, and another

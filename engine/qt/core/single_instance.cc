@@ -81,17 +81,26 @@ bool EnsurePrivateFolder(const std::string& path) {
   return IsPrivateFolder(path);
 }
 
+// Whether a socket named |name| in |folder| fits a socket address: a longer
+// path can't be listened on (a deep HOME would turn second launches off).
+bool FitsSocketAddress(const std::string& folder, const QString& name) {
+  return folder.size() + 1 + static_cast<size_t>(name.size()) <
+         sizeof(sockaddr_un::sun_path);
+}
+
 // A folder only this user can enter, so nobody else can take the socket's
-// name first: the runtime folder when it is such a folder, else one under
-// the user's cache folder (or, without HOME, under the temporary folder,
-// named for the user). Empty when there is none.
-QString SocketFolder() {
+// name first, and short enough for |name|: the runtime folder when it is
+// such a folder, else one under the user's cache folder, else (without HOME,
+// or when those paths are too long) one under the temporary folder, named
+// for the user. Empty when there is none.
+QString SocketFolder(const QString& name) {
   const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
   if (!runtime.isEmpty()) {
     struct stat info;
     const std::string path = runtime.toStdString();
     if (lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
-        info.st_uid == geteuid() && (info.st_mode & (S_IRWXG | S_IRWXO)) == 0)
+        info.st_uid == geteuid() && (info.st_mode & (S_IRWXG | S_IRWXO)) == 0 &&
+        FitsSocketAddress(path, name))
       return QString::fromLocal8Bit(runtime);
   }
   std::string cache = qgetenv("XDG_CACHE_HOME").toStdString();
@@ -101,14 +110,15 @@ QString SocketFolder() {
   std::string folder;
   if (!cache.empty()) {
     folder = cache + "/cefqt-instances";
-    if ((mkdir(cache.c_str(), S_IRWXU) == 0 || errno == EEXIST) &&
+    if (FitsSocketAddress(folder, name) &&
+        (mkdir(cache.c_str(), S_IRWXU) == 0 || errno == EEXIST) &&
         EnsurePrivateFolder(folder)) {
       return QString::fromStdString(folder);
     }
   }
   folder = QDir::tempPath().toStdString() + "/cefqt-instances-" +
            std::to_string(geteuid());
-  if (EnsurePrivateFolder(folder))
+  if (FitsSocketAddress(folder, name) && EnsurePrivateFolder(folder))
     return QString::fromStdString(folder);
   LOG(WARNING) << "No private folder for the instance socket; second "
                   "launches open their own instance";
@@ -166,7 +176,7 @@ std::string SingleInstanceSocketName(const std::string& key) {
   hash.addData(QByteArray::fromStdString(key));
   const QString name = QStringLiteral("cefqt-") +
                        QString::fromLatin1(hash.result().toHex().left(24));
-  const QString folder = SocketFolder();
+  const QString folder = SocketFolder(name);
   if (folder.isEmpty())
     return std::string();
   return QDir(folder).filePath(name).toStdString();
