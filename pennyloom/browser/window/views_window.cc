@@ -462,6 +462,10 @@ void ViewsWindow::OnFindBarVisibilityChanged() {
   }
 }
 
+void ViewsWindow::OnNoticeBarVisibilityChanged() {
+  OnFindBarVisibilityChanged();
+}
+
 void ViewsWindow::OnFocus(CefRefPtr<CefView> view) {
   CEF_REQUIRE_UI_THREAD();
   keys_->OnFocus(view->GetID());
@@ -477,6 +481,10 @@ void ViewsWindow::OnWindowDestroyed(CefRefPtr<CefWindow> window) {
   if (find_bar_) {
     find_bar_->Destroy();
     find_bar_ = nullptr;
+  }
+  if (notice_bar_) {
+    notice_bar_->Destroy();
+    notice_bar_ = nullptr;
   }
   CEF_REQUIRE_UI_THREAD();
   CHECK(window_);
@@ -506,6 +514,9 @@ void ViewsWindow::OnWindowDestroyed(CefRefPtr<CefWindow> window) {
 void ViewsWindow::OnWindowActivationChanged(CefRefPtr<CefWindow> window,
                                             bool active) {
   if (active) {
+    if (notice_bar_) {
+      notice_bar_->TakeNotices();
+    }
     delegate_->OnViewsWindowActivated(this);
   }
 }

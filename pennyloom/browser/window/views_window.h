@@ -27,6 +27,7 @@
 #include "pennyloom/browser/commands/command_table.h"
 #include "pennyloom/browser/window/find_bar.h"
 #include "pennyloom/browser/window/image_cache.h"
+#include "pennyloom/browser/window/notice_bar.h"
 #include "pennyloom/browser/window/root_window.h"
 #include "pennyloom/browser/window/views_overlay_browser.h"
 #include "pennyloom/browser/window/views_overlay_controls.h"
@@ -64,7 +65,8 @@ class ViewsWindow : public CefBrowserViewDelegate,
                     public PennyloomOmnibar::Delegate,
                     public PennyloomOmnibarHtml::Delegate,
                     public PennyloomOmnibarDropdownHtml::Delegate,
-                    public FindBar::Delegate {
+                    public FindBar::Delegate,
+                    public NoticeBar::Delegate {
  public:
   // The window's owner, implemented by RootWindowViews. Called on the UI
   // thread.
@@ -192,6 +194,12 @@ class ViewsWindow : public CefBrowserViewDelegate,
   // FindBar::Delegate:
   CefRefPtr<CefBrowser> GetFindTarget() override;
   void OnFindBarVisibilityChanged() override;
+
+  // The bar that tells about the user's data in a tabbed window; null in
+  // other windows.
+  CefRefPtr<NoticeBar> GetNoticeBar() const { return notice_bar_; }
+  // NoticeBar::Delegate:
+  void OnNoticeBarVisibilityChanged() override;
 
   // PennyloomOmnibar::Delegate and PennyloomOmnibarHtml::Delegate (the
   // omnibar's work: views_window_omnibar):
@@ -569,6 +577,7 @@ class ViewsWindow : public CefBrowserViewDelegate,
   // The hidden row under the omnibar that receives the dropdown's view.
   CefRefPtr<CefPanel> dropdown_row_;
   CefRefPtr<FindBar> find_bar_;
+  CefRefPtr<NoticeBar> notice_bar_;
   CefRefPtr<PennyloomTabManager> tab_manager_;
 
   std::optional<float> default_titlebar_height_;

@@ -92,6 +92,11 @@ void ViewsWindow::AddBrowserView() {
   // The find bar of the tabbed window sits above the pages and takes room
   // only while shown.
   if (with_tabs_ && tab_manager_) {
+    // Notices about the user's data (a file set aside, saves failing) show
+    // above the pages in the window that is active when they come.
+    notice_bar_ = new NoticeBar(this);
+    window_->AddChildViewAt(notice_bar_->GetPanel(), next_row_index++);
+    notice_bar_->TakeNotices();
     find_bar_ = new FindBar(this);
     window_->AddChildViewAt(find_bar_->GetPanel(), next_row_index++);
   }

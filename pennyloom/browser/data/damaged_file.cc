@@ -1,0 +1,58 @@
+#include "pennyloom/browser/data/damaged_file.h"
+
+#include <boost/json/stream_parser.hpp>
+
+#include "include/base/cef_logging.h"
+#include "pennyloom/browser/data/data_notices.h"
+#include "shared/browser/file_util.h"
+
+namespace client::damaged_file {
+
+namespace {
+
+std::string FileName(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool IsJsonWhiteSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+}  // namespace
+
+std::string LeadingJsonValue(const std::string& text) {
+  // The parser stops where the first value ends; what it read is the value.
+  boost::json::stream_parser parser;
+  boost::system::error_code error;
+  const size_t consumed = parser.write_some(text.data(), text.size(), error);
+  if (error || !parser.done()) {
+    return std::string();
+  }
+  // The parser also takes the white space after the value.
+  size_t end = consumed;
+  while (end > 0 && IsJsonWhiteSpace(text[end - 1])) {
+    --end;
+  }
+  for (size_t i = consumed; i < text.size(); ++i) {
+    if (!IsJsonWhiteSpace(text[i])) {
+      return text.substr(0, end);
+    }
+  }
+  return std::string();
+}
+
+std::string SetAside(const std::string& path,
+                     const std::string& what,
+                     bool kept_readable_part) {
+  const std::string aside = file_util::MoveDamagedFileAside(path);
+  LOG(WARNING) << "PENNYLOOM-DATA: " << path << " is damaged; "
+               << (aside.empty() ? "could not move it aside"
+                                 : "moved it to " + aside)
+               << (kept_readable_part ? "; keeping its readable part" : "");
+  data_notices::ReportFileSetAside(what, FileName(path), aside,
+                                   kept_readable_part);
+  return aside;
+}
+
+}  // namespace client::damaged_file

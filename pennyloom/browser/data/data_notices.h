@@ -1,0 +1,42 @@
+#ifndef PENNYLOOM_BROWSER_DATA_DATA_NOTICES_H_
+#define PENNYLOOM_BROWSER_DATA_DATA_NOTICES_H_
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// What the user is told about their data: a file set aside as damaged, saves
+// that fail, storage that can't be opened. The data services report here (on
+// any thread, also before a window exists); a window takes the texts and
+// shows them. Each is told once per start.
+namespace client::data_notices {
+
+// |what| names the data in words ("Your profile list"), |file| the file's
+// name; |aside| is where the copy went (empty: it could not be moved).
+// |kept_readable_part| says the readable start of the file is still used.
+void ReportFileSetAside(const std::string& what,
+                        const std::string& file,
+                        const std::string& aside,
+                        bool kept_readable_part);
+
+// A write failed for want of room or permission: told once per start.
+void ReportSavesFailing();
+
+// The history database can't be opened or written at all: told once.
+void ReportHistoryNotKept(const std::string& path);
+
+// The texts not taken yet, oldest first; the queue is emptied.
+std::vector<std::string> TakePending();
+
+// |show| is called on the UI thread after a notice comes while it is set;
+// it takes the notices with TakePending. A window sets itself when it can
+// show them and clears (null) when it goes.
+using ShowCallback = std::function<void()>;
+void SetShowCallback(ShowCallback show);
+
+// Forgets what was told and queued (for a new start in tests).
+void ResetForTesting();
+
+}  // namespace client::data_notices
+
+#endif  // PENNYLOOM_BROWSER_DATA_DATA_NOTICES_H_
