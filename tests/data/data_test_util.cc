@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "pennyloom/browser/data/data_notices.h"
 #include "pennyloom/browser/data/pennyloom_profile_manager.h"
 #include "pennyloom/browser/data/pennyloom_storage_manager.h"
 
@@ -14,6 +15,7 @@ void TempHomeTest::SetUp() {
       std::make_unique<test_support::ScopedTempHome>("pennyloom-data-test");
   ASSERT_TRUE(temp_home_->made());
   home_ = temp_home_->path();
+  data_notices::ResetForTesting();
 }
 
 void TempHomeTest::TearDown() {

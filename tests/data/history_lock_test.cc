@@ -14,13 +14,20 @@
 #include <gtest/gtest.h>
 
 #include "data_test_util.h"
+#include "pennyloom/browser/bridge/settings_file.h"
+#include "pennyloom/browser/data/data_notices.h"
+#include "pennyloom/browser/data/pennyloom_bookmarks_manager.h"
 #include "pennyloom/browser/data/pennyloom_history_manager.h"
 #include "pennyloom/browser/data/pennyloom_storage_manager.h"
+#include "support/small_disk.h"
 
 namespace client::testing {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::SizeIs;
 
 // The retries run on the UI thread's task loop, which here is Qt's.
 QCoreApplication* EnsureApplication() {
@@ -67,6 +74,18 @@ class HistoryLockTest : public TempHomeTest {
   }
   PennyloomStorageManager* storage() {
     return PennyloomStorageManager::GetInstance();
+  }
+  PennyloomBookmarksManager* bookmarks() {
+    return PennyloomBookmarksManager::GetInstance();
+  }
+
+  // Runs the task loop until no write waits.
+  bool WaitForQueueToEmpty() {
+    QDeadlineTimer deadline(120000);
+    while (storage()->QueuedWriteCount() > 0 && !deadline.hasExpired()) {
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    }
+    return storage()->QueuedWriteCount() == 0;
   }
 
   // Runs the task loop until |reader| sees |count| rows from |sql|.
@@ -147,6 +166,76 @@ TEST_F(HistoryLockTest, DeletionsAndClearingWaitBehindTheVisitsTheyFollow) {
   EXPECT_THAT(QueryColumn(reader.get(), "SELECT url FROM visits;"),
               ElementsAre("https://shop.example/new"));
   EXPECT_TRUE(history()->SearchVisits("shop.example/old", 5).empty());
+}
+
+TEST_F(HistoryLockTest, BookmarkChangesMadeWhileLockedLandAfterwards) {
+  const std::string path = HistoryDbPath().string();
+  ASSERT_TRUE(bookmarks()->AddBookmark("https://shop.example/old", "Old"));
+  ASSERT_TRUE(history()->AddOmnibarInput("old lamp", "search", ""));
+  OtherConnection holder(path);
+  OtherConnection reader(path);
+  holder.Run("BEGIN IMMEDIATE;");
+
+  EXPECT_TRUE(bookmarks()->AddBookmark("https://shop.example/lamp", "Lamp"));
+  EXPECT_TRUE(bookmarks()->RemoveBookmark("https://shop.example/old"));
+  EXPECT_TRUE(history()->AddVisit("https://shop.example/lamp", "Lamp"));
+  EXPECT_GT(storage()->QueuedWriteCount(), 0u);
+  // A retry finds the lock still held and keeps the writes.
+  EXPECT_FALSE(storage()->RetryQueuedWrites());
+  EXPECT_EQ(storage()->QueuedWriteCount(), 3u);
+  EXPECT_THAT(QueryColumn(reader.get(), "SELECT url FROM bookmarks;"),
+              ElementsAre("https://shop.example/old"));
+
+  holder.Run("COMMIT;");
+
+  ASSERT_TRUE(WaitForQueueToEmpty());
+  EXPECT_THAT(QueryColumn(reader.get(), "SELECT url FROM bookmarks;"),
+              ElementsAre("https://shop.example/lamp"));
+  EXPECT_THAT(QueryColumn(reader.get(), "SELECT url FROM visits;"),
+              ElementsAre("https://shop.example/lamp"));
+  // A lock is no failure to tell the user about.
+  EXPECT_THAT(data_notices::TakePending(), IsEmpty());
+}
+
+// Writes that find the disk full wait, and land once there is room; the user
+// is told once that their data can't be saved. The disk is a small tmpfs.
+TEST_F(HistoryLockTest, WritesMadeOnAFullDiskLandWhenThereIsRoom) {
+  storage()->Close();
+  test_support::SmallDisk disk(AppSupportDir() / "Default", 4 << 20);
+  if (!disk.mounted()) {
+    GTEST_SKIP() << disk.error();
+  }
+  OpenDefaultDatabase();
+  ASSERT_TRUE(pennyloom_http::WriteSettingsFile(R"({"token":"abc"})"));
+  ASSERT_TRUE(disk.Fill());
+  // Large enough that the database's log must grow.
+  const std::string title(256 * 1024, 't');
+
+  EXPECT_TRUE(bookmarks()->AddBookmark("https://shop.example/lamp", title));
+  EXPECT_TRUE(history()->AddVisit("https://shop.example/lamp", title));
+  EXPECT_TRUE(history()->AddOmnibarInput("lamp", "search", ""));
+  EXPECT_EQ(storage()->QueuedWriteCount(), 3u);
+  EXPECT_FALSE(pennyloom_http::WriteSettingsFile(R"({"token":"new"})"));
+  EXPECT_EQ(pennyloom_http::ReadSettingsFile(), R"({"token":"abc"})");
+  std::vector<std::string> notices = data_notices::TakePending();
+  ASSERT_THAT(notices, SizeIs(1));
+  EXPECT_THAT(notices[0], HasSubstr("Your data can't be saved"));
+
+  disk.MakeRoom();
+
+  ASSERT_TRUE(WaitForQueueToEmpty());
+  OtherConnection reader(HistoryDbPath().string());
+  EXPECT_THAT(QueryColumn(reader.get(), "SELECT url FROM bookmarks;"),
+              ElementsAre("https://shop.example/lamp"));
+  EXPECT_THAT(QueryColumn(reader.get(), "SELECT url FROM visits;"),
+              ElementsAre("https://shop.example/lamp"));
+  EXPECT_THAT(
+      QueryColumn(reader.get(), "SELECT input_text FROM omnibar_inputs;"),
+      ElementsAre("lamp"));
+  EXPECT_TRUE(pennyloom_http::WriteSettingsFile(R"({"token":"new"})"));
+  // Told once per start.
+  EXPECT_THAT(data_notices::TakePending(), IsEmpty());
+  storage()->Close();
 }
 
 TEST_F(HistoryLockTest, OpeningWhileLockedKeepsTheSearchIndexes) {

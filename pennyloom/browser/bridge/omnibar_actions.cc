@@ -2,8 +2,6 @@
 // addresses and searches go to the active tab of the window that owns the
 // active window's active sidebar, and are remembered as omnibar inputs.
 
-#include <sqlite3.h>
-
 #include <cstdio>
 #include <string>
 
@@ -138,21 +136,12 @@ void HandleOmnibarSelectSuggestion(const ActionRequest& request) {
 
 // Deletes every remembered input whose text is exactly |text|, of any type.
 bool DeleteOmnibarInputsWithText(const std::string& text) {
-  sqlite3* db = PennyloomStorageManager::GetInstance()->GetHistoryDb();
-  if (!db) {
-    return false;
-  }
-  sqlite3_stmt* statement = nullptr;
-  if (sqlite3_prepare_v2(db, "DELETE FROM omnibar_inputs WHERE input_text = ?;",
-                         -1, &statement, nullptr) != SQLITE_OK) {
-    sqlite3_finalize(statement);
-    return false;
-  }
-  sqlite3_bind_text(statement, 1, text.c_str(), static_cast<int>(text.size()),
-                    SQLITE_TRANSIENT);
-  sqlite3_step(statement);
-  sqlite3_finalize(statement);
-  return true;
+  // Through the write queue: a deletion made while another program holds
+  // the database's lock is kept in order with the other writes.
+  return PennyloomStorageManager::GetInstance()->Write(MakeStatementWrite(
+      "DELETE FROM omnibar_inputs WHERE input_text = ?;", {text},
+      "PENNYLOOM-HISTORY: Failed to prepare omnibar input deletion",
+      "PENNYLOOM-HISTORY: Failed to delete omnibar inputs"));
 }
 
 bool DeleteRecentInput(const std::string& text) {

@@ -5,12 +5,21 @@
 #include <utility>
 
 #include "include/base/cef_logging.h"
+#include "pennyloom/browser/data/data_notices.h"
 
 namespace client {
 
 bool IsTransientLock(int result) {
   const int primary = result & 0xff;
   return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+bool IsDiskFull(int result) {
+  return (result & 0xff) == SQLITE_FULL;
+}
+
+bool IsWorthRetrying(int result) {
+  return IsTransientLock(result) || IsDiskFull(result);
 }
 
 HistoryWrite MakeStatementWrite(const char* sql,
@@ -22,7 +31,7 @@ HistoryWrite MakeStatementWrite(const char* sql,
     sqlite3_stmt* statement = nullptr;
     int result = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
     if (result != SQLITE_OK) {
-      if (prepare_error && !IsTransientLock(result)) {
+      if (prepare_error && !IsWorthRetrying(result)) {
         LOG(ERROR) << prepare_error << ": " << sqlite3_errmsg(db);
       }
       sqlite3_finalize(statement);
@@ -39,7 +48,7 @@ HistoryWrite MakeStatementWrite(const char* sql,
       }
     }
     result = sqlite3_step(statement);
-    if (result != SQLITE_DONE && step_error && !IsTransientLock(result)) {
+    if (result != SQLITE_DONE && step_error && !IsWorthRetrying(result)) {
       LOG(ERROR) << step_error << ": " << sqlite3_errmsg(db);
     }
     sqlite3_finalize(statement);
@@ -57,11 +66,16 @@ HistoryWriteQueue::Outcome HistoryWriteQueue::RunOrQueue(sqlite3* db,
   if (result == SQLITE_DONE || result == SQLITE_OK) {
     return Outcome::kDone;
   }
-  if (!IsTransientLock(result)) {
+  if (IsDiskFull(result)) {
+    LOG(WARNING) << "PENNYLOOM-HISTORY: The disk is full; keeping writes "
+                    "until there is room";
+    data_notices::ReportSavesFailing();
+  } else if (IsTransientLock(result)) {
+    LOG(WARNING) << "PENNYLOOM-HISTORY: History.db is locked by another "
+                    "connection; keeping writes until it is released";
+  } else {
     return Outcome::kFailed;
   }
-  LOG(WARNING) << "PENNYLOOM-HISTORY: History.db is locked by another "
-                  "connection; keeping writes until it is released";
   Push(std::move(write));
   return Outcome::kQueued;
 }
@@ -69,7 +83,10 @@ HistoryWriteQueue::Outcome HistoryWriteQueue::RunOrQueue(sqlite3* db,
 bool HistoryWriteQueue::RunQueued(sqlite3* db) {
   while (!pending_.empty()) {
     const int result = pending_.front()(db);
-    if (IsTransientLock(result)) {
+    if (IsWorthRetrying(result)) {
+      if (IsDiskFull(result)) {
+        data_notices::ReportSavesFailing();
+      }
       return false;
     }
     // Done, or failed for good (logged by the write): either way it is over.

@@ -51,22 +51,18 @@ PennyloomBookmarksManager* PennyloomBookmarksManager::GetInstance() {
 
 bool PennyloomBookmarksManager::AddBookmark(const std::string& url,
                                             const std::string& title) {
-  sqlite3* db = HistoryDb();
-  if (!db) {
+  PennyloomStorageManager* storage = PennyloomStorageManager::GetInstance();
+  if (!storage->GetHistoryDb()) {
     LOG(WARNING) << "PENNYLOOM-BOOKMARKS: No database connection";
     return false;
   }
-  ScopedSqliteStatement statement;
-  if (!statement.PrepareOrLog(
-          db, kUpsertBookmark,
-          "PENNYLOOM-BOOKMARKS: Failed to prepare statement")) {
-    return false;
-  }
-  statement.BindText(1, url);
-  statement.BindText(2, title);
-  statement.BindInt64(3, GetCurrentTimeMs());
-  if (!statement.StepDoneOrLog(
-          "PENNYLOOM-BOOKMARKS: Failed to insert bookmark")) {
+  // Through the write queue, as visits: while another program holds the
+  // database's lock (or the disk is full) the bookmark waits and lands in
+  // order afterwards.
+  if (!storage->Write(MakeStatementWrite(
+          kUpsertBookmark, {url, title, GetCurrentTimeMs()},
+          "PENNYLOOM-BOOKMARKS: Failed to prepare statement",
+          "PENNYLOOM-BOOKMARKS: Failed to insert bookmark"))) {
     return false;
   }
   LOG(INFO) << "PENNYLOOM-BOOKMARKS: Added bookmark: " << url;
@@ -74,14 +70,18 @@ bool PennyloomBookmarksManager::AddBookmark(const std::string& url,
 }
 
 bool PennyloomBookmarksManager::RemoveBookmark(const std::string& url) {
-  sqlite3* db = HistoryDb();
-  ScopedSqliteStatement statement;
-  if (!db || !statement.Prepare(db, kDeleteBookmark)) {
+  PennyloomStorageManager* storage = PennyloomStorageManager::GetInstance();
+  sqlite3* db = storage->GetHistoryDb();
+  if (!db) {
     return false;
   }
-  statement.BindText(1, url);
-  const bool done = sqlite3_step(statement.get()) == SQLITE_DONE;
-  if (!done || sqlite3_changes(db) < 1) {
+  const size_t waiting = storage->QueuedWriteCount();
+  if (!storage->Write(
+          MakeStatementWrite(kDeleteBookmark, {url}, nullptr, nullptr))) {
+    return false;
+  }
+  // A deletion kept for later counts as done: it will be.
+  if (storage->QueuedWriteCount() <= waiting && sqlite3_changes(db) < 1) {
     return false;
   }
   LOG(INFO) << "PENNYLOOM-BOOKMARKS: Removed bookmark: " << url;

@@ -646,7 +646,7 @@ bool PennyloomHistoryManager::AddClosedTab(const std::string& url,
         // Keep nine so that, with the new row, at most ten closed tabs remain.
         const int pruned =
             MakeStatementWrite(kPruneClosedTabs, {}, nullptr, nullptr)(db);
-        if (IsTransientLock(pruned)) {
+        if (IsWorthRetrying(pruned)) {
           return pruned;
         }
         return MakeStatementWrite(kInsertClosedTab, {url, title, now}, nullptr,

@@ -14,6 +14,7 @@
 #include "include/base/cef_logging.h"
 #include "include/cef_parser.h"
 #include "include/cef_values.h"
+#include "pennyloom/browser/data/damaged_file.h"
 #include "pennyloom/browser/data/pennyloom_storage_manager.h"
 #include "shared/browser/file_util.h"
 
@@ -314,22 +315,31 @@ void PennyloomProfileManager::LoadProfiles() {
       return;
     case ReadResult::kUnreadable:
       LOG(WARNING) << "PENNYLOOM-PROFILES: Cannot read profiles.json";
-      MoveDamagedFileAside(path);
+      MoveDamagedFileAside(path, /*kept_readable_part=*/false);
       return;
     case ReadResult::kOk:
       break;
   }
 
   CefRefPtr<CefValue> value = CefParseJSON(contents, JSON_PARSER_RFC);
+  // A whole file followed by junk (an interrupted copy, an editor's slip):
+  // its profiles are still all there.
+  bool damaged = false;
+  if (!value) {
+    value =
+        CefParseJSON(damaged_file::LeadingJsonValue(contents), JSON_PARSER_RFC);
+    damaged = true;
+  }
   if (!value || value->GetType() != VTYPE_DICTIONARY) {
     LOG(WARNING) << "PENNYLOOM-PROFILES: Invalid profiles.json format";
-    MoveDamagedFileAside(path);
+    MoveDamagedFileAside(path, /*kept_readable_part=*/false);
     return;
   }
 
   CefRefPtr<CefDictionaryValue> root = value->GetDictionary();
-  bool damaged = root->GetType("profiles") != VTYPE_LIST;
-  CefRefPtr<CefListValue> list = damaged ? nullptr : root->GetList("profiles");
+  const bool has_list = root->GetType("profiles") == VTYPE_LIST;
+  damaged = damaged || !has_list;
+  CefRefPtr<CefListValue> list = has_list ? root->GetList("profiles") : nullptr;
   for (size_t i = 0; list && i < list->GetSize(); ++i) {
     ProfileInfo profile;
     if (ReadProfile(list, i, &profile)) {
@@ -344,20 +354,17 @@ void PennyloomProfileManager::LoadProfiles() {
   if (damaged) {
     LOG(WARNING) << "PENNYLOOM-PROFILES: profiles.json holds unreadable "
                     "entries";
-    MoveDamagedFileAside(path);
+    MoveDamagedFileAside(path, /*kept_readable_part=*/!profiles_.empty());
   }
 }
 
-void PennyloomProfileManager::MoveDamagedFileAside(const std::string& path) {
-  const std::string aside_path = file_util::MoveDamagedFileAside(path);
+void PennyloomProfileManager::MoveDamagedFileAside(const std::string& path,
+                                                   bool kept_readable_part) {
+  const std::string aside_path =
+      damaged_file::SetAside(path, "Your profile list", kept_readable_part);
   if (aside_path.empty()) {
-    LOG(ERROR) << "PENNYLOOM-PROFILES: Failed to move damaged profiles.json "
-                  "aside: "
-               << strerror(errno);
     return;
   }
-  LOG(WARNING) << "PENNYLOOM-PROFILES: Moved damaged profiles.json to "
-               << aside_path;
   needs_rewrite_ = true;
 }
 

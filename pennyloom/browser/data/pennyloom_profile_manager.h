@@ -61,7 +61,7 @@ class PennyloomProfileManager {
 
   // Reads "profiles.json". A file that exists but cannot be read, or holds
   // entries that cannot be read, is moved aside to "profiles.json.bad"; the
-  // readable profiles are kept.
+  // readable profiles are kept, also those of a whole file followed by junk.
   void LoadProfiles();
   // Replaces "profiles.json" atomically; false (and logged) on any failure.
   bool SaveProfiles();
@@ -75,7 +75,9 @@ class PennyloomProfileManager {
   ~PennyloomProfileManager() = default;
 
   std::string GetProfilesFilePath() const;
-  void MoveDamagedFileAside(const std::string& path);
+  // Sets the file aside and tells the user; |kept_readable_part| when the
+  // profiles read from it are used.
+  void MoveDamagedFileAside(const std::string& path, bool kept_readable_part);
 
   std::string current_profile_;
   std::vector<ProfileInfo> profiles_;

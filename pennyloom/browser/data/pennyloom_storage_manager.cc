@@ -17,6 +17,8 @@
 #include "include/base/cef_logging.h"
 #include "include/cef_task.h"
 #include "include/wrapper/cef_closure_task.h"
+#include "pennyloom/browser/data/damaged_file.h"
+#include "pennyloom/browser/data/data_notices.h"
 #include "shared/browser/file_util.h"
 
 namespace client {
@@ -263,7 +265,7 @@ int ExecuteForResult(sqlite3* db, const std::string& sql) {
   char* error_message = nullptr;
   const int result =
       sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error_message);
-  if (result != SQLITE_OK && !IsTransientLock(result)) {
+  if (result != SQLITE_OK && !IsWorthRetrying(result)) {
     LOG(ERROR) << "PENNYLOOM-STORAGE: SQL error: "
                << (error_message ? error_message : sqlite3_errmsg(db));
   }
@@ -321,6 +323,7 @@ bool PennyloomStorageManager::InitializeForProfile(
   if (!EnsureProfileDirExists(profile_dir)) {
     LOG(ERROR) << "PENNYLOOM-STORAGE: Failed to create profile directory: "
                << profile_dir;
+    data_notices::ReportHistoryNotKept(profile_dir + kHistoryDbName);
     return false;
   }
 
@@ -329,6 +332,26 @@ bool PennyloomStorageManager::InitializeForProfile(
   fflush(stderr);
 
   const std::string db_path = profile_dir + kHistoryDbName;
+  const bool opened = OpenOrReplaceHistoryDb(db_path);
+  if (!history_db_ || sqlite3_db_readonly(history_db_, "main") == 1) {
+    // Nothing new is kept (at best the old is read): the user must know.
+    LOG(ERROR) << "PENNYLOOM-STORAGE: History.db can't be opened for writing";
+    data_notices::ReportHistoryNotKept(db_path);
+  }
+  if (!opened) {
+    return false;
+  }
+
+  fprintf(stderr, "PENNYLOOM-STORAGE: Storage initialized successfully\n");
+  fflush(stderr);
+  if (!write_queue_.empty()) {
+    ScheduleWriteRetry();
+  }
+  return true;
+}
+
+bool PennyloomStorageManager::OpenOrReplaceHistoryDb(
+    const std::string& db_path) {
   if (!OpenHistoryDb(db_path)) {
     if (!history_db_) {
       return false;
@@ -345,12 +368,10 @@ bool PennyloomStorageManager::InitializeForProfile(
     // replayed into the new database.
     file_util::MoveDamagedFileAside(db_path + "-wal");
     CloseHistoryDb();
-    const std::string aside = file_util::MoveDamagedFileAside(db_path);
     LOG(WARNING) << "PENNYLOOM-STORAGE: History.db is damaged ("
-                 << sqlite3_errstr(error) << "); "
-                 << (aside.empty() ? "could not move it aside"
-                                   : "moved it to " + aside)
-                 << "; starting a new one";
+                 << sqlite3_errstr(error) << "); starting a new one";
+    const std::string aside = damaged_file::SetAside(
+        db_path, "Your history and bookmarks", /*kept_readable_part=*/false);
     if (aside.empty()) {
       return false;
     }
@@ -362,11 +383,6 @@ bool PennyloomStorageManager::InitializeForProfile(
     }
   }
 
-  fprintf(stderr, "PENNYLOOM-STORAGE: Storage initialized successfully\n");
-  fflush(stderr);
-  if (!write_queue_.empty()) {
-    ScheduleWriteRetry();
-  }
   return true;
 }
 

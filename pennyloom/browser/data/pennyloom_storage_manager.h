@@ -99,6 +99,9 @@ class PennyloomStorageManager {
   // the connection stays open, with its error code, when only the schema
   // failed.
   bool OpenHistoryDb(const std::string& db_path);
+  // Opens |db_path|; a damaged database is set aside (and the user told) and
+  // a new one started. False when none could be opened and set up.
+  bool OpenOrReplaceHistoryDb(const std::string& db_path);
   // Renames symbolic links planted where the database or its journals go,
   // so that SQLite makes files of its own there.
   static void MovePlantedLinksAside(const std::string& db_path);
