@@ -1,11 +1,15 @@
 #include "pennyloom/browser/bridge/settings_file.h"
 
+#include <sys/stat.h>
+
 #include "include/base/cef_logging.h"
 #include "pennyloom/browser/bridge/bridge_action.h"
 #include "pennyloom/browser/bridge/bridge_action_families.h"
 #include "pennyloom/browser/bridge/bridge_action_names.h"
 #include "pennyloom/browser/bridge/pennyloom_http_handler.h"
 #include "pennyloom/browser/data/app_paths.h"
+#include "pennyloom/browser/data/damaged_file.h"
+#include "pennyloom/browser/data/data_notices.h"
 #include "pennyloom/browser/data/pennyloom_profile_manager.h"
 #include "shared/browser/file_util.h"
 
@@ -15,6 +19,88 @@ namespace {
 
 constexpr char kSettingsFileName[] = "settings.json";
 constexpr char kEmptySettings[] = "{}";
+constexpr char kSettingsWhat[] = "Your web application's settings";
+// The web application keeps a few preferences here; a file far larger is
+// not its own and would hold the UI thread on every read and save.
+constexpr off_t kMaxSettingsFileBytes = 2 * 1024 * 1024;
+
+// Which file was read: a change of any of these means another program
+// replaced or changed it, and it is read again.
+struct FileIdentity {
+  bool exists = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  int64_t modified_ns = 0;
+
+  bool operator==(const FileIdentity& other) const {
+    return exists == other.exists && device == other.device &&
+           inode == other.inode && size == other.size &&
+           modified_ns == other.modified_ns;
+  }
+};
+
+FileIdentity IdentityOf(const std::string& path) {
+  FileIdentity identity;
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) {
+    return identity;
+  }
+  identity.exists = true;
+  identity.device = info.st_dev;
+  identity.inode = info.st_ino;
+  identity.size = info.st_size;
+  identity.modified_ns =
+      int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec;
+  return identity;
+}
+
+// The settings as last read or written, so that a get or set does not read
+// and parse the whole file again.
+struct CachedSettings {
+  std::string path;
+  FileIdentity identity;
+  std::string text;
+};
+
+CachedSettings* Cached() {
+  static CachedSettings* cached = new CachedSettings();
+  return cached;
+}
+
+// Reads the file at |path| (of |identity|), setting a damaged or oversized
+// file aside; its readable start is kept and written back.
+std::string LoadSettingsText(const std::string& path,
+                             const FileIdentity& identity) {
+  if (!identity.exists) {
+    return kEmptySettings;
+  }
+  if (identity.size > kMaxSettingsFileBytes) {
+    LOG(WARNING) << "PENNYLOOM: settings.json is too large (" << identity.size
+                 << " bytes)";
+    damaged_file::SetAside(path, kSettingsWhat, false);
+    return kEmptySettings;
+  }
+  std::string text;
+  const file_util::ReadResult read = file_util::ReadWholeFile(path, &text);
+  if (read == file_util::ReadResult::kMissing) {
+    return kEmptySettings;
+  }
+  if (read == file_util::ReadResult::kOk && ParseJSON(text)) {
+    return text;
+  }
+  // Kept for the user: the next save would overwrite it otherwise.
+  const std::string leading = read == file_util::ReadResult::kOk
+                                  ? damaged_file::LeadingJsonValue(text)
+                                  : std::string();
+  const bool keep = !leading.empty() && ParseJSON(leading);
+  damaged_file::SetAside(path, kSettingsWhat, keep);
+  if (!keep) {
+    return kEmptySettings;
+  }
+  file_util::WriteFileAtomically(path, leading);
+  return leading;
+}
 
 std::string GetSettingsFolder() {
   return app_paths::GetProfileDir(
@@ -107,20 +193,15 @@ std::string ReadSettingsFile() {
     return kEmptySettings;
   }
   RemoveStaleTemporaryFilesOnce(path);
-  std::string text;
-  const file_util::ReadResult read = file_util::ReadWholeFile(path, &text);
-  if (read == file_util::ReadResult::kMissing) {
-    return kEmptySettings;
+  CachedSettings* cached = Cached();
+  const FileIdentity identity = IdentityOf(path);
+  if (cached->path == path && cached->identity == identity) {
+    return cached->text;
   }
-  if (read != file_util::ReadResult::kOk || !ParseJSON(text)) {
-    // Kept for the user: the next save would overwrite it otherwise.
-    const std::string aside = file_util::MoveDamagedFileAside(path);
-    LOG(WARNING) << "PENNYLOOM: settings.json is damaged; "
-                 << (aside.empty() ? "could not move it aside"
-                                   : "moved it to " + aside);
-    return kEmptySettings;
-  }
-  return text;
+  cached->text = LoadSettingsText(path, identity);
+  cached->path = path;
+  cached->identity = IdentityOf(path);
+  return cached->text;
 }
 
 bool WriteSettingsFile(const std::string& text) {
@@ -133,8 +214,16 @@ bool WriteSettingsFile(const std::string& text) {
   if (!written) {
     LOG(ERROR) << "PENNYLOOM: Failed to open settings.json for writing: "
                << path;
+    if (!path.empty()) {
+      data_notices::ReportSavesFailing();
+    }
+    return false;
   }
-  return written;
+  CachedSettings* cached = Cached();
+  cached->path = path;
+  cached->identity = IdentityOf(path);
+  cached->text = text;
+  return true;
 }
 
 std::string ReadSettingsFor(CefRefPtr<CefBrowser> sender) {
