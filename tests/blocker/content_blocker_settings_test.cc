@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "content_blocker_test_util.h"
+#include "pennyloom/browser/data/data_notices.h"
 
 namespace client {
 namespace {
@@ -158,10 +159,11 @@ TEST_F(BlockerTest, SettingsArePrivateAndInterruptedSavesLeaveNothing) {
 }
 
 // The file is replaced through a temporary file; when that cannot be done
-// the caller hears of it, the change stays in memory and nothing is left
-// behind.
+// the caller hears of it, the change is taken back (what is shown as in
+// force is what is stored), the user is told, and nothing is left behind.
 TEST_F(BlockerTest, FailedSaveIsLoggedAndReported) {
   BlockerPtr blocker = CreateBlocker(kRules);
+  data_notices::ResetForTesting();
   const std::filesystem::path dir = settings_path().parent_path();
   std::filesystem::create_directories(settings_path());  // a folder in the way
 
@@ -172,8 +174,12 @@ TEST_F(BlockerTest, FailedSaveIsLoggedAndReported) {
             log.find("PENNYLOOM-CONTENT-BLOCKER: Failed to save settings to " +
                      settings_path().string()))
       << log;
-  EXPECT_FALSE(blocker->IsCategoryEnabled("ads"));
-  EXPECT_FALSE(blocker->ShouldBlockRequest("https://ads.example/", kPage));
+  EXPECT_TRUE(blocker->IsCategoryEnabled("ads"));
+  EXPECT_TRUE(blocker->ShouldBlockRequest("https://ads.example/",
+                                          "https://a.example/"));
+  EXPECT_FALSE(blocker->SetSiteEnabled("news.example", false));
+  EXPECT_TRUE(blocker->IsSiteEnabled("news.example"));
+  EXPECT_EQ("{}", blocker->GetSiteOverridesJSON());
   size_t entries = 0;
   for ([[maybe_unused]] const auto& entry :
        std::filesystem::directory_iterator(dir))
@@ -184,14 +190,51 @@ TEST_F(BlockerTest, FailedSaveIsLoggedAndReported) {
   std::filesystem::remove_all(dir);
   WriteFile(dir, "not a folder");
   EXPECT_FALSE(blocker->SetEnabled(false));
-  EXPECT_FALSE(blocker->IsEnabled());
+  EXPECT_TRUE(blocker->IsEnabled());
+  const std::vector<std::string> notices = data_notices::TakePending();
+  ASSERT_EQ(1u, notices.size());
+  EXPECT_NE(std::string::npos, notices[0].find("Your data can't be saved"));
 
   std::filesystem::remove(dir);
-  EXPECT_TRUE(blocker->SetEnabled(true));
+  EXPECT_TRUE(blocker->SetCategoryEnabled("ads", false));
   EXPECT_FALSE(ParseJSON(ReadFile(settings_path()))
                    ->GetDictionary()
                    ->GetDictionary("categories")
                    ->GetBool("ads"));
+}
+
+// A whole settings object followed by junk: the switches it holds stay in
+// force, the file is set aside and the user is told where the copy is.
+TEST_F(BlockerTest, SettingsFollowedByJunkKeepTheirSwitches) {
+  const std::string whole =
+      R"({"enabled": true, "categories": {"social": false}})";
+  WriteFile(settings_path(), whole + "\n\x01\x02 trailing junk");
+  data_notices::ResetForTesting();
+  BlockerPtr blocker = CreateBlocker(kRules);
+  ASSERT_TRUE(blocker->IsInitialized());
+
+  EXPECT_FALSE(blocker->IsCategoryEnabled("social"));
+  EXPECT_EQ(whole + "\n\x01\x02 trailing junk",
+            ReadFile(settings_path().string() + ".bad"));
+  // The kept part is the file now: the next start reads it as well.
+  EXPECT_FALSE(CreateBlockerFromCurrentFiles()->IsCategoryEnabled("social"));
+  const std::vector<std::string> notices = data_notices::TakePending();
+  ASSERT_EQ(1u, notices.size());
+  EXPECT_NE(std::string::npos,
+            notices[0].find(settings_path().string() + ".bad"));
+  EXPECT_NE(std::string::npos, notices[0].find("its readable part is kept"));
+}
+
+TEST_F(BlockerTest, DamagedSettingsFileIsToldAbout) {
+  WriteFile(settings_path(), "enabled=false");
+  data_notices::ResetForTesting();
+  CreateBlocker(kRules);
+  const std::vector<std::string> notices = data_notices::TakePending();
+  ASSERT_EQ(1u, notices.size());
+  EXPECT_NE(std::string::npos, notices[0].find("blocker-settings.json"));
+  EXPECT_NE(std::string::npos,
+            notices[0].find(settings_path().string() + ".bad"));
+  EXPECT_NE(std::string::npos, notices[0].find("Nothing else was changed."));
 }
 
 TEST_F(BlockerTest, SettingsOfAnEarlierRunOverrideSwitchesSetBeforeRules) {

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,7 +22,9 @@
 #include "pennyloom/browser/data/pennyloom_profile_manager.h"
 #include "pennyloom/browser/data/pennyloom_storage_manager.h"
 #include "support/engine_loop.h"
+#include "support/file_util.h"
 #include "support/js_string.h"
+#include "support/small_disk.h"
 #include "support/temp_home.h"
 
 namespace {
@@ -206,6 +209,49 @@ TEST_F(InternalPagesTest, BlockingSwitchesACategory) {
   EXPECT_FALSE(categories->GetList()->GetDictionary(0)->GetBool("enabled"));
   PennyloomContentBlocker::GetInstance()->SetCategoryEnabled(
       categories->GetList()->GetDictionary(0)->GetString("id"), true);
+}
+
+// On a full disk the page says the change was not saved and shows the switch
+// as it is; once there is room the same click is saved. The disk is a small
+// tmpfs over the profile folder.
+TEST_F(InternalPagesTest, BlockingShowsASaveThatFailed) {
+  const std::filesystem::path folder = home_->path() / "Library" /
+                                       "Application Support" / "Pennyloom" /
+                                       "Default";
+  test_support::SmallDisk disk(folder, 1 << 20);
+  if (!disk.mounted()) {
+    GTEST_SKIP() << disk.error();
+  }
+  ASSERT_TRUE(disk.Fill());
+  Open("pennyloom://app/blocking");
+  const std::string box =
+      "document.querySelector('ul.list li input[type=checkbox]')";
+  const std::string status =
+      "document.getElementById('blocking-status').textContent";
+  WaitFor(box + " && " + box + ".checked", "1");
+
+  const std::string shown = ActAndWait(
+      box + ".click()", status + " !== '' && " + box + ".checked", status);
+
+  EXPECT_NE(std::string::npos, shown.find("Not saved")) << shown;
+  CefRefPtr<CefValue> categories =
+      CefParseJSON(PennyloomContentBlocker::GetInstance()->GetCategoriesJSON(),
+                   JSON_PARSER_RFC);
+  ASSERT_TRUE(categories && categories->GetType() == VTYPE_LIST);
+  EXPECT_TRUE(categories->GetList()->GetDictionary(0)->GetBool("enabled"));
+
+  disk.MakeRoom();
+  ActAndWait(box + ".click()", status + " === '' && !" + box + ".checked", "1");
+  const std::string id =
+      categories->GetList()->GetDictionary(0)->GetString("id");
+  EXPECT_FALSE(PennyloomContentBlocker::GetInstance()->IsCategoryEnabled(id));
+  CefRefPtr<CefValue> stored =
+      CefParseJSON(test_support::ReadFile(folder / "blocker-settings.json"),
+                   JSON_PARSER_RFC);
+  ASSERT_TRUE(stored && stored->GetType() == VTYPE_DICTIONARY);
+  EXPECT_FALSE(
+      stored->GetDictionary()->GetDictionary("categories")->GetBool(id));
+  PennyloomContentBlocker::GetInstance()->SetCategoryEnabled(id, true);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string_view>
 #include <utility>
@@ -27,6 +28,8 @@
 #include "include/base/cef_logging.h"
 #include "include/cef_parser.h"
 #include "include/cef_values.h"
+#include "pennyloom/browser/data/damaged_file.h"
+#include "pennyloom/browser/data/data_notices.h"
 #include "shared/browser/file_util.h"
 #include "shared/common/string_util.h"
 
@@ -935,18 +938,43 @@ std::string PennyloomContentBlocker::GetElementPickerScript() const {
 }
 
 bool PennyloomContentBlocker::SetEnabled(bool enabled) {
-  enabled_.store(enabled);
-  return SaveSettings();
+  const bool before = enabled_.exchange(enabled);
+  return SaveOrUndo([this, before] { enabled_.store(before); });
 }
 
 bool PennyloomContentBlocker::SetCategoryEnabled(const std::string& category_id,
                                                  bool enabled) {
+  std::optional<bool> before;
   {
     std::lock_guard<std::mutex> lock(category_mutex_);
+    auto it = category_enabled_.find(category_id);
+    if (it != category_enabled_.end())
+      before = it->second;
     category_enabled_[category_id] = enabled;
     SyncCategorySwitchesLocked();
   }
-  return SaveSettings();
+  return SaveOrUndo([this, category_id, before] {
+    std::lock_guard<std::mutex> lock(category_mutex_);
+    if (before)
+      category_enabled_[category_id] = *before;
+    else
+      category_enabled_.erase(category_id);
+    SyncCategorySwitchesLocked();
+  });
+}
+
+bool PennyloomContentBlocker::SaveOrUndo(const std::function<void()>& undo) {
+  if (!IsInitialized())
+    return false;  // Memory only until the rules and the file are in.
+  if (SaveSettings())
+    return true;
+  // Without HOME nothing is stored by design: the change holds in memory.
+  if (app_paths::GetProfileDir("Default").empty())
+    return false;
+  // What could not be stored does not take effect either: the page that
+  // asked shows the old value, and it is the one in force.
+  undo();
+  return false;
 }
 
 bool PennyloomContentBlocker::IsCategoryEnabled(
@@ -965,15 +993,26 @@ bool PennyloomContentBlocker::IsCategoryEnabled(
 
 bool PennyloomContentBlocker::SetSiteEnabled(const std::string& domain,
                                              bool enabled) {
+  std::optional<bool> before;
   {
     std::lock_guard<std::mutex> lock(site_mutex_);
+    auto it = site_overrides_.find(domain);
+    if (it != site_overrides_.end())
+      before = it->second;
     if (enabled)
       site_overrides_.erase(domain);
     else
       site_overrides_[domain] = false;
     site_overrides_version_.fetch_add(1, std::memory_order_release);
   }
-  return SaveSettings();
+  return SaveOrUndo([this, domain, before] {
+    std::lock_guard<std::mutex> lock(site_mutex_);
+    if (before)
+      site_overrides_[domain] = *before;
+    else
+      site_overrides_.erase(domain);
+    site_overrides_version_.fetch_add(1, std::memory_order_release);
+  });
 }
 
 bool PennyloomContentBlocker::IsSiteEnabled(const std::string& domain) {
@@ -1145,13 +1184,19 @@ void PennyloomContentBlocker::LoadSettings() {
                                  ? CefParseJSON(json, JSON_PARSER_RFC)
                                  : nullptr;
   if (!root || root->GetType() != VTYPE_DICTIONARY) {
-    // Kept for the user: the next save would overwrite it otherwise.
-    const std::string aside = file_util::MoveDamagedFileAside(path);
-    LOG(WARNING) << "PENNYLOOM-CONTENT-BLOCKER: " << path << " is damaged; "
-                 << (aside.empty() ? "could not move it aside"
-                                   : "moved it to " + aside)
-                 << "; using the default settings";
-    return;
+    // A whole settings object followed by junk still says what the user
+    // chose; the file is kept aside for the user all the same, since the
+    // next save would overwrite it.
+    const std::string leading = read == file_util::ReadResult::kOk && !root
+                                    ? damaged_file::LeadingJsonValue(json)
+                                    : std::string();
+    root = CefParseJSON(leading, JSON_PARSER_RFC);
+    const bool keep = root && root->GetType() == VTYPE_DICTIONARY;
+    damaged_file::SetAside(path, "Your content blocker settings", keep);
+    if (!keep) {
+      return;
+    }
+    file_util::WriteFileAtomically(path, leading);
   }
   CefRefPtr<CefDictionaryValue> settings = root->GetDictionary();
 
@@ -1206,6 +1251,7 @@ bool PennyloomContentBlocker::SaveSettings() {
   if (json.empty() || !file_util::WriteFileAtomically(path, json)) {
     LOG(ERROR) << "PENNYLOOM-CONTENT-BLOCKER: Failed to save settings to "
                << path;
+    data_notices::ReportSavesFailing();
     return false;
   }
   return true;

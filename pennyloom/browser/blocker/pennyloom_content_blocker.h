@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -88,7 +89,8 @@ class PennyloomContentBlocker {
   //
   // Each setter changes the in-memory state and rewrites the settings file;
   // it returns whether the file now holds the change (false before
-  // initialisation, when no file is written, or when the write failed).
+  // initialisation, when no file is written, or when the write failed: the
+  // change is then taken back).
   bool SetEnabled(bool enabled);
   bool SetCategoryEnabled(const std::string& category_id, bool enabled);
   bool IsCategoryEnabled(const std::string& category_id);
@@ -136,6 +138,9 @@ class PennyloomContentBlocker {
 
   void LoadSettings();
   bool SaveSettings();
+  // Saves the settings after a setter changed them; when the save fails the
+  // change is taken back with |undo|. False when not saved.
+  bool SaveOrUndo(const std::function<void()>& undo);
   std::string GetSettingsPath();
 
   std::atomic<bool> initialized_{false};
