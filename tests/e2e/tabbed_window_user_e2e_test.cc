@@ -69,7 +69,7 @@ constexpr int kSignInItemX = 141;
 constexpr int kSignInItemY = 191;
 // The sign-in dialog's e-mail field, in the dialog.
 constexpr int kEmailFieldX = 200;
-constexpr int kEmailFieldY = 120;
+constexpr int kEmailFieldY = 127;
 
 class TabbedWindowUserTest : public test_support::DesktopTest {
  protected:
@@ -309,8 +309,8 @@ TEST_F(TabbedWindowUserTest, KeysTypedRightAfterFocusingTheOmnibarArriveWhole) {
   Start("a.html");
   ASSERT_TRUE(WindowTitled("Omnibar A")) << Log();
   BusyCores busy;
+  std::string title = "Omnibar A";
   for (const char* keys : {"ctrl+l", "ctrl+t"}) {
-    std::string title = "Omnibar A";
     for (int i = 1; i <= kTries; ++i) {
       const std::string query = "?fresh=" + std::to_string(i);
       ASSERT_TRUE(KeysThenTypeAtOnce(title, keys, PageUrl("a.html") + query));
