@@ -3,6 +3,8 @@
 // and the tab keys. Every step is a real click or key through the window;
 // the test only reads what the window shows (its title).
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -40,7 +42,15 @@ constexpr char kDragSourcePage[] = R"html(<!DOCTYPE html>
 </body></html>)html";
 constexpr char kDroppedPageTitle[] = "Other Tests";
 
+// The whole viewport is a text field; what it holds shows in the title.
+constexpr char kFieldPage[] = R"html(<!DOCTYPE html>
+<html><head><title>Field</title></head><body style="margin:0">
+<textarea style="display:block;width:100%;height:100vh;border:0"
+  oninput="document.title = 'Field ' + this.value"></textarea>
+</body></html>)html";
+
 constexpr char kStartPageTitle[] = "Pennyloom";
+constexpr char kSignInTitle[] = "Sign In - Pennyloom";
 
 // Points in the window's own area: the omnibar's text field (below the
 // menu bar and the tab strip) and the middle of the tab's page.
@@ -50,6 +60,16 @@ constexpr int kTabStripX = 600;
 constexpr int kTabStripY = 44;
 constexpr int kPageX = 400;
 constexpr int kPageY = 400;
+// The end of the omnibar's field, right of any address the tests show.
+constexpr int kOmnibarEndX = 640;
+// The menu bar's "File" and its "Sign In..." item.
+constexpr int kFileMenuX = 101;
+constexpr int kFileMenuY = 8;
+constexpr int kSignInItemX = 141;
+constexpr int kSignInItemY = 191;
+// The sign-in dialog's e-mail field, in the dialog.
+constexpr int kEmailFieldX = 200;
+constexpr int kEmailFieldY = 127;
 
 class TabbedWindowUserTest : public test_support::DesktopTest {
  protected:
@@ -63,6 +83,20 @@ class TabbedWindowUserTest : public test_support::DesktopTest {
     test_support::WriteFile(home_ / "b.html", kSecondPage);
     test_support::WriteFile(home_ / "c.html", kThirdPage);
     test_support::WriteFile(home_ / "drag.html", kDragSourcePage);
+    test_support::WriteFile(home_ / "field.html", kFieldPage);
+  }
+
+  // Whether no visible window carries |title| within a while.
+  bool WindowGone(const std::string& title) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(40);
+    do {
+      if (!XdoTool("search --onlyvisible --name '^" + title + "$'")) {
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
   }
 
   std::string PageUrl(const std::string& name) {
@@ -113,6 +147,16 @@ class TabbedWindowUserTest : public test_support::DesktopTest {
   }
   bool Type(const std::string& text) {
     return XdoTool("type --delay 40 '" + text + "'");
+  }
+
+  // Presses |keys| and types |text| at full speed right after them, in one
+  // run of xdotool, into the window titled |title|.
+  bool KeysThenTypeAtOnce(const std::string& title,
+                          const std::string& keys,
+                          const std::string& text) {
+    return XdoTool("search --onlyvisible --name '^" + title +
+                   "$' windowactivate --sync %1 key --clearmodifiers " + keys +
+                   " type --delay 0 '" + text + "'");
   }
 
   // Takes the address the omnibar shows (a click into the field, or
@@ -209,6 +253,111 @@ TEST_F(TabbedWindowUserTest, DroppedLinksOpenTabsAndLoad) {
   ASSERT_TRUE(Keys("ctrl+w"));
   ASSERT_TRUE(Keys("ctrl+w"));
   EXPECT_TRUE(WindowTitled(kStartPageTitle)) << Log();
+}
+
+// Every core busy while a test types: the races between the page's focus
+// and its keys show only on a loaded machine.
+class BusyCores {
+ public:
+  BusyCores() {
+    const unsigned count = std::max(2u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < count; ++i) {
+      threads_.emplace_back([this]() {
+        while (!stop_.load(std::memory_order_relaxed)) {
+        }
+      });
+    }
+  }
+  ~BusyCores() {
+    stop_ = true;
+    for (std::thread& thread : threads_) {
+      thread.join();
+    }
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> threads_;
+};
+
+// One click into the omnibar selects the whole address, so typing replaces
+// it; a second click places the cursor, so typing adds to it.
+TEST_F(TabbedWindowUserTest, OneClickSelectsTheAddressASecondPlacesTheCursor) {
+  Start("a.html");
+  ASSERT_TRUE(WindowTitled("Omnibar A")) << Log();
+  ASSERT_TRUE(ClickIn("Omnibar A", kPageX, kPageY / 2));
+  ASSERT_TRUE(WindowTitled("Omnibar B")) << Log();
+
+  ASSERT_TRUE(ClickIn("Omnibar B", kOmnibarX, kOmnibarY));
+  ASSERT_TRUE(Type(PageUrl("c.html")));
+  ASSERT_TRUE(Keys("Return"));
+  ASSERT_TRUE(WindowTitled("Omnibar C")) << "one click\n" << Log();
+
+  ASSERT_TRUE(ClickIn("Omnibar C", kPageX, kPageY));
+  ASSERT_TRUE(ClickIn("Omnibar C", kOmnibarX, kOmnibarY));
+  ASSERT_TRUE(ClickIn("Omnibar C", kOmnibarEndX, kOmnibarY));
+  ASSERT_TRUE(Type("?2"));
+  ASSERT_TRUE(Keys("Return"));
+  EXPECT_TRUE(WindowTitled("Omnibar C[?]2")) << "second click\n" << Log();
+}
+
+// Typed at full speed right after Ctrl+L or Ctrl+T on a loaded machine, an
+// address arrives whole: no key is lost, reordered or overwritten by the
+// selection the focus makes.
+TEST_F(TabbedWindowUserTest, KeysTypedRightAfterFocusingTheOmnibarArriveWhole) {
+  constexpr int kTries = 30;
+  Start("a.html");
+  ASSERT_TRUE(WindowTitled("Omnibar A")) << Log();
+  BusyCores busy;
+  std::string title = "Omnibar A";
+  for (const char* keys : {"ctrl+l", "ctrl+t"}) {
+    for (int i = 1; i <= kTries; ++i) {
+      const std::string query = "?fresh=" + std::to_string(i);
+      ASSERT_TRUE(KeysThenTypeAtOnce(title, keys, PageUrl("a.html") + query));
+      ASSERT_TRUE(Keys("Return"));
+      const std::string loaded = "Omnibar A[?]fresh=" + std::to_string(i);
+      ASSERT_TRUE(WindowTitled(loaded))
+          << keys << ", try " << i << ": typed text did not arrive whole\n"
+          << XdoToolOutput("search --onlyvisible --name . getwindowname %@");
+      title = loaded;
+      if (std::string(keys) == "ctrl+t") {
+        ASSERT_TRUE(Keys("ctrl+w"));
+        ASSERT_TRUE(WindowTitled("Omnibar A[?]fresh=30")) << Log();
+        title = "Omnibar A[?]fresh=30";
+      }
+    }
+  }
+}
+
+// Escape closes the sign-in dialog, also while its field has the keys, and
+// the keys go back to the page field they were in.
+TEST_F(TabbedWindowUserTest, EscapeClosesTheSignInDialogAndTheKeysGoBack) {
+  Start("field.html");
+  ASSERT_TRUE(WindowTitled("Field")) << Log();
+  std::string typed;
+  for (const bool click_into_field : {false, true}) {
+    const std::string title = typed.empty() ? "Field" : "Field " + typed;
+    ASSERT_TRUE(ClickIn(title, kPageX, kPageY));
+    ASSERT_TRUE(ClickIn(title, kFileMenuX, kFileMenuY));
+    ASSERT_TRUE(XdoTool("search --onlyvisible --name '^" + title +
+                        "$' mousemove --window %1 " +
+                        std::to_string(kSignInItemX) + " " +
+                        std::to_string(kSignInItemY) + " click 1"));
+    ASSERT_TRUE(WindowTitled(kSignInTitle)) << Log();
+    if (click_into_field) {
+      ASSERT_TRUE(ClickIn(kSignInTitle, kEmailFieldX, kEmailFieldY));
+      ASSERT_TRUE(Type("me"));
+    }
+    ASSERT_TRUE(Keys("Escape"));
+    ASSERT_TRUE(WindowGone(kSignInTitle))
+        << "field clicked: " << click_into_field << "\n"
+        << Log();
+    ASSERT_TRUE(Type("x"));
+    typed += "x";
+    EXPECT_TRUE(WindowTitled("Field " + typed))
+        << "the keys did not go back to the page\n"
+        << XdoToolOutput("search --onlyvisible --name . getwindowname %@");
+  }
 }
 
 }  // namespace

@@ -6,8 +6,15 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <QWebEngineView>
+
+#include <chrono>
+#include <deque>
+#include <memory>
 
 #include "browser/browser_impl.h"
 #include "browser/request_impl.h"
@@ -150,16 +157,85 @@ uint32_t DragMaskFor(Qt::DropActions actions) {
   return mask;
 }
 
+constexpr char kInputFilterProperty[] = "cefqt_input_filter";
+
+// Marks the page's message queue: once a page listener of the isolated world
+// has seen the marker, every message posted before the probe has been
+// dispatched. The marker stops there, so the page's own listeners never see
+// it.
+constexpr char kPostMarkerScript[] = R"js((function () {
+  var hold = window.__cefqtKeyHold;
+  if (!hold) {
+    hold = window.__cefqtKeyHold = {posted: 0, seen: 0};
+    window.addEventListener('message', function (event) {
+      if (event.data === '__cefqt_key_hold_marker') {
+        event.stopImmediatePropagation();
+        hold.seen++;
+      }
+    }, true);
+  }
+  window.postMessage('__cefqt_key_hold_marker', '*');
+  return ++hold.posted;
+})())js";
+
+// Whether the page has the focus and has dispatched marker number %1.
+constexpr char kReadyScript[] =
+    "(function () { var hold = window.__cefqtKeyHold;"
+    " return document.hasFocus() && !!hold && hold.seen >= %1; })()";
+
+// A page that never answers (a hung or missing renderer) does not keep the
+// keys longer than this; they then go on in order.
+constexpr auto kLongestKeyHold = std::chrono::milliseconds(2000);
+constexpr auto kProbeInterval = std::chrono::milliseconds(4);
+
 // Watches the view (unhandled keys come back to it) and the widgets inside it
 // (where keys, focus and drags arrive first).
+//
+// A page learns of its focus and of its keys on separate routes, so a key
+// typed right after the page was given the focus could reach the page
+// before the focus does (and go to the element focused before, or be
+// overwritten by what the page does on focus). Keys that arrive while the
+// page is being given the focus are therefore held, in order, until the page
+// has the focus and has run what it was sent along with the request, and
+// then delivered as they came.
 class InputFilter : public QObject {
  public:
   InputFilter(BrowserImpl* browser, QWebEngineView* view)
-      : QObject(view), browser_id_(browser->GetIdentifier()), view_(view) {
+      : QObject(view),
+        browser_id_(browser->GetIdentifier()),
+        view_(view),
+        page_(browser->page()) {
+    view->setProperty(kInputFilterProperty,
+                      QVariant::fromValue(static_cast<void*>(this)));
     view->installEventFilter(this);
     for (QObject* child : view->children())
       WatchChild(child);
     WatchParent();
+  }
+
+  static InputFilter* ForView(QWidget* view) {
+    return view ? static_cast<InputFilter*>(
+                      view->property(kInputFilterProperty).value<void*>())
+                : nullptr;
+  }
+
+  // Holds keys from now until the page has the focus and has run the
+  // scripts and messages sent to it before the next turn of the loop.
+  void HoldKeysUntilPageFocused() {
+    const int hold = ++hold_number_;
+    holding_ = true;
+    hold_deadline_ = std::chrono::steady_clock::now() + kLongestKeyHold;
+    // Probe on the next turn, after what the caller sends the page along
+    // with the focus request.
+    QPointer<InputFilter> self(this);
+    QTimer::singleShot(0, this, [self, hold]() {
+      if (self)
+        self->PostMarker(hold);
+    });
+    QTimer::singleShot(kLongestKeyHold, this, [self, hold]() {
+      if (self && self->holding_ && hold == self->hold_number_)
+        self->ReleaseHeldKeys();
+    });
   }
 
  protected:
@@ -186,6 +262,10 @@ class InputFilter : public QObject {
     switch (event->type()) {
       case QEvent::KeyPress:
       case QEvent::KeyRelease: {
+        if (!on_view && holding_) {
+          held_.emplace_back(static_cast<QKeyEvent*>(event->clone()));
+          return true;
+        }
         if (!on_view && IsEscapePress(event) &&
             browser->GetHost()->IsFullscreen()) {
           // Escape always takes a page out of fullscreen, whatever the page
@@ -204,6 +284,8 @@ class InputFilter : public QObject {
       case QEvent::FocusIn: {
         if (on_view)
           return false;
+        if (!holding_)
+          HoldKeysUntilPageFocused();
         CefRefPtr<CefFocusHandler> handler = client->GetFocusHandler();
         if (handler)
           handler->OnGotFocus(browser);
@@ -231,6 +313,75 @@ class InputFilter : public QObject {
   }
 
  private:
+  void PostMarker(int hold) {
+    if (!holding_ || hold != hold_number_)
+      return;
+    if (!page_) {
+      ReleaseHeldKeys();
+      return;
+    }
+    QPointer<InputFilter> self(this);
+    page_->runJavaScript(QString::fromUtf8(kPostMarkerScript),
+                         QWebEngineScript::ApplicationWorld,
+                         [self, hold](const QVariant& marker) {
+                           if (self)
+                             self->Probe(hold, marker.toInt());
+                         });
+  }
+
+  void Probe(int hold, int marker) {
+    if (!holding_ || hold != hold_number_)
+      return;
+    if (!page_ || marker <= 0 ||
+        std::chrono::steady_clock::now() > hold_deadline_) {
+      ReleaseHeldKeys();
+      return;
+    }
+    QPointer<InputFilter> self(this);
+    page_->runJavaScript(
+        QString::fromUtf8(kReadyScript).arg(marker),
+        QWebEngineScript::ApplicationWorld,
+        [self, hold, marker](const QVariant& ready) {
+          if (!self || !self->holding_ || hold != self->hold_number_)
+            return;
+          if (ready.toBool()) {
+            self->ReleaseHeldKeys();
+            return;
+          }
+          QTimer::singleShot(kProbeInterval, self.data(),
+                             [self, hold, marker]() {
+                               if (self)
+                                 self->Probe(hold, marker);
+                             });
+        });
+  }
+
+  // Delivers the held keys, in order, to the widget that has the keys now.
+  void ReleaseHeldKeys() {
+    holding_ = false;
+    std::deque<std::unique_ptr<QKeyEvent>> keys;
+    keys.swap(held_);
+    QPointer<InputFilter> self(this);
+    for (auto& key : keys) {
+      QWidget* target = QApplication::focusWidget();
+      if (!target)
+        break;
+      QApplication::sendEvent(target, key.get());
+      if (!self)
+        return;
+      if (holding_) {
+        // A held key moved the focus into the page again: the rest wait
+        // behind that hold, still in order.
+        for (auto& rest : keys) {
+          if (rest)
+            held_.push_back(std::move(rest));
+        }
+        return;
+      }
+      key.reset();
+    }
+  }
+
   void WatchParent() {
     QWidget* parent = view_ ? view_->parentWidget() : nullptr;
     if (parent == parent_)
@@ -255,12 +406,23 @@ class InputFilter : public QObject {
   // when it is no longer a QWebEngineView.
   QPointer<QWidget> view_;
   QPointer<QWidget> parent_;
+  QPointer<QWebEnginePage> page_;
+
+  bool holding_ = false;
+  int hold_number_ = 0;
+  std::chrono::steady_clock::time_point hold_deadline_;
+  std::deque<std::unique_ptr<QKeyEvent>> held_;
 };
 
 }  // namespace
 
 void InstallInputFilter(BrowserImpl* browser, QWebEngineView* view) {
   new InputFilter(browser, view);
+}
+
+void HoldKeysUntilPageFocused(QWebEngineView* view) {
+  if (InputFilter* filter = InputFilter::ForView(view))
+    filter->HoldKeysUntilPageFocused();
 }
 
 CefRefPtr<CefDragData> DragDataFromMime(const QMimeData* mime) {

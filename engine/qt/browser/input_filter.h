@@ -17,6 +17,11 @@ class BrowserImpl;
 // UI thread. The filter lives as long as the view.
 void InstallInputFilter(BrowserImpl* browser, QWebEngineView* view);
 
+// Keys sent to |view| from now wait, in order, until its page has the focus
+// and has run what it was sent before the next turn of the loop (a focus
+// request followed at once by typing). UI thread.
+void HoldKeysUntilPageFocused(QWebEngineView* view);
+
 // What a drag carries, read from its MIME data.
 CefRefPtr<CefDragData> DragDataFromMime(const QMimeData* mime);
 // Gives |data| (made by this engine) the contents of a dragged file, as a

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "include/wrapper/cef_helpers.h"
+#include "qt/browser/input_filter.h"
 #include "qt/views/window_impl.h"
 
 namespace cefqt {
@@ -198,6 +199,13 @@ void BrowserViewImpl::ReleaseBrowser(bool notify_delegate) {
   NotifyHostedViewDestroyed(browser);
   if (notify_delegate && browser_delegate_)
     browser_delegate_->OnBrowserDestroyed(this, browser);
+}
+
+void BrowserViewImpl::RequestFocus() {
+  CEF_REQUIRE_UI_THREAD();
+  RequestViewFocus(this);
+  if (web_view_ && ViewHasFocus(this))
+    HoldKeysUntilPageFocused(web_view_);
 }
 
 QWidget* BrowserViewImpl::FocusWidget() {

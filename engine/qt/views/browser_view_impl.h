@@ -41,6 +41,8 @@ class BrowserViewImpl final : public ViewImpl<CefBrowserView>,
 
   // CefView:
   CefRefPtr<CefBrowserView> AsBrowserView() override { return this; }
+  // Keys typed right after the request reach the page after its focus.
+  void RequestFocus() override;
 
   // CefBrowserView:
   CefRefPtr<CefBrowser> GetBrowser() override { return browser_; }

@@ -194,7 +194,7 @@ constexpr KeyBinding kKeyBindings[] = {
     {kNewWindow, {kKeyN, kCommand}, kInMenus | kWindowKey},
     {kCloseTab, {kKeyW, kCommand}, kInMenus | kWindowKey | kTabPageKey},
     {kReload, {kKeyR, kCommand}, kWindowKey},
-    {kFocusLocation, {kKeyL, kCommand}, kWindowKey},
+    {kFocusLocation, {kKeyL, kCommand}, kWindowKey | kTabPageKey},
     {kBack, {kKeyOpenBracket, kCommand}, kInMenus | kWindowKey},
     {kForward, {kKeyCloseBracket, kCommand}, kInMenus | kWindowKey},
     {kWatchThisPage, {kKeyD, kCommand}, kWindowKey},

@@ -5,9 +5,17 @@
 #include "include/views/cef_box_layout.h"
 #include "include/wrapper/cef_helpers.h"
 #include "pennyloom/browser/app/pennyloom_colossix_scheme_handler.h"
+#include "pennyloom/browser/commands/key_codes.h"
 #include "pennyloom/browser/sidebar/pennyloom_sidebar_client_handler.h"
 
 namespace client {
+
+namespace {
+
+// The dialog window's one accelerator.
+constexpr int kCloseOnEscapeId = 1;
+
+}  // namespace
 
 PennyloomModalDialog::PennyloomModalDialog(
     const char* log_prefix,
@@ -28,6 +36,9 @@ bool PennyloomModalDialog::Open(const std::string& url) {
   if (request_context_) {
     // The dialog's context must serve the application bundle.
     pennyloom_colossix::RegisterSchemeHandlerFactory(request_context_);
+  }
+  if (parent_window_) {
+    parent_focused_view_ = parent_window_->GetFocusedView();
   }
   CefRefPtr<SidebarClientHandler> client = new SidebarClientHandler();
   browser_view_ = CefBrowserView::CreateBrowserView(
@@ -106,6 +117,11 @@ void PennyloomModalDialog::OnWindowCreated(CefRefPtr<CefWindow> window) {
   window->AddChildView(browser_view_);
   layout->SetFlexForView(browser_view_, 1);
   window->SetTitle(GetWindowTitle());
+  // Escape cancels as a dialog's does, before the page sees it, so a field
+  // that has the keys does not keep the dialog open.
+  window->SetAccelerator(kCloseOnEscapeId, key_codes::kKeyEscape,
+                         /*shift_pressed=*/false, /*ctrl_pressed=*/false,
+                         /*alt_pressed=*/false, /*high_priority=*/true);
   window->Show();
   window->CenterWindow(size_);
   LOG(INFO) << log_prefix_ << "Window created and shown";
@@ -115,10 +131,34 @@ void PennyloomModalDialog::OnWindowDestroyed(CefRefPtr<CefWindow> window) {
   CEF_REQUIRE_UI_THREAD();
   LOG(INFO) << log_prefix_ << "Window destroyed";
   ForgetIfCurrent();
+  RestoreParentFocus();
   browser_view_ = nullptr;
   window_ = nullptr;
   parent_window_ = nullptr;
+  parent_focused_view_ = nullptr;
   sidebar_ = nullptr;
+}
+
+void PennyloomModalDialog::RestoreParentFocus() {
+  if (!parent_window_ || !parent_window_->IsValid()) {
+    return;
+  }
+  parent_window_->Activate();
+  if (parent_focused_view_ && parent_focused_view_->IsValid() &&
+      parent_focused_view_->GetWindow() &&
+      parent_focused_view_->GetWindow()->IsSame(parent_window_)) {
+    parent_focused_view_->RequestFocus();
+  }
+}
+
+bool PennyloomModalDialog::OnAccelerator(CefRefPtr<CefWindow> window,
+                                         int command_id) {
+  CEF_REQUIRE_UI_THREAD();
+  if (command_id != kCloseOnEscapeId) {
+    return false;
+  }
+  Close();
+  return true;
 }
 
 CefRefPtr<CefWindow> PennyloomModalDialog::GetParentWindow(

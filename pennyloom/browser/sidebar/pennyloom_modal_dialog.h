@@ -47,6 +47,7 @@ class PennyloomModalDialog : public CefWindowDelegate,
   bool IsWindowModalDialog(CefRefPtr<CefWindow> window) override;
   CefRect GetInitialBounds(CefRefPtr<CefWindow> window) override;
   bool CanClose(CefRefPtr<CefWindow> window) override;
+  bool OnAccelerator(CefRefPtr<CefWindow> window, int command_id) override;
 
   // CefBrowserViewDelegate:
   cef_runtime_style_t GetBrowserRuntimeStyle() override;
@@ -96,9 +97,15 @@ class PennyloomModalDialog : public CefWindowDelegate,
   // when the view could not be made; nothing opens then.
   bool Open(const std::string& url);
 
+  // The parent window's view that had the focus when the dialog opened gets
+  // it back once the dialog is gone.
+  void RestoreParentFocus();
+
   const std::string log_prefix_;
   const CefSize size_;
   CefRefPtr<CefWindow> parent_window_;
+  // The parent's focused view when the dialog opened; may be null.
+  CefRefPtr<CefView> parent_focused_view_;
   CefRefPtr<CefWindow> window_;
   CefRefPtr<CefBrowserView> browser_view_;
   CefRefPtr<PennyloomSidebar> sidebar_;

@@ -52,4 +52,18 @@ bool SidebarClientHandler::OnConsoleMessage(CefRefPtr<CefBrowser> browser,
   return false;
 }
 
+bool SidebarClientHandler::OnPreKeyEvent(CefRefPtr<CefBrowser> browser,
+                                         const CefKeyEvent& event,
+                                         CefEventHandle os_event,
+                                         bool* is_keyboard_shortcut) {
+  CEF_REQUIRE_UI_THREAD();
+  if (!on_pre_key_ || !on_pre_key_(event)) {
+    return false;
+  }
+  if (is_keyboard_shortcut) {
+    *is_keyboard_shortcut = true;
+  }
+  return true;
+}
+
 }  // namespace client

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "include/cef_display_handler.h"
+#include "include/cef_keyboard_handler.h"
 #include "pennyloom/browser/client/default_client_handler.h"
 
 namespace client {
@@ -12,7 +13,8 @@ namespace client {
 // (sidebars, omnibar, dropdown, modals): one new instance per browser, in the
 // Alloy style, writing the page's console messages to standard error.
 class SidebarClientHandler : public DefaultClientHandler,
-                             public CefDisplayHandler {
+                             public CefDisplayHandler,
+                             public CefKeyboardHandler {
  public:
   SidebarClientHandler();
 
@@ -22,8 +24,21 @@ class SidebarClientHandler : public DefaultClientHandler,
     on_loaded_ = std::move(on_loaded);
   }
 
+  // Offers every key to |on_pre_key| before the page sees it; a true
+  // answer keeps it from the page. UI thread; an empty function stops it.
+  void set_on_pre_key(std::function<bool(const CefKeyEvent&)> on_pre_key) {
+    on_pre_key_ = std::move(on_pre_key);
+  }
+
   // CefClient:
   CefRefPtr<CefDisplayHandler> GetDisplayHandler() override { return this; }
+  CefRefPtr<CefKeyboardHandler> GetKeyboardHandler() override { return this; }
+
+  // CefKeyboardHandler:
+  bool OnPreKeyEvent(CefRefPtr<CefBrowser> browser,
+                     const CefKeyEvent& event,
+                     CefEventHandle os_event,
+                     bool* is_keyboard_shortcut) override;
 
   // CefLoadHandler:
   void OnLoadingStateChange(CefRefPtr<CefBrowser> browser,
@@ -44,6 +59,7 @@ class SidebarClientHandler : public DefaultClientHandler,
   static constexpr int kTypeKey = 0;
 
   std::function<void(CefRefPtr<CefBrowser>)> on_loaded_;
+  std::function<bool(const CefKeyEvent&)> on_pre_key_;
 
   IMPLEMENT_REFCOUNTING(SidebarClientHandler);
   DISALLOW_COPY_AND_ASSIGN(SidebarClientHandler);

@@ -301,6 +301,10 @@ bool PennyloomTabClientHandler::RunTabShortcut(int command_id) {
       }
       return true;
     }
+    case commands::kFocusLocation:
+      // Before the page, so that keys typed right after it follow the focus.
+      tab_manager_->FocusOmnibar(/*with_dropdown=*/true);
+      return true;
     case commands::kCloseTab:
       fprintf(stderr, "PENNYLOOM-DBG: Intercepted Cmd+W - closing tab\n");
       if (active >= 0) {

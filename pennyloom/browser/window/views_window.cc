@@ -270,6 +270,10 @@ CefRefPtr<CefBrowser> ViewsWindow::GetActiveBrowser() {
 }
 
 void ViewsWindow::DestroyOmnibar() {
+  if (omnibar_client_) {
+    omnibar_client_->set_on_pre_key(nullptr);
+    omnibar_client_ = nullptr;
+  }
   if (omnibar_html_) {
     omnibar_html_->Destroy();
     omnibar_html_ = nullptr;
@@ -426,7 +430,13 @@ void ViewsWindow::OnWindowCreated(CefRefPtr<CefWindow> window) {
   // window without tabs keeps the native location bar.
   if (with_tabs_ && with_sidebar_ && with_controls_) {
     omnibar_html_ = new PennyloomOmnibarHtml(this);
-    omnibar_html_->Initialize(new SidebarClientHandler(), CefBrowserSettings(),
+    omnibar_client_ = new SidebarClientHandler();
+    // The window's keys act before the omnibar's page sees them: keys typed
+    // right after Ctrl+L or Ctrl+T then reach the page after what those do.
+    omnibar_client_->set_on_pre_key([this](const CefKeyEvent& event) {
+      return keys_->RunWindowKeyBeforePage(event);
+    });
+    omnibar_html_->Initialize(omnibar_client_, CefBrowserSettings(),
                               request_context_);
     // The dropdown's page (and its renderer) is made once the first tab's
     // page has loaded, or at once when suggestions come before that: the

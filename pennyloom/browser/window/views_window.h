@@ -45,6 +45,7 @@
 #include "pennyloom/browser/omnibar/pennyloom_omnibar_dropdown_html.h"
 #include "pennyloom/browser/omnibar/pennyloom_omnibar_html.h"
 #include "pennyloom/browser/sidebar/pennyloom_sidebar.h"
+#include "pennyloom/browser/sidebar/pennyloom_sidebar_client_handler.h"
 #include "pennyloom/browser/tabs/pennyloom_tab_manager.h"
 #include "pennyloom/browser/tabs/pennyloom_tab_strip_html.h"
 
@@ -570,6 +571,8 @@ class ViewsWindow : public CefBrowserViewDelegate,
 
   CefRefPtr<PennyloomTabStripHtml> tab_strip_html_;
   CefRefPtr<PennyloomOmnibarHtml> omnibar_html_;
+  // The omnibar page's client, which hands the window's keys to |keys_|.
+  CefRefPtr<SidebarClientHandler> omnibar_client_;
   CefRefPtr<PennyloomOmnibar> omnibar_;
   CefRefPtr<ViewsOverlayControls> overlay_controls_;
   CefRefPtr<ViewsOverlayBrowser> overlay_browser_;

@@ -59,6 +59,17 @@ bool ViewsWindowKeys::OnAccelerator(CefRefPtr<CefWindow> window,
   return false;
 }
 
+bool ViewsWindowKeys::RunWindowKeyBeforePage(const CefKeyEvent& event) {
+  CEF_REQUIRE_UI_THREAD();
+  if (!owner_.window_ || !owner_.with_controls_ ||
+      event.type != KEYEVENT_RAWKEYDOWN) {
+    return false;
+  }
+  const commands::KeyBinding* binding = commands::FindKeyBinding(
+      commands::kWindowKey, event.windows_key_code, event.modifiers);
+  return binding && owner_.commands_->ExecuteKeyCommand(binding->command);
+}
+
 bool ViewsWindowKeys::OnWindowKeyEvent(const CefKeyEvent& event) {
   CEF_REQUIRE_UI_THREAD();
 

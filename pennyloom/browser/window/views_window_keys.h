@@ -23,6 +23,8 @@ class ViewsWindowKeys {
   void AddAccelerators();
   bool OnAccelerator(CefRefPtr<CefWindow> window, int command_id);
   bool OnWindowKeyEvent(const CefKeyEvent& event);
+  // The window's key commands, for a page that lets them act before it.
+  bool RunWindowKeyBeforePage(const CefKeyEvent& event);
   bool OnAddressKeyEvent(CefRefPtr<CefTextfield> textfield,
                          const CefKeyEvent& event);
   void OnButtonPressed(CefRefPtr<CefButton> button);
