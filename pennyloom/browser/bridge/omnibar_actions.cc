@@ -4,7 +4,6 @@
 
 #include <sqlite3.h>
 
-#include <cstdio>
 #include <string>
 
 #include "include/base/cef_logging.h"
@@ -51,7 +50,6 @@ void HandleOmnibarNavigate(const ActionRequest& request) {
     AnswerFailure(request, kURLNotAllowed);
     return;
   }
-  LOG(INFO) << "PennyloomHTTP: Omnibar navigate to: " << url;
   ViewsWindow* window = GetTargetWindow();
   if (!IsFromPrivateWindow(request, window)) {
     PennyloomHistoryManager::GetInstance()->AddOmnibarInput(url, "navigation",
@@ -68,7 +66,6 @@ void HandleOmnibarSearch(const ActionRequest& request) {
     return;
   }
   const std::string query = GetStringMember(request, "query");
-  LOG(INFO) << "PennyloomHTTP: Omnibar search for: " << query;
   ViewsWindow* window = GetTargetWindow();
   if (!IsFromPrivateWindow(request, window)) {
     PennyloomHistoryManager::GetInstance()->AddOmnibarInput(query, "search",
@@ -199,9 +196,6 @@ void HandleOmnibarDeleteSuggestion(const ActionRequest& request) {
     PennyloomBookmarksManager::GetInstance()->RemoveBookmark(url);
     deleted = true;
   }
-  fprintf(stderr,
-          "PENNYLOOM-DBG: DeleteSuggestion text='%s' url='%s' deleted=%d\n",
-          TextForLog(text).c_str(), TextForLog(url).c_str(), deleted ? 1 : 0);
   CefRefPtr<CefDictionaryValue> answer = CefDictionaryValue::Create();
   answer->SetBool("success", true);
   answer->SetBool("deleted", deleted);

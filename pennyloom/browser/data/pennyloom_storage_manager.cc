@@ -9,7 +9,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -324,10 +323,6 @@ bool PennyloomStorageManager::InitializeForProfile(
     return false;
   }
 
-  fprintf(stderr, "PENNYLOOM-STORAGE: Initializing profile '%s' at %s\n",
-          profile_name_.c_str(), profile_dir.c_str());
-  fflush(stderr);
-
   const std::string db_path = profile_dir + kHistoryDbName;
   if (!OpenHistoryDb(db_path)) {
     if (!history_db_) {
@@ -362,8 +357,6 @@ bool PennyloomStorageManager::InitializeForProfile(
     }
   }
 
-  fprintf(stderr, "PENNYLOOM-STORAGE: Storage initialized successfully\n");
-  fflush(stderr);
   if (!write_queue_.empty()) {
     ScheduleWriteRetry();
   }

@@ -50,7 +50,6 @@ void PennyloomWatchedProductModal::Show(
       new PennyloomWatchedProductModal(parent_window, sidebar, request_context,
                                        path_product, title);
   const std::string url = BuildModalURL(path_product, title);
-  LOG(INFO) << kLogPrefix << "Loading URL: " << url;
   OpenAsCurrent(g_current_watched_product_modal, modal, url);
 }
 
