@@ -1330,8 +1330,11 @@ void BrowserImpl::OnConsoleMessage(int level,
                                 source.toStdString(), line)) {
     return;
   }
-  LOG(INFO) << "CONSOLE(" << line << ") \"" << message.toStdString()
-            << "\", source: " << source.toStdString() << " (" << line << ")";
+  // The default log names no address, and a private window's pages say
+  // nothing in it.
+  if (context_->profile()->isOffTheRecord())
+    return;
+  LOG(INFO) << "CONSOLE(" << line << ") \"" << message.toStdString() << "\"";
 }
 
 // ---- Popups ----

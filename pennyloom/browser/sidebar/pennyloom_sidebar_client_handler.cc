@@ -25,8 +25,9 @@ bool SidebarClientHandler::OnConsoleMessage(CefRefPtr<CefBrowser> browser,
                                             int line) {
   CEF_REQUIRE_UI_THREAD();
   // The web application's messages are its developers' business: they go
-  // neither to the log nor to the window's console file.
-  return false;
+  // neither to the log (the engine's own line would name the page's
+  // address) nor to the window's console file.
+  return true;
 }
 
 }  // namespace client

@@ -45,7 +45,7 @@ void PennyloomWatchedProductModal::Show(
     LOG(ERROR) << kLogPrefix << "path_product is required";
     return;
   }
-  LOG(INFO) << kLogPrefix << "Creating modal for product: " << path_product;
+  LOG(INFO) << kLogPrefix << "Creating modal for a product";
   CefRefPtr<PennyloomWatchedProductModal> modal =
       new PennyloomWatchedProductModal(parent_window, sidebar, request_context,
                                        path_product, title);

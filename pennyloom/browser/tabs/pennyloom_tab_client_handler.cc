@@ -237,7 +237,8 @@ bool PennyloomTabClientHandler::OnConsoleMessage(CefRefPtr<CefBrowser> browser,
     LOG(INFO) << "PENNYLOOM-JS-TAB [" << ConsoleLevelLabel(level)
               << "]: " << TextForLog(message.ToString());
   }
-  return false;
+  // Handled: the engine's own line would name the page's address.
+  return true;
 }
 
 CefRefPtr<CefFindHandler> PennyloomTabClientHandler::GetFindHandler() {
