@@ -94,6 +94,7 @@ int PennyloomTabManager::CreateTab(std::string url, int index) {
   if (!browser_container_) {
     return -1;
   }
+  LOG(INFO) << "PennyloomTabManager: Created a tab";
 
   TabState state;
   state.url = url;
