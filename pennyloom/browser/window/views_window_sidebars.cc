@@ -345,6 +345,7 @@ void ViewsWindowSidebars::WatchThisPage() {
 
 void ViewsWindowSidebars::OnSidebarReady(int tab_index) {
   CEF_REQUIRE_UI_THREAD();
+  LOG(INFO) << "The sidebar of tab " << tab_index << " is ready";
   std::string& last_url = last_url_by_tab_[tab_index];
   if (!last_url.empty()) {
     return;
