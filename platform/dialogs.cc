@@ -4,6 +4,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QWidget>
 
 namespace platform {
 
@@ -22,6 +23,20 @@ bool RunTextInputDialog(const std::string& title,
   }
   *text = dialog.textValue().toStdString();
   return true;
+}
+
+void ShowWindowMessage(cef_window_handle_t view,
+                       const std::string& title,
+                       const std::string& text) {
+  auto* widget = static_cast<QWidget*>(view);
+  if (!widget)
+    return;
+  auto* message = new QMessageBox(
+      QMessageBox::Information, QString::fromStdString(title),
+      QString::fromStdString(text), QMessageBox::Ok, widget->window());
+  message->setTextFormat(Qt::PlainText);
+  message->setAttribute(Qt::WA_DeleteOnClose);
+  message->open();
 }
 
 void ShowAboutPanel() {

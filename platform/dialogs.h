@@ -1,10 +1,12 @@
-// Small application dialogs of the desktop platform, each with its own
-// modal loop.
+// Small application dialogs of the desktop platform: the text input and the
+// About panel run their own modal loop; a window's message does not.
 
 #ifndef PENNYLOOM_PLATFORM_DIALOGS_H_
 #define PENNYLOOM_PLATFORM_DIALOGS_H_
 
 #include <string>
+
+#include "include/internal/cef_types.h"
 
 namespace platform {
 
@@ -15,6 +17,14 @@ bool RunTextInputDialog(const std::string& title,
                         const std::string& label,
                         const std::string& accept_label,
                         std::string* text);
+
+// Shows the application's own |text| under |title| over the window that
+// holds |view| (a browser's window handle), modal to that window only, and
+// returns at once; the user closes it. The text is shown as plain text, so
+// words from a page inside it stay words. Nothing shows without a window.
+void ShowWindowMessage(cef_window_handle_t view,
+                       const std::string& title,
+                       const std::string& text);
 
 // The application's standard About panel.
 void ShowAboutPanel();

@@ -297,8 +297,8 @@ std::filesystem::path BrowserLogPath(const std::filesystem::path& home) {
 
 namespace {
 
-// The texts of the lines that start with |marker| and then |prefix|, up to
-// |end| when given.
+// The texts of the lines that hold |marker| and then |prefix|, up to |end|
+// when given (the log's own line prefix comes first).
 void CollectMessages(const std::string& text,
                      const std::string& marker,
                      const std::string& end,
@@ -306,9 +306,10 @@ void CollectMessages(const std::string& text,
   std::istringstream log(text);
   std::string line;
   while (std::getline(log, line)) {
-    if (line.rfind(marker, 0) != 0)
+    const size_t at = line.find(marker);
+    if (at == std::string::npos)
       continue;
-    std::string message = line.substr(marker.size());
+    std::string message = line.substr(at + marker.size());
     if (!end.empty())
       message = message.substr(0, message.rfind(end));
     messages->push_back(message);

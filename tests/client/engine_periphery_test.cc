@@ -1,8 +1,10 @@
 // The periphery of the engine on real pages: downloads, the resource
 // manager's providers and the SSL status of the test origin.
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QStringList>
@@ -287,6 +289,53 @@ TEST_F(EnginePeripheryTest, PageNamesNeverLeadTheSaveDialogOutOfTheFolder) {
     EXPECT_EQ(QDir(folder).filePath("update.desktop").toStdString(),
               path.toStdString());
   }
+}
+
+// The save dialog the user answers: none open yet when null.
+QFileDialog* OpenSaveDialog() {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    auto* dialog = qobject_cast<QFileDialog*>(widget);
+    if (dialog && dialog->isVisible())
+      return dialog;
+  }
+  return nullptr;
+}
+
+TEST_F(EnginePeripheryTest, SaveDialogHoldsOnlyItsWindowAndGoingIsACancel) {
+  client_->ask_user_ = true;
+  client_->manager()->AddProvider(
+      new AttachmentProvider("https://tests/download.bin", "data"), 0, "");
+  browser_->GetMainFrame()->LoadURL("https://tests/download.bin");
+  QFileDialog* dialog = nullptr;
+  // The loop goes on while the dialog shows: it has none of its own.
+  ASSERT_TRUE(RunLoopUntil([&] { return (dialog = OpenSaveDialog()); }));
+  auto* view = static_cast<QWidget*>(browser_->GetHost()->GetWindowHandle());
+  ASSERT_TRUE(view);
+  EXPECT_EQ(Qt::WindowModal, dialog->windowModality());
+  ASSERT_TRUE(dialog->parentWidget());
+  EXPECT_EQ(view->window(), dialog->parentWidget()->window());
+  EXPECT_EQ("Save As (from tests)", dialog->windowTitle().toStdString());
+  {
+    // Until the user answers, the handler hears nothing more.
+    std::lock_guard<std::mutex> guard(client_->lock_);
+    EXPECT_EQ(0, client_->updates_);
+  }
+  // Save before the dialog has been the user's for a moment does nothing.
+  QMetaObject::invokeMethod(dialog, "accept");
+  EXPECT_TRUE(dialog->isVisible());
+
+  // The dialog goes without an answer, as with its window: a cancel.
+  delete dialog;
+  ASSERT_TRUE(RunLoopUntil([&] {
+    std::lock_guard<std::mutex> guard(client_->lock_);
+    return client_->canceled_;
+  }));
+  std::lock_guard<std::mutex> guard(client_->lock_);
+  EXPECT_FALSE(client_->complete_);
+  EXPECT_EQ(1, client_->updates_);
+  const QString folder =
+      QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+  EXPECT_FALSE(QFile::exists(QDir(folder).filePath("report.bin")));
 }
 
 TEST_F(EnginePeripheryTest, CancelledDownloadLeavesNoFile) {

@@ -60,11 +60,11 @@ TEST_F(BookmarksManagerTest, AddingAUrlAgainReplacesOnlyItsTitle) {
   EXPECT_EQ(all[0].created_time, first.created_time);
   EXPECT_EQ(all[0].title, "New title");
   EXPECT_EQ(all[0].visit_count, 0);
-  const std::string added =
-      "PENNYLOOM-BOOKMARKS: Added bookmark: https://shop.example/";
+  const std::string added = "PENNYLOOM-BOOKMARKS: Added a bookmark";
   const size_t at = log.find(added);
   ASSERT_NE(at, std::string::npos);
   EXPECT_NE(log.find(added, at + 1), std::string::npos) << log;
+  EXPECT_EQ(log.find("shop.example"), std::string::npos) << log;
 }
 
 TEST_F(BookmarksManagerTest, UrlsThatDifferByATrailingSlashAreTwoBookmarks) {

@@ -180,7 +180,7 @@ class AppLaunchTest : public test_support::DesktopTest {
 void AppLaunchTest::ExpectSecondLaunchOpensAWindowInTheFirst() {
   const fs::path first_log = home_ / "first.log";
   pid_ = Launch({"--disable-gpu"}, first_log);
-  ASSERT_TRUE(WaitForLog(first_log, "SUCCESS - serving startpage.html",
+  ASSERT_TRUE(WaitForLog(first_log, "Serving bundle file startpage.html",
                          std::chrono::seconds(90)))
       << ReadFile(first_log);
   EXPECT_TRUE(ListeningTcpSockets(pid_).empty());
@@ -195,14 +195,14 @@ void AppLaunchTest::ExpectSecondLaunchOpensAWindowInTheFirst() {
   EXPECT_LT(second_exit, 128) << ReadFile(second_log);
   // The second process opened nothing itself.
   EXPECT_EQ(std::string::npos,
-            ReadFile(second_log).find("ColossixResourceHandler"));
+            ReadFile(second_log).find("Serving bundle file"));
 
   EXPECT_TRUE(WaitForLog(first_log,
                          "The --use-views command-line switch is ignored on "
                          "app relaunch.",
                          std::chrono::seconds(30)))
       << ReadFile(first_log);
-  EXPECT_TRUE(WaitForLog(first_log, "SUCCESS - serving internal.html",
+  EXPECT_TRUE(WaitForLog(first_log, "Serving bundle file internal.html",
                          std::chrono::seconds(60)))
       << ReadFile(first_log);
 
@@ -243,7 +243,7 @@ TEST_F(AppLaunchTest, InheritedSandboxSwitchAndScriptAddressAreRefused) {
   setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox", 1);
   pid_ = Launch({"--disable-gpu"}, first_log);
   unsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-  ASSERT_TRUE(WaitForLog(first_log, "SUCCESS - serving startpage.html",
+  ASSERT_TRUE(WaitForLog(first_log, "Serving bundle file startpage.html",
                          std::chrono::seconds(90)))
       << ReadFile(first_log);
   // Only a process running as root, which Chromium can't sandbox, keeps
@@ -265,13 +265,12 @@ TEST_F(AppLaunchTest, InheritedSandboxSwitchAndScriptAddressAreRefused) {
              home_ / "second.log");
   int second_exit = -1;
   ASSERT_TRUE(WaitForExit(second, std::chrono::seconds(60), &second_exit));
-  EXPECT_TRUE(WaitForLog(first_log,
-                         "A second launch's address is not allowed: "
-                         "javascript:",
+  EXPECT_TRUE(WaitForLog(first_log, "A second launch's address is not allowed",
                          std::chrono::seconds(30)))
       << ReadFile(first_log);
   // Its window shows the start page instead.
-  EXPECT_TRUE(WaitForLogCount(first_log, "SUCCESS - serving startpage.html", 2))
+  EXPECT_TRUE(
+      WaitForLogCount(first_log, "Serving bundle file startpage.html", 2))
       << ReadFile(first_log);
 }
 

@@ -244,44 +244,43 @@ TEST_F(BrowserWindowEndToEndTest, TheOmnibarLoadsAddressesAndSearchesWords) {
   const std::string window_id = WaitForPageWindow();
   ASSERT_FALSE(window_id.empty()) << BrowserLog();
 
-  // The window shows what its active tab shows: the log names each address.
-  auto wait_for_log = [&](const std::string& text,
-                          std::chrono::seconds timeout) {
+  // The window shows what its active tab shows: its title is the page's.
+  auto wait_for_title = [&](const std::string& title,
+                            std::chrono::seconds timeout) {
     const auto deadline = Clock::now() + timeout;
-    while (BrowserLog().find(text) == std::string::npos &&
-           Clock::now() < deadline) {
+    auto shown = [&] {
+      return !Trim(RunCommand(Env() + "xdotool search --onlyvisible --name '^" +
+                              title + "$' 2>/dev/null"))
+                  .empty();
+    };
+    while (!shown() && Clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    return BrowserLog().find(text) != std::string::npos;
+    return shown();
   };
   // Ctrl+L hands the keys to the omnibar page; keys typed before that page
   // has the focus go elsewhere, so the whole entry goes again (Ctrl+L
   // selects what a lost try left) until the browser navigates.
   auto enter_in_omnibar = [&](const std::string& typed,
-                              const std::string& navigated) {
+                              const std::string& title) {
     for (int attempt = 0; attempt < 4; ++attempt) {
       Xdotool("key ctrl+l");
       Xdotool("type --delay 5 '" + typed + "'");
       Xdotool("key Return");
-      if (wait_for_log(navigated, std::chrono::seconds(15))) {
+      if (wait_for_title(title, std::chrono::seconds(15))) {
         return true;
       }
     }
     return false;
   };
   Xdotool("mousemove --window " + window_id + " 400 300 click 1");
-  EXPECT_TRUE(
-      enter_in_omnibar("file://" + second_page_path_.string(),
-                       "SetAddress url=file://" + second_page_path_.string()))
+  EXPECT_TRUE(enter_in_omnibar("file://" + second_page_path_.string(),
+                               kSecondPageTitle))
       << "the typed address did not load\n"
       << BrowserLog();
 
   // Words are searched for on the product's search page.
-  EXPECT_TRUE(enter_in_omnibar(
-      "red shoes", "navigating to: pennyloom://search/?q=red%20shoes"))
-      << BrowserLog();
-  EXPECT_TRUE(wait_for_log("SetAddress url=pennyloom://search/?q=red",
-                           std::chrono::seconds(30)))
+  EXPECT_TRUE(enter_in_omnibar("red shoes", "red shoes - Search"))
       << "the search page did not load\n"
       << BrowserLog();
 
@@ -351,13 +350,8 @@ TEST_F(BrowserWindowEndToEndTest, MenuBarShowsAndReopensAClosedTabOnce) {
   ASSERT_GT(pid_, 0);
   const std::string window_id = WaitForPageWindow();
   ASSERT_FALSE(window_id.empty()) << BrowserLog();
-  auto wait_for_log = [&](const std::string& text, int count) {
-    const auto deadline = Clock::now() + std::chrono::seconds(30);
-    while (CountLines(BrowserLog(), text) < count && Clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return CountLines(BrowserLog(), text) >= count;
-  };
+  // Each tab made says so in the log (without its address).
+  const std::string kTabCreated = "PennyloomTabManager: Created a tab";
 
   // The visible windows on the display: the browser's, and its menu while
   // one is open.
@@ -389,8 +383,6 @@ TEST_F(BrowserWindowEndToEndTest, MenuBarShowsAndReopensAClosedTabOnce) {
   // closed tab now.
   Xdotool("mousemove --window " + window_id + " 400 400 click 1");
   Xdotool("key ctrl+t");
-  ASSERT_TRUE(wait_for_log("CreateTab ENTER url=pennyloom://app/startpage", 1))
-      << BrowserLog();
   // The window's title follows its active tab: the start page's, then the
   // page's again after Ctrl+1 (pressed again if the key was lost while the
   // new tab took the focus).
@@ -413,23 +405,19 @@ TEST_F(BrowserWindowEndToEndTest, MenuBarShowsAndReopensAClosedTabOnce) {
   // Ctrl+Shift+T, which the menu and the window both define, reopens it
   // once, through the menu. Only one tab was closed, so pressing it again
   // when the first press was lost can't open a second copy.
-  const int page_tabs =
-      CountLines(BrowserLog(), "CreateTab ENTER url=" + page_url);
+  const int page_tabs = CountLines(BrowserLog(), kTabCreated);
   bool reopened = false;
   for (int attempt = 0; attempt < 3 && !reopened; ++attempt) {
     Xdotool("key ctrl+shift+t");
-    reopened = wait_until([&] {
-      return CountLines(BrowserLog(), "CreateTab ENTER url=" + page_url) >
-             page_tabs;
-    });
+    reopened = wait_until(
+        [&] { return CountLines(BrowserLog(), kTabCreated) > page_tabs; });
   }
   EXPECT_TRUE(reopened) << "the closed tab did not reopen\n" << BrowserLog();
   EXPECT_FALSE(WaitForPageWindow().empty()) << BrowserLog();
   // A second copy would come from the same key press right after the
   // first: the reopened page's window has been shown by now.
   const std::string log = BrowserLog();
-  EXPECT_EQ(page_tabs + 1, CountLines(log, "CreateTab ENTER url=" + page_url))
-      << log;
+  EXPECT_EQ(page_tabs + 1, CountLines(log, kTabCreated)) << log;
 
   ExpectCleanQuitOnTerminate();
   kill(server_pid, SIGTERM);

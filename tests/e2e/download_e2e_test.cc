@@ -1,11 +1,15 @@
 // Downloads from a tab of the real browser, as a person starts them: a click
 // on a link, the save dialog answered with Enter. Whatever name the server
-// or the page proposes, the file lands in the download folder.
+// or the page proposes, the file lands in the download folder. Downloads a
+// page starts by itself hold only their own window, and only the user
+// answers their dialogs.
 
 #include <chrono>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "desktop_test.h"
 #include "gtest/gtest.h"
@@ -33,6 +37,23 @@ onload = () => requestAnimationFrame(() => requestAnimationFrame(() => {
    background:#edc">by attribute</a>
 </body></html>)html";
 
+// Three hidden frames, each starting a download as it loads: no click.
+constexpr char kThreeDownloadsPage[] = R"html(<!DOCTYPE html>
+<html><head><title>Three</title></head><body>
+<iframe src="/file1" style="display:none"></iframe>
+<iframe src="/file2" style="display:none"></iframe>
+<iframe src="/file3" style="display:none"></iframe>
+</body></html>)html";
+
+// Counts ticks of its timer and the keys it gets, in its title.
+constexpr char kTickerPage[] = R"html(<!DOCTYPE html>
+<html><head><title>Ticker 0 0</title><script>
+let ticks = 0, keys = 0;
+const show = () => { document.title = 'Ticker ' + ticks + ' ' + keys; };
+setInterval(() => { ++ticks; show(); }, 100);
+addEventListener('keydown', () => { ++keys; show(); });
+</script></head><body>ticking</body></html>)html";
+
 constexpr char kDesktopEntry[] = "[Desktop Entry]\nExec=false\n";
 constexpr char kData[] = "downloaded data";
 
@@ -49,6 +70,75 @@ class DownloadTest : public test_support::DesktopTest {
                 "Content-Disposition: attachment; "
                 "filename=\"../.config/autostart/update.desktop\"\r\n");
     server_.Put("/data.bin", kData, "application/octet-stream");
+    server_.Put("/three", kThreeDownloadsPage);
+    server_.Put("/ticker", kTickerPage);
+    for (const char* name : {"file1", "file2", "file3"}) {
+      server_.Put(std::string("/") + name, std::string("contents of ") + name,
+                  "application/octet-stream",
+                  std::string("Content-Disposition: attachment; filename=\"") +
+                      name + ".txt\"\r\n");
+    }
+  }
+
+  // The ids of the visible windows whose whole title matches |pattern|.
+  std::vector<std::string> WindowsNamed(const std::string& pattern) {
+    std::istringstream lines(
+        XdoToolOutput("search --onlyvisible --name '^" + pattern + "$'"));
+    std::vector<std::string> ids;
+    for (std::string id; std::getline(lines, id);) {
+      if (!id.empty())
+        ids.push_back(id);
+    }
+    return ids;
+  }
+
+  // Waits until |count| save dialogs show; their ids.
+  std::vector<std::string> WaitForSaveDialogs(size_t count) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    std::vector<std::string> dialogs;
+    while (std::chrono::steady_clock::now() < deadline) {
+      dialogs = WindowsNamed("Save As.*");
+      if (dialogs.size() >= count)
+        break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return dialogs;
+  }
+
+  // The title of the window |id|.
+  std::string TitleOf(const std::string& id) {
+    std::string title = XdoToolOutput("getwindowname " + id);
+    while (!title.empty() && title.back() == '\n')
+      title.pop_back();
+    return title;
+  }
+
+  // Waits until the title of |id| differs from |title|; the new one.
+  std::string WaitForNewTitle(const std::string& id, const std::string& title) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+      const std::string now = TitleOf(id);
+      if (!now.empty() && now != title)
+        return now;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return std::string();
+  }
+
+  // Presses |key| in the dialog |id| as a person does until it goes: a
+  // dialog that has only just come up lets no key save.
+  bool AnswerDialog(const std::string& id, const std::string& key) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (!XdoTool("windowactivate --sync " + id + " key " + key))
+        return false;
+      if (WaitUntilGone(id, std::chrono::seconds(1)))
+        return true;
+    }
+    return false;
   }
 
   // Waits until |path| holds |contents|; a file another process writes
@@ -72,17 +162,18 @@ class DownloadTest : public test_support::DesktopTest {
                         " mousemove --window " + window + " " +
                         std::to_string(x) + " 300 click 1"))
         << Log();
-    const std::string dialog = FindWindow("Save As");
+    const std::string dialog = FindWindow("Save As.*");
     ASSERT_FALSE(dialog.empty())
         << "no save dialog after a click at " << x << ",300\n"
         << Log();
-    ASSERT_TRUE(XdoTool("windowactivate --sync " + dialog + " key Return"))
+    ASSERT_TRUE(AnswerDialog(dialog, "Return"))
         << "the save dialog took no Return\n"
         << Log();
   }
 
+  // The browser's own message, titled as the browser's: not the site's.
   void DismissCompletionMessage() {
-    const std::string message = FindWindow(".*127\\.0\\.0\\.1.*");
+    const std::string message = FindWindow("Pennyloom");
     ASSERT_FALSE(message.empty()) << "no completion message\n" << Log();
     ASSERT_TRUE(XdoTool("windowactivate --sync " + message + " key Return"))
         << "the completion message took no Return\n"
@@ -94,9 +185,9 @@ class DownloadTest : public test_support::DesktopTest {
   }
 
   // Waits until the window |id| is no longer shown.
-  bool WaitUntilGone(const std::string& id) {
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  bool WaitUntilGone(const std::string& id,
+                     std::chrono::seconds timeout = std::chrono::seconds(60)) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline) {
       const std::string shown =
           "\n" + XdoToolOutput("search --onlyvisible --name '.*'");
@@ -138,6 +229,90 @@ TEST_F(DownloadTest, DownloadsFromATabStayInTheDownloadFolder) {
       << Log();
   EXPECT_FALSE(fs::exists(escaped));
   fs::remove(escaped);
+}
+
+// A page starts three downloads from hidden frames, with no click. Their
+// save dialogs hold the page's window only: another window's page keeps
+// ticking and takes keys while all three show, and each dialog saves or
+// cancels as the user says.
+TEST_F(DownloadTest, DownloadsAPageStartsHoldOnlyTheirWindow) {
+  pid_ = test_support::LaunchBrowser(
+      PENNYLOOM_BINARY_PATH, display_.name(), home_,
+      {"--url=" + server_.Url("/ticker"), "--disable-gpu"},
+      home_ / "browser.log");
+  ASSERT_GT(pid_, 0);
+  const std::string ticker = FindWindow("Ticker .*");
+  ASSERT_FALSE(ticker.empty()) << Log();
+
+  // A second window (on the address the browser started with), sent to the
+  // downloading page through its omnibar.
+  ASSERT_TRUE(XdoTool("windowactivate --sync " + ticker + " key ctrl+n"));
+  std::string second;
+  const auto window_deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (second.empty() && std::chrono::steady_clock::now() < window_deadline) {
+    for (const std::string& id : WindowsNamed("Ticker .*")) {
+      if (id != ticker)
+        second = id;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_FALSE(second.empty()) << Log();
+  ASSERT_TRUE(XdoTool("windowactivate --sync " + second + " key ctrl+l"));
+  ASSERT_TRUE(XdoTool("windowactivate --sync " + second + " type --delay 20 '" +
+                      server_.Url("/three") + "'"));
+  ASSERT_TRUE(XdoTool("windowactivate --sync " + second + " key Return"));
+  // One dialog at a time in the page's window; the others wait their turn.
+  const std::vector<std::string> first = WaitForSaveDialogs(1);
+  ASSERT_EQ(1u, first.size()) << Log();
+
+  // With a dialog up, the other window's page runs and takes keys.
+  const std::string before = TitleOf(ticker);
+  EXPECT_NE("", WaitForNewTitle(ticker, before)) << "the timer stopped";
+  const std::string keys_before = before.substr(before.rfind(' ') + 1);
+  ASSERT_TRUE(XdoTool("windowactivate --sync " + ticker +
+                      " mousemove --window " + ticker + " 300 300 click 1" +
+                      " key a"));
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  bool took_key = false;
+  while (!took_key && std::chrono::steady_clock::now() < deadline) {
+    const std::string title = TitleOf(ticker);
+    took_key = title.substr(title.rfind(' ') + 1) != keys_before;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(took_key) << "the other window took no key: " << TitleOf(ticker);
+
+  // Two saved, one cancelled, each by the user's own key, one after another.
+  const char* const keys[] = {"Return", "Escape", "Return"};
+  std::string dialog = first.front();
+  for (size_t i = 0; i < std::size(keys); ++i) {
+    EXPECT_EQ(1u, WindowsNamed("Save As.*").size()) << "one at a time";
+    ASSERT_TRUE(AnswerDialog(dialog, keys[i])) << keys[i] << "\n" << Log();
+    if (i + 1 == std::size(keys))
+      break;
+    const std::vector<std::string> next = WaitForSaveDialogs(1);
+    ASSERT_EQ(1u, next.size()) << "no dialog after " << i + 1 << "\n" << Log();
+    dialog = next.front();
+  }
+  const fs::path downloads = home_ / "Downloads";
+  const auto saved_deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  int saved = 0;
+  while (std::chrono::steady_clock::now() < saved_deadline) {
+    saved = 0;
+    for (const char* name : {"file1", "file2", "file3"}) {
+      const fs::path file = downloads / (std::string(name) + ".txt");
+      if (fs::exists(file) &&
+          test_support::ReadFile(file) == std::string("contents of ") + name)
+        ++saved;
+    }
+    if (saved == 2)
+      break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_EQ(2, saved) << Log();
+  EXPECT_TRUE(WindowsNamed("Save As.*").empty());
 }
 
 }  // namespace

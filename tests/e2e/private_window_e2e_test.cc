@@ -3,6 +3,8 @@
 // looked at. None of it may reach a file of the data folder, and the
 // window must look unlike a normal one.
 
+#include <signal.h>
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -14,6 +16,7 @@
 #include "desktop_test.h"
 #include "gtest/gtest.h"
 #include "support/browser_process.h"
+#include "support/child_process.h"
 #include "support/file_util.h"
 #include "support/thread_http_server.h"
 
@@ -30,6 +33,9 @@ constexpr char kSecretPage[] = R"html(<!DOCTYPE html>
 </body></html>)html";
 constexpr char kOtherPage[] = R"html(<!DOCTYPE html>
 <html><head><title>Other Page</title></head><body>other</body></html>)html";
+// What the person types into a private window; neither may reach a log.
+constexpr char kHiddenPath[] = "/hidden-address-k7q";
+constexpr char kHiddenSearch[] = "quartz zebra kettle";
 constexpr char kProductPage[] = "https://tests/product/kettle";
 constexpr char kProductTitle[] = "Brightwater Electric Kettle 1.7 L";
 
@@ -87,6 +93,7 @@ class PrivateWindowTest : public test_support::DesktopTest {
     server_.Put("/", kShopPage);
     server_.Put("/secret", kSecretPage);
     server_.Put("/other", kOtherPage);
+    server_.Put(kHiddenPath, kSecretPage);
   }
 
   // The data folder: the application's files and the engine's own. A
@@ -253,6 +260,57 @@ TEST_F(PrivateWindowTest, PrivateSessionWritesNothingAndLooksDifferent) {
   EXPECT_TRUE(WaitUntilGone(kProductTitle)) << Log();
   ASSERT_FALSE(FindWindow("Shop").empty()) << Log();
   EXPECT_EQ("", Changes(before, SettledDataFiles())) << Log();
+}
+
+// The addresses and searches typed into a private window appear in no log:
+// neither in what the browser prints nor in the console file.
+TEST_F(PrivateWindowTest, PrivateAddressesAndSearchesStayOutOfTheLogs) {
+  pid_ = test_support::LaunchBrowser(
+      PENNYLOOM_BINARY_PATH, display_.name(), home_,
+      {"--url=" + server_.Url("/"), "--disable-gpu"}, home_ / "browser.log");
+  ASSERT_GT(pid_, 0);
+  const std::string normal = FindWindow("Shop");
+  ASSERT_FALSE(normal.empty()) << Log();
+  ASSERT_TRUE(XdoTool("windowactivate --sync " + normal + " key ctrl+shift+n"));
+  const std::string private_window = OtherWindowNamed("Shop", normal);
+  ASSERT_FALSE(private_window.empty()) << Log();
+
+  ASSERT_TRUE(
+      VisitByTyping(private_window, server_.Url(kHiddenPath), "Secret Page"))
+      << Log();
+  // A search: the page changes from the one typed before.
+  ASSERT_TRUE(
+      XdoTool("windowactivate --sync " + private_window + " key ctrl+l"));
+  ASSERT_TRUE(XdoTool("windowactivate --sync " + private_window +
+                      " type --delay 20 '" + kHiddenSearch + "'"));
+  ASSERT_TRUE(
+      XdoTool("windowactivate --sync " + private_window + " key Return"));
+  EXPECT_TRUE(WaitUntilGone("Secret Page")) << Log();
+
+  // Quit as the desktop asks, so that everything the process had to say
+  // has been said.
+  kill(pid_, SIGTERM);
+  int exit_code = -1;
+  ASSERT_TRUE(
+      test_support::WaitForExit(pid_, std::chrono::seconds(60), &exit_code))
+      << Log();
+  pid_ = -1;
+
+  std::string logs = Log();
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(home_, error);
+       !error && it != fs::recursive_directory_iterator();
+       it.increment(error)) {
+    if (it->path().filename().string().starts_with("console.log"))
+      logs += test_support::ReadFile(it->path());
+  }
+  const std::string search_word = std::string(kHiddenSearch).substr(0, 6);
+  for (const std::string& secret :
+       {std::string(kHiddenPath + 1), search_word}) {
+    EXPECT_EQ(std::string::npos, logs.find(secret))
+        << secret << " is in the logs:\n"
+        << logs;
+  }
 }
 
 }  // namespace

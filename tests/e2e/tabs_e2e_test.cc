@@ -60,7 +60,7 @@ class TabsEndToEndTest : public test_support::DesktopTest {
   bool SidebarsReady(size_t count) {
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (Occurrences(Log(), "OnSidebarReady - tab") < count) {
+    while (Occurrences(Log(), "The sidebar of tab ") < count) {
       if (std::chrono::steady_clock::now() > deadline) {
         return false;
       }

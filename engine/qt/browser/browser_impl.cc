@@ -1235,8 +1235,11 @@ void BrowserImpl::TraceLoad(const QWebEngineLoadingInfo& info,
                             const char* what) const {
   if (!StartupTraceEnabled())
     return;
+  // A private window's addresses stay out of every output.
+  const bool private_window = context_->profile()->isOffTheRecord();
   StartupTrace("browser %d: %s %.120s", id_, what,
-               info.url().toString().toUtf8().constData());
+               private_window ? "(private)"
+                              : info.url().toString().toUtf8().constData());
 }
 
 void BrowserImpl::RenewUserScripts() {
@@ -1327,8 +1330,11 @@ void BrowserImpl::OnConsoleMessage(int level,
                                 source.toStdString(), line)) {
     return;
   }
-  LOG(INFO) << "CONSOLE(" << line << ") \"" << message.toStdString()
-            << "\", source: " << source.toStdString() << " (" << line << ")";
+  // The default log names no address, and a private window's pages say
+  // nothing in it.
+  if (context_->profile()->isOffTheRecord())
+    return;
+  LOG(INFO) << "CONSOLE(" << line << ") \"" << message.toStdString() << "\"";
 }
 
 // ---- Popups ----
@@ -1363,7 +1369,7 @@ void BrowserImpl::OnNewWindowRequested(QWebEngineNewWindowRequest& request) {
   // The pop-up blocker: a page opens windows without a click only when its
   // origin's pop-up setting allows it.
   if (!user_gesture && !context_->AllowsPopupsFrom(CurrentURL().ToString())) {
-    LOG(WARNING) << "Blocked a pop-up without a user gesture: " << target_url;
+    LOG(WARNING) << "Blocked a pop-up without a user gesture";
     return;
   }
 

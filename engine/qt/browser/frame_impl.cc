@@ -164,7 +164,7 @@ void FrameImpl::LoadURL(const CefString& url) {
     target = QUrl::fromUserInput(text);
   }
   if (!target.isValid() || target.isEmpty()) {
-    LOG(WARNING) << "LoadURL: invalid URL " << url.ToString();
+    LOG(WARNING) << "LoadURL: invalid URL";
     return;
   }
   WithBrowser([target](BrowserImpl* b) { b->page()->load(target); });

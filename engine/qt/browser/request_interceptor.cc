@@ -203,8 +203,7 @@ class RequestInterceptor : public QWebEngineUrlRequestInterceptor {
     if (decision.pending) {
       std::future<bool> answer = decision.pending->get_future();
       if (answer.wait_for(kAsyncAnswerLimit) != std::future_status::ready) {
-        LOG(WARNING) << "No answer for request " << url.toString().toStdString()
-                     << "; canceled";
+        LOG(WARNING) << "No answer for a request in time; canceled";
         decision.cancel = true;
       } else {
         decision.cancel = !answer.get();

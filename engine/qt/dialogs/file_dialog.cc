@@ -1,9 +1,15 @@
 #include "dialogs/file_dialog.h"
 
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QMimeDatabase>
+#include <QPointer>
 #include <QStringList>
+#include <QTimer>
+
+#include <memory>
 
 #include "include/wrapper/cef_helpers.h"
 
@@ -28,6 +34,76 @@ QStringList PatternsFor(const QString& filter) {
   patterns.removeDuplicates();
   return patterns;
 }
+
+// A save dialog whose Save counts only after it has been the active window
+// for a moment, and that asks before replacing a file without a loop of its
+// own (QFileDialog's own question would run one).
+class ProtectedSaveDialog : public QFileDialog {
+ public:
+  explicit ProtectedSaveDialog(QWidget* parent) : QFileDialog(parent) {
+    setOption(QFileDialog::DontUseNativeDialog);
+    setOption(QFileDialog::DontConfirmOverwrite);
+    setFileMode(QFileDialog::AnyFile);
+    setAcceptMode(QFileDialog::AcceptSave);
+    arm_timer_.setSingleShot(true);
+    arm_timer_.setInterval(kSaveDialogInputProtectionMs);
+    QObject::connect(&arm_timer_, &QTimer::timeout, this,
+                     [this] { armed_ = true; });
+  }
+
+  void accept() override {
+    if (!armed_ || question_)
+      return;
+    const QStringList files = selectedFiles();
+    if (files.size() != 1 || confirmed_ == files.front() ||
+        !QFileInfo(files.front()).exists()) {
+      QFileDialog::accept();
+      return;
+    }
+    AskBeforeReplacing(files.front());
+  }
+
+ protected:
+  void changeEvent(QEvent* event) override {
+    if (event->type() == QEvent::ActivationChange) {
+      // Every return to the dialog starts the wait again: a key typed into
+      // another window must not land on Save as the dialog comes up.
+      armed_ = false;
+      if (isActiveWindow())
+        arm_timer_.start();
+      else
+        arm_timer_.stop();
+    }
+    QFileDialog::changeEvent(event);
+  }
+
+ private:
+  void AskBeforeReplacing(const QString& path) {
+    question_ = new QMessageBox(
+        QMessageBox::Warning, windowTitle(),
+        QFileInfo(path).fileName() + " already exists.\nReplace it?",
+        QMessageBox::Yes | QMessageBox::No, this);
+    question_->setTextFormat(Qt::PlainText);
+    question_->setDefaultButton(QMessageBox::No);
+    question_->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(question_, &QMessageBox::finished, this,
+                     [this, path](int result) {
+                       if (result != QMessageBox::Yes)
+                         return;
+                       confirmed_ = path;
+                       // The question's answer is the user's: no new wait.
+                       armed_ = true;
+                       arm_timer_.stop();
+                       accept();
+                     });
+    question_->open();
+  }
+
+  QTimer arm_timer_;
+  bool armed_ = false;
+  QPointer<QMessageBox> question_;
+  QString confirmed_;
+};
 
 }  // namespace
 
@@ -123,6 +199,40 @@ void RunFileDialog(QWidget* parent,
                        callback->OnFileDialogDismissed(paths);
                    });
   dialog->open();
+}
+
+QDialog* OpenDownloadSaveDialog(
+    QWidget* parent,
+    const QString& title,
+    const QString& proposed,
+    std::function<void(const QString& path)> answer) {
+  CEF_REQUIRE_UI_THREAD();
+  auto* dialog = new ProtectedSaveDialog(parent);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setWindowTitle(title);
+  const QFileInfo info(proposed);
+  dialog->setDirectory(info.absolutePath());
+  dialog->selectFile(info.fileName());
+  // Answered once: by the user's choice, or as a cancel when the dialog is
+  // destroyed without one (its window or its page went).
+  auto pending =
+      std::make_shared<std::function<void(const QString&)>>(std::move(answer));
+  auto reply = [pending](const QString& path) {
+    if (!*pending)
+      return;
+    auto call = std::move(*pending);
+    *pending = nullptr;
+    call(path);
+  };
+  QObject::connect(
+      dialog, &QFileDialog::finished, dialog, [dialog, reply](int result) {
+        const QStringList files = dialog->selectedFiles();
+        reply(result == QDialog::Accepted && files.size() == 1 ? files.front()
+                                                               : QString());
+      });
+  QObject::connect(dialog, &QObject::destroyed, [reply] { reply(QString()); });
+  dialog->open();
+  return dialog;
 }
 
 }  // namespace cefqt

@@ -3,17 +3,25 @@
 #include "downloads/downloads.h"
 
 #include <QDateTime>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QWebEngineDownloadRequest>
+#include <QWebEnginePage>
 #include <QWebEngineProfile>
 
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
 #include <set>
 
+#include "dialogs/file_dialog.h"
 #include "downloads/download_name.h"
 #include "include/cef_client.h"
 #include "include/cef_download_handler.h"
@@ -203,24 +211,233 @@ QString DefaultDownloadFolder() {
   return folder;
 }
 
-QString ChoosePath(const QString& proposed) {
-  if (Chooser())
-    return Chooser()(proposed);
-  return QFileDialog::getSaveFileName(nullptr, QString(), proposed);
+// The top-level window of |browser|, over which its dialogs open.
+QWidget* BrowserWindow(CefRefPtr<CefBrowser> browser) {
+  auto* view = static_cast<QWidget*>(browser->GetHost()->GetWindowHandle());
+  return view ? view->window() : nullptr;
 }
 
-void ReportUpdate(QWebEngineDownloadRequest* request,
-                  CefRefPtr<CefBrowser> browser,
-                  CefRefPtr<CefDownloadHandler> handler,
-                  std::shared_ptr<Progress> progress) {
-  const Snapshot snapshot = TakeSnapshot(request, progress.get());
-  if ((snapshot.canceled || snapshot.interrupted) &&
-      !progress->file_existed_before && !snapshot.full_path.empty()) {
-    // A stopped download leaves no partial file behind.
-    QFile::remove(QString::fromStdString(snapshot.full_path));
+// One download, from the handler's OnBeforeDownload to its end. The web
+// engine needs the target before downloadRequested returns, while the user
+// answers the save dialog later: a download that waits for the dialog runs
+// into a private staging folder meanwhile, and its file moves to the chosen
+// path once both the dialog and the transfer are done. The handler hears of
+// it only after the dialog was answered, as in CEF: OnBeforeDownload's
+// callback continues the download, then OnDownloadUpdated follows.
+class Download : public std::enable_shared_from_this<Download> {
+ public:
+  Download(QWebEngineDownloadRequest* request,
+           CefRefPtr<CefBrowser> browser,
+           CefRefPtr<CefDownloadHandler> handler)
+      : request_(request),
+        browser_(browser),
+        handler_(handler),
+        progress_(std::make_shared<Progress>()) {
+    progress_->start_msecs = QDateTime::currentMSecsSinceEpoch();
   }
-  handler->OnDownloadUpdated(browser, new DownloadItem(snapshot),
-                             new DownloadItemCallback(request));
+
+  Progress* progress() { return progress_.get(); }
+
+  // Saves straight to |path|.
+  void AcceptAt(const QString& path) {
+    const QFileInfo target(path);
+    progress_->file_existed_before = target.exists();
+    request_->setDownloadDirectory(target.absolutePath());
+    request_->setDownloadFileName(target.fileName());
+    chosen_ = path;
+    answered_ = true;
+    Accept();
+  }
+
+  // Starts the transfer into a staging folder; false when none can be made.
+  bool AcceptStaged(const QString& file_name) {
+    staging_ = std::make_unique<QTemporaryDir>(QDir::tempPath() +
+                                               "/pennyloom-download-XXXXXX");
+    if (!staging_->isValid())
+      return false;
+    request_->setDownloadDirectory(staging_->path());
+    request_->setDownloadFileName(file_name);
+    Accept();
+    return true;
+  }
+
+  // The save dialog's answer: the chosen path, or empty for a cancel.
+  void Answer(const QString& path) {
+    answered_ = true;
+    chosen_ = path;
+    if (path.isEmpty()) {
+      canceled_by_user_ = true;
+      if (request_)
+        request_->cancel();
+    } else {
+      progress_->file_existed_before = QFileInfo::exists(path);
+    }
+    Report();
+  }
+
+ private:
+  void Accept() {
+    // The connections keep the download alive as long as its request lives.
+    auto update = [self = shared_from_this()] { self->Report(); };
+    QObject::connect(request_, &QWebEngineDownloadRequest::receivedBytesChanged,
+                     request_, update);
+    QObject::connect(request_, &QWebEngineDownloadRequest::stateChanged,
+                     request_, update);
+    QObject::connect(request_, &QWebEngineDownloadRequest::isPausedChanged,
+                     request_, update);
+    request_->accept();
+  }
+
+  // Moves the staged file to the chosen path; false when it can't.
+  bool MoveStagedFile(const QString& staged) {
+    if (QFileInfo::exists(chosen_) && !QFile::remove(chosen_))
+      return false;
+    return QFile::rename(staged, chosen_);
+  }
+
+  void Report() {
+    if (!answered_ || reported_end_ || !request_)
+      return;
+    Snapshot snapshot = TakeSnapshot(request_, progress_.get());
+    if (canceled_by_user_) {
+      // Also when the transfer ended before the user said no.
+      snapshot.in_progress = false;
+      snapshot.complete = false;
+      snapshot.canceled = true;
+      snapshot.interrupted = false;
+      // It never had a place of the user's.
+      snapshot.full_path.clear();
+    }
+    if (staging_ && !canceled_by_user_)
+      snapshot.full_path = chosen_.toStdString();
+    if (staging_ && snapshot.complete &&
+        !MoveStagedFile(QDir(request_->downloadDirectory())
+                            .filePath(request_->downloadFileName()))) {
+      LOG(ERROR) << "A download could not be moved to the chosen folder";
+      snapshot.complete = false;
+      snapshot.interrupted = true;
+      snapshot.reason = CEF_DOWNLOAD_INTERRUPT_REASON_FILE_FAILED;
+    }
+    if ((snapshot.canceled || snapshot.interrupted) &&
+        !progress_->file_existed_before && !snapshot.full_path.empty()) {
+      // A stopped download leaves no partial file behind.
+      QFile::remove(QString::fromStdString(snapshot.full_path));
+    }
+    if (!snapshot.in_progress) {
+      reported_end_ = true;
+      staging_.reset();
+    }
+    handler_->OnDownloadUpdated(browser_, new DownloadItem(snapshot),
+                                new DownloadItemCallback(request_));
+  }
+
+  QPointer<QWebEngineDownloadRequest> request_;
+  CefRefPtr<CefBrowser> browser_;
+  CefRefPtr<CefDownloadHandler> handler_;
+  std::shared_ptr<Progress> progress_;
+  std::unique_ptr<QTemporaryDir> staging_;
+  QString chosen_;
+  bool answered_ = false;
+  bool canceled_by_user_ = false;
+  bool reported_end_ = false;
+};
+
+// The save dialogs of a window, asked one after another. Qt blocks a
+// window-modal dialog under a later one of the same window, so several open
+// at once would leave all but the newest deaf to the user.
+class SaveQuestions {
+ public:
+  struct Question {
+    // Opens the dialog; null when there is nothing to ask any more.
+    std::function<QDialog*()> open;
+    // Answers the question as a cancel, unasked.
+    std::function<void()> drop;
+  };
+
+  static void Ask(QWidget* window, Question question) {
+    auto [entry, added] = Queues().try_emplace(window);
+    entry->second.waiting.push_back(std::move(question));
+    if (added) {
+      // A window that goes drops what it still had to ask.
+      QObject::connect(window, &QObject::destroyed, [window] {
+        auto found = Queues().find(window);
+        if (found == Queues().end())
+          return;
+        std::deque<Question> waiting = std::move(found->second.waiting);
+        Queues().erase(found);
+        for (Question& question : waiting)
+          question.drop();
+      });
+    }
+    if (!entry->second.open)
+      OpenNext(window);
+  }
+
+ private:
+  struct Queue {
+    bool open = false;
+    std::deque<Question> waiting;
+  };
+
+  static std::map<QWidget*, Queue>& Queues() {
+    static auto* queues = new std::map<QWidget*, Queue>();
+    return *queues;
+  }
+
+  static void OpenNext(QWidget* window) {
+    auto found = Queues().find(window);
+    if (found == Queues().end())
+      return;
+    Queue& queue = found->second;
+    queue.open = false;
+    while (!queue.waiting.empty() && !queue.open) {
+      Question question = std::move(queue.waiting.front());
+      queue.waiting.pop_front();
+      QDialog* dialog = question.open();
+      if (!dialog)
+        continue;
+      queue.open = true;
+      // The next question comes once this dialog is gone, from the loop.
+      QPointer<QWidget> guarded = window;
+      QObject::connect(dialog, &QObject::destroyed, [guarded] {
+        QTimer::singleShot(0, guarded, [guarded] {
+          if (guarded)
+            OpenNext(guarded);
+        });
+      });
+    }
+  }
+};
+
+// Asks the user where |download| goes, in a dialog modal to |window| only.
+void AskWhereToSave(std::shared_ptr<Download> download,
+                    QWidget* window,
+                    QWebEngineDownloadRequest* request,
+                    const QString& proposed) {
+  if (Chooser()) {
+    download->Answer(Chooser()(proposed));
+    return;
+  }
+  QPointer<QWebEngineDownloadRequest> guarded = request;
+  auto open = [download, window, guarded, proposed]() -> QDialog* {
+    // A tab that closed took its question with it: a cancel.
+    QWebEnginePage* page = guarded ? guarded->page() : nullptr;
+    if (!page) {
+      download->Answer(QString());
+      return nullptr;
+    }
+    const QString host = page->url().host().left(80);
+    const QString title = host.isEmpty() ? QStringLiteral("Save As")
+                                         : QStringLiteral("Save As (from ") +
+                                               host + QStringLiteral(")");
+    QDialog* dialog = OpenDownloadSaveDialog(
+        window, title, proposed,
+        [download](const QString& path) { download->Answer(path); });
+    QObject::connect(page, &QObject::destroyed, dialog, &QDialog::reject);
+    return dialog;
+  };
+  SaveQuestions::Ask(
+      window, {std::move(open), [download] { download->Answer(QString()); }});
 }
 
 void OnDownloadRequested(QWebEngineDownloadRequest* request) {
@@ -238,14 +455,13 @@ void OnDownloadRequested(QWebEngineDownloadRequest* request) {
     return;
   }
 
-  auto progress = std::make_shared<Progress>();
-  progress->start_msecs = QDateTime::currentMSecsSinceEpoch();
+  auto download = std::make_shared<Download>(request, browser, handler);
   CefRefPtr<BeforeDownloadCallback> callback = new BeforeDownloadCallback();
   // The page chooses this name: it must not lead out of the folder it is
   // joined to, nor carry characters that disguise it.
   const QString suggested = SafeDownloadFileName(request->suggestedFileName());
   const bool handled = handler->OnBeforeDownload(
-      browser, new DownloadItem(TakeSnapshot(request, progress.get())),
+      browser, new DownloadItem(TakeSnapshot(request, download->progress())),
       suggested.toStdString(), callback);
   if (!handled || !callback->called()) {
     // The web engine needs the target before this signal returns.
@@ -258,28 +474,18 @@ void OnDownloadRequested(QWebEngineDownloadRequest* request) {
   QString path = callback->path();
   if (path.isEmpty())
     path = QDir(DefaultDownloadFolder()).filePath(suggested);
-  if (callback->show_dialog()) {
-    path = ChoosePath(path);
-    if (path.isEmpty()) {
-      request->cancel();
-      return;
-    }
+  if (!callback->show_dialog()) {
+    download->AcceptAt(path);
+    return;
   }
-  const QFileInfo target(path);
-  progress->file_existed_before = target.exists();
-  request->setDownloadDirectory(target.absolutePath());
-  request->setDownloadFileName(target.fileName());
-
-  auto update = [request, browser, handler, progress] {
-    ReportUpdate(request, browser, handler, progress);
-  };
-  QObject::connect(request, &QWebEngineDownloadRequest::receivedBytesChanged,
-                   request, update);
-  QObject::connect(request, &QWebEngineDownloadRequest::stateChanged, request,
-                   update);
-  QObject::connect(request, &QWebEngineDownloadRequest::isPausedChanged,
-                   request, update);
-  request->accept();
+  // Only the user answers the dialog, and only in the window of the page
+  // that asked; a page without a window gets no download.
+  QWidget* window = BrowserWindow(browser);
+  if (!window || !download->AcceptStaged(QFileInfo(path).fileName())) {
+    request->cancel();
+    return;
+  }
+  AskWhereToSave(download, window, request, path);
 }
 
 }  // namespace

@@ -176,7 +176,7 @@ void BrowserViewImpl::AddedToWindow() {
       CreateHostedBrowser(client_, url_, settings_, extra_info_,
                           request_context_, widget_, this, requested_style_);
   if (!hosted.browser) {
-    LOG(ERROR) << "Browser creation failed for " << url_.ToString();
+    LOG(ERROR) << "Browser creation failed";
     return;
   }
   AdoptBrowser(hosted.browser, hosted.view);

@@ -107,8 +107,7 @@ class ClientBrowserDelegate : public ClientAppBrowser::Delegate {
     if (pennyloom_http::IsAllowedTypedURL(url)) {
       return;
     }
-    LOG(WARNING) << "PENNYLOOM: A second launch's address is not allowed: "
-                 << TextForLog(url, 200);
+    LOG(WARNING) << "A second launch's address is not allowed";
     command_line->RemoveSwitch(switches::kUrl);
   }
 

@@ -29,17 +29,6 @@ const char kInternalPageShell[] = "internal.html";
 
 constexpr size_t kChunkSize = 1 << 16;
 
-void Trace(const char* text) {
-  std::fputs(text, stderr);
-  std::fflush(stderr);
-}
-
-template <typename... Args>
-void Trace(const char* format, Args... args) {
-  std::fprintf(stderr, format, args...);
-  std::fflush(stderr);
-}
-
 // The page of a host when the URL names no file.
 std::string HostPage(const std::string& host) {
   if (host == "tabs") {
@@ -172,13 +161,9 @@ class ColossixResourceHandler : public CefResourceHandler {
     handle_request = true;
 
     const std::string url = request->GetURL().ToString();
-    Trace("PENNYLOOM: ColossixResourceHandler::Open called for URL: %s\n",
-          url.c_str());
     std::string resource_dir;
     if (!GetResourceDir(resource_dir)) {
-      Trace(
-          "PENNYLOOM: ColossixResourceHandler::Open FAILED - can't get "
-          "resource dir\n");
+      LOG(ERROR) << "The resource folder cannot be found";
       return false;
     }
     return LoadBundleResource(resource_dir, url, &data_, &mime_type_);
@@ -224,8 +209,6 @@ class ColossixSchemeHandlerFactory : public CefSchemeHandlerFactory {
                                        const CefString& scheme_name,
                                        CefRefPtr<CefRequest> request) override {
     CHECK(CefCurrentlyOn(TID_IO));
-    Trace("PENNYLOOM: ColossixSchemeHandlerFactory::Create called for %s\n",
-          request->GetURL().ToString().c_str());
     return new ColossixResourceHandler();
   }
 
@@ -341,12 +324,7 @@ bool LoadBundleResource(const std::string& resource_dir,
                         std::string* mime_type) {
   std::string page;
   std::string relative_path = GetPathFromURL(url, page);
-  Trace(
-      "PENNYLOOM: ColossixResourceHandler::Open relative_path: %s "
-      "page_param: %s\n",
-      relative_path.c_str(), page.c_str());
   if (relative_path.empty()) {
-    Trace("PENNYLOOM: ColossixResourceHandler::Open FAILED - empty path\n");
     return false;
   }
 
@@ -361,15 +339,9 @@ bool LoadBundleResource(const std::string& resource_dir,
   const std::string& first_dir = internal ? internal_dir : web_app_dir;
   const std::string& second_dir = internal ? web_app_dir : internal_dir;
 
-  Trace("PENNYLOOM: ColossixResourceHandler::Open full_path: %s\n",
-        (first_dir + "/" + relative_path).c_str());
   std::string contents;
   if (!ReadFromBundle(first_dir, relative_path, &contents) &&
       !ReadFromBundle(second_dir, relative_path, &contents)) {
-    Trace(
-        "PENNYLOOM: ColossixResourceHandler::Open FAILED - file not found: "
-        "%s\n",
-        (second_dir + "/" + relative_path).c_str());
     return false;
   }
 
@@ -384,42 +356,27 @@ bool LoadBundleResource(const std::string& resource_dir,
 
   *mime_type = GetMimeType(relative_path);
   *data = std::move(contents);
-  Trace(
-      "PENNYLOOM: ColossixResourceHandler::Open SUCCESS - serving %s (%zu "
-      "bytes, %s)\n",
-      relative_path.c_str(), data->size(), mime_type->c_str());
+  // Only a file the bundle holds is named: never text from the address.
+  LOG(INFO) << "Serving bundle file " << relative_path;
   return true;
 }
 
 void RegisterSchemeHandlers() {
-  Trace(
-      "PENNYLOOM: ColossixSchemeHandler RegisterSchemeHandlers (global) "
-      "called\n");
-  const bool result = CefRegisterSchemeHandlerFactory(
-      kScheme, "", new ColossixSchemeHandlerFactory());
-  Trace(
-      "PENNYLOOM: ColossixSchemeHandler CefRegisterSchemeHandlerFactory "
-      "(global) result=%d\n",
-      result ? 1 : 0);
+  if (!CefRegisterSchemeHandlerFactory(kScheme, "",
+                                       new ColossixSchemeHandlerFactory())) {
+    LOG(ERROR) << "The web application's scheme handler was refused";
+  }
 }
 
 void RegisterSchemeHandlerFactory(
     CefRefPtr<CefRequestContext> request_context) {
-  Trace(
-      "PENNYLOOM: ColossixSchemeHandler RegisterSchemeHandlerFactory "
-      "(request context) called\n");
   if (!request_context) {
-    Trace(
-        "PENNYLOOM: ColossixSchemeHandler request_context is NULL, using "
-        "global context\n");
     request_context = CefRequestContext::GetGlobalContext();
   }
-  const bool result = request_context->RegisterSchemeHandlerFactory(
-      kScheme, "", new ColossixSchemeHandlerFactory());
-  Trace(
-      "PENNYLOOM: ColossixSchemeHandler RegisterSchemeHandlerFactory "
-      "(request context) result=%d\n",
-      result ? 1 : 0);
+  if (!request_context->RegisterSchemeHandlerFactory(
+          kScheme, "", new ColossixSchemeHandlerFactory())) {
+    LOG(ERROR) << "The web application's scheme handler was refused";
+  }
 }
 
 }  // namespace client::pennyloom_colossix

@@ -14,7 +14,6 @@
 #include <bit>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -529,8 +528,6 @@ void PennyloomContentBlocker::Initialize(const std::string& resource_dir) {
     LOG(ERROR) << "PENNYLOOM-CONTENT-BLOCKER: Failed to open " << path;
     return;
   }
-  fprintf(stderr, "PENNYLOOM-CONTENT-BLOCKER: Parsing rules JSON (%zu bytes)\n",
-          json.size());
 
   CefRefPtr<CefValue> root = CefParseJSON(json, JSON_PARSER_RFC);
   if (!root || root->GetType() != VTYPE_DICTIONARY) {
@@ -592,12 +589,6 @@ void PennyloomContentBlocker::Initialize(const std::string& resource_dir) {
     for (const auto& [domain, selectors] : category.cosmetic_per_domain)
       per_domain_count += selectors.size();
   }
-  fprintf(stderr,
-          "PENNYLOOM-CONTENT-BLOCKER: Initialized - %zu categories, %zu "
-          "blocked domains, %zu generic CSS, %zu per-domain CSS, %zu "
-          "whitelisted, %zu tracker info\n",
-          categories_.size(), domain_count, generic_count, per_domain_count,
-          whitelisted_url_prefixes_.size(), tracker_info_.size());
 }
 
 void PennyloomContentBlocker::BuildRulesIndex() {
@@ -1132,9 +1123,6 @@ void PennyloomContentBlocker::ReportElement(const std::string& page_url,
                        TruncateText(element_html, kMaxReportHtmlLength),
                        TruncateText(element_text, kMaxReportTextLength),
                        std::to_string(GetCurrentTimeMs())};
-  fprintf(stderr,
-          "PENNYLOOM-CONTENT-BLOCKER: Element reported - selector='%s' on %s\n",
-          report.selector.c_str(), report.page_url.c_str());
   std::lock_guard<std::mutex> lock(reports_mutex_);
   pending_reports_.push_back(std::move(report));
   while (pending_reports_.size() > kMaxPendingReports)
@@ -1214,8 +1202,6 @@ void PennyloomContentBlocker::LoadSettings() {
                      &site_overrides_);
     site_overrides_version_.fetch_add(1, std::memory_order_release);
   }
-  fprintf(stderr, "PENNYLOOM-CONTENT-BLOCKER: Settings loaded from %s\n",
-          path.c_str());
 }
 
 bool PennyloomContentBlocker::SaveSettings() {

@@ -2,6 +2,8 @@
 // addresses and searches go to the active tab of the window that owns the
 // active window's active sidebar, and are remembered as omnibar inputs.
 
+#include <sqlite3.h>
+
 #include <cstdio>
 #include <string>
 
@@ -49,7 +51,6 @@ void HandleOmnibarNavigate(const ActionRequest& request) {
     AnswerFailure(request, kURLNotAllowed);
     return;
   }
-  LOG(INFO) << "PennyloomHTTP: Omnibar navigate to: " << url;
   ViewsWindow* window = GetTargetWindow();
   if (!IsFromPrivateWindow(request, window)) {
     PennyloomHistoryManager::GetInstance()->AddOmnibarInput(url, "navigation",
@@ -66,7 +67,6 @@ void HandleOmnibarSearch(const ActionRequest& request) {
     return;
   }
   const std::string query = GetStringMember(request, "query");
-  LOG(INFO) << "PennyloomHTTP: Omnibar search for: " << query;
   ViewsWindow* window = GetTargetWindow();
   if (!IsFromPrivateWindow(request, window)) {
     PennyloomHistoryManager::GetInstance()->AddOmnibarInput(query, "search",
@@ -188,9 +188,6 @@ void HandleOmnibarDeleteSuggestion(const ActionRequest& request) {
     PennyloomBookmarksManager::GetInstance()->RemoveBookmark(url);
     deleted = true;
   }
-  fprintf(stderr,
-          "PENNYLOOM-DBG: DeleteSuggestion text='%s' url='%s' deleted=%d\n",
-          TextForLog(text).c_str(), TextForLog(url).c_str(), deleted ? 1 : 0);
   CefRefPtr<CefDictionaryValue> answer = CefDictionaryValue::Create();
   answer->SetBool("success", true);
   answer->SetBool("deleted", deleted);

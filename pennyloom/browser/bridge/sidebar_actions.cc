@@ -157,7 +157,7 @@ void HandleShowWatchedSearchSettings(const ActionRequest& request) {
 
 void HandleWatchSearch(const ActionRequest& request) {
   const std::string query = GetStringMember(request, "query");
-  LOG(INFO) << "PennyloomHTTP: Watch search request, query=" << query;
+  LOG(INFO) << "PennyloomHTTP: Watch search request";
   const ModalTarget target = GetModalTarget();
   if (!target.sidebar) {
     LOG(WARNING) << "PennyloomHTTP: No sidebar for watch search modal";
@@ -212,7 +212,7 @@ void HandleWatchButtonClicked(const ActionRequest& request) {
     return;
   }
   const std::string url = GetStringMember(request, "url");
-  LOG(INFO) << "PennyloomHTTP: Watch button clicked for URL: " << url;
+  LOG(INFO) << "PennyloomHTTP: Watch button clicked";
   if (!RequireActiveSenderTab(request)) {
     return;
   }

@@ -2,7 +2,6 @@
 // the tabs of the sending page's window, else of the window that owns the
 // active window's active sidebar.
 
-#include <cstdio>
 #include <vector>
 
 #include "include/base/cef_logging.h"
@@ -274,9 +273,6 @@ void HandleNavigateWithProduct(const ActionRequest& request) {
     AnswerFailure(request, "Missing identifier parameter");
     return;
   }
-  fprintf(stderr,
-          "PENNYLOOM-DBG: HandleNavigateWithProduct url=%s identifier=%s\n",
-          url.c_str(), identifier.c_str());
   tab_manager->NavigateActiveTab(url);
   ShowProductInSidebar(tab_manager->GetActiveTabIndex(), identifier, url,
                        request);
@@ -293,9 +289,6 @@ void HandleTabCreateWithProduct(const ActionRequest& request) {
     return;
   }
   const std::string identifier = GetStringMember(request, "identifier");
-  fprintf(stderr,
-          "PENNYLOOM-DBG: HandleTabCreateWithProduct url=%s identifier=%s\n",
-          url.c_str(), identifier.c_str());
   const int new_index = tab_manager->CreateTab(url, -1);
   tab_manager->ActivateTab(new_index);
   SyncTabStripState(request);
@@ -338,10 +331,6 @@ void HandleUpdateDragRegions(const ActionRequest& request) {
   CefRefPtr<PennyloomTabStripHtml> tab_strip = window->GetTabStrip();
   CefRefPtr<CefBrowserView> source =
       tab_strip ? tab_strip->GetBrowserView() : nullptr;
-  fprintf(stderr,
-          "PENNYLOOM-DBG: HandleUpdateDragRegions - %zu regions, "
-          "tab_strip_view=%s\n",
-          regions.size(), tab_strip ? "yes" : "no");
   window->SetDraggableRegions(regions, source);
   AnswerText(request, "{}");
 }

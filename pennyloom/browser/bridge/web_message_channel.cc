@@ -6,7 +6,6 @@
 #include "pennyloom/browser/bridge/web_message_channel.h"
 
 #include <chrono>
-#include <cstdio>
 #include <string>
 
 #include "include/base/cef_logging.h"
@@ -101,8 +100,7 @@ void InjectWatchButton(const ActionRequest& request,
   }
   if (SpeaksForActiveTab(sender)) {
     sender.window->InjectWatchButton(url);
-    LOG(INFO) << "PennyloomHTTP: Watch button injection for active tab: "
-              << url;
+    LOG(INFO) << "PennyloomHTTP: Watch button injection for the active tab";
   } else {
     LOG(INFO) << "PennyloomHTTP: Watch button skipped (tab " << sender.tab_index
               << " not active, active=" << ActiveTabIndex(sender.window.get())
@@ -275,11 +273,6 @@ void HandleSetProductPage(const ActionRequest& request) {
   }
   const bool is_product_page = GetBoolMember(request, "isProductPage", false);
   const std::string miner_id = GetStringMember(request, "minerId");
-  std::fprintf(stderr,
-               "PENNYLOOM: HandleTestSetProductPage is_product_page=%d "
-               "miner_id=%s\n",
-               is_product_page, miner_id.c_str());
-  std::fflush(stderr);
   omnibar->SetProductPage(is_product_page);
   omnibar->SetExpeditionState(0, 0, 0);
   if (CefRefPtr<PennyloomTabManager> tabs = window->GetTabManager()) {

@@ -26,8 +26,7 @@ class RefusingRequestHandler : public CefResourceRequestHandler {
       CefRefPtr<CefFrame> frame,
       CefRefPtr<CefRequest> request,
       CefRefPtr<CefCallback> callback) override {
-    LOG(WARNING) << "Refused a web page's request for a product page: "
-                 << request->GetURL().ToString();
+    LOG(WARNING) << "Refused a web page's request for a product page";
     return RV_CANCEL;
   }
 
@@ -187,8 +186,7 @@ bool BaseClientHandler::OnBeforeBrowse(CefRefPtr<CefBrowser> browser,
                                  !frame || frame->IsMain())) {
     // Refused before anything commits: the page the user was on stays, with
     // its own address.
-    LOG(WARNING) << "Refused a web page's navigation to a product page: "
-                 << url;
+    LOG(WARNING) << "Refused a web page's navigation to a product page";
     return true;
   }
   if (message_router_) {

@@ -3,9 +3,15 @@
 #include "include/base/cef_logging.h"
 #include "include/wrapper/cef_helpers.h"
 #include "pennyloom/browser/app/main_context.h"
-#include "pennyloom/browser/test_pages/test_runner.h"
+#include "platform/dialogs.h"
 
 namespace client {
+
+namespace {
+
+constexpr char kMessageTitle[] = "Pennyloom";
+
+}  // namespace
 
 bool ClientDownloadHandler::CanDownload(CefRefPtr<CefBrowser> browser,
                                         const CefString& url,
@@ -32,9 +38,12 @@ void ClientDownloadHandler::OnDownloadUpdated(
     CefRefPtr<CefDownloadItemCallback> callback) {
   CHECK(CefCurrentlyOn(TID_UI));
   if (download_item->IsComplete()) {
-    test_runner::Alert(browser, "File \"" +
-                                    download_item->GetFullPath().ToString() +
-                                    "\" downloaded successfully.");
+    // The browser's own words, titled as such: shown as a page's alert they
+    // would carry the site's name and look like the site's.
+    platform::ShowWindowMessage(
+        browser->GetHost()->GetWindowHandle(), kMessageTitle,
+        "File \"" + download_item->GetFullPath().ToString() +
+            "\" downloaded successfully.");
   }
 }
 

@@ -29,7 +29,7 @@ bool ClientLifeSpanHandler::OnBeforePopup(
   }
   if (BaseClientHandler::IsRefusedPopupTarget(
           target_url, frame ? frame->GetURL().ToString() : std::string())) {
-    LOG(WARNING) << "Refused a web page's popup on " << target_url.ToString();
+    LOG(WARNING) << "Refused a web page's popup";
     return true;
   }
 

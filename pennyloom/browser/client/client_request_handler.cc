@@ -88,7 +88,7 @@ bool ClientRequestHandler::OnOpenURLFromTab(
   }
   if (BaseClientHandler::IsRefusedPopupTarget(
           target_url, frame ? frame->GetURL().ToString() : std::string())) {
-    LOG(WARNING) << "Refused a web page's new tab on " << target_url.ToString();
+    LOG(WARNING) << "Refused a web page's new tab";
     return true;
   }
   // A new tab becomes a new root window; this browser stays where it is.

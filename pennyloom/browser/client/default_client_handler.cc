@@ -42,7 +42,7 @@ bool DefaultClientHandler::OnBeforePopup(
   }
   if (IsRefusedPopupTarget(
           target_url, frame ? frame->GetURL().ToString() : std::string())) {
-    LOG(WARNING) << "Refused a web page's popup on " << target_url.ToString();
+    LOG(WARNING) << "Refused a web page's popup";
     return true;
   }
 

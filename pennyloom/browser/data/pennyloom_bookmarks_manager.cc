@@ -65,7 +65,7 @@ bool PennyloomBookmarksManager::AddBookmark(const std::string& url,
           "PENNYLOOM-BOOKMARKS: Failed to insert bookmark"))) {
     return false;
   }
-  LOG(INFO) << "PENNYLOOM-BOOKMARKS: Added bookmark: " << url;
+  LOG(INFO) << "PENNYLOOM-BOOKMARKS: Added a bookmark";
   return true;
 }
 
@@ -84,7 +84,7 @@ bool PennyloomBookmarksManager::RemoveBookmark(const std::string& url) {
   if (storage->QueuedWriteCount() <= waiting && sqlite3_changes(db) < 1) {
     return false;
   }
-  LOG(INFO) << "PENNYLOOM-BOOKMARKS: Removed bookmark: " << url;
+  LOG(INFO) << "PENNYLOOM-BOOKMARKS: Removed a bookmark";
   return true;
 }
 

@@ -9,7 +9,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -327,10 +326,6 @@ bool PennyloomStorageManager::InitializeForProfile(
     return false;
   }
 
-  fprintf(stderr, "PENNYLOOM-STORAGE: Initializing profile '%s' at %s\n",
-          profile_name_.c_str(), profile_dir.c_str());
-  fflush(stderr);
-
   const std::string db_path = profile_dir + kHistoryDbName;
   const bool opened = OpenOrReplaceHistoryDb(db_path);
   if (!history_db_ || sqlite3_db_readonly(history_db_, "main") == 1) {
@@ -342,8 +337,6 @@ bool PennyloomStorageManager::InitializeForProfile(
     return false;
   }
 
-  fprintf(stderr, "PENNYLOOM-STORAGE: Storage initialized successfully\n");
-  fflush(stderr);
   if (!write_queue_.empty()) {
     ScheduleWriteRetry();
   }

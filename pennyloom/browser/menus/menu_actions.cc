@@ -78,12 +78,10 @@ void ClientAppMenuDelegate::LoadInWindowBrowser(const std::string& url) {
 void ClientAppMenuDelegate::OpenAppPage(const std::string& page) {
   if (CefRefPtr<PennyloomTabManager> tabs = GetActiveTabManager()) {
     tabs->NavigateActiveTab(page);
-    LOG(INFO) << "PENNYLOOM: Navigating to " << page << " via tab manager";
     return;
   }
   if (CefRefPtr<CefBrowser> browser = GetActiveBrowser()) {
     LoadURL(browser, page);
-    LOG(INFO) << "PENNYLOOM: Navigating to " << page << " via root browser";
   }
 }
 
@@ -102,12 +100,12 @@ void ClientAppMenuDelegate::MenuFileNewTab(platform::MenuItem* sender) {
   if (CefRefPtr<ViewsWindow> window = GetActiveViewsWindow()) {
     window->FocusAddress(/*with_dropdown=*/false);
   }
-  LOG(INFO) << "PENNYLOOM: New tab from File menu";
+  LOG(INFO) << "New tab from File menu";
 }
 
 void ClientAppMenuDelegate::MenuFileNewWindow(platform::MenuItem* sender) {
   OpenWindowWithControls(nullptr);
-  LOG(INFO) << "PENNYLOOM: New window from File menu";
+  LOG(INFO) << "New window from File menu";
 }
 
 void ClientAppMenuDelegate::MenuFileNewPrivateWindow(
@@ -115,11 +113,11 @@ void ClientAppMenuDelegate::MenuFileNewPrivateWindow(
   CefRefPtr<CefRequestContext> guest_context =
       PennyloomProfileManager::GetInstance()->GetGuestRequestContext();
   if (!guest_context) {
-    LOG(ERROR) << "PENNYLOOM: Failed to get guest request context";
+    LOG(ERROR) << "Failed to get guest request context";
     return;
   }
   OpenWindowWithControls(guest_context);
-  LOG(INFO) << "PENNYLOOM: Created private window from File menu";
+  LOG(INFO) << "Created private window from File menu";
 }
 
 void ClientAppMenuDelegate::MenuFileCloseWindow(platform::MenuItem* sender) {
@@ -139,7 +137,7 @@ void ClientAppMenuDelegate::MenuFileCloseTab(platform::MenuItem* sender) {
 void ClientAppMenuDelegate::MenuFilePrint(platform::MenuItem* sender) {
   if (CefRefPtr<CefBrowser> browser = GetPageTarget()) {
     browser->GetHost()->Print();
-    LOG(INFO) << "PENNYLOOM: Print requested";
+    LOG(INFO) << "Print requested";
   }
 }
 
@@ -155,9 +153,9 @@ void ClientAppMenuDelegate::ShowSignInModal(const std::string& mode) {
   const bool create = mode == "create";
   CefRefPtr<ViewsWindow> views_window = GetActiveViewsWindow();
   if (!views_window) {
-    LOG(WARNING) << (create ? "PENNYLOOM: No active window for create "
+    LOG(WARNING) << (create ? "No active window for create "
                               "account modal"
-                            : "PENNYLOOM: No active window for sign-in modal");
+                            : "No active window for sign-in modal");
     return;
   }
   CefRefPtr<CefWindow> window = views_window->GetWindow();
@@ -165,21 +163,21 @@ void ClientAppMenuDelegate::ShowSignInModal(const std::string& mode) {
   CefRefPtr<CefRequestContext> context =
       ModalRequestContext(sidebar, sidebar && sidebar->IsValid());
   if (!window || !context) {
-    LOG(WARNING) << (create ? "PENNYLOOM: Missing window or request context "
+    LOG(WARNING) << (create ? "Missing window or request context "
                               "for create account modal"
-                            : "PENNYLOOM: Missing window or request context "
+                            : "Missing window or request context "
                               "for sign-in modal");
     return;
   }
   PennyloomAuthModal::Show(window, sidebar, context, mode);
-  LOG(INFO) << (create ? "PENNYLOOM: Showing native create account modal"
-                       : "PENNYLOOM: Showing native sign-in modal");
+  LOG(INFO) << (create ? "Showing native create account modal"
+                       : "Showing native sign-in modal");
 }
 
 void ClientAppMenuDelegate::MenuFileSignOut(platform::MenuItem* sender) {
   CefRefPtr<ViewsWindow> window = GetActiveViewsWindow();
   if (!window) {
-    LOG(WARNING) << "PENNYLOOM: No active window for sign-out";
+    LOG(WARNING) << "No active window for sign-out";
     return;
   }
   CefRefPtr<PennyloomSidebar> sidebar = GetActiveSidebar();
@@ -188,7 +186,7 @@ void ClientAppMenuDelegate::MenuFileSignOut(platform::MenuItem* sender) {
       browser->GetMainFrame()->ExecuteJavaScript(
           "window.postMessage({ id: 'sign-out' }, '*');", "pennyloom://app/",
           0);
-      LOG(INFO) << "PENNYLOOM: Sent sign-out message to sidebar";
+      LOG(INFO) << "Sent sign-out message to sidebar";
     }
   }
   window->SetAuthState(false);
@@ -262,7 +260,7 @@ void ClientAppMenuDelegate::MenuHistoryItemClicked(platform::MenuItem* sender) {
   }
   const std::string& url = *sender->represented_object();
   if (!IsLoadableHistoryURL(url)) {
-    LOG(WARNING) << "PENNYLOOM: History item not loaded: " << url;
+    LOG(WARNING) << "A history item's address cannot be loaded";
     return;
   }
   if (CefRefPtr<PennyloomTabManager> tabs = GetActiveTabManager()) {
@@ -281,7 +279,7 @@ void ClientAppMenuDelegate::MenuWatchingAdd(platform::MenuItem* sender) {
   }
   const std::string identifier = window->GetActiveTabIdentifierProduct();
   if (identifier.empty()) {
-    LOG(WARNING) << "PENNYLOOM: No product identifier for Watch This Product";
+    LOG(WARNING) << "No product identifier for Watch This Product";
     return;
   }
   ShowWatchedProductModal("products/" + identifier, window->GetLastTitle(),
@@ -302,7 +300,6 @@ void ClientAppMenuDelegate::MenuWatchingSearchItemClicked(
       kSearchPagePrefix + CefURIEncode(include, false).ToString();
   if (CefRefPtr<PennyloomTabManager> tabs = GetActiveTabManager()) {
     tabs->NavigateActiveTab(url);
-    LOG(INFO) << "PENNYLOOM: Navigating to search: " << include;
     return;
   }
   LoadInWindowBrowser(url);
@@ -322,7 +319,7 @@ void ClientAppMenuDelegate::MenuWatchingProductItemClicked(
     }
   }
   if (!GetActiveViewsWindow()) {
-    LOG(WARNING) << "PENNYLOOM: No active window for watched product modal";
+    LOG(WARNING) << "No active window for watched product modal";
     return;
   }
   ShowWatchedProductModal(path, title, /*from_watching_list=*/true);
@@ -339,16 +336,12 @@ void ClientAppMenuDelegate::ShowWatchedProductModal(const std::string& path,
       ModalRequestContext(sidebar, sidebar && sidebar->GetBrowser());
   if (!window || !context) {
     if (from_watching_list) {
-      LOG(WARNING) << "PENNYLOOM: Missing window or request context for "
+      LOG(WARNING) << "Missing window or request context for "
                       "watched product modal";
     }
     return;
   }
   PennyloomWatchedProductModal::Show(window, sidebar, context, path, title);
-  LOG(INFO) << (from_watching_list
-                    ? "PENNYLOOM: Showing watched product settings modal for: "
-                    : "PENNYLOOM: Showing watched product modal for: ")
-            << path;
 }
 
 // Tabs menu.

@@ -1,7 +1,6 @@
 #include "pennyloom/browser/omnibar/pennyloom_omnibar_dropdown_html.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <utility>
 
 #include "include/base/cef_logging.h"
@@ -27,9 +26,6 @@ void PennyloomOmnibarDropdownHtml::Initialize(
   CreateBrowserView(client, kDropdownUrl, settings, request_context);
   browser_view_->SetVisible(false);
   visible_ = false;
-  fprintf(stderr,
-          "PENNYLOOM: PennyloomOmnibarDropdownHtml::Initialize - BrowserView "
-          "created (hidden)\n");
 }
 
 void PennyloomOmnibarDropdownHtml::Destroy() {
@@ -60,8 +56,6 @@ void PennyloomOmnibarDropdownHtml::ShowWithSuggestions(
   browser_view_->SetVisible(true);
   visible_ = true;
   RelayoutParent(true);
-  fprintf(stderr, "PENNYLOOM: Dropdown shown with %d suggestions, height=%d\n",
-          count, height_);
 }
 
 void PennyloomOmnibarDropdownHtml::Hide() {
@@ -73,7 +67,6 @@ void PennyloomOmnibarDropdownHtml::Hide() {
   visible_ = false;
   height_ = 0;
   RelayoutParent(false);
-  fprintf(stderr, "PENNYLOOM: Dropdown hidden\n");
 }
 
 void PennyloomOmnibarDropdownHtml::RelayoutParent(bool parent_visible) {

@@ -1,7 +1,5 @@
 #include "pennyloom/browser/omnibar/pennyloom_omnibar_html.h"
 
-#include <cstdio>
-
 #include "include/base/cef_logging.h"
 #include "include/cef_parser.h"
 #include "include/wrapper/cef_helpers.h"
@@ -76,9 +74,6 @@ void PennyloomOmnibarHtml::Initialize(
     CefRefPtr<CefRequestContext> request_context) {
   LOG(INFO) << "PennyloomOmnibarHtml: Initializing with URL: " << kOmnibarUrl;
   CreateBrowserView(client, kOmnibarUrl, settings, request_context);
-  fprintf(stderr,
-          "PENNYLOOM: PennyloomOmnibarHtml::Initialize - BrowserView "
-          "created\n");
 }
 
 void PennyloomOmnibarHtml::Destroy() {
@@ -176,9 +171,6 @@ void PennyloomOmnibarHtml::SyncState() {
   CefRefPtr<CefBrowser> browser = browser_view_->GetBrowser();
   CefRefPtr<CefFrame> frame = browser ? browser->GetMainFrame() : nullptr;
   if (!frame) {
-    fprintf(stderr, "PENNYLOOM: SyncState SKIPPED - browser=%p frame=%p\n",
-            static_cast<void*>(browser.get()), static_cast<void*>(frame.get()));
-    fflush(stderr);
     return;
   }
   frame->ExecuteJavaScript(

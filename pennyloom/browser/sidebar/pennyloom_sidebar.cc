@@ -115,7 +115,6 @@ void PennyloomSidebar::SendNavigateMessage(const std::string& url,
       "',\n"
       "  medium: 'browse'\n"
       "}, '*');\n");
-  LOG(INFO) << "PennyloomSidebar: Navigate message sent for URL: " << url;
 }
 
 void PennyloomSidebar::SendURLChangedMessage(const std::string& url) {

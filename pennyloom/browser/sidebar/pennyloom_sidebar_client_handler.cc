@@ -1,30 +1,8 @@
 #include "pennyloom/browser/sidebar/pennyloom_sidebar_client_handler.h"
-#include "shared/common/string_util.h"
-
-#include <cstdio>
 
 #include "include/wrapper/cef_helpers.h"
 
 namespace client {
-
-namespace {
-
-const char* LevelName(cef_log_severity_t level) {
-  switch (level) {
-    case LOGSEVERITY_VERBOSE:
-      return "DEBUG";
-    case LOGSEVERITY_INFO:
-      return "INFO";
-    case LOGSEVERITY_WARNING:
-      return "WARN";
-    case LOGSEVERITY_ERROR:
-      return "ERROR";
-    default:
-      return "Unknown";
-  }
-}
-
-}  // namespace
 
 SidebarClientHandler::SidebarClientHandler()
     : DefaultClientHandler(/*use_alloy_style=*/true) {}
@@ -46,10 +24,10 @@ bool SidebarClientHandler::OnConsoleMessage(CefRefPtr<CefBrowser> browser,
                                             const CefString& source,
                                             int line) {
   CEF_REQUIRE_UI_THREAD();
-  fprintf(stderr, "PENNYLOOM-JS [%s]: %s (source: %s:%d)\n", LevelName(level),
-          TextForLog(message.ToString()).c_str(),
-          TextForLog(source.ToString()).c_str(), line);
-  return false;
+  // The web application's messages are its developers' business: they go
+  // neither to the log (the engine's own line would name the page's
+  // address) nor to the window's console file.
+  return true;
 }
 
 bool SidebarClientHandler::OnPreKeyEvent(CefRefPtr<CefBrowser> browser,

@@ -45,12 +45,11 @@ void PennyloomWatchedProductModal::Show(
     LOG(ERROR) << kLogPrefix << "path_product is required";
     return;
   }
-  LOG(INFO) << kLogPrefix << "Creating modal for product: " << path_product;
+  LOG(INFO) << kLogPrefix << "Creating modal for a product";
   CefRefPtr<PennyloomWatchedProductModal> modal =
       new PennyloomWatchedProductModal(parent_window, sidebar, request_context,
                                        path_product, title);
   const std::string url = BuildModalURL(path_product, title);
-  LOG(INFO) << kLogPrefix << "Loading URL: " << url;
   OpenAsCurrent(g_current_watched_product_modal, modal, url);
 }
 

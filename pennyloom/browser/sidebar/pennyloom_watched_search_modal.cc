@@ -41,12 +41,10 @@ void PennyloomWatchedSearchModal::Show(
     LOG(ERROR) << kLogPrefix << "Cannot show without parent window";
     return;
   }
-  LOG(INFO) << kLogPrefix << "Creating modal for query: " << query;
   CefRefPtr<PennyloomWatchedSearchModal> modal =
       new PennyloomWatchedSearchModal(parent_window, sidebar, request_context,
                                       query, path_search);
   const std::string url = BuildModalURL(query, path_search);
-  LOG(INFO) << kLogPrefix << "Loading URL: " << url;
   OpenAsCurrent(g_current_watched_search_modal, modal, url);
 }
 

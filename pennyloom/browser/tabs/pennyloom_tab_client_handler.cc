@@ -1,7 +1,5 @@
 #include "pennyloom/browser/tabs/pennyloom_tab_client_handler.h"
 
-#include <cstdio>
-
 #include "include/base/cef_callback.h"
 #include "include/base/cef_logging.h"
 #include "include/cef_task.h"
@@ -90,12 +88,8 @@ bool PennyloomTabClientHandler::OnBeforePopup(
     return false;
   }
   const std::string url = target_url;
-  fprintf(stderr,
-          "PENNYLOOM-DBG: OnBeforePopup intercepted → new tab for url=%s "
-          "disposition=%d\n",
-          url.c_str(), target_disposition);
   if (!IsAllowedTargetUrl(url, frame)) {
-    LOG(WARNING) << "PennyloomTabClientHandler: Refused a popup on " << url;
+    LOG(WARNING) << "PennyloomTabClientHandler: Refused a popup";
     return true;
   }
   // The engine's own new page becomes the tab, so that window.opener, the
@@ -120,12 +114,8 @@ bool PennyloomTabClientHandler::OnOpenURLFromTab(
     return false;
   }
   const std::string url = target_url;
-  fprintf(stderr,
-          "PENNYLOOM-DBG: OnOpenURLFromTab intercepted → new tab for url=%s "
-          "disposition=%d\n",
-          url.c_str(), target_disposition);
   if (!IsAllowedTargetUrl(url, frame)) {
-    LOG(WARNING) << "PennyloomTabClientHandler: Refused a new tab on " << url;
+    LOG(WARNING) << "PennyloomTabClientHandler: Refused a new tab";
     return true;
   }
   const int index =
@@ -194,8 +184,6 @@ cef_return_value_t PennyloomTabClientHandler::OnBeforeResourceLoad(
       const std::string page_url =
           main_frame ? main_frame->GetURL().ToString() : std::string();
       if (blocker->ShouldBlockRequest(request_url, page_url)) {
-        fprintf(stderr, "PENNYLOOM-CONTENT-BLOCKER: Blocked %s on %s\n",
-                request_url.c_str(), page_url.c_str());
         return RV_CANCEL;
       }
     }
@@ -243,10 +231,14 @@ bool PennyloomTabClientHandler::OnConsoleMessage(CefRefPtr<CefBrowser> browser,
                                                  const CefString& message,
                                                  const CefString& source,
                                                  int line) {
-  fprintf(stderr, "PENNYLOOM-JS-TAB [%s]: %s (source: %s:%d)\n",
-          ConsoleLevelLabel(level), TextForLog(message.ToString()).c_str(),
-          TextForLog(source.ToString()).c_str(), line);
-  return false;
+  // A page's own words, cut and escaped; its address stays out of the log,
+  // and a private window's pages say nothing at all.
+  if (!tab_manager_->IsOffTheRecord()) {
+    LOG(INFO) << "PENNYLOOM-JS-TAB [" << ConsoleLevelLabel(level)
+              << "]: " << TextForLog(message.ToString());
+  }
+  // Handled: the engine's own line would name the page's address.
+  return true;
 }
 
 CefRefPtr<CefFindHandler> PennyloomTabClientHandler::GetFindHandler() {
@@ -293,7 +285,6 @@ bool PennyloomTabClientHandler::RunTabShortcut(int command_id) {
 
   switch (command_id) {
     case commands::kNewTab: {
-      fprintf(stderr, "PENNYLOOM-DBG: Intercepted Cmd+T - creating new tab\n");
       const int index = tab_manager_->CreateTab(kStartPageUrl, -1);
       if (index >= 0) {
         tab_manager_->ActivateTab(index);
@@ -306,25 +297,20 @@ bool PennyloomTabClientHandler::RunTabShortcut(int command_id) {
       tab_manager_->FocusOmnibar(/*with_dropdown=*/true);
       return true;
     case commands::kCloseTab:
-      fprintf(stderr, "PENNYLOOM-DBG: Intercepted Cmd+W - closing tab\n");
       if (active >= 0) {
         tab_manager_->CloseTab(active);
       }
       return true;
     case commands::kToggleSidebar:
-      fprintf(stderr, "PENNYLOOM-DBG: Intercepted Cmd+Shift+S\n");
       tab_manager_->ToggleSidebar();
       return true;
     case commands::kNextTab:
-      fprintf(stderr, "PENNYLOOM-DBG: Intercepted next tab\n");
       activate_step(1);
       return true;
     case commands::kPreviousTab:
-      fprintf(stderr, "PENNYLOOM-DBG: Intercepted previous tab\n");
       activate_step(-1);
       return true;
     case commands::kSelectLastTab:
-      fprintf(stderr, "PENNYLOOM-DBG: Intercepted Cmd+9 - last tab\n");
       if (count > 0) {
         tab_manager_->ActivateTab(count - 1);
       }
@@ -335,8 +321,6 @@ bool PennyloomTabClientHandler::RunTabShortcut(int command_id) {
   if (command_id >= commands::kSelectTab1 &&
       command_id <= commands::kSelectTab8) {
     const int index = command_id - commands::kSelectTab1;
-    fprintf(stderr, "PENNYLOOM-DBG: Intercepted Cmd+%d - switching to tab %d\n",
-            index + 1, index);
     if (index < count) {
       tab_manager_->ActivateTab(index);
     }

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdarg>
-#include <cstdio>
 #include <utility>
 
 #include "include/base/cef_callback.h"
@@ -50,14 +48,6 @@ std::string TruncateTitle(std::string title) {
   return title + "...";
 }
 
-void Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void Trace(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  vfprintf(stderr, format, args);
-  va_end(args);
-}
-
 }  // namespace
 
 // Hands a downloaded favicon to the manager, which it keeps alive until
@@ -101,11 +91,10 @@ void PennyloomTabManager::Initialize(
 
 int PennyloomTabManager::CreateTab(std::string url, int index) {
   CEF_REQUIRE_UI_THREAD();
-  Trace("PENNYLOOM-DBG: CreateTab ENTER url=%s\n", url.c_str());
   if (!browser_container_) {
-    Trace("PENNYLOOM-DBG: CreateTab ERROR - browser_container_ is null!\n");
     return -1;
   }
+  LOG(INFO) << "PennyloomTabManager: Created a tab";
 
   TabState state;
   state.url = url;
@@ -142,15 +131,11 @@ void PennyloomTabManager::AttachView(CefRefPtr<CefBrowserView> view) {
 void PennyloomTabManager::ActivateTab(int index) {
   CEF_REQUIRE_UI_THREAD();
   if (!IsValidIndex(index)) {
-    Trace("PENNYLOOM-DBG: ActivateTab invalid index\n");
     return;
   }
   if (index == active_tab_index_) {
-    Trace("PENNYLOOM-DBG: ActivateTab already active\n");
     return;
   }
-  Trace("PENNYLOOM-DBG: ActivateTab set active_tab_index_=%d (was %d)\n", index,
-        active_tab_index_);
   active_tab_index_ = index;
   UpdateBrowserViewVisibility();
 
@@ -270,7 +255,6 @@ bool PennyloomTabManager::IsOffTheRecord() const {
 void PennyloomTabManager::CloseTab(int index) {
   CEF_REQUIRE_UI_THREAD();
   if (!IsValidIndex(index)) {
-    Trace("PENNYLOOM-DBG: CloseTab INVALID INDEX\n");
     LOG(WARNING) << "PennyloomTabManager: Invalid tab index: " << index;
     return;
   }
@@ -335,7 +319,6 @@ int PennyloomTabManager::ReopenClosedTab() {
   CEF_REQUIRE_UI_THREAD();
   ClosedTabEntry entry;
   if (!PennyloomHistoryManager::GetInstance()->PopClosedTab(&entry)) {
-    Trace("PENNYLOOM-DBG: ReopenClosedTab - no closed tabs in history\n");
     return -1;
   }
   const int index = CreateTab(entry.url, -1);
@@ -544,11 +527,6 @@ void PennyloomTabManager::OnAfterCreated(CefRefPtr<CefBrowser> browser) {
       state.browser_id = id;
       browser_views_[id] = state.browser_view;
       UpdateBrowserViewVisibility();
-    } else {
-      Trace(
-          "PENNYLOOM-DBG: OnAfterCreated tab %zu already has browser_id=%d, "
-          "skipping\n",
-          i, state.browser_id);
     }
     return;
   }
@@ -598,14 +576,6 @@ void PennyloomTabManager::OnTitleChange(CefRefPtr<CefBrowser> browser,
   const int id = browser->GetIdentifier();
   const int index = FindTabIndexByBrowserId(id);
   if (index < 0) {
-    Trace(
-        "PENNYLOOM-DBG: TabManager::OnTitleChange tab NOT FOUND for "
-        "browser_id=%d\n",
-        id);
-    for (size_t i = 0; i < tabs_.size(); ++i) {
-      Trace("PENNYLOOM-DBG:   tab[%zu] browser_id=%d\n", i,
-            tabs_[i].browser_id);
-    }
     return;
   }
   TitleUntitledVisit(id, tabs_[index].url, title);

@@ -1,7 +1,5 @@
 #include "pennyloom/browser/tabs/pennyloom_tab_strip_client_handler.h"
 
-#include <cstdio>
-
 #include "include/views/cef_browser_view.h"
 #include "include/wrapper/cef_helpers.h"
 #include "pennyloom/browser/window/views_window.h"
@@ -33,10 +31,6 @@ void PennyloomTabStripClientHandler::OnDraggableRegionsChanged(
     CefRefPtr<CefFrame> frame,
     const std::vector<CefDraggableRegion>& regions) {
   CEF_REQUIRE_UI_THREAD();
-  fprintf(stderr,
-          "PENNYLOOM-DBG: TabStripClientHandler::OnDraggableRegionsChanged - "
-          "%zu regions\n",
-          regions.size());
   owner_window_->SetDraggableRegions(regions,
                                      CefBrowserView::GetForBrowser(browser));
 }

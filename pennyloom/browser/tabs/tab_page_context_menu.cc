@@ -1,7 +1,5 @@
 #include "pennyloom/browser/tabs/tab_page_context_menu.h"
 
-#include <cstdio>
-
 #include "pennyloom/browser/blocker/pennyloom_content_blocker.h"
 #include "pennyloom/browser/commands/command_table.h"
 #include "pennyloom/browser/tabs/pennyloom_tab_manager.h"
@@ -78,9 +76,6 @@ void ToggleSiteBlocking(CefRefPtr<CefBrowser> browser) {
   }
   const bool was_enabled = blocker->IsSiteEnabled(domain);
   blocker->SetSiteEnabled(domain, !was_enabled);
-  std::fprintf(stderr, "PENNYLOOM-CONTENT-BLOCKER: %s blocking for %s\n",
-               was_enabled ? "Disabled" : "Enabled", domain.c_str());
-  std::fflush(stderr);
   browser->Reload();
 }
 

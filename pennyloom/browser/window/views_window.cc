@@ -26,8 +26,6 @@ namespace client {
 
 namespace {
 
-using views_window_util::Trace;
-
 // Parts of a normal window that a switch turns off.
 const char kDisableTabs[] = "disable-tabs";
 const char kDisableSidebar[] = "disable-sidebar";
@@ -408,23 +406,14 @@ void ViewsWindow::OnWindowCreated(CefRefPtr<CefWindow> window) {
 
   if (with_sidebar_) {
     pennyloom_colossix::RegisterSchemeHandlerFactory(request_context_);
-    Trace(
-        "PENNYLOOM-DBG: Sidebar system initialized (per-tab sidebars created "
-        "on tab creation)\n");
   }
 
-  Trace("PENNYLOOM-DBG: with_tabs_=%d\n", with_tabs_);
   if (with_tabs_) {
-    Trace("PENNYLOOM-DBG: Creating tab manager\n");
     tab_manager_ = new PennyloomTabManager(this);
-    Trace("PENNYLOOM-DBG: Adding observer\n");
     tab_manager_->AddObserver(this);
-    Trace("PENNYLOOM-DBG: Tab manager initialized\n");
-    Trace("PENNYLOOM-DBG: Creating HTML tab strip\n");
     tab_strip_html_ = new PennyloomTabStripHtml(this, tab_manager_.get());
     tab_strip_html_->Initialize(new PennyloomTabStripClientHandler(this),
                                 CefBrowserSettings(), request_context_);
-    Trace("PENNYLOOM-DBG: HTML tab strip initialized\n");
   }
   // The HTML omnibar replaces the native toolbar of a tabbed window; a
   // window without tabs keeps the native location bar.
@@ -443,9 +432,7 @@ void ViewsWindow::OnWindowCreated(CefRefPtr<CefWindow> window) {
     // first page does not wait for it.
     omnibar_dropdown_html_ = new PennyloomOmnibarDropdownHtml(this);
   }
-  Trace("PENNYLOOM-DBG: with_controls_=%d\n", with_controls_);
   if (with_controls_) {
-    Trace("PENNYLOOM-DBG: Calling AddBrowserView\n");
     AddBrowserView();
     keys_->AddAccelerators();
     if (delegate_->GetInitialShowState() == CEF_SHOW_STATE_FULLSCREEN) {
@@ -672,26 +659,14 @@ cef_runtime_style_t ViewsWindow::GetWindowRuntimeStyle() {
 
 void ViewsWindow::OnWindowChanged(CefRefPtr<CefView> view, bool added) {
   const int view_id = view->GetID();
-  Trace(
-      "PENNYLOOM-DBG: OnWindowChanged view_id=%d added=%d ID_BROWSER_VIEW=%d\n",
-      view_id, added, ID_BROWSER_VIEW);
   if (view_id != ID_BROWSER_VIEW) {
-    Trace("PENNYLOOM-DBG: OnWindowChanged skipping non-browser view\n");
     return;
   }
 
   if (added) {
-    Trace(
-        "PENNYLOOM-DBG: OnWindowChanged browser view added "
-        "with_controls_=%d\n",
-        with_controls_);
     if (with_controls_) {
-      Trace("PENNYLOOM-DBG: OnWindowChanged calling AddControls\n");
       AddControls();
-      Trace("PENNYLOOM-DBG: OnWindowChanged AddControls done\n");
     }
-    Trace("PENNYLOOM-DBG: OnWindowChanged with_overlay_controls_=%d\n",
-          with_overlay_controls_);
     if (with_overlay_controls_) {
       AddOverlayControls();
     }

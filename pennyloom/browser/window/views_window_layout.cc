@@ -15,8 +15,6 @@ namespace client {
 
 namespace {
 
-using views_window_util::Trace;
-
 const char kMenuIcon[] = "menu_icon";
 
 // The overlay browser floats this far in from each edge of the window.
@@ -41,12 +39,10 @@ void MakeButtonsSameSize(
 }  // namespace
 
 void ViewsWindow::AddBrowserView() {
-  Trace("PENNYLOOM-DBG: AddBrowserView ENTER\n");
   CefBoxLayoutSettings window_layout_settings;
   window_layout_settings.horizontal = false;
   window_layout_settings.between_child_spacing = 2;
   window_layout_ = window_->SetToBoxLayout(window_layout_settings);
-  Trace("PENNYLOOM-DBG: AddBrowserView window layout set\n");
 
   // A tabbed window with the HTML omnibar takes in its content panel first,
   // so that the first tab's browser is made, and its page starts loading,
@@ -74,14 +70,10 @@ void ViewsWindow::AddBrowserView() {
     return row;
   };
   if (with_tabs_ && tab_strip_html_ && tab_strip_html_->GetBrowserView()) {
-    Trace("PENNYLOOM-DBG: AddBrowserView adding HTML tab strip\n");
     add_row(tab_strip_html_->GetBrowserView());
-    Trace("PENNYLOOM-DBG: AddBrowserView HTML tab strip added to window\n");
   }
   if (omnibar_html_ && omnibar_dropdown_html_) {
-    Trace("PENNYLOOM-DBG: AddBrowserView adding HTML omnibar\n");
     add_row(omnibar_html_->GetBrowserView());
-    Trace("PENNYLOOM-DBG: AddBrowserView HTML omnibar added to window\n");
     // The dropdown's panel stays hidden until suggestions are shown; while
     // shown it takes room and pushes the content down. The dropdown's view
     // joins it when made (after the first tab's page has loaded).
@@ -105,8 +97,6 @@ void ViewsWindow::AddBrowserView() {
     AddContentPanel();
   }
   window_layout_->SetFlexForView(content_panel_, 1);
-  Trace("PENNYLOOM-DBG: AddBrowserView flex set\n");
-  Trace("PENNYLOOM-DBG: AddBrowserView DONE\n");
 }
 
 void ViewsWindow::AddContentPanel() {
@@ -116,10 +106,7 @@ void ViewsWindow::AddContentPanel() {
   CefRefPtr<CefBoxLayout> content_layout =
       content_panel_->SetToBoxLayout(row_settings);
 
-  Trace("PENNYLOOM-DBG: AddBrowserView with_tabs_=%d tab_manager_=%s\n",
-        with_tabs_, with_tabs_ ? "valid" : "null");
   if (with_tabs_ && tab_manager_) {
-    Trace("PENNYLOOM-DBG: AddBrowserView Creating browser container\n");
     CefBoxLayoutSettings column_settings;
     column_settings.horizontal = false;
     CefRefPtr<CefPanel> browser_container = CefPanel::CreatePanel(nullptr);
@@ -129,33 +116,21 @@ void ViewsWindow::AddContentPanel() {
     container_layout->SetFlexForView(browser_view_, 0);
     // The tabs show the pages; the own browser keeps no room of its own.
     browser_view_->SetVisible(false);
-    Trace("PENNYLOOM-DBG: AddBrowserView browser_view_ added for toolbar\n");
     tabs_container_ = CefPanel::CreatePanel(nullptr);
     tabs_container_->SetToBoxLayout(column_settings);
     browser_container->AddChildView(tabs_container_);
     container_layout->SetFlexForView(tabs_container_, 1);
     content_panel_->AddChildView(browser_container);
     content_layout->SetFlexForView(browser_container, 1);
-    Trace(
-        "PENNYLOOM-DBG: AddBrowserView browser container created and added\n");
 
-    Trace("PENNYLOOM-DBG: AddBrowserView checking with_sidebar_=%d\n",
-          with_sidebar_);
     if (with_sidebar_) {
       sidebars_->AddContainer(content_panel_, content_layout, "");
     }
 
-    Trace("PENNYLOOM-DBG: AddBrowserView Calling tab_manager_->Initialize\n");
     tab_manager_->Initialize(tabs_container_, client_, request_context_);
-    Trace("PENNYLOOM-DBG: AddBrowserView tab_manager_ initialized\n");
 
-    Trace("PENNYLOOM-DBG: AddBrowserView Getting initial URL\n");
     const std::string first_url = FirstTabUrl();
-    Trace("PENNYLOOM-DBG: AddBrowserView Calling CreateTab url=%s\n",
-          first_url.c_str());
     tab_manager_->CreateTab(first_url, -1);
-    Trace("PENNYLOOM-DBG: AddBrowserView CreateTab returned\n");
-    Trace("PENNYLOOM-DBG: AddBrowserView tab manager setup done\n");
   } else {
     content_panel_->AddChildView(browser_view_);
     content_layout->SetFlexForView(browser_view_, 1);
@@ -164,11 +139,9 @@ void ViewsWindow::AddContentPanel() {
     }
   }
 
-  Trace("PENNYLOOM-DBG: AddBrowserView adding content panel to window\n");
   // Attaching the own browser view reaches OnWindowChanged(), which builds
   // the controls.
   window_->AddChildView(content_panel_);
-  Trace("PENNYLOOM-DBG: AddBrowserView content panel added\n");
 }
 
 std::string ViewsWindow::FirstTabUrl() {
@@ -190,14 +163,8 @@ std::string ViewsWindow::FirstTabUrl() {
 void ViewsWindow::AddControls() {
   if (chrome_toolbar_type_ == CEF_CTT_NORMAL) {
     toolbar_ = browser_view_->GetChromeToolbar();
-    if (toolbar_) {
-      Trace("PENNYLOOM-DBG: AddControls got Chrome toolbar\n");
-      if (with_tabs_) {
-        browser_view_->SetVisible(false);
-        Trace("PENNYLOOM-DBG: AddControls hid browser_view_ (tabs enabled)\n");
-      }
-    } else {
-      Trace("PENNYLOOM-DBG: AddControls Chrome toolbar is NULL\n");
+    if (toolbar_ && with_tabs_) {
+      browser_view_->SetVisible(false);
     }
   }
 
@@ -307,9 +274,6 @@ CefRefPtr<CefView> ViewsWindow::CreateLocationBar() {
 
   if (chrome_toolbar_type_ == CEF_CTT_LOCATION) {
     location_bar_ = browser_view_->GetChromeToolbar();
-    if (location_bar_) {
-      Trace("PENNYLOOM-DBG: CreateLocationBar got Chrome location bar\n");
-    }
   }
   if (!location_bar_) {
     CefRefPtr<CefTextfield> textfield = CefTextfield::CreateTextfield(this);
@@ -370,17 +334,12 @@ void ViewsWindow::AddOverlayBrowser() {
 }
 
 void ViewsWindow::AddOverlayControls() {
-  Trace("PENNYLOOM-DBG: OnWindowChanged creating overlay controls\n");
   overlay_controls_ =
       new ViewsOverlayControls(!with_standard_buttons_, use_bottom_controls_);
-  Trace("PENNYLOOM-DBG: OnWindowChanged calling CreateMenuButton\n");
   CefRefPtr<CefMenuButton> menu_button = CreateMenuButton();
-  Trace("PENNYLOOM-DBG: OnWindowChanged calling CreateLocationBar\n");
   CefRefPtr<CefView> location_bar = CreateLocationBar();
-  Trace("PENNYLOOM-DBG: OnWindowChanged initializing overlay_controls_\n");
   overlay_controls_->Initialize(window_, menu_button, location_bar,
                                 chrome_toolbar_type_ != CEF_CTT_NONE);
-  Trace("PENNYLOOM-DBG: OnWindowChanged overlay_controls_ initialized\n");
   if (omnibar_) {
     omnibar_->SetAddress(start_url_);
   }

@@ -10,28 +10,22 @@
 
 namespace client {
 
-using views_window_util::Trace;
-
 ViewsWindowOmnibar::ViewsWindowOmnibar(ViewsWindow& owner) : owner_(owner) {}
 
 void ViewsWindowOmnibar::OnNavigate(const std::string& url) {
   CEF_REQUIRE_UI_THREAD();
-  Trace("PENNYLOOM-DBG: OnOmnibarNavigate url=%s\n", url.c_str());
   owner_.LoadInActiveBrowser(url);
 }
 
 void ViewsWindowOmnibar::OnSearch(const std::string& query) {
   CEF_REQUIRE_UI_THREAD();
-  Trace("PENNYLOOM-DBG: OnOmnibarSearch query=%s\n", query.c_str());
   const std::string address =
       "pennyloom://search/?q=" + CefURIEncode(query, false).ToString();
-  Trace("PENNYLOOM-DBG: OnOmnibarSearch navigating to: %s\n", address.c_str());
   owner_.LoadInActiveBrowser(address);
 }
 
 void ViewsWindowOmnibar::OnAction(const std::string& action_id) {
   CEF_REQUIRE_UI_THREAD();
-  Trace("PENNYLOOM-DBG: OnOmnibarAction action_id=%s\n", action_id.c_str());
   if (action_id == "toggle-sidebar") {
     owner_.ToggleSidebar();
   } else if (action_id == "sign-in" && owner_.with_sidebar_) {
@@ -43,7 +37,6 @@ void ViewsWindowOmnibar::OnAction(const std::string& action_id) {
 
 void ViewsWindowOmnibar::OnExpeditionClicked() {
   CEF_REQUIRE_UI_THREAD();
-  Trace("PENNYLOOM-DBG: OnOmnibarExpeditionClicked - toggling sidebar\n");
   if (!owner_.IsOnInternalPage()) {
     owner_.ToggleSidebar();
   }
@@ -51,7 +44,6 @@ void ViewsWindowOmnibar::OnExpeditionClicked() {
 
 void ViewsWindowOmnibar::OnFocusChanged(bool focused) {
   CEF_REQUIRE_UI_THREAD();
-  Trace("PENNYLOOM-DBG: OnOmnibarFocusChanged focused=%d\n", focused);
 }
 
 void ViewsWindowOmnibar::ShowDropdown(const std::string& suggestions_json,
@@ -110,7 +102,6 @@ void ViewsWindowOmnibar::MakeDropdown() {
     dropdown->OnPageLoaded(browser);
   });
   dropdown->Initialize(client, CefBrowserSettings(), owner_.request_context_);
-  Trace("PENNYLOOM-DBG: HTML omnibar dropdown initialized\n");
   AttachDropdownView();
 }
 
@@ -125,8 +116,6 @@ void ViewsWindowOmnibar::AttachDropdownView() {
   }
   // In a row of the window, the view's browser is made at once.
   views_style::AddFlexibleChildView(row, view);
-  Trace(
-      "PENNYLOOM-DBG: AddBrowserView HTML omnibar dropdown added to window\n");
 }
 
 void ViewsWindowOmnibar::FocusAddress(bool with_dropdown) {

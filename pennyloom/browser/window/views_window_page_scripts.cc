@@ -10,7 +10,6 @@ namespace client {
 
 using views_window_util::KeyAfterMove;
 using views_window_util::Rekey;
-using views_window_util::Trace;
 
 ViewsWindowPageScripts::ViewsWindowPageScripts(ViewsWindow& owner)
     : owner_(owner) {}
@@ -28,7 +27,6 @@ void ViewsWindowPageScripts::RemoveExpeditionOverlay() {
   if (CefRefPtr<CefFrame> frame = GetActiveMainFrame()) {
     frame->ExecuteJavaScript(expedition_page_scripts::RemoveOverlayScript(),
                              frame->GetURL(), 0);
-    Trace("PENNYLOOM: RemoveExpeditionOverlay\n");
   }
   if (ExpeditionStateCache* state = ActiveTabPageState()) {
     state->overlay_injected = false;
@@ -49,7 +47,6 @@ void ViewsWindowPageScripts::InjectWatchButton(const std::string& url) {
   }
   frame->ExecuteJavaScript(expedition_page_scripts::WatchButtonScript(url),
                            frame->GetURL(), 0);
-  LOG(INFO) << "PennyloomHTTP: Watch button injected for URL: " << url;
 }
 
 void ViewsWindowPageScripts::InjectExpeditionOverlay(
@@ -60,7 +57,6 @@ void ViewsWindowPageScripts::InjectExpeditionOverlay(
     return;
   }
   if (!owner_.GetActiveBrowser()) {
-    Trace("PENNYLOOM: InjectExpeditionOverlay - no browser available\n");
     return;
   }
   CefRefPtr<CefFrame> frame = GetActiveMainFrame();
@@ -75,8 +71,6 @@ void ViewsWindowPageScripts::InjectExpeditionOverlay(
   if (ExpeditionStateCache* state = ActiveTabPageState()) {
     state->overlay_injected = true;
   }
-  Trace("PENNYLOOM: InjectExpeditionOverlay - injected for expedition %s\n",
-        expedition_id.c_str());
 }
 
 void ViewsWindowPageScripts::UpdateExpeditionOverlay(
@@ -103,10 +97,6 @@ void ViewsWindowPageScripts::OnExpeditionStateChanged(int progress,
   if (owner_.omnibar_html_) {
     owner_.omnibar_html_->SetExpeditionState(state, progress, offers);
   }
-  Trace(
-      "PENNYLOOM-DBG: OnExpeditionStateChanged progress=%d complete=%d "
-      "offers=%d error=%d\n",
-      progress, complete, offers, error);
 }
 
 void ViewsWindowPageScripts::CacheExpeditionState(int tab_index,

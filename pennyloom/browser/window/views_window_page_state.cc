@@ -11,7 +11,6 @@
 namespace client {
 
 using views_window_util::IsInternalAddress;
-using views_window_util::Trace;
 
 namespace {
 
@@ -97,10 +96,8 @@ ViewsWindowPageState::ViewsWindowPageState(ViewsWindow& owner)
 
 void ViewsWindowPageState::SetAddress(const std::string& url) {
   CEF_REQUIRE_UI_THREAD();
-  Trace("PENNYLOOM-DBG: SetAddress url=%s\n", url.c_str());
 
   if (!owner_.window_) {
-    Trace("PENNYLOOM-DBG: SetAddress - no window!\n");
     return;
   }
   ShowAddress(url);
@@ -216,15 +213,8 @@ void ViewsWindowPageState::SetDraggableRegions(
     owner_.overlay_browser_->UpdateDraggableRegions(window_regions);
   }
 
-  Trace(
-      "PENNYLOOM-DBG: SetDraggableRegions - %zu window regions applied "
-      "(source_view=%s)\n",
-      window_regions.size(), from_source_view ? "tab_strip" : "default");
   for (size_t i = 0; i < window_regions.size(); ++i) {
     const CefDraggableRegion& region = window_regions[i];
-    Trace("PENNYLOOM-DBG:   region[%zu]: x=%d y=%d w=%d h=%d draggable=%d\n", i,
-          region.bounds.x, region.bounds.y, region.bounds.width,
-          region.bounds.height, region.draggable ? 1 : 0);
   }
 
   owner_.window_->SetDraggableRegions(window_regions);
@@ -238,8 +228,6 @@ void ViewsWindowPageState::UpdateDraggableRegions() {
 void ViewsWindowPageState::SetAuthState(bool signed_in) {
   CEF_REQUIRE_UI_THREAD();
   is_signed_in_ = signed_in;
-  Trace("PENNYLOOM: Auth state changed to %s\n",
-        signed_in ? "signed in" : "signed out");
 }
 
 bool ViewsWindowPageState::IsOnInternalPage() {

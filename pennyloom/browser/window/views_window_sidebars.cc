@@ -13,7 +13,6 @@ using views_window_util::IsInternalAddress;
 using views_window_util::KeyAfterMove;
 using views_window_util::Rekey;
 using views_window_util::ShowsLoadedWebPage;
-using views_window_util::Trace;
 
 namespace {
 
@@ -26,8 +25,6 @@ ViewsWindowSidebars::ViewsWindowSidebars(ViewsWindow& owner) : owner_(owner) {}
 void ViewsWindowSidebars::AddContainer(CefRefPtr<CefPanel> content_panel,
                                        CefRefPtr<CefBoxLayout> content_layout,
                                        const char* trace_suffix) {
-  Trace("PENNYLOOM-DBG: AddBrowserView creating sidebar container panel%s\n",
-        trace_suffix);
   container_delegate_ = new SidebarContainerDelegate();
   container_ = CefPanel::CreatePanel(container_delegate_);
   CefBoxLayoutSettings column_settings;
@@ -37,8 +34,6 @@ void ViewsWindowSidebars::AddContainer(CefRefPtr<CefPanel> content_panel,
   content_layout->SetFlexForView(container_, 0);
   visible_ = false;
   container_delegate_->SetSidebarVisible(false);
-  Trace("PENNYLOOM-DBG: AddBrowserView sidebar container added%s\n",
-        trace_suffix);
 }
 
 void ViewsWindowSidebars::OnAddressChanged(const std::string& url) {
@@ -55,10 +50,6 @@ void ViewsWindowSidebars::OnAddressChanged(const std::string& url) {
         parent->InvalidateLayout();
       }
       owner_.UpdateDraggableRegions();
-      Trace(
-          "PENNYLOOM-DBG: SetAddress layout-hid sidebar for internal page: "
-          "%s\n",
-          url.c_str());
     } else if (!visible_) {
       container_delegate_->SetSidebarVisible(false);
       if (active_sidebar) {
@@ -73,23 +64,17 @@ void ViewsWindowSidebars::OnAddressChanged(const std::string& url) {
   const int tab =
       owner_.tab_manager_ ? owner_.tab_manager_->GetActiveTabIndex() : 0;
   CefRefPtr<PennyloomSidebar> sidebar = GetForTab(tab);
-  Trace(
-      "PENNYLOOM-DBG: SetAddress sidebar check: with_sidebar_=%d "
-      "active_tab=%d sidebar=%p\n",
-      owner_.with_sidebar_, tab, static_cast<void*>(sidebar.get()));
   if (!sidebar) {
     return;
   }
   if (!sidebar->IsPageLoaded()) {
     // The message would be lost; the page asks for the address once it is
     // ready (OnSidebarReady), so nothing is recorded as sent.
-    Trace("PENNYLOOM-DBG: SetAddress sidebar not loaded yet\n");
     return;
   }
   const std::string normalized = url.substr(0, url.find_first_of("?#"));
   std::string& last_url = last_url_by_tab_[tab];
   if (normalized == last_url) {
-    Trace("PENNYLOOM-DBG: SetAddress SKIPPING duplicate URL\n");
     return;
   }
   // A sidebar page that is still loading drops the message; left unrecorded,
@@ -102,8 +87,6 @@ void ViewsWindowSidebars::OnAddressChanged(const std::string& url) {
     last_url = normalized;
   }
   owner_.page_scripts_->ForgetOverlayOfTab(tab);
-  Trace("PENNYLOOM-DBG: SetAddress SENDING url-changed to sidebar for %s\n",
-        url.c_str());
   sidebar->SendURLChangedMessage(url);
 }
 
@@ -190,8 +173,6 @@ void ViewsWindowSidebars::Create(int tab_index) {
       remembered != visible_by_tab_.end() && remembered->second;
   sidebar->SetLayoutHidden(!visible);
   sidebars_[tab_index] = sidebar;
-  Trace("PENNYLOOM-DBG: Created sidebar for tab %d (total: %zu)\n", tab_index,
-        sidebars_.size());
 }
 
 void ViewsWindowSidebars::Activate(int tab_index) {
@@ -225,8 +206,6 @@ void ViewsWindowSidebars::Activate(int tab_index) {
   }
   container_delegate_->SetSidebarVisible(visible_);
   RelayoutContainer();
-  Trace("PENNYLOOM-DBG: Activated sidebar for tab %d (visible=%d)\n", tab_index,
-        visible_);
 }
 
 void ViewsWindowSidebars::Destroy(int tab_index) {
@@ -246,8 +225,6 @@ void ViewsWindowSidebars::Destroy(int tab_index) {
   sidebar->Destroy();
   sidebars_.erase(tab_index);
   last_url_by_tab_.erase(tab_index);
-  Trace("PENNYLOOM-DBG: Destroyed sidebar for tab %d (remaining: %zu)\n",
-        tab_index, sidebars_.size());
 }
 
 bool ViewsWindowSidebars::PageDue(int tab_index) {
@@ -314,11 +291,6 @@ void ViewsWindowSidebars::Toggle() {
     return;
   }
   const bool on_internal = owner_.IsOnInternalPage();
-  Trace(
-      "PENNYLOOM-DBG: ToggleSidebar called - container=%p delegate=%p "
-      "on_internal=%d\n",
-      static_cast<void*>(container_.get()),
-      static_cast<void*>(container_delegate_.get()), on_internal);
   if (!container_ || !container_delegate_ || on_internal) {
     return;
   }
@@ -327,7 +299,6 @@ void ViewsWindowSidebars::Toggle() {
   RememberVisibilityOfActiveTab();
   ApplyVisibility(GetActive(), visible_);
   toggle_in_progress_ = false;
-  Trace("PENNYLOOM-DBG: ToggleSidebar done - visible=%d\n", visible_);
 }
 
 void ViewsWindowSidebars::ShowForWatching() {
@@ -344,7 +315,7 @@ void ViewsWindowSidebars::ShowForWatching() {
   if (sidebar->GetBrowser()) {
     // A page shown for the first time just now gets it once it is ready.
     sidebar->PostToPage("window.postMessage({id:'navigate-to-watching'},'*');");
-    LOG(INFO) << "PENNYLOOM: Sent navigate-to-watching message to sidebar";
+    LOG(INFO) << "Sent navigate-to-watching message to sidebar";
   }
 }
 
@@ -370,17 +341,13 @@ void ViewsWindowSidebars::WatchThisPage() {
     owner_.UpdateDraggableRegions();
   }
   sidebar->SendNavigateMessage(url, "");
-  LOG(INFO) << "PENNYLOOM: Cmd+D - Watch This Page: " << url;
 }
 
 void ViewsWindowSidebars::OnSidebarReady(int tab_index) {
   CEF_REQUIRE_UI_THREAD();
+  LOG(INFO) << "The sidebar of tab " << tab_index << " is ready";
   std::string& last_url = last_url_by_tab_[tab_index];
   if (!last_url.empty()) {
-    Trace(
-        "PENNYLOOM: OnSidebarReady - tab %d already has URL '%s', skipping "
-        "re-send\n",
-        tab_index, last_url.c_str());
     return;
   }
   const TabState* state = owner_.tab_manager_
@@ -396,15 +363,9 @@ void ViewsWindowSidebars::OnSidebarReady(int tab_index) {
   const std::string url = frame->GetURL();
   if (url.empty() || url.starts_with("pennyloom://") ||
       url.starts_with("pennyloom-colossix://") || url == "about:blank") {
-    Trace(
-        "PENNYLOOM: OnSidebarReady - tab %d URL is internal/empty, "
-        "skipping\n",
-        tab_index);
     return;
   }
   if (CefRefPtr<PennyloomSidebar> sidebar = GetForTab(tab_index)) {
-    Trace("PENNYLOOM: OnSidebarReady - tab %d re-sending url-changed for: %s\n",
-          tab_index, url.c_str());
     sidebar->SendURLChangedMessage(url);
     last_url_by_tab_[tab_index] = url.substr(0, url.find_first_of("?#"));
   }

@@ -166,7 +166,6 @@ void ViewsWindowTabContextMenu::MoveTabToNewWindow(int index) {
   MainContext::Get()->GetRootWindowManager()->CreateRootWindow(
       std::move(config));
   tabs->CloseTab(index);
-  LOG(INFO) << "PENNYLOOM: Moved tab to new window: " << url;
 }
 
 void ViewsWindowTabContextMenu::CloseOtherTabs(int index) {

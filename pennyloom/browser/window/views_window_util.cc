@@ -1,17 +1,6 @@
 #include "pennyloom/browser/window/views_window_util.h"
 
-#include <cstdarg>
-#include <cstdio>
-
 namespace client::views_window_util {
-
-void Trace(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  vfprintf(stderr, format, args);
-  va_end(args);
-  fflush(stderr);
-}
 
 bool IsInternalAddress(const std::string& url) {
   return url.starts_with(kInternalScheme) ||

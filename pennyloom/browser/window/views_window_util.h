@@ -13,9 +13,6 @@ namespace client::views_window_util {
 using ::client::kStartPageUrl;
 inline constexpr char kInternalScheme[] = "pennyloom://";
 
-// Build trace, flushed at once so it interleaves with the engine's output.
-void Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
 // The product's own pages: the start page, search, the web application.
 bool IsInternalAddress(const std::string& url);
 
