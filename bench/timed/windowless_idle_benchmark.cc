@@ -4,18 +4,22 @@
 // beside a windowed ("use-native") one on the same page: the share of one
 // core the browser's process tree uses while the page is idle, the same while
 // the page animates, and the animation frames the page gets per second.
-// Runs of the two modes alternate; medians and the windowless/windowed ratio
-// are printed. The idle windowless figure should stay within 1.5 times the
-// windowed one.
+// The browser's tabbed window (its default) and the bare Qt WebEngine
+// program are measured the same way. Runs of the modes alternate; medians
+// and the ratios windowless/windowed and tabbed/bare are printed. The idle
+// windowless figure should stay within 1.5 times the windowed one, and the
+// tabbed window's within 1.5 times the bare program's.
 //
 // Run (needs a display): scripts/with-display.sh
 //   build/bench/windowless_idle_benchmark [--runs=3] [--measure-ms=5000]
-//                                         [--settle-ms=2000]
+//       [--settle-ms=2000] [--modes=windowed,windowless,tabbed,bare]
+//       [--idle-only]
 
 #include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -97,7 +101,19 @@ bool WaitForConsole(const std::filesystem::path& home,
   return false;
 }
 
-bool Measure(const std::string& mode_switch,
+// Starts the bare program on |url|; true once its page has loaded.
+bool StartBare(const std::string& url,
+               const std::filesystem::path& working_dir,
+               bench::ChildProgram* bare) {
+  return bare->Start({(bench::ExecutableDir() / "bare_webengine").string(),
+                      "--disable-gpu", "--url=" + url},
+                     working_dir) &&
+         bare->WaitForLine("page-loaded ", std::chrono::seconds(90));
+}
+
+// |mode_switch| is the browser's window switch (empty: its tabbed window),
+// or null for the bare program.
+bool Measure(const char* mode_switch,
              bool animate,
              int settle_ms,
              int measure_ms,
@@ -106,12 +122,20 @@ bool Measure(const std::string& mode_switch,
   const std::filesystem::path page = home.path() / "page.html";
   bench::WriteTextFile(page, Page(animate));
   bench::ChildProgram browser;
-  if (!browser.Start({PENNYLOOM_BINARY_PATH, "--disable-gpu", mode_switch,
-                      "--url=file://" + page.string()},
-                     home.path(), bench::BrowserEnvironment(home.path()),
-                     bench::BrowserLogPath(home.path())) ||
-      !WaitForConsole(home.path(), "bench:page-loaded", 1)) {
-    return false;
+  if (!mode_switch) {
+    if (!StartBare("file://" + page.string(), home.path(), &browser))
+      return false;
+  } else {
+    std::vector<std::string> argv = {PENNYLOOM_BINARY_PATH, "--disable-gpu",
+                                     "--url=file://" + page.string()};
+    if (*mode_switch)
+      argv.push_back(mode_switch);
+    if (!browser.Start(argv, home.path(),
+                       bench::BrowserEnvironment(home.path()),
+                       bench::BrowserLogPath(home.path())) ||
+        !WaitForConsole(home.path(), "bench:page-loaded", 1)) {
+      return false;
+    }
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(settle_ms));
   const double cpu_before = TreeCpuSeconds(browser.pid());
@@ -120,7 +144,14 @@ bool Measure(const std::string& mode_switch,
   const double seconds =
       std::chrono::duration<double>(bench::Clock::now() - start).count();
   figures->core_share = (TreeCpuSeconds(browser.pid()) - cpu_before) / seconds;
-  if (animate) {
+  if (animate && !mode_switch) {
+    // The bare program prints its page's reports on its output.
+    while (std::optional<std::string> line =
+               browser.ReadLine(std::chrono::milliseconds(100))) {
+      if (line->rfind("fps ", 0) == 0)
+        figures->fps = std::stod(line->substr(4));
+    }
+  } else if (animate) {
     const std::vector<std::string> reports =
         bench::BrowserConsoleMessages(home.path(), "bench:fps ");
     if (!reports.empty())
@@ -137,43 +168,73 @@ int main(int argc, char** argv) {
   const int runs = bench::IntSwitch(argc, argv, "runs", 3);
   const int settle_ms = bench::IntSwitch(argc, argv, "settle-ms", 2000);
   const int measure_ms = bench::IntSwitch(argc, argv, "measure-ms", 5000);
-  const struct {
+  const bool idle_only = bench::HasSwitch(argc, argv, "idle-only");
+  struct Mode {
     const char* name;
-    const char* mode_switch;
-  } kModes[] = {{"windowed", "--use-native"},
-                {"windowless", "--off-screen-rendering-enabled"}};
+    const char* mode_switch;  // null: the bare program
+    std::vector<double> idle, busy, fps;
+  };
+  std::vector<Mode> all = {{"windowed", "--use-native"},
+                           {"windowless", "--off-screen-rendering-enabled"},
+                           {"tabbed", ""},
+                           {"bare", nullptr}};
+  std::string wanted = "windowed,windowless,tabbed,bare";
+  for (int i = 1; i < argc; ++i) {
+    if (strncmp(argv[i], "--modes=", 8) == 0)
+      wanted = std::string(",") + (argv[i] + 8) + ",";
+  }
+  std::vector<Mode> modes;
+  for (const Mode& mode : all) {
+    if (wanted.find(mode.name) != std::string::npos)
+      modes.push_back(mode);
+  }
   printf("%d runs of each mode, alternating; %d ms measured after %d ms\n",
          runs, measure_ms, settle_ms);
-  std::vector<double> idle[2], busy[2], fps[2];
   for (int run = 0; run < runs; ++run) {
-    for (int mode = 0; mode < 2; ++mode) {
+    for (Mode& mode : modes) {
       Figures figures;
-      if (!Measure(kModes[mode].mode_switch, /*animate=*/false, settle_ms,
-                   measure_ms, &figures)) {
-        fprintf(stderr, "the %s browser did not load its page\n",
-                kModes[mode].name);
+      if (!Measure(mode.mode_switch, /*animate=*/false, settle_ms, measure_ms,
+                   &figures)) {
+        fprintf(stderr, "the %s program did not load its page\n", mode.name);
         return 1;
       }
-      idle[mode].push_back(figures.core_share * 100);
-      if (!Measure(kModes[mode].mode_switch, /*animate=*/true, settle_ms,
-                   measure_ms, &figures)) {
-        fprintf(stderr, "the %s browser did not load its page\n",
-                kModes[mode].name);
+      mode.idle.push_back(figures.core_share * 100);
+      printf("  run %d %-10s idle %5.2f%%\n", run, mode.name,
+             figures.core_share * 100);
+      fflush(stdout);
+      if (idle_only)
+        continue;
+      if (!Measure(mode.mode_switch, /*animate=*/true, settle_ms, measure_ms,
+                   &figures)) {
+        fprintf(stderr, "the %s program did not load its page\n", mode.name);
         return 1;
       }
-      busy[mode].push_back(figures.core_share * 100);
-      fps[mode].push_back(figures.fps);
+      mode.busy.push_back(figures.core_share * 100);
+      mode.fps.push_back(figures.fps);
     }
   }
-  for (int mode = 0; mode < 2; ++mode) {
-    printf("%-10s idle %5.1f%% of a core, animating %5.1f%%, %5.1f frames/s\n",
-           kModes[mode].name, bench::Median(idle[mode]),
-           bench::Median(busy[mode]), bench::Median(fps[mode]));
+  for (const Mode& mode : modes) {
+    printf("%-10s idle %5.2f%% of a core", mode.name, bench::Median(mode.idle));
+    if (!idle_only) {
+      printf(", animating %5.1f%%, %5.1f frames/s", bench::Median(mode.busy),
+             bench::Median(mode.fps));
+    }
+    printf("\n");
   }
-  const double windowed_idle = bench::Median(idle[0]);
-  if (windowed_idle > 0) {
+  const auto idle_of = [&](const char* name) {
+    for (const Mode& mode : modes) {
+      if (strcmp(mode.name, name) == 0)
+        return bench::Median(mode.idle);
+    }
+    return 0.0;
+  };
+  if (idle_of("windowed") > 0 && idle_of("windowless") > 0) {
     printf("idle windowless/windowed: %.2f (target at most 1.50)\n",
-           bench::Median(idle[1]) / windowed_idle);
+           idle_of("windowless") / idle_of("windowed"));
+  }
+  if (idle_of("bare") > 0 && idle_of("tabbed") > 0) {
+    printf("idle tabbed/bare: %.2f (target at most 1.50)\n",
+           idle_of("tabbed") / idle_of("bare"));
   }
   return 0;
 }

@@ -6,7 +6,8 @@
 //   bare_webengine --url=URL
 //       One view on URL. Prints "loaded <epoch ms>" when a view's page has
 //       loaded and every console message of a page that starts with
-//       "bench:" (without it). On stdin, "open" adds a view on URL and
+//       "bench:" (without it). On stdin, "open" adds a view on URL,
+//       "close" closes the newest view that is left (never the first) and
 //       "quit" ends. A page's window.close() closes its view; the program
 //       ends with its last view.
 //   bare_webengine --round-trips=N --warm-up=M
@@ -20,6 +21,8 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QList>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QWebChannel>
 #include <QWebEnginePage>
@@ -140,15 +143,29 @@ class BareProgram : public QObject {
       }
       const std::string command(line);
       if (command.rfind("open", 0) == 0)
-        OpenView(url_);
+        opened_.push_back(OpenView(url_));
+      else if (command.rfind("close", 0) == 0)
+        CloseNewestView();
       else if (command.rfind("quit", 0) == 0)
         QApplication::quit();
     });
   }
 
  private:
+  void CloseNewestView() {
+    while (!opened_.isEmpty()) {
+      QPointer<QWebEngineView> view = opened_.takeLast();
+      if (view) {
+        view->close();
+        return;
+      }
+    }
+  }
+
   const QUrl url_;
   BenchObject object_;
+  // Views opened on stdin's request; closed ones turn null.
+  QList<QPointer<QWebEngineView>> opened_;
   std::unique_ptr<QSocketNotifier> notifier_;
 };
 

@@ -81,4 +81,27 @@ TEST_F(HangDetectionTest, KilledRendererIsReportedAsGoneNotAsHung) {
   hung->Close();
 }
 
+// Pings wake the renderer and the browser: a page at rest gets none, a page
+// given work (here a script the browser runs) is asked once.
+TEST_F(HangDetectionTest, RestingPageIsNotPingedAndWorkedPageIs) {
+  CefRefPtr<TestPageClient> page = new TestPageClient();
+  ASSERT_TRUE(page->Open("https://tests/binding"));
+  const int id = page->browser()->GetIdentifier();
+  cefqt::SetHangDeadlineForTesting(400);
+  const int before = cefqt::HangPingsSentForTesting(id);
+  // The page rests for several deadlines on its own clock; the script that
+  // starts the rest is work, worth one ping.
+  ASSERT_EQ("yes",
+            page->RunAndWaitForTitle("setTimeout(function() { document.title = "
+                                     "'rested:yes'; }, 2000);",
+                                     "rested:"));
+  EXPECT_LE(cefqt::HangPingsSentForTesting(id) - before, 1);
+  const int rested = cefqt::HangPingsSentForTesting(id);
+  page->browser()->GetMainFrame()->ExecuteJavaScript("1;", "", 0);
+  EXPECT_TRUE(RunUntil(
+      [&] { return cefqt::HangPingsSentForTesting(id) == rested + 1; }));
+  EXPECT_EQ(0, page->unresponsive_reports());
+  page->Close();
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "browser/browser_impl.h"
 #include "browser/thread_util.h"
+#include "hang_monitor/hang_monitor.h"
 #include "include/base/cef_logging.h"
 #include "urlrequest/urlrequest_impl.h"
 
@@ -182,7 +183,10 @@ void FrameImpl::ExecuteJavaScript(const CefString& code,
   // Name the script so that errors point at the caller's URL.
   if (!name.empty() && name.find_first_of("\r\n") == std::string::npos)
     source += QStringLiteral("\n//# sourceURL=") + QString::fromStdString(name);
-  WithBrowser([source](BrowserImpl* b) { b->page()->runJavaScript(source); });
+  WithBrowser([source](BrowserImpl* b) {
+    b->page()->runJavaScript(source);
+    NoteWorkForPage(b->GetIdentifier());
+  });
 }
 
 bool FrameImpl::IsFocused() {

@@ -18,6 +18,7 @@
 
 #include "browser/browser_impl.h"
 #include "browser/request_impl.h"
+#include "hang_monitor/hang_monitor.h"
 #include "include/cef_drag_data.h"
 #include "include/cef_stream.h"
 #include "views/key_util.h"
@@ -188,6 +189,18 @@ constexpr char kReadyScript[] =
 constexpr auto kLongestKeyHold = std::chrono::milliseconds(2000);
 constexpr auto kProbeInterval = std::chrono::milliseconds(4);
 
+bool IsUserInput(const QEvent* event) {
+  switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::Wheel:
+    case QEvent::TouchBegin:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Watches the view (unhandled keys come back to it) and the widgets inside it
 // (where keys, focus and drags arrive first).
 //
@@ -248,6 +261,8 @@ class InputFilter : public QObject {
       WatchParent();
       return false;
     }
+    if (watched != view_ && watched != parent_ && IsUserInput(event))
+      NoteWorkForPage(browser_id_);
     // Keys the page did not take come back to the view's parent.
     const bool on_parent = watched == parent_ && watched != view_;
     if (on_parent && !PageHasFocus())

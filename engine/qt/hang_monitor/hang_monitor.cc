@@ -57,11 +57,13 @@ class Monitor {
  public:
   Monitor(CefRefPtr<CefBrowser> browser, QWebEnginePage* page)
       : browser_(browser), page_(page) {
-    timer_.setInterval(std::clamp(g_deadline_ms / 4, 50, 1000));
+    timer_.setSingleShot(true);
     QObject::connect(&timer_, &QTimer::timeout, [this]() { Tick(); });
     // A new document drops the outstanding ping: its answer may never come.
-    QObject::connect(page, &QWebEnginePage::loadStarted, &timer_,
-                     [this]() { ForgetPing(); });
+    QObject::connect(page, &QWebEnginePage::loadStarted, &timer_, [this]() {
+      ForgetPing();
+      OnWork();
+    });
     // A renderer that has gone is reported as terminated, never as hung:
     // nothing is pinged until the page has a renderer again (a reload or a
     // navigation starts one).
@@ -70,19 +72,41 @@ class Monitor {
                        ForgetPing();
                        unresponsive_ = false;
                        renderer_gone_ = true;
+                       timer_.stop();
                      });
     QObject::connect(page, &QWebEnginePage::renderProcessPidChanged, &timer_,
                      [this](qint64 pid) {
                        if (pid > 0)
                          renderer_gone_ = false;
                      });
-    timer_.start();
+    since_last_ping_.start();
   }
 
   bool unresponsive() const { return unresponsive_; }
+  int pings_sent() const { return pings_sent_; }
   void set_dialog_open(bool open) {
     dialog_open_ = open;
     waiting_since_.start();
+    if (ping_outstanding_ && !reported_)
+      timer_.start(g_deadline_ms);
+  }
+
+  // The page was given work: it is asked now, or once the last ping is a
+  // spacing old, so that work given just after an answer is covered too.
+  void OnWork() {
+    if (!page_ || renderer_gone_ || ping_outstanding_)
+      return;
+    const qint64 wait = PingSpacingMs() - since_last_ping_.elapsed();
+    if (wait <= 0)
+      SendPing();
+    else if (!timer_.isActive())
+      timer_.start(static_cast<int>(wait));
+  }
+
+  // The deadline changed: an outstanding ping is checked against the new one.
+  void Reschedule() {
+    if (ping_outstanding_ && !reported_)
+      timer_.start(RemainingMs());
   }
 
   // The client asked to keep waiting: a new deadline starts.
@@ -91,6 +115,7 @@ class Monitor {
       return;
     waiting_since_.restart();
     reported_ = false;
+    timer_.start(g_deadline_ms);
   }
 
   void TerminateRenderer(int generation) {
@@ -104,8 +129,20 @@ class Monitor {
   }
 
  private:
+  // A page is pinged when it is given work (input, a script the browser
+  // runs, a navigation), at most once per spacing, never at rest: each ping
+  // wakes its renderer and the browser's UI and IO threads, which an idle
+  // window must not pay for. As with input acknowledgements, a renderer
+  // hangs when it leaves work unanswered; an unanswered ping is reported a
+  // whole deadline after it was sent.
+  static int PingSpacingMs() { return std::clamp(g_deadline_ms / 4, 50, 1000); }
+
+  int RemainingMs() const {
+    return static_cast<int>(
+        std::max<qint64>(0, g_deadline_ms - waiting_since_.elapsed()));
+  }
+
   void Tick() {
-    timer_.setInterval(std::clamp(g_deadline_ms / 4, 50, 1000));
     if (!page_ || renderer_gone_)
       return;
     if (!ping_outstanding_) {
@@ -114,14 +151,21 @@ class Monitor {
     }
     if (dialog_open_) {
       waiting_since_.start();
+      timer_.start(g_deadline_ms);
       return;
     }
-    if (reported_ || waiting_since_.elapsed() < g_deadline_ms)
+    if (reported_)
       return;
+    if (waiting_since_.elapsed() < g_deadline_ms) {
+      timer_.start(RemainingMs());
+      return;
+    }
     // The renderer may have died before its termination reached the page:
     // that is no hang, and the termination report follows.
-    if (!RendererProcessExists())
+    if (!RendererProcessExists()) {
+      timer_.start(PingSpacingMs());
       return;
+    }
     // Reported again after each further deadline the client waits out.
     reported_ = true;
     unresponsive_ = true;
@@ -134,9 +178,12 @@ class Monitor {
   }
 
   void SendPing() {
+    ++pings_sent_;
     ping_outstanding_ = true;
     reported_ = false;
     waiting_since_.start();
+    since_last_ping_.start();
+    timer_.start(g_deadline_ms);
     const int generation = ++generation_;
     const int browser_id = browser_->GetIdentifier();
     page_->runJavaScript(QStringLiteral("0"),
@@ -152,6 +199,8 @@ class Monitor {
     if (generation != generation_)
       return;
     ping_outstanding_ = false;
+    // Nothing is checked until the page is given work again.
+    timer_.stop();
     if (unresponsive_) {
       unresponsive_ = false;
       CefRefPtr<CefRequestHandler> handler = RequestHandler();
@@ -163,6 +212,7 @@ class Monitor {
   void ForgetPing() {
     ++generation_;
     ping_outstanding_ = false;
+    timer_.stop();
   }
 
   void ReportUnresponsive() {
@@ -186,7 +236,9 @@ class Monitor {
   QPointer<QWebEnginePage> page_;
   QTimer timer_;
   QElapsedTimer waiting_since_;
+  QElapsedTimer since_last_ping_;
   int generation_ = 0;
+  int pings_sent_ = 0;
   bool ping_outstanding_ = false;
   bool reported_ = false;
   bool unresponsive_ = false;
@@ -251,8 +303,23 @@ void SetPageDialogOpen(int browser_id, bool open) {
     it->second->set_dialog_open(open);
 }
 
+void NoteWorkForPage(int browser_id) {
+  CEF_REQUIRE_UI_THREAD();
+  auto it = Monitors().find(browser_id);
+  if (it != Monitors().end())
+    it->second->OnWork();
+}
+
+int HangPingsSentForTesting(int browser_id) {
+  CEF_REQUIRE_UI_THREAD();
+  auto it = Monitors().find(browser_id);
+  return it != Monitors().end() ? it->second->pings_sent() : 0;
+}
+
 void SetHangDeadlineForTesting(int milliseconds) {
   g_deadline_ms = milliseconds;
+  for (auto& [id, monitor] : Monitors())
+    monitor->Reschedule();
 }
 
 }  // namespace cefqt

@@ -1,6 +1,7 @@
 // Hang detection: Qt WebEngine reports no unresponsive renderer, so each
-// page is pinged with a tiny script; an answer missing past the deadline
-// makes the renderer unresponsive (CefRequestHandler::
+// page given work (input, a script from the browser, a navigation) is pinged
+// with a tiny script, and an idle page not at all; an answer missing past the
+// deadline makes the renderer unresponsive (CefRequestHandler::
 // OnRenderProcessUnresponsive with a wait/terminate callback), a late answer
 // responsive again.
 #ifndef CEFQT_HANG_MONITOR_HANG_MONITOR_H_
@@ -19,9 +20,14 @@ bool IsRenderProcessUnresponsive(int browser_id);
 // While a page's dialog is open its renderer waits for the answer: that
 // wait is no hang.
 void SetPageDialogOpen(int browser_id, bool open);
+// The page of |browser_id| was given work: a key, button, wheel or touch, or
+// a script the browser runs in it.
+void NoteWorkForPage(int browser_id);
 
 // How long a ping may go unanswered (default 15 s); tests shorten it.
 void SetHangDeadlineForTesting(int milliseconds);
+// The pings sent to the page of |browser_id| so far.
+int HangPingsSentForTesting(int browser_id);
 
 }  // namespace cefqt
 
