@@ -90,12 +90,8 @@ bool PennyloomTabClientHandler::OnBeforePopup(
     return false;
   }
   const std::string url = target_url;
-  fprintf(stderr,
-          "PENNYLOOM-DBG: OnBeforePopup intercepted → new tab for url=%s "
-          "disposition=%d\n",
-          url.c_str(), target_disposition);
   if (!IsAllowedTargetUrl(url, frame)) {
-    LOG(WARNING) << "PennyloomTabClientHandler: Refused a popup on " << url;
+    LOG(WARNING) << "PennyloomTabClientHandler: Refused a popup";
     return true;
   }
   // The engine's own new page becomes the tab, so that window.opener, the
@@ -120,12 +116,8 @@ bool PennyloomTabClientHandler::OnOpenURLFromTab(
     return false;
   }
   const std::string url = target_url;
-  fprintf(stderr,
-          "PENNYLOOM-DBG: OnOpenURLFromTab intercepted → new tab for url=%s "
-          "disposition=%d\n",
-          url.c_str(), target_disposition);
   if (!IsAllowedTargetUrl(url, frame)) {
-    LOG(WARNING) << "PennyloomTabClientHandler: Refused a new tab on " << url;
+    LOG(WARNING) << "PennyloomTabClientHandler: Refused a new tab";
     return true;
   }
   const int index =
