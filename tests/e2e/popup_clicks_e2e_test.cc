@@ -64,12 +64,12 @@ enum class Tab { kFront, kBackground };
 
 struct ClickCase {
   const char* name;
-  int index;       // The element's place on the opener's page.
-  int button;      // xdotool's button: 1 left, 2 middle.
-  Tab tab;         // Where the new tab opens.
+  int index;          // The element's place on the opener's page.
+  int button;         // xdotool's button: 1 left, 2 middle.
+  Tab tab;            // Where the new tab opens.
   const char* title;  // The new tab's title.
   const char* method;
-  const char* path;   // Empty for the written blank popup.
+  const char* path;  // Empty for the written blank popup.
 };
 
 const ClickCase kCases[] = {
@@ -124,8 +124,7 @@ class PopupClicksTest : public test_support::DesktopTest,
   // typed then never arrives, and it is typed again.
   bool TypeAddress(const std::string& url) {
     for (int attempt = 0; attempt < 5; ++attempt) {
-      if (!XdoTool("key ctrl+l") ||
-          !XdoTool("type --delay 40 '" + url + "'") ||
+      if (!XdoTool("key ctrl+l") || !XdoTool("type --delay 40 '" + url + "'") ||
           !XdoTool("key Return")) {
         return false;
       }
@@ -196,8 +195,9 @@ TEST_P(PopupClicksTest, OneClickOpensOneTabAndSendsOneRequest) {
   EXPECT_TRUE(WindowTitled("Clicks refused:true later")) << Log();
 
   // The opener is the only tab: closing it leaves the start page.
-  ASSERT_TRUE(XdoTool("search --onlyvisible --name '^Clicks refused.*$' "
-                      "windowactivate --sync key ctrl+w"));
+  ASSERT_TRUE(
+      XdoTool("search --onlyvisible --name '^Clicks refused.*$' "
+              "windowactivate --sync key ctrl+w"));
   EXPECT_TRUE(WindowTitled(kStartPageTitle)) << Log();
   for (const ClickCase& c : kCases) {
     if (*c.path)

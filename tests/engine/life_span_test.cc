@@ -122,9 +122,10 @@ TEST(LifeSpanTest, RefusedPopupAnswersNullAndIsAskedOnce) {
     return client->last_title() == "refused:true allowed:true later";
   })) << client->last_title();
   ASSERT_TRUE(RunLoopUntil([&]() { return !!client->popup(); }));
-  ASSERT_TRUE(RunLoopUntil(
-      [&]() { return client->popup()->GetMainFrame()->GetURL().ToString() ==
-                     "enginetest://life/allowed.html"; }));
+  ASSERT_TRUE(RunLoopUntil([&]() {
+    return client->popup()->GetMainFrame()->GetURL().ToString() ==
+           "enginetest://life/allowed.html";
+  }));
   const auto events = client->events();
   EXPECT_EQ(1, std::count(events.begin(), events.end(),
                           "popup:enginetest://life/refused/page.html"));

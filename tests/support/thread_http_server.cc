@@ -56,9 +56,8 @@ void DrainBody(int fd, const std::string& head) {
       field > head_end) {
     return;
   }
-  const size_t length =
-      std::strtoul(head.c_str() + field + strlen("\r\nContent-Length:"),
-                   nullptr, 10);
+  const size_t length = std::strtoul(
+      head.c_str() + field + strlen("\r\nContent-Length:"), nullptr, 10);
   size_t have = head.size() - head_end - 4;
   char buffer[4096];
   while (have < length && have < kMaxRequestBytes) {
@@ -124,9 +123,8 @@ void ThreadHttpServer::Delay(const std::string& path,
 int ThreadHttpServer::Count(const std::string& method,
                             const std::string& path) {
   std::lock_guard<std::mutex> guard(lock_);
-  return static_cast<int>(std::count(request_lines_.begin(),
-                                     request_lines_.end(),
-                                     method + " " + path));
+  return static_cast<int>(std::count(
+      request_lines_.begin(), request_lines_.end(), method + " " + path));
 }
 
 std::string ThreadHttpServer::Url(const std::string& path) const {

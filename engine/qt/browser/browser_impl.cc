@@ -1414,8 +1414,8 @@ void BrowserImpl::OnNewWindowRequested(QWebEngineNewWindowRequest& request) {
   // passes them on.
   popup_page->runJavaScript(QString());
   CefRefPtr<BrowserImpl> popup =
-      CreatePopup(plan.client, plan.settings, plan.extra_info,
-                  plan.window_info, popup_page);
+      CreatePopup(plan.client, plan.settings, plan.extra_info, plan.window_info,
+                  popup_page);
   request.openIn(popup_page);
   popup->OnContentsAdopted();
   ShowPopup(popup, plan.window_info, /*is_devtools=*/false);
@@ -1438,12 +1438,11 @@ bool BrowserImpl::AskClientForPopup(const std::string& url,
   bool no_javascript_access = false;
   CefRefPtr<CefLifeSpanHandler> handler =
       client_ ? client_->GetLifeSpanHandler() : nullptr;
-  return !handler ||
-         !handler->OnBeforePopup(this, main_frame_.get(), plan->popup_id, url,
-                                 CefString(), disposition, user_gesture,
-                                 features, plan->window_info, plan->client,
-                                 plan->settings, plan->extra_info,
-                                 &no_javascript_access);
+  return !handler || !handler->OnBeforePopup(
+                         this, main_frame_.get(), plan->popup_id, url,
+                         CefString(), disposition, user_gesture, features,
+                         plan->window_info, plan->client, plan->settings,
+                         plan->extra_info, &no_javascript_access);
 }
 
 bool BrowserImpl::OnWindowOpenAsked(const std::string& target_url,
