@@ -40,7 +40,8 @@ bool TestClient::OnBeforePopup(
     bool* no_javascript_access) {
   CEF_REQUIRE_UI_THREAD();
   Record("popup:" + target_url.ToString());
-  return false;
+  // Pages under a "refused" folder are the client's to refuse.
+  return target_url.ToString().find("/refused/") != std::string::npos;
 }
 
 void TestClient::OnAfterCreated(CefRefPtr<CefBrowser> browser) {

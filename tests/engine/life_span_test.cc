@@ -99,6 +99,43 @@ TEST(LifeSpanTest, PopupKeepsItsOpenerAndCloses) {
   client->CloseAndWait();
 }
 
+// A popup the client refuses answers null before window.open returns, and
+// the client is asked once; one it allows is asked once as well. The page
+// goes on running.
+TEST(LifeSpanTest, RefusedPopupAnswersNullAndIsAskedOnce) {
+  CefRefPtr<TestClient> client = new TestClient();
+  Pages()->Put("life/refused/page.html", "<title>refused page</title>");
+  Pages()->Put("life/allowed.html", "<title>allowed</title>");
+  Pages()->Put("life/asker.html",
+               "<script>"
+               "var refused = window.open('refused/page.html');"
+               "document.title = 'refused:' + (refused === null);"
+               "var allowed = window.open('allowed.html', 'a');"
+               "document.title += ' allowed:' + (allowed !== null);"
+               "setTimeout(() => document.title += ' later', 50);"
+               "</script>");
+  CefRequestContext::GetGlobalContext()->SetContentSetting(
+      "enginetest://life/", "enginetest://life/",
+      CEF_CONTENT_SETTING_TYPE_POPUPS, CEF_CONTENT_SETTING_VALUE_ALLOW);
+  ASSERT_TRUE(OpenBrowser(client, "enginetest://life/asker.html"));
+  ASSERT_TRUE(RunLoopUntil([&]() {
+    return client->last_title() == "refused:true allowed:true later";
+  })) << client->last_title();
+  ASSERT_TRUE(RunLoopUntil([&]() { return !!client->popup(); }));
+  ASSERT_TRUE(RunLoopUntil([&]() {
+    return client->popup()->GetMainFrame()->GetURL().ToString() ==
+           "enginetest://life/allowed.html";
+  }));
+  const auto events = client->events();
+  EXPECT_EQ(1, std::count(events.begin(), events.end(),
+                          "popup:enginetest://life/refused/page.html"));
+  EXPECT_EQ(1, std::count(events.begin(), events.end(),
+                          "popup:enginetest://life/allowed.html"));
+  client->popup()->GetHost()->CloseBrowser(true);
+  ASSERT_TRUE(RunLoopUntil([&]() { return !client->popup(); }));
+  client->CloseAndWait();
+}
+
 // The opener writes into its blank popup at once; the popup must survive
 // painting what was written (it is the engine's own page, opener and all).
 TEST(LifeSpanTest, OpenerWritesIntoItsBlankPopup) {

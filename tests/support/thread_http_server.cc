@@ -7,6 +7,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace test_support {
@@ -43,6 +45,30 @@ std::string ReadHead(int fd) {
     head.append(buffer, static_cast<size_t>(got));
   }
   return head;
+}
+
+// Reads the rest of a body whose head announced a length, so that the
+// connection closes cleanly instead of being reset under the answer.
+void DrainBody(int fd, const std::string& head) {
+  const size_t head_end = head.find("\r\n\r\n");
+  const size_t field = head.find("\r\nContent-Length:");
+  if (head_end == std::string::npos || field == std::string::npos ||
+      field > head_end) {
+    return;
+  }
+  const size_t length = std::strtoul(
+      head.c_str() + field + strlen("\r\nContent-Length:"), nullptr, 10);
+  size_t have = head.size() - head_end - 4;
+  char buffer[4096];
+  while (have < length && have < kMaxRequestBytes) {
+    pollfd ready = {fd, POLLIN, 0};
+    if (poll(&ready, 1, kReadTimeoutMs) <= 0)
+      return;
+    const ssize_t got = recv(fd, buffer, sizeof(buffer), 0);
+    if (got <= 0)
+      return;
+    have += static_cast<size_t>(got);
+  }
 }
 
 }  // namespace
@@ -88,6 +114,19 @@ void ThreadHttpServer::Put(const std::string& path,
   pages_[path] = Page{body, mime_type, extra_headers};
 }
 
+void ThreadHttpServer::Delay(const std::string& path,
+                             std::chrono::milliseconds delay) {
+  std::lock_guard<std::mutex> guard(lock_);
+  delays_[path] = delay;
+}
+
+int ThreadHttpServer::Count(const std::string& method,
+                            const std::string& path) {
+  std::lock_guard<std::mutex> guard(lock_);
+  return static_cast<int>(std::count(
+      request_lines_.begin(), request_lines_.end(), method + " " + path));
+}
+
 std::string ThreadHttpServer::Url(const std::string& path) const {
   return "http://127.0.0.1:" + std::to_string(port_) + path;
 }
@@ -122,17 +161,25 @@ void ThreadHttpServer::Answer(int fd) {
     return;
   const std::string path =
       head.substr(first_space + 1, second_space - first_space - 1);
+  DrainBody(fd, head);
   Page page;
   bool found = false;
+  std::chrono::milliseconds delay(0);
   {
     std::lock_guard<std::mutex> guard(lock_);
     requested_.push_back(path);
+    request_lines_.push_back(head.substr(0, second_space));
     auto it = pages_.find(path);
     if (it != pages_.end()) {
       page = it->second;
       found = true;
     }
+    auto slow = delays_.find(path);
+    if (slow != delays_.end())
+      delay = slow->second;
   }
+  if (delay.count() > 0)
+    std::this_thread::sleep_for(delay);
   if (!found)
     page = Page{"Not Found", "text/plain", ""};
   WriteAll(fd, std::string("HTTP/1.1 ") + (found ? "200 OK" : "404 Not Found") +

@@ -4,6 +4,7 @@
 #ifndef PENNYLOOM_TESTS_SUPPORT_THREAD_HTTP_SERVER_H_
 #define PENNYLOOM_TESTS_SUPPORT_THREAD_HTTP_SERVER_H_
 
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <string>
@@ -26,11 +27,17 @@ class ThreadHttpServer {
            const std::string& mime_type = "text/html",
            const std::string& extra_headers = "");
 
+  // Answers for |path| come after |delay|, as from a slow server; the
+  // server answers nothing else meanwhile.
+  void Delay(const std::string& path, std::chrono::milliseconds delay);
+
   // False when the server could not start.
   bool listening() const { return listen_fd_ >= 0; }
   std::string Url(const std::string& path) const;
   // The paths asked for so far, in order.
   std::vector<std::string> requested();
+  // How often |path| was asked for with |method| ("GET", "POST").
+  int Count(const std::string& method, const std::string& path);
 
  private:
   struct Page {
@@ -47,6 +54,9 @@ class ThreadHttpServer {
   std::mutex lock_;
   std::map<std::string, Page> pages_;
   std::vector<std::string> requested_;
+  // "METHOD path" of each request, in order.
+  std::vector<std::string> request_lines_;
+  std::map<std::string, std::chrono::milliseconds> delays_;
   std::thread thread_;
 };
 

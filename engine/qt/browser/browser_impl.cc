@@ -1385,38 +1385,27 @@ void BrowserImpl::OnNewWindowRequested(QWebEngineNewWindowRequest& request) {
   }
 
   const QRect geometry = request.requestedGeometry();
-  CefPopupFeatures features;
-  if (geometry.isValid()) {
-    features.x = geometry.x();
-    features.xSet = 1;
-    features.y = geometry.y();
-    features.ySet = 1;
-    features.width = geometry.width();
-    features.widthSet = 1;
-    features.height = geometry.height();
-    features.heightSet = 1;
-  }
-  features.isPopup = disposition == CEF_WOD_NEW_POPUP ? 1 : 0;
-
-  CefWindowInfo window_info;
-  window_info.runtime_style = runtime_style_;
-  if (geometry.isValid())
-    window_info.bounds = CefRect(geometry.x(), geometry.y(), geometry.width(),
-                                 geometry.height());
-  CefRefPtr<CefClient> popup_client = client_;
-  CefBrowserSettings popup_settings = settings_;
-  CefRefPtr<CefDictionaryValue> extra_info;
-  bool no_javascript_access = false;
-  const int popup_id = next_popup_id_++;
-
-  CefRefPtr<CefLifeSpanHandler> handler =
-      client_ ? client_->GetLifeSpanHandler() : nullptr;
-  if (handler &&
-      handler->OnBeforePopup(this, main_frame_.get(), popup_id, target_url,
-                             CefString(), disposition, user_gesture, features,
-                             window_info, popup_client, popup_settings,
-                             extra_info, &no_javascript_access)) {
-    return;  // Canceled: the engine drops the new page.
+  PopupPlan plan;
+  if (!TakePreparedPopup(target_url, &plan)) {
+    CefPopupFeatures features;
+    if (geometry.isValid()) {
+      features.x = geometry.x();
+      features.xSet = 1;
+      features.y = geometry.y();
+      features.ySet = 1;
+      features.width = geometry.width();
+      features.widthSet = 1;
+      features.height = geometry.height();
+      features.heightSet = 1;
+    }
+    features.isPopup = disposition == CEF_WOD_NEW_POPUP ? 1 : 0;
+    if (!AskClientForPopup(target_url, disposition, user_gesture, features,
+                           &plan)) {
+      return;  // Canceled: the engine drops the new page.
+    }
+  } else if (geometry.isValid() && plan.window_info.bounds.width <= 0) {
+    plan.window_info.bounds = CefRect(geometry.x(), geometry.y(),
+                                      geometry.width(), geometry.height());
   }
   if (destroyed_)
     return;
@@ -1430,11 +1419,95 @@ void BrowserImpl::OnNewWindowRequested(QWebEngineNewWindowRequest& request) {
   // a navigation), and applying its settings again after the hand-over
   // passes them on.
   popup_page->runJavaScript(QString());
-  CefRefPtr<BrowserImpl> popup = CreatePopup(
-      popup_client, popup_settings, extra_info, window_info, popup_page);
+  CefRefPtr<BrowserImpl> popup =
+      CreatePopup(plan.client, plan.settings, plan.extra_info, plan.window_info,
+                  popup_page);
   request.openIn(popup_page);
   popup->OnContentsAdopted();
-  ShowPopup(popup, window_info, /*is_devtools=*/false);
+  ShowPopup(popup, plan.window_info, /*is_devtools=*/false);
+}
+
+bool BrowserImpl::AskClientForPopup(const std::string& url,
+                                    cef_window_open_disposition_t disposition,
+                                    bool user_gesture,
+                                    const CefPopupFeatures& features,
+                                    PopupPlan* plan) {
+  plan->url = url;
+  plan->window_info.runtime_style = runtime_style_;
+  if (features.widthSet && features.heightSet) {
+    plan->window_info.bounds =
+        CefRect(features.x, features.y, features.width, features.height);
+  }
+  plan->client = client_;
+  plan->settings = settings_;
+  plan->popup_id = next_popup_id_++;
+  bool no_javascript_access = false;
+  CefRefPtr<CefLifeSpanHandler> handler =
+      client_ ? client_->GetLifeSpanHandler() : nullptr;
+  return !handler || !handler->OnBeforePopup(
+                         this, main_frame_.get(), plan->popup_id, url,
+                         CefString(), disposition, user_gesture, features,
+                         plan->window_info, plan->client, plan->settings,
+                         plan->extra_info, &no_javascript_access);
+}
+
+bool BrowserImpl::OnWindowOpenAsked(const std::string& target_url,
+                                    bool user_gesture,
+                                    const std::string& features) {
+  CEF_REQUIRE_UI_THREAD();
+  if (destroyed_ || do_close_ran_)
+    return false;
+  CefRefPtr<BrowserImpl> keep_alive(this);
+  // The pop-up blocker refuses it in the renderer anyway: the client never
+  // hears of a window that cannot open.
+  if (!user_gesture && !context_->AllowsPopupsFrom(CurrentURL().ToString()))
+    return false;
+  AbortPreparedPopup();
+  // The web engine opens a call with window features as a popup and any
+  // other as a tab.
+  CefPopupFeatures popup_features;
+  popup_features.isPopup = features.empty() ? 0 : 1;
+  PopupPlan plan;
+  if (!AskClientForPopup(
+          target_url,
+          features.empty() ? CEF_WOD_NEW_FOREGROUND_TAB : CEF_WOD_NEW_POPUP,
+          user_gesture, popup_features, &plan)) {
+    return false;
+  }
+  if (destroyed_)
+    return false;
+  prepared_popup_ = std::move(plan);
+  return true;
+}
+
+bool BrowserImpl::TakePreparedPopup(const std::string& url, PopupPlan* plan) {
+  if (!prepared_popup_)
+    return false;
+  // Both addresses in the web engine's spelling.
+  const auto same = [](const std::string& a, const std::string& b) {
+    return QUrl(QString::fromStdString(a)).toString() ==
+           QUrl(QString::fromStdString(b)).toString();
+  };
+  if (!same(prepared_popup_->url, url)) {
+    AbortPreparedPopup();
+    return false;
+  }
+  *plan = std::move(*prepared_popup_);
+  prepared_popup_.reset();
+  return true;
+}
+
+void BrowserImpl::AbortPreparedPopup() {
+  if (!prepared_popup_)
+    return;
+  // The web engine made no window for it (the page named an open window,
+  // or the click's activation ran out): the client forgets it.
+  const int popup_id = prepared_popup_->popup_id;
+  prepared_popup_.reset();
+  CefRefPtr<CefLifeSpanHandler> handler =
+      client_ ? client_->GetLifeSpanHandler() : nullptr;
+  if (handler)
+    handler->OnBeforePopupAborted(this, popup_id);
 }
 
 void BrowserImpl::OnContentsAdopted() {

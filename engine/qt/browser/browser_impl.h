@@ -8,6 +8,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "browser/browser_host_view.h"
@@ -104,6 +105,13 @@ class BrowserImpl : public CefBrowser, public PageBridge::Delegate {
   // An alert from a frame the page's dialog script does not reach: shown
   // without waiting for it to close.
   void OnUnscriptedAlert(const QUrl& origin, const QString& text);
+  // The page's window.open asks whether a window on |target_url| (resolved;
+  // empty for a blank one) may open: the client's OnBeforePopup answers
+  // before the call returns, so a refused popup answers null, as in CEF.
+  // |features| is the call's third argument.
+  bool OnWindowOpenAsked(const std::string& target_url,
+                         bool user_gesture,
+                         const std::string& features);
   // The interceptor saw the page's main-frame request (a form sent with POST
   // or not); UI thread.
   void OnMainFrameRequest(bool is_post);
@@ -190,6 +198,26 @@ class BrowserImpl : public CefBrowser, public PageBridge::Delegate {
   // once the user agrees to send the data again.
   void ReloadPage(QWebEnginePage::WebAction action);
   void OnNewWindowRequested(QWebEngineNewWindowRequest& request);
+  // What the client answered for a popup it let open: where it goes and who
+  // serves it.
+  struct PopupPlan {
+    std::string url;
+    int popup_id = 0;
+    CefWindowInfo window_info;
+    CefRefPtr<CefClient> client;
+    CefBrowserSettings settings;
+    CefRefPtr<CefDictionaryValue> extra_info;
+  };
+  // Asks the client's OnBeforePopup; false when it cancelled the popup.
+  bool AskClientForPopup(const std::string& url,
+                         cef_window_open_disposition_t disposition,
+                         bool user_gesture,
+                         const CefPopupFeatures& features,
+                         PopupPlan* plan);
+  // The plan the client gave when the page's window.open asked, when it is
+  // for |url|; a plan for another address is aborted.
+  bool TakePreparedPopup(const std::string& url, PopupPlan* plan);
+  void AbortPreparedPopup();
   // The page has taken over the contents the web engine made for a popup.
   void OnContentsAdopted();
   // A popup of this browser over |page| (new, not yet shown), in this
@@ -249,6 +277,9 @@ class BrowserImpl : public CefBrowser, public PageBridge::Delegate {
   PageBridge* bridge_ = nullptr;
   BrowserViewHost* view_host_ = nullptr;
   int next_popup_id_ = 1;
+  // The popup the client allowed when window.open asked, until the web
+  // engine makes its window.
+  std::optional<PopupPlan> prepared_popup_;
   // The developer tools' own browser, while open.
   CefRefPtr<BrowserImpl> devtools_;
   cef_transition_type_t last_transition_ = TT_EXPLICIT;

@@ -84,6 +84,27 @@ constexpr char kPageScript[] = R"js((function() {
     }}[name];
     window[name] = replacement;
   };
+  // window.open asks first, so that a popup the browser refuses answers
+  // null at once instead of a window that never loads. The address goes
+  // resolved against the document, as the engine will report it.
+  const originalOpen = window.open;
+  const activation = navigator.userActivation;
+  const isActive = activation ? Object.getOwnPropertyDescriptor(
+      Object.getPrototypeOf(activation), 'isActive').get : null;
+  const URLClass = URL;
+  window.open = {open(...args) {
+    let reply = null;
+    try {
+      const target = text(args[0]);
+      const resolved = target === '' ? '' :
+          new URLClass(target, document.baseURI).href;
+      const gesture = isActive && apply(isActive, activation, []) ? '1' : '0';
+      reply = ask('open', resolved, gesture + text(args[2]));
+    } catch (e) {}
+    if (reply !== null && reply.charAt(0) !== '1')
+      return null;
+    return apply(originalOpen, window, args);
+  }}.open;
   replace('alert', () => undefined);
   replace('confirm', reply => reply.charAt(0) === '1');
   replace('prompt', reply => reply.charAt(0) === '1' ? reply.substring(1)
@@ -155,6 +176,20 @@ bool TypeFor(const QString& name, PageDialogType* type) {
   return true;
 }
 
+// The value carries the click's activation ("1" or "0") and then the
+// call's window features.
+void AnswerWindowOpen(QWebEngineUrlRequestJob* job,
+                      BrowserImpl* browser,
+                      const QUrlQuery& query) {
+  const QString value =
+      query.queryItemValue(QStringLiteral("value"), QUrl::FullyDecoded);
+  const bool allowed = browser->OnWindowOpenAsked(
+      query.queryItemValue(QStringLiteral("text"), QUrl::FullyDecoded)
+          .toStdString(),
+      value.startsWith(QLatin1Char('1')), value.mid(1).toStdString());
+  AnswerPageDialogRequest(job, allowed, QString());
+}
+
 class PageDialogSchemeHandler : public QWebEngineUrlSchemeHandler {
  public:
   explicit PageDialogSchemeHandler(QObject* parent)
@@ -167,6 +202,11 @@ class PageDialogSchemeHandler : public QWebEngineUrlSchemeHandler {
     PageDialogType type;
     CefRefPtr<CefBrowser> browser =
         browser_id < 0 ? nullptr : GetBrowserById(browser_id);
+    if (browser &&
+        query.queryItemValue(QStringLiteral("type")) == QLatin1String("open")) {
+      AnswerWindowOpen(job, static_cast<BrowserImpl*>(browser.get()), query);
+      return;
+    }
     if (!browser ||
         !TypeFor(query.queryItemValue(QStringLiteral("type")), &type)) {
       job->fail(QWebEngineUrlRequestJob::RequestDenied);

@@ -17,6 +17,12 @@
 // VouchPageDialogRequest), opens a dialog, once. Where a request fails, the
 // script answers as the user cancelling; it never falls back to the
 // engine's blocking dialogs.
+//
+// window.open asks the same way before it opens anything: the client's
+// OnBeforePopup answers while the call waits, so a popup the client refuses
+// answers null, as in CEF, where a dropped window would leave the page a
+// window object that never loads. Where the request fails, window.open goes
+// on as the web engine's own.
 #ifndef CEFQT_BROWSER_PAGE_DIALOG_REQUESTS_H_
 #define CEFQT_BROWSER_PAGE_DIALOG_REQUESTS_H_
 
