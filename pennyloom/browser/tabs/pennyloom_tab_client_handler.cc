@@ -194,8 +194,8 @@ cef_return_value_t PennyloomTabClientHandler::OnBeforeResourceLoad(
       const std::string page_url =
           main_frame ? main_frame->GetURL().ToString() : std::string();
       if (blocker->ShouldBlockRequest(request_url, page_url)) {
-        fprintf(stderr, "PENNYLOOM-CONTENT-BLOCKER: Blocked %s on %s\n",
-                request_url.c_str(), page_url.c_str());
+        // No address: it may be a private window's.
+        VLOG(1) << "PENNYLOOM-CONTENT-BLOCKER: Blocked a request";
         return RV_CANCEL;
       }
     }
