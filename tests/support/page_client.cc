@@ -49,11 +49,12 @@ bool PageClient::OnBeforeBrowse(CefRefPtr<CefBrowser> browser,
   return false;
 }
 
-bool PageClient::OpenAndWaitForLoadEnd(const std::string& url) {
+bool PageClient::OpenAndWaitForLoadEnd(const std::string& url,
+                                       CefRefPtr<CefRequestContext> context) {
   CefWindowInfo info;
   info.bounds = CefRect(0, 0, 800, 600);
   CefRefPtr<CefBrowser> browser = CefBrowserHost::CreateBrowserSync(
-      info, this, url, CefBrowserSettings(), nullptr, nullptr);
+      info, this, url, CefBrowserSettings(), nullptr, context);
   if (!browser)
     return false;
   return RunLoopUntil([this] { return main_frame_load_ends_ > 0; });

@@ -9,6 +9,7 @@
 
 #include "include/cef_browser.h"
 #include "include/cef_client.h"
+#include "include/cef_request_context.h"
 #include "include/wrapper/cef_message_router.h"
 
 namespace test_support {
@@ -58,9 +59,11 @@ class PageClient : public CefClient,
     return this;
   }
 
-  // Opens the browser in a window of its own on |url| and waits until its
-  // main frame finished loading; false if it was not created or never did.
-  bool OpenAndWaitForLoadEnd(const std::string& url);
+  // Opens the browser in a window of its own on |url|, in |context| (the
+  // global one for null), and waits until its main frame finished loading;
+  // false if it was not created or never did.
+  bool OpenAndWaitForLoadEnd(const std::string& url,
+                             CefRefPtr<CefRequestContext> context = nullptr);
   // Runs |script| in the main frame.
   void RunScript(const std::string& script);
   // Closes the browser (forced) and waits for OnBeforeClose.

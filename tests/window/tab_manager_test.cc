@@ -12,6 +12,7 @@
 #include "pennyloom/browser/data/pennyloom_history_manager.h"
 #include "pennyloom/browser/tabs/pennyloom_tab_strip_html.h"
 #include "pennyloom/browser/window/views_window.h"
+#include "support/local_http_server.h"
 #include "window_test_util.h"
 
 namespace client {
@@ -310,6 +311,54 @@ TEST_F(TabManagerTest, ClosingTheOnlyTabShowsTheStartPageAndRecordsNothing) {
       RunUntil([this] { return tabs_->GetTabState(0)->url == kStartPage; }));
   ClosedTabEntry entry;
   EXPECT_FALSE(PennyloomHistoryManager::GetInstance()->PopClosedTab(&entry));
+}
+
+// The visits recorded for addresses of |server|, oldest first.
+std::vector<std::string> VisitedUrls(
+    const test_support::LocalHttpServer& server) {
+  std::vector<std::string> urls;
+  const std::string prefix = server.Url("/");
+  for (const HistoryVisit& visit :
+       PennyloomHistoryManager::GetInstance()->GetRecentVisits(100000)) {
+    if (visit.url.starts_with(prefix)) {
+      urls.insert(urls.begin(), visit.url);
+    }
+  }
+  return urls;
+}
+
+TEST_F(TabManagerTest, SameDocumentNavigationsKeepOneVisitPerDocument) {
+  test_support::LocalHttpServer server;
+  // Rewrites its own address many times while it loads, and once more when
+  // loaded: one document, one visit at its latest address.
+  server.Put("/app",
+             "<html><head><title>app</title></head><body><script>"
+             "for (var i = 0; i < 150; i++)"
+             "  history.pushState({}, '', '/app?item=' + i);"
+             "location.hash = 'top';"
+             "onload = function() {"
+             "  setTimeout(function() {"
+             "    history.replaceState({}, '', '/app?item=last');"
+             "  }, 0);"
+             "};"
+             "</script></body></html>");
+  server.Put("/other", "<html><head><title>other</title></head></html>");
+  OpenTabs({});
+  ASSERT_TRUE(WaitForBrowsers());
+
+  tabs_->NavigateActiveTab(server.Url("/app"));
+  ASSERT_TRUE(RunUntil([&] {
+    return tabs_->GetTabState(0)->url == server.Url("/app?item=last");
+  }));
+  EXPECT_EQ(std::vector<std::string>{server.Url("/app?item=last")},
+            VisitedUrls(server));
+
+  // A new document is a new visit; going back to the first one is too.
+  tabs_->NavigateActiveTab(server.Url("/other"));
+  ASSERT_TRUE(RunUntil([&] { return VisitedUrls(server).size() == 2; }));
+  EXPECT_EQ((std::vector<std::string>{server.Url("/app?item=last"),
+                                      server.Url("/other")}),
+            VisitedUrls(server));
 }
 
 TEST_F(TabManagerTest, ReopensClosedTabsNewestFirstAtTheEnd) {

@@ -12,6 +12,7 @@
 #include "browser/browser_impl.h"
 #include "browser/page_dialog_requests.h"
 #include "browser/preference_manager.h"
+#include "browser/request_interceptor.h"
 #include "browser/scheme_impl.h"
 #include "browser/thread_util.h"
 #include "include/base/cef_logging.h"
@@ -277,6 +278,7 @@ QWebEngineProfile* ProfileState::profile() {
                                       scheme_handler_);
   }
   InstallPageDialogHandler(profile_);
+  InstallProfileRequestInterceptor(shared_from_this(), profile_);
   StartupTrace("web engine profile: made");
   return profile_;
 }
@@ -289,6 +291,29 @@ void ProfileState::SetFactory(const std::string& scheme,
     factories_[{scheme, domain}] = factory;
   else
     factories_.erase({scheme, domain});
+}
+
+void ProfileState::AddContextHandler(
+    const void* context,
+    CefRefPtr<CefRequestContextHandler> handler) {
+  std::lock_guard<std::mutex> guard(lock_);
+  context_handlers_.emplace_back(context, handler);
+}
+
+void ProfileState::RemoveContextHandler(const void* context) {
+  std::lock_guard<std::mutex> guard(lock_);
+  std::erase_if(context_handlers_, [context](const auto& entry) {
+    return entry.first == context;
+  });
+}
+
+std::vector<CefRefPtr<CefRequestContextHandler>>
+ProfileState::ContextHandlers() {
+  std::lock_guard<std::mutex> guard(lock_);
+  std::vector<CefRefPtr<CefRequestContextHandler>> handlers;
+  for (const auto& entry : context_handlers_)
+    handlers.push_back(entry.second);
+  return handlers;
 }
 
 void ProfileState::ClearFactories() {
@@ -319,7 +344,14 @@ RequestContextImpl::RequestContextImpl(
     std::shared_ptr<ProfileState> state,
     CefRefPtr<CefRequestContextHandler> handler,
     bool is_global)
-    : state_(std::move(state)), handler_(handler), is_global_(is_global) {}
+    : state_(std::move(state)), handler_(handler), is_global_(is_global) {
+  if (handler_)
+    state_->AddContextHandler(this, handler_);
+}
+
+RequestContextImpl::~RequestContextImpl() {
+  state_->RemoveContextHandler(this);
+}
 
 CefRefPtr<RequestContextImpl> RequestContextImpl::Get(
     CefRefPtr<CefRequestContext> context) {

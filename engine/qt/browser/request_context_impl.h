@@ -9,6 +9,7 @@
 #include <string>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "include/cef_request_context.h"
 #include "include/cef_scheme.h"
@@ -22,7 +23,7 @@ class SchemeHandlerQt;
 
 // The storage shared by every context created over the same folder (or by
 // CreateContext(other, ...)).
-class ProfileState {
+class ProfileState : public std::enable_shared_from_this<ProfileState> {
  public:
   ProfileState(const std::string& cache_path,
                const std::string& accept_language_list);
@@ -39,6 +40,13 @@ class ProfileState {
   void ClearFactories();
   CefRefPtr<CefSchemeHandlerFactory> FindFactory(const std::string& scheme,
                                                  const std::string& host);
+
+  // The handlers of the contexts over this storage, in the order the contexts
+  // were made; they judge the requests that belong to no page. Any thread.
+  void AddContextHandler(const void* context,
+                         CefRefPtr<CefRequestContextHandler> handler);
+  void RemoveContextHandler(const void* context);
+  std::vector<CefRefPtr<CefRequestContextHandler>> ContextHandlers();
 
   // Context preferences and settings; UI thread.
   PreferenceStore& preferences() { return preferences_; }
@@ -67,6 +75,8 @@ class ProfileState {
   std::map<std::pair<std::string, std::string>,
            CefRefPtr<CefSchemeHandlerFactory>>
       factories_;
+  std::vector<std::pair<const void*, CefRefPtr<CefRequestContextHandler>>>
+      context_handlers_;
   // The Chromium preferences the web engine has an equivalent for.
   void RegisterEnginePreferences();
   void ApplyEnginePreferences();
@@ -84,6 +94,7 @@ class RequestContextImpl : public CefRequestContext {
   RequestContextImpl(std::shared_ptr<ProfileState> state,
                      CefRefPtr<CefRequestContextHandler> handler,
                      bool is_global);
+  ~RequestContextImpl() override;
 
   // The context's implementation, or the global one for null.
   static CefRefPtr<RequestContextImpl> Get(

@@ -1,20 +1,24 @@
-// Runs the client's resource request callbacks for every request of a page:
+// Runs the client's resource request callbacks for every request of a page,
+// and the request contexts' for requests of no page (workers):
 // GetResourceRequestHandler and OnBeforeResourceLoad on the IO thread, with
-// the page's request waiting for the answer.
+// the request waiting for the answer.
 #ifndef CEFQT_BROWSER_REQUEST_INTERCEPTOR_H_
 #define CEFQT_BROWSER_REQUEST_INTERCEPTOR_H_
 
 #include <QUrl>
+#include <memory>
 #include <string>
 
 #include "include/cef_browser.h"
 #include "include/cef_request.h"
 
 class QWebEnginePage;
+class QWebEngineProfile;
 
 namespace cefqt {
 
 class BrowserImpl;
+class ProfileState;
 
 // Installs the browser's interceptor on |page|; UI thread. A page that takes
 // over contents the web engine made (a popup's) drops its interceptor with
@@ -30,6 +34,13 @@ struct RequestHint {
   uint64_t request_id = 0;  // Same identifier for both halves.
 };
 // UI thread. Takes the newest hint for `url`, if any.
+// Installs the profile-wide interceptor, owned by |profile|; UI thread. It
+// judges the requests that belong to no page (service and shared workers)
+// with the resource request handlers of the contexts over |state|, with no
+// browser and no frame, as CEF does.
+void InstallProfileRequestInterceptor(std::shared_ptr<ProfileState> state,
+                                      QWebEngineProfile* profile);
+
 bool TakeRequestHint(const QUrl& url, RequestHint* hint);
 
 }  // namespace cefqt

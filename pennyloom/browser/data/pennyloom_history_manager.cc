@@ -74,6 +74,9 @@ constexpr char kUpdateProductPage[] =
 constexpr char kUpdateVisitTitle[] =
     "UPDATE visits SET title=? WHERE id = "
     "(SELECT id FROM visits WHERE url=? ORDER BY visit_time DESC LIMIT 1);";
+constexpr char kMoveNewestVisit[] =
+    "UPDATE visits SET url=?, title=?, visit_time=? WHERE id = "
+    "(SELECT id FROM visits WHERE url=? ORDER BY visit_time DESC LIMIT 1);";
 constexpr char kUpdateIdentifierProduct[] =
     "UPDATE visits SET identifier_product=? WHERE id = "
     "(SELECT id FROM visits WHERE url=? ORDER BY visit_time DESC LIMIT 1);";
@@ -560,6 +563,18 @@ bool PennyloomHistoryManager::AddVisit(const std::string& url,
   return WriteStatement(kInsertVisit, {url, title, GetCurrentTimeMs()},
                         "PENNYLOOM-HISTORY: Failed to prepare statement",
                         "PENNYLOOM-HISTORY: Failed to insert visit");
+}
+
+bool PennyloomHistoryManager::MoveNewestVisit(const std::string& from_url,
+                                              const std::string& to_url,
+                                              const std::string& title) {
+  if (!ShouldRecordUrl(to_url)) {
+    return false;
+  }
+  return WriteStatement(kMoveNewestVisit,
+                        {to_url, title, GetCurrentTimeMs(), from_url},
+                        "PENNYLOOM-HISTORY: Failed to prepare statement",
+                        "PENNYLOOM-HISTORY: Failed to move visit");
 }
 
 std::vector<HistoryVisit> PennyloomHistoryManager::GetRecentVisits(int limit) {

@@ -46,6 +46,13 @@ class PennyloomHistoryManager {
   static bool ShouldRecordUrl(const std::string& url);
 
   bool AddVisit(const std::string& url, const std::string& title);
+  // Moves the newest visit of |from_url| to |to_url|, with |title| and the
+  // current time: a document that changed its own address (same-document
+  // navigations) keeps one visit, at its latest address. False when |to_url|
+  // is never recorded or the write failed.
+  bool MoveNewestVisit(const std::string& from_url,
+                       const std::string& to_url,
+                       const std::string& title);
   std::vector<HistoryVisit> GetRecentVisits(int limit);
   // Visits whose URL or title contains |query| as plain text (ASCII letters
   // in any case), newest first.

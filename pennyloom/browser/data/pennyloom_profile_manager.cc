@@ -14,6 +14,7 @@
 #include "include/base/cef_logging.h"
 #include "include/cef_parser.h"
 #include "include/cef_values.h"
+#include "pennyloom/browser/blocker/content_blocker_context_handler.h"
 #include "pennyloom/browser/data/damaged_file.h"
 #include "pennyloom/browser/data/pennyloom_storage_manager.h"
 #include "shared/browser/file_util.h"
@@ -240,8 +241,8 @@ PennyloomProfileManager::GetRequestContextForProfile(const std::string& name) {
 
   CefRequestContextSettings settings;
   CefString(&settings.cache_path) = path + kCacheFolderName;
-  CefRefPtr<CefRequestContext> context =
-      CefRequestContext::CreateContext(settings, nullptr);
+  CefRefPtr<CefRequestContext> context = CefRequestContext::CreateContext(
+      settings, new ContentBlockerContextHandler());
   if (context) {
     profile_contexts_[name] = context;
     LOG(INFO) << "PENNYLOOM-PROFILES: Created request context for: " << name;
@@ -255,7 +256,8 @@ CefRefPtr<CefRequestContext> PennyloomProfileManager::GetGuestRequestContext() {
   }
   // An empty cache path keeps everything in memory.
   CefRequestContextSettings settings;
-  guest_context_ = CefRequestContext::CreateContext(settings, nullptr);
+  guest_context_ = CefRequestContext::CreateContext(
+      settings, new ContentBlockerContextHandler());
   if (guest_context_) {
     LOG(INFO) << "PENNYLOOM-PROFILES: Created guest request context "
                  "(ephemeral)";

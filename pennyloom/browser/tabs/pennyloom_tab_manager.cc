@@ -27,6 +27,15 @@ constexpr size_t kTruncatedTitleBytes = 97;
 constexpr double kTitleThrottleSeconds = 0.1;
 constexpr int kFaviconSize = 16;
 
+// "scheme://host:port" of |url|, or the whole URL when it has no authority.
+std::string OriginOf(const std::string& url) {
+  const size_t authority = url.find("://");
+  if (authority == std::string::npos) {
+    return url;
+  }
+  return url.substr(0, url.find_first_of("/?#", authority + 3));
+}
+
 double MonotonicSeconds() {
   const auto since_epoch = std::chrono::steady_clock::now().time_since_epoch();
   return std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch)
@@ -543,6 +552,7 @@ void PennyloomTabManager::OnBeforeClose(CefRefPtr<CefBrowser> browser) {
   title_update_times_.erase(browser->GetIdentifier());
   pending_titles_.erase(browser->GetIdentifier());
   untitled_visits_.erase(browser->GetIdentifier());
+  document_visits_.erase(browser->GetIdentifier());
 }
 
 void PennyloomTabManager::OnAddressChange(CefRefPtr<CefBrowser> browser,
@@ -560,10 +570,8 @@ void PennyloomTabManager::OnAddressChange(CefRefPtr<CefBrowser> browser,
   tabs_[index].url = address;
   const std::string title = tabs_[index].title;
   NotifyTabUpdated(index);
-  untitled_visits_.erase(browser->GetIdentifier());
-  if (!IsOffTheRecord() &&
-      PennyloomHistoryManager::GetInstance()->AddVisit(address, title)) {
-    untitled_visits_[browser->GetIdentifier()] = address;
+  if (!IsOffTheRecord()) {
+    RecordVisit(browser->GetIdentifier(), address, title);
   }
   if (index == active_tab_index_) {
     views_window_->SetAddress(address);
@@ -603,6 +611,29 @@ void PennyloomTabManager::OnTitleChange(CefRefPtr<CefBrowser> browser,
   pending_titles_.erase(id);
   title_update_times_[id] = now;
   ApplyTitle(index, title.ToString());
+}
+
+void PennyloomTabManager::RecordVisit(int browser_id,
+                                      const std::string& address,
+                                      const std::string& title) {
+  PennyloomHistoryManager* history = PennyloomHistoryManager::GetInstance();
+  auto document = document_visits_.find(browser_id);
+  // A document can change its address only within its origin.
+  if (document != document_visits_.end() &&
+      OriginOf(document->second) == OriginOf(address)) {
+    if (document->second != address &&
+        history->MoveNewestVisit(document->second, address, title)) {
+      document->second = address;
+      untitled_visits_[browser_id] = address;
+    }
+    return;
+  }
+  untitled_visits_.erase(browser_id);
+  document_visits_.erase(browser_id);
+  if (history->AddVisit(address, title)) {
+    untitled_visits_[browser_id] = address;
+    document_visits_[browser_id] = address;
+  }
 }
 
 void PennyloomTabManager::TitleUntitledVisit(int browser_id,
@@ -696,6 +727,8 @@ void PennyloomTabManager::OnLoadingStateChange(CefRefPtr<CefBrowser> browser,
   }
   if (!is_loading) {
     untitled_visits_.erase(browser->GetIdentifier());
+  } else {
+    document_visits_.erase(browser->GetIdentifier());
   }
   TabState& state = tabs_[index];
   state.is_loading = is_loading;

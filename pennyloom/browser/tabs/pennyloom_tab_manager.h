@@ -167,6 +167,10 @@ class PennyloomTabManager : public CefBrowserViewDelegate,
   void DownloadFavicon(int browser_id, const std::string& url);
   void ApplyTitle(int index, const std::string& title);
   void FlushPendingTitle(int browser_id);
+  // Records the visit of a main-frame address of |browser_id|'s tab.
+  void RecordVisit(int browser_id,
+                   const std::string& address,
+                   const std::string& title);
   void TitleUntitledVisit(int browser_id,
                           const std::string& url,
                           const std::string& title);
@@ -192,6 +196,12 @@ class PennyloomTabManager : public CefBrowserViewDelegate,
   // visit is written when the address changes, before the page has a title,
   // and takes the titles the page reports until it has loaded.
   std::map<int, std::string> untitled_visits_;
+  // The address of the visit of each tab's current document. The document's
+  // own address changes (history.pushState, fragments) move that visit
+  // instead of adding rows, so a page that rewrites its address thousands
+  // of times leaves one visit, at its latest address. A load start begins a
+  // new document.
+  std::map<int, std::string> document_visits_;
 
   // The popup announced by ExpectPopupTab(), until its view arrives.
   bool popup_expected_ = false;

@@ -10,6 +10,7 @@
 #include "include/wrapper/cef_closure_task.h"
 #include "include/wrapper/cef_helpers.h"
 #include "pennyloom/browser/app/main_context.h"
+#include "pennyloom/browser/blocker/content_blocker_context_handler.h"
 #include "pennyloom/browser/client/default_client_handler.h"
 #include "pennyloom/browser/test_pages/test_runner.h"
 #include "shared/browser/main_message_loop.h"
@@ -33,8 +34,9 @@ void PostRequestContextCallback(
 }
 
 // Hands a new request context to a waiting callback once it is usable, and
-// lets the start page open windows without the pop-up blocker.
-class ClientRequestContextHandler : public CefRequestContextHandler {
+// lets the start page open windows without the pop-up blocker. The content
+// blocker judges the context's requests that no page made.
+class ClientRequestContextHandler : public ContentBlockerContextHandler {
  public:
   explicit ClientRequestContextHandler(
       RootWindow::Delegate::RequestContextCallback callback)
