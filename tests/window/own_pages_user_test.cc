@@ -18,8 +18,7 @@ namespace {
 
 constexpr char kStartPage[] = "pennyloom://app/startpage";
 constexpr char kStartPageTitle[] = "Pennyloom";
-constexpr char kNoSidebarNote[] =
-    "The sidebar works on shops' pages, not on Pennyloom's own pages";
+constexpr char kNoSidebarNote[] = "The sidebar works on shops' pages only";
 
 // The value of the script expression |expression| in |frame|, as text: the
 // page writes it into an element of its own, and the test reads the page's
