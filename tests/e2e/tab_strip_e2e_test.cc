@@ -81,6 +81,31 @@ class TabStripEndToEndTest : public test_support::DesktopTest {
     return false;
   }
 
+  // Waits until the window titled |title| draws the active tab (white) at
+  // (x, y): the strip page shows what the browser did a little later.
+  bool ActiveTabDrawnAt(const std::string& title, int x, int y) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    do {
+      const std::string geometry =
+          XdoToolOutput("search --onlyvisible --name '^" + title +
+                        "$' getwindowgeometry --shell");
+      const size_t at_x = geometry.find("\nX=");
+      const size_t at_y = geometry.find("\nY=");
+      if (at_x != std::string::npos && at_y != std::string::npos &&
+          RunOnDisplay(
+              "import -window root -crop 1x1+" +
+              std::to_string(std::stoi(geometry.substr(at_x + 3)) + x) + "+" +
+              std::to_string(std::stoi(geometry.substr(at_y + 3)) + y) +
+              " txt:-")
+                  .find("#FFFFFF") != std::string::npos) {
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+  }
+
   // The window titled |title| is activated and the pointer put at (x, y)
   // in it; then |actions| (xdotool commands) follow.
   bool AtPoint(const std::string& title,
@@ -127,11 +152,12 @@ TEST_F(TabStripEndToEndTest, ManyTabsStayReachableAtEightHundredPixels) {
   }
   ASSERT_TRUE(WindowTitled(kStartPageTitle));
 
-  // Scrolled to the end, the second tab is out of sight; made active, it is
-  // brought into view: at the strip's start, where the first tab was.
-  ASSERT_TRUE(Wheel(kStartPageTitle, /*to_end=*/true, 60));
+  // The strip followed the new tabs to its end, where the second tab is out
+  // of sight; made active, it is brought into view: at the strip's start,
+  // where the first tab was.
   ASSERT_TRUE(XdoTool("key ctrl+2"));
   ASSERT_TRUE(WindowTitled("Strip Second"));
+  EXPECT_TRUE(ActiveTabDrawnAt("Strip Second", kFirstTabX, kTabRowY));
   ASSERT_TRUE(AtPoint("Strip Second", kFirstTabX, kTabRowY, "click 1"));
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
   EXPECT_TRUE(WindowTitled("Strip Second")) << "the active tab is not in view";
@@ -150,6 +176,7 @@ TEST_F(TabStripEndToEndTest, ManyTabsStayReachableAtEightHundredPixels) {
   // moves to the start, and stays there however the strip is scrolled.
   ASSERT_TRUE(XdoTool("key ctrl+2"));
   ASSERT_TRUE(WindowTitled("Strip Second"));
+  ASSERT_TRUE(ActiveTabDrawnAt("Strip Second", kFirstTabX, kTabRowY));
   ASSERT_TRUE(AtPoint("Strip Second", kFirstTabX, kTabRowY, "click 3"));
   std::this_thread::sleep_for(std::chrono::milliseconds(800));
   ASSERT_TRUE(XdoTool("key --delay 100 Down Down Down Down Return"));
