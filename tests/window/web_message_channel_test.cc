@@ -378,6 +378,84 @@ TEST_F(WebMessageChannelTest, OverlayIsInjectedOnceAndUpdated) {
                           "'#pennyloom-expedition-iframe').length"));
 }
 
+// The report that injects the overlay also updates it, before the overlay's
+// own page can have loaded; a page that builds its price block late keeps
+// the overlay waiting longer still. Either way the overlay shows the last
+// state once its page is there. The host is one of the product's pages, so
+// that the test can read the overlay's text.
+TEST_F(WebMessageChannelTest, OverlayShowsTheLatestStateOnceItsPageLoads) {
+  const char kAddPrice[] =
+      "(function(){var d=document.createElement('div');"
+      "d.className='product-price';document.body.appendChild(d);return 1;})()";
+  const char kStatus[] =
+      "(function(){var f=document.getElementById('pennyloom-expedition-"
+      "iframe');var d=f&&f.contentDocument;var s=d&&d.getElementById("
+      "'status');return s?s.textContent:'(no overlay page)';})()";
+  const std::string report =
+      R"({"id":"expedition-state","progressPercentage":100,)"
+      R"("isComplete":true,"offersFound":2,"expeditionId":"e1",)"
+      R"("expeditionJson":"{\"isComplete\":true,\"offers\":[)"
+      R"({\"price\":24.5,\"currency\":\"USD\"},)"
+      R"({\"price\":19.99,\"currency\":\"USD\"}]}"})";
+  for (bool place_comes_late : {false, true}) {
+    ASSERT_NO_FATAL_FAILURE(LoadInTab(0, place_comes_late
+                                             ? "pennyloom://app/startpage?late"
+                                             : "pennyloom://app/startpage"));
+    if (!place_comes_late) {
+      Evaluate(Page(0), kAddPrice);
+    }
+    RunUntil([] { return false; }, std::chrono::milliseconds(520));
+    EXPECT_EQ("{}", Send(0, report));
+    ASSERT_TRUE(views_->IsExpeditionOverlayInjected());
+    if (place_comes_late) {
+      RunUntil([] { return false; }, std::chrono::milliseconds(1200));
+      Evaluate(Page(0), kAddPrice);
+    }
+    std::string status;
+    EXPECT_TRUE(RunUntil([&] {
+      status = Evaluate(Page(0), kStatus);
+      return status == "2 offers \xC2\xB7 best 19.99 USD";
+    })) << (place_comes_late ? "place late: " : "place there: ")
+        << status;
+    views_->RemoveExpeditionOverlay();
+  }
+}
+
+// The omnibar's product mark and offers badge belong to the page they were
+// reported for: a page the web application does not report on (another
+// site's page, a file) shows none, while the same page with another query
+// keeps them.
+TEST_F(WebMessageChannelTest, TheOffersBadgeGoesWithItsPage) {
+  const std::string file_page = PageUrl("LocalNotes");
+  const char kReport[] = R"({"id":"expedition-state","progressPercentage":100,)"
+                         R"("isComplete":true,"offersFound":3})";
+  for (const std::string& next : {std::string(kOtherPage), file_page}) {
+    ASSERT_NO_FATAL_FAILURE(LoadInTab(0, kKettle));
+    RunUntil([] { return false; }, std::chrono::milliseconds(520));
+    EXPECT_EQ("{}", Send(0, R"({"id":"inject-watch-button","url":"x"})"));
+    EXPECT_EQ("{}", Send(0, kReport));
+    ASSERT_EQ("3", Omnibar("expeditionOffers")) << next;
+    ASSERT_EQ("true", Omnibar("isProductPage")) << next;
+
+    ASSERT_NO_FATAL_FAILURE(LoadInTab(0, std::string(kKettle) + "?colour=red"));
+    EXPECT_EQ("2", Omnibar("expeditionState")) << next;
+    EXPECT_EQ("3", Omnibar("expeditionOffers")) << next;
+
+    ASSERT_NO_FATAL_FAILURE(LoadInTab(0, next));
+    EXPECT_EQ("0", Omnibar("expeditionState")) << next;
+    EXPECT_EQ("0", Omnibar("expeditionOffers")) << next;
+    EXPECT_EQ("false", Omnibar("isProductPage")) << next;
+
+    // Nor does the badge come back with the tab.
+    ASSERT_EQ(1, tabs_->CreateTab(kOtherPage, 1));
+    tabs_->ActivateTab(1);
+    tabs_->ActivateTab(0);
+    EXPECT_EQ("0", Omnibar("expeditionOffers")) << next;
+    tabs_->CloseTab(1);
+    ASSERT_TRUE(RunUntil([&] { return tabs_->GetTabCount() == 1; }));
+  }
+}
+
 TEST_F(WebMessageChannelTest, WithoutItsInjectionPointTheOverlayFallsBack) {
   for (const char* points :
        {"not json", "[]", R"([{"id":"other","selectors":[{"selector":"h1"}]}])",

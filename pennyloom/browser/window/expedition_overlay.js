@@ -17,6 +17,9 @@
   // older run stop, so a removed overlay does not come back later.
   var run = (window.__pennyloomOverlayRun || 0) + 1;
   window.__pennyloomOverlayRun = run;
+  // The state the browser posts while the overlay's page loads is lost to
+  // that page; the latest is kept here and handed over once it has loaded.
+  window.__pennyloomOverlayState = null;
   var old = document.getElementById(id);
   if (old) {
     old.remove();
@@ -26,6 +29,13 @@
   iframe.src = frameSource;
   iframe.setAttribute('frameborder', '0');
   iframe.setAttribute('scrolling', 'no');
+  iframe.addEventListener('load', function () {
+    var latest = window.__pennyloomOverlayState;
+    if (latest && window.__pennyloomOverlayRun === run &&
+        iframe.contentWindow) {
+      iframe.contentWindow.postMessage(latest, '*');
+    }
+  });
   iframe.style.cssText =
       'width:340px;height:48px;border:none;background:white;' +
       'position:relative;margin:8px 0;border-radius:8px;overflow:hidden;' +

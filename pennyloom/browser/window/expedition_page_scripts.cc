@@ -67,13 +67,17 @@ std::string InjectOverlayScript(const std::string& expedition_id,
 
 std::string UpdateOverlayScript(const std::string& expedition_json,
                                 const std::string& identifier_product) {
+  // The latest state is kept in the page: the overlay's own page may still
+  // be loading (its messages would be lost), and the overlay hands the state
+  // to it once it has loaded.
   return "(function (expedition, identifierProduct) {\n"
+         "  var message = {kind: 'EXPEDITION_STATE_UPDATE', expedition: "
+         "expedition, identifierProduct: identifierProduct};\n"
+         "  window.__pennyloomOverlayState = message;\n"
          "  var iframe = "
          "document.getElementById('pennyloom-expedition-iframe');\n"
          "  if (iframe && iframe.contentWindow) {\n"
-         "    iframe.contentWindow.postMessage({kind: "
-         "'EXPEDITION_STATE_UPDATE', expedition: expedition, "
-         "identifierProduct: identifierProduct}, '*');\n"
+         "    iframe.contentWindow.postMessage(message, '*');\n"
          "  }\n"
          "})(" +
          ReserializeJSON(expedition_json, "null") + ", " +
@@ -84,6 +88,7 @@ std::string RemoveOverlayScript() {
   return "(function () {\n"
          "  window.__pennyloomOverlayRun = (window.__pennyloomOverlayRun || 0) "
          "+ 1;\n"
+         "  window.__pennyloomOverlayState = null;\n"
          "  var iframe = "
          "document.getElementById('pennyloom-expedition-iframe');\n"
          "  if (iframe) {\n"

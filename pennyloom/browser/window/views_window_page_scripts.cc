@@ -11,6 +11,15 @@ namespace client {
 using views_window_util::KeyAfterMove;
 using views_window_util::Rekey;
 
+namespace {
+
+// A page's address without query and fragment.
+std::string PageOf(const std::string& url) {
+  return url.substr(0, url.find_first_of("?#"));
+}
+
+}  // namespace
+
 ViewsWindowPageScripts::ViewsWindowPageScripts(ViewsWindow& owner)
     : owner_(owner) {}
 
@@ -105,7 +114,7 @@ void ViewsWindowPageScripts::CacheExpeditionState(int tab_index,
                                                   int offers,
                                                   bool error) {
   CEF_REQUIRE_UI_THREAD();
-  ExpeditionStateCache& state = state_by_tab_[tab_index];
+  ExpeditionStateCache& state = StateOfShownPage(tab_index);
   state.progress = progress;
   state.complete = complete;
   state.offers = offers;
@@ -115,14 +124,14 @@ void ViewsWindowPageScripts::CacheExpeditionState(int tab_index,
 void ViewsWindowPageScripts::CacheProductPageState(int tab_index,
                                                    bool is_product_page) {
   CEF_REQUIRE_UI_THREAD();
-  state_by_tab_[tab_index].is_product_page = is_product_page;
+  StateOfShownPage(tab_index).is_product_page = is_product_page;
 }
 
 void ViewsWindowPageScripts::CacheIdentifierProduct(
     int tab_index,
     const std::string& identifier) {
   CEF_REQUIRE_UI_THREAD();
-  state_by_tab_[tab_index].identifier_product = identifier;
+  StateOfShownPage(tab_index).identifier_product = identifier;
 }
 
 std::string ViewsWindowPageScripts::GetActiveTabIdentifierProduct() {
@@ -133,6 +142,21 @@ std::string ViewsWindowPageScripts::GetActiveTabIdentifierProduct() {
 bool ViewsWindowPageScripts::IsActiveTabProductPage() {
   const ExpeditionStateCache* state = FindActiveTabPageState();
   return state && state->is_product_page;
+}
+
+bool ViewsWindowPageScripts::ForgetStateOfOtherPage(int tab_index,
+                                                    const std::string& url) {
+  CEF_REQUIRE_UI_THREAD();
+  ExpeditionStateCache& state = state_by_tab_[tab_index];
+  const std::string page = PageOf(url);
+  if (state.page == page) {
+    return false;
+  }
+  const bool overlay_injected = state.overlay_injected;
+  state = ExpeditionStateCache();
+  state.overlay_injected = overlay_injected;
+  state.page = page;
+  return true;
 }
 
 void ViewsWindowPageScripts::ForgetOverlayOfTab(int tab_index) {
@@ -175,6 +199,15 @@ void ViewsWindowPageScripts::OnTabMoved(int from_index, int to_index) {
 CefRefPtr<CefFrame> ViewsWindowPageScripts::GetActiveMainFrame() {
   CefRefPtr<CefBrowser> browser = owner_.GetActiveBrowser();
   return browser ? browser->GetMainFrame() : nullptr;
+}
+
+ExpeditionStateCache& ViewsWindowPageScripts::StateOfShownPage(int tab_index) {
+  ExpeditionStateCache& state = state_by_tab_[tab_index];
+  PennyloomTabManager* tabs = owner_.tab_manager_.get();
+  if (const TabState* tab = tabs ? tabs->GetTabState(tab_index) : nullptr) {
+    ForgetStateOfOtherPage(tab_index, tab->url);
+  }
+  return state;
 }
 
 ExpeditionStateCache* ViewsWindowPageScripts::ActiveTabPageState() {

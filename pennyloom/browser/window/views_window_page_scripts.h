@@ -19,6 +19,9 @@ struct ExpeditionStateCache {
   bool overlay_injected = false;
   bool is_product_page = false;
   std::string identifier_product;
+  // The page the reported state belongs to: its address without query and
+  // fragment, the unit the web application reports on.
+  std::string page;
 };
 
 // The product's scripts in the active tab's page (the watch button and the
@@ -51,6 +54,10 @@ class ViewsWindowPageScripts {
   std::string GetActiveTabIdentifierProduct();
   bool IsActiveTabProductPage();
 
+  // The tab at |tab_index| shows |url|. The state reported for another page
+  // (product flag, price search) is dropped; true when it was.
+  bool ForgetStateOfOtherPage(int tab_index, const std::string& url);
+
   // The tab at |tab_index| shows a new address: an overlay of its former
   // page is gone.
   void ForgetOverlayOfTab(int tab_index);
@@ -66,6 +73,9 @@ class ViewsWindowPageScripts {
 
  private:
   CefRefPtr<CefFrame> GetActiveMainFrame();
+  // The state of the tab at |tab_index|, made when absent, marked as the
+  // state of the page the tab shows now.
+  ExpeditionStateCache& StateOfShownPage(int tab_index);
   // The active tab's page state, made when absent; null without tabs.
   ExpeditionStateCache* ActiveTabPageState();
   // The active tab's page state when it has one.

@@ -102,12 +102,20 @@ void ViewsWindowPageState::SetAddress(const std::string& url) {
   }
   ShowAddress(url);
 
-  if (owner_.omnibar_html_ && IsInternalAddress(url)) {
-    owner_.omnibar_html_->SetProductPage(false);
-    owner_.omnibar_html_->SetExpeditionState(0, 0, 0);
-  }
-  if (owner_.omnibar_ && IsInternalAddress(url)) {
-    owner_.omnibar_->SetExpeditionState(0, 0, 0);
+  // Another page: the product mark and the price search of the page before
+  // go, until the web application reports on this one.
+  const int tab =
+      owner_.tab_manager_ ? owner_.tab_manager_->GetActiveTabIndex() : 0;
+  const bool other_page =
+      tab >= 0 && owner_.page_scripts_->ForgetStateOfOtherPage(tab, url);
+  if (other_page || IsInternalAddress(url)) {
+    if (owner_.omnibar_html_) {
+      owner_.omnibar_html_->SetProductPage(false);
+      owner_.omnibar_html_->SetExpeditionState(0, 0, 0);
+    }
+    if (owner_.omnibar_) {
+      owner_.omnibar_->SetExpeditionState(0, 0, 0);
+    }
   }
   owner_.sidebars_->OnAddressChanged(url);
 }
