@@ -106,10 +106,12 @@ class UserSessionTest : public test_support::DesktopTest {
   // has closed: a later question is then a new one. The key goes again when
   // the question is still there (a key can be lost while the window takes
   // the focus).
+  // A dialog ignores keys in its first moments, so the key is pressed again
+  // until it has taken one.
   bool Answer(const std::string& question, const std::string& key) {
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    for (int attempt = 0; attempt < 10; ++attempt) {
       XdoTool("windowfocus --sync " + question + " key " + key);
-      if (WaitUntilGone(question, std::chrono::seconds(20))) {
+      if (WaitUntilGone(question, std::chrono::seconds(4))) {
         return true;
       }
     }
@@ -165,8 +167,9 @@ TEST_F(UserSessionTest, LinkDragIsRefusedWithoutCrashOrFreeze) {
       "mousemove_relative 8 8 sleep 0.2 mousemove_relative 30 30 sleep 0.2 "
       "mouseup 1"));
   // The notice, once the drag has ended.
-  ASSERT_FALSE(FindWindow("file:.*").empty()) << Log();
-  ASSERT_TRUE(XdoTool("key Return"));
+  const std::string notice = FindWindow("file:.*");
+  ASSERT_FALSE(notice.empty()) << Log();
+  ASSERT_TRUE(Answer(notice, "Return")) << Log();
   ASSERT_TRUE(Running()) << Log();
   // The page's own window takes Ctrl+W once it is the visible one again.
   // xdotool can fail either way: its search ends with an X error when the

@@ -503,7 +503,10 @@ void WindowImpl::Destroy() {
          widget_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
       if (!child->isWindow())
         continue;
-      if (CefRefPtr<WindowImpl> dialog = FromWidget(child))
+      // A plain Qt dialog (a page's, a download's) has no window of its
+      // own and maps back to this one.
+      CefRefPtr<WindowImpl> dialog = FromWidget(child);
+      if (dialog && dialog.get() != this)
         dialog->Destroy();
     }
   }
