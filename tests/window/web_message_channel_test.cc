@@ -28,36 +28,6 @@ constexpr char kOtherPage[] = "https://tests/other_tests";
 // test speaks for the sidebar.
 constexpr char kQuietSidebarPage[] = "pennyloom://app/startpage";
 
-// The value of the script expression |expression| in |frame|, as text: the
-// page writes it into an element of its own, and the test reads the page's
-// text.
-std::string Evaluate(CefRefPtr<CefFrame> frame, const std::string& expression) {
-  static int serial = 0;
-  const std::string open = "[probe" + std::to_string(++serial) + "[";
-  const std::string close = "]probe" + std::to_string(serial) + "]";
-  frame->ExecuteJavaScript(
-      "(function(){var v;try{v=String(" + expression +
-          ");}catch(e){v='error:'+e;}"
-          "var p=document.getElementById('pl-probe');"
-          "if(!p){p=document.createElement('pre');p.id='pl-probe';"
-          "document.documentElement.appendChild(p);}"
-          "p.textContent='" +
-          open + "'+v+'" + close + "';})();",
-      frame->GetURL(), 0);
-  std::string value = "(no answer)";
-  RunUntil([&] {
-    const std::string text = PageText(frame->GetBrowser());
-    const size_t begin = text.find(open);
-    const size_t end = text.find(close);
-    if (begin == std::string::npos || end == std::string::npos) {
-      return false;
-    }
-    value = text.substr(begin + open.size(), end - begin - open.size());
-    return true;
-  });
-  return value;
-}
-
 std::string Member(const std::string& json, const std::string& key) {
   CefRefPtr<CefValue> value = CefParseJSON(json, JSON_PARSER_RFC);
   if (!value || value->GetType() != VTYPE_DICTIONARY) {

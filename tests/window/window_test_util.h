@@ -62,6 +62,11 @@ class AnswerRecorder : public CefMessageRouterBrowserSide::Callback {
 // The visible text of |browser|'s main frame, or empty when it did not come.
 std::string PageText(CefRefPtr<CefBrowser> browser);
 
+// The value of the script expression |expression| in |frame|, as text, or
+// "(no answer)": the page writes it into an element of its own (kept out of
+// the way), and the test reads the page's text.
+std::string Evaluate(CefRefPtr<CefFrame> frame, const std::string& expression);
+
 // |browser| has finished loading |url| in its main frame.
 bool ShowsLoaded(CefRefPtr<CefBrowser> browser, const std::string& url);
 
