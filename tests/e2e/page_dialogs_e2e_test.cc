@@ -107,6 +107,25 @@ class PageDialogsE2eTest : public test_support::DesktopTest {
     return std::string();
   }
 
+  // Opens |page| in the browser, then the typing page in a second window
+  // of the same process (a second launch); their windows' ids.
+  void OpenBesideTypist(const std::string& page,
+                        const std::string& title,
+                        std::string* window,
+                        std::string* typist) {
+    pid_ = Launch(page, "browser.log");
+    ASSERT_GT(pid_, 0);
+    *window = WindowTitled(title);
+    ASSERT_FALSE(window->empty()) << Log();
+    const pid_t second = Launch("typist.html", "second.log");
+    ASSERT_GT(second, 0);
+    *typist = WindowTitled("^Typist$");
+    ASSERT_FALSE(typist->empty()) << Log() << Log("second.log");
+    int second_exit = -1;
+    ASSERT_TRUE(test_support::WaitForExit(second, std::chrono::seconds(60),
+                                          &second_exit));
+  }
+
   // True once no visible window's title matches |pattern|, within 20 s.
   bool NoWindowTitled(const std::string& pattern) {
     const auto deadline =
@@ -145,18 +164,9 @@ struct DialogCase {
 };
 
 TEST_F(PageDialogsE2eTest, OtherWindowsWorkWhileADialogWaits) {
-  pid_ = Launch("asker.html", "browser.log");
-  ASSERT_GT(pid_, 0);
-  const std::string asker = WindowTitled("^Asker$");
-  ASSERT_FALSE(asker.empty()) << Log();
-  // A second launch opens the other window in the running browser.
-  const pid_t second = Launch("typist.html", "second.log");
-  ASSERT_GT(second, 0);
-  const std::string typist = WindowTitled("^Typist$");
-  ASSERT_FALSE(typist.empty()) << Log() << Log("second.log");
-  int second_exit = -1;
-  ASSERT_TRUE(test_support::WaitForExit(second, std::chrono::seconds(60),
-                                        &second_exit));
+  std::string asker, typist;
+  ASSERT_NO_FATAL_FAILURE(
+      OpenBesideTypist("asker.html", "^Asker$", &asker, &typist));
 
   const DialogCase cases[] = {
       {"alert", 50, "", "Alerted"},
@@ -192,17 +202,9 @@ TEST_F(PageDialogsE2eTest, OtherWindowsWorkWhileADialogWaits) {
 // keeps taking keys while it is up, and the user's Return closes it; a
 // sandboxed frame without allow-modals gets no dialog at all.
 TEST_F(PageDialogsE2eTest, FramesTheScriptMissesHoldNoWindow) {
-  pid_ = Launch("framer.html", "browser.log");
-  ASSERT_GT(pid_, 0);
-  const std::string framer = WindowTitled("^Framer$");
-  ASSERT_FALSE(framer.empty()) << Log();
-  const pid_t second = Launch("typist.html", "second.log");
-  ASSERT_GT(second, 0);
-  const std::string typist = WindowTitled("^Typist$");
-  ASSERT_FALSE(typist.empty()) << Log() << Log("second.log");
-  int second_exit = -1;
-  ASSERT_TRUE(test_support::WaitForExit(second, std::chrono::seconds(60),
-                                        &second_exit));
+  std::string framer, typist;
+  ASSERT_NO_FATAL_FAILURE(
+      OpenBesideTypist("framer.html", "^Framer$", &framer, &typist));
 
   ASSERT_TRUE(ClickAt(framer, 300, kPageTop + 50));
   ASSERT_TRUE(WaitForTitle("Blank alerted")) << Log();
