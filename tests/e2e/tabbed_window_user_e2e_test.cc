@@ -329,6 +329,34 @@ TEST_F(TabbedWindowUserTest, KeysTypedRightAfterFocusingTheOmnibarArriveWhole) {
   }
 }
 
+// Return and Ctrl+T typed together at full speed on a loaded machine: each
+// address loads in the tab it was typed for, though the window opens the
+// next tab before the omnibar's page has answered the Return.
+TEST_F(TabbedWindowUserTest, EachAddressLoadsInTheTabItWasTypedFor) {
+  constexpr int kTabs = 6;
+  Start("a.html");
+  ASSERT_TRUE(WindowTitled("Omnibar A")) << Log();
+  BusyCores busy;
+  ASSERT_TRUE(
+      XdoTool("search --onlyvisible --name '^Omnibar A$' "
+              "windowactivate --sync"));
+  // No wait between the keys: Return, then Ctrl+T for the next tab.
+  for (int i = 1; i <= kTabs; ++i) {
+    ASSERT_TRUE(Keys("ctrl+t"));
+    ASSERT_TRUE(XdoTool("type --delay 0 '" + PageUrl("a.html") +
+                        "?tab=" + std::to_string(i) + "'"));
+    ASSERT_TRUE(Keys("Return"));
+  }
+  // Closing the last tab shows the one before it.
+  for (int i = kTabs; i >= 1; --i) {
+    ASSERT_TRUE(WindowTitled("Omnibar A[?]tab=" + std::to_string(i)))
+        << "tab " << i << "\n"
+        << XdoToolOutput("search --onlyvisible --name . getwindowname %@");
+    ASSERT_TRUE(Keys("ctrl+w"));
+  }
+  EXPECT_TRUE(WindowTitled("Omnibar A")) << Log();
+}
+
 // Escape closes the sign-in dialog, also while its field has the keys, and
 // the keys go back to the page field they were in.
 TEST_F(TabbedWindowUserTest, EscapeClosesTheSignInDialogAndTheKeysGoBack) {

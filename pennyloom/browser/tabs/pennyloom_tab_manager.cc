@@ -465,6 +465,24 @@ void PennyloomTabManager::NavigateActiveTab(const std::string& url) {
   }
 }
 
+void PennyloomTabManager::LoadInTab(CefRefPtr<CefBrowserView> view,
+                                    const std::string& url) {
+  CEF_REQUIRE_UI_THREAD();
+  if (!view) {
+    return;
+  }
+  if (CefRefPtr<CefBrowser> browser = view->GetBrowser()) {
+    browser->GetMainFrame()->LoadURL(url);
+    return;
+  }
+  for (TabState& state : tabs_) {
+    if (state.browser_view == view) {
+      state.pending_url = url;
+      return;
+    }
+  }
+}
+
 void PennyloomTabManager::ToggleSidebar() {
   CEF_REQUIRE_UI_THREAD();
   views_window_->ToggleSidebar();
@@ -536,6 +554,15 @@ void PennyloomTabManager::OnAfterCreated(CefRefPtr<CefBrowser> browser) {
       state.browser_id = id;
       browser_views_[id] = state.browser_view;
       UpdateBrowserViewVisibility();
+    }
+    if (!state.pending_url.empty()) {
+      // Posted: the browser loads its own first address right after this.
+      CefPostTask(TID_UI, base::BindOnce(
+                              [](CefRefPtr<CefBrowser> browser,
+                                 const std::string& url) {
+                                browser->GetMainFrame()->LoadURL(url);
+                              },
+                              browser, std::exchange(state.pending_url, {})));
     }
     return;
   }

@@ -35,6 +35,9 @@ struct TabState {
   double loading_progress = 0.0;
   bool can_go_back = false;
   bool can_go_forward = false;
+  // An address to load once the tab's browser is made (after its own first
+  // address): what the user asked for before the browser existed.
+  std::string pending_url;
 };
 
 // The tab model of one window: the ordered tabs, the active one, one browser
@@ -100,6 +103,9 @@ class PennyloomTabManager : public CefBrowserViewDelegate,
   void CloseTabsToRight(int index);
   void CloseAllTabs();
   void NavigateActiveTab(const std::string& url);
+  // Loads |url| in the tab shown by |view|: at once when its browser exists,
+  // else as soon as it is made.
+  void LoadInTab(CefRefPtr<CefBrowserView> view, const std::string& url);
   void ToggleSidebar();
   void FocusOmnibar(bool with_dropdown);
 

@@ -10,6 +10,7 @@
 #include "pennyloom/browser/blocker/pennyloom_content_blocker.h"
 #include "pennyloom/browser/client/base_client_handler.h"
 #include "pennyloom/browser/client/default_client_handler.h"
+#include "pennyloom/browser/commands/key_codes.h"
 #include "pennyloom/browser/data/pennyloom_profile_manager.h"
 #include "pennyloom/browser/window/root_window_manager.h"
 #include "pennyloom/browser/window/views_style.h"
@@ -25,6 +26,17 @@
 namespace client {
 
 namespace {
+
+// Return pressed alone: what commits the omnibar's text.
+bool IsPlainReturnDown(const CefKeyEvent& event) {
+  constexpr uint32_t kModifiers = EVENTFLAG_SHIFT_DOWN |
+                                  EVENTFLAG_CONTROL_DOWN | EVENTFLAG_ALT_DOWN |
+                                  EVENTFLAG_COMMAND_DOWN;
+  return (event.type == KEYEVENT_RAWKEYDOWN ||
+          event.type == KEYEVENT_KEYDOWN) &&
+         event.windows_key_code == key_codes::kKeyReturn &&
+         (event.modifiers & kModifiers) == 0;
+}
 
 // Parts of a normal window that a switch turns off.
 const char kDisableTabs[] = "disable-tabs";
@@ -423,6 +435,9 @@ void ViewsWindow::OnWindowCreated(CefRefPtr<CefWindow> window) {
     // The window's keys act before the omnibar's page sees them: keys typed
     // right after Ctrl+L or Ctrl+T then reach the page after what those do.
     omnibar_client_->set_on_pre_key([this](const CefKeyEvent& event) {
+      if (IsPlainReturnDown(event)) {
+        omnibar_handler_->OnReturnToPage();
+      }
       return keys_->RunWindowKeyBeforePage(event);
     });
     omnibar_html_->Initialize(omnibar_client_, CefBrowserSettings(),

@@ -1,5 +1,7 @@
 #include "pennyloom/browser/window/views_window_omnibar.h"
 
+#include <utility>
+
 #include "include/cef_parser.h"
 #include "include/wrapper/cef_helpers.h"
 #include "pennyloom/browser/sidebar/pennyloom_sidebar_client_handler.h"
@@ -12,16 +14,42 @@ namespace client {
 
 ViewsWindowOmnibar::ViewsWindowOmnibar(ViewsWindow& owner) : owner_(owner) {}
 
+namespace {
+// How long after Return its answer is still taken as the answer to it.
+constexpr auto kReturnAnswerWindow = std::chrono::seconds(3);
+}  // namespace
+
+void ViewsWindowOmnibar::OnReturnToPage() {
+  CEF_REQUIRE_UI_THREAD();
+  CefRefPtr<PennyloomTabManager> tabs = owner_.GetTabManager();
+  return_tab_view_ = tabs ? tabs->GetActiveBrowserView() : nullptr;
+  return_time_ = std::chrono::steady_clock::now();
+}
+
+void ViewsWindowOmnibar::LoadInTarget(const std::string& url) {
+  CefRefPtr<CefBrowserView> view = std::exchange(return_tab_view_, nullptr);
+  CefRefPtr<PennyloomTabManager> tabs = owner_.GetTabManager();
+  if (!tabs) {
+    owner_.LoadInActiveBrowser(url);
+    return;
+  }
+  if (!view ||
+      std::chrono::steady_clock::now() - return_time_ > kReturnAnswerWindow) {
+    view = tabs->GetActiveBrowserView();
+  }
+  // A tab closed meanwhile is no longer the tabs': nothing to load.
+  tabs->LoadInTab(view, url);
+}
+
 void ViewsWindowOmnibar::OnNavigate(const std::string& url) {
   CEF_REQUIRE_UI_THREAD();
-  owner_.LoadInActiveBrowser(url);
+  LoadInTarget(url);
 }
 
 void ViewsWindowOmnibar::OnSearch(const std::string& query) {
   CEF_REQUIRE_UI_THREAD();
-  const std::string address =
-      "pennyloom://search/?q=" + CefURIEncode(query, false).ToString();
-  owner_.LoadInActiveBrowser(address);
+  LoadInTarget("pennyloom://search/?q=" +
+               CefURIEncode(query, false).ToString());
 }
 
 void ViewsWindowOmnibar::OnAction(const std::string& action_id) {

@@ -1,7 +1,10 @@
 #ifndef PENNYLOOM_BROWSER_WINDOW_VIEWS_WINDOW_OMNIBAR_H_
 #define PENNYLOOM_BROWSER_WINDOW_VIEWS_WINDOW_OMNIBAR_H_
 
+#include <chrono>
 #include <string>
+
+#include "include/views/cef_browser_view.h"
 
 namespace client {
 
@@ -18,6 +21,11 @@ class ViewsWindowOmnibar {
   ViewsWindowOmnibar(const ViewsWindowOmnibar&) = delete;
   ViewsWindowOmnibar& operator=(const ViewsWindowOmnibar&) = delete;
 
+  // Return was pressed in the omnibar's page: what it navigates or
+  // searches for is for the tab active now, even when a window key typed
+  // right after it (Ctrl+T, Ctrl+Tab) is handled before the page's answer
+  // comes.
+  void OnReturnToPage();
   void OnNavigate(const std::string& url);
   void OnSearch(const std::string& query);
   void OnAction(const std::string& action_id);
@@ -45,8 +53,14 @@ class ViewsWindowOmnibar {
  private:
   // Makes the dropdown's page unless it exists already.
   void MakeDropdown();
+  // Loads an omnibar answer in the tab Return was pressed for, while the
+  // press is recent, else in the active tab; a tab whose browser is not
+  // made yet loads it once it is.
+  void LoadInTarget(const std::string& url);
 
   ViewsWindow& owner_;
+  CefRefPtr<CefBrowserView> return_tab_view_;
+  std::chrono::steady_clock::time_point return_time_;
 };
 
 }  // namespace client
