@@ -29,15 +29,11 @@ void ViewsWindowOmnibar::OnReturnToPage() {
 void ViewsWindowOmnibar::LoadInTarget(const std::string& url) {
   CefRefPtr<CefBrowserView> view = std::exchange(return_tab_view_, nullptr);
   CefRefPtr<PennyloomTabManager> tabs = owner_.GetTabManager();
-  if (!tabs) {
+  if (!tabs || !view ||
+      std::chrono::steady_clock::now() - return_time_ > kReturnAnswerWindow) {
     owner_.LoadInActiveBrowser(url);
     return;
   }
-  if (!view ||
-      std::chrono::steady_clock::now() - return_time_ > kReturnAnswerWindow) {
-    view = tabs->GetActiveBrowserView();
-  }
-  // A tab closed meanwhile is no longer the tabs': nothing to load.
   tabs->LoadInTab(view, url);
 }
 

@@ -225,6 +225,17 @@ void ViewsWindowPageState::SetDraggableRegions(
     const CefDraggableRegion& region = window_regions[i];
   }
 
+  // What the window's drag band is made of, for tests and bug reports.
+  LOG(INFO) << "SetDraggableRegions - " << window_regions.size()
+            << " window regions applied (source_view="
+            << (from_source_view ? "tab_strip" : "default") << ")";
+  for (size_t i = 0; i < window_regions.size(); ++i) {
+    const CefDraggableRegion& region = window_regions[i];
+    LOG(INFO) << "  region[" << i << "]: x=" << region.bounds.x
+              << " y=" << region.bounds.y << " w=" << region.bounds.width
+              << " h=" << region.bounds.height
+              << " draggable=" << (region.draggable ? 1 : 0);
+  }
   owner_.window_->SetDraggableRegions(window_regions);
 }
 
