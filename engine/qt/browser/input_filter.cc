@@ -235,6 +235,10 @@ class InputFilter : public QObject {
   // Holds keys from now until the page has the focus and has run the
   // scripts and messages sent to it before the next turn of the loop.
   void HoldKeysUntilPageFocused() {
+    // A page in a window that is not the active one (no window manager
+    // hands the focus over) never reports the focus: nothing to wait for.
+    if (!view_ || !view_->window()->isActiveWindow())
+      return;
     const int hold = ++hold_number_;
     holding_ = true;
     hold_deadline_ = std::chrono::steady_clock::now() + kLongestKeyHold;
@@ -278,7 +282,9 @@ class InputFilter : public QObject {
       case QEvent::KeyPress:
       case QEvent::KeyRelease: {
         if (!on_view && holding_) {
-          held_.emplace_back(static_cast<QKeyEvent*>(event->clone()));
+          held_.push_back({std::unique_ptr<QKeyEvent>(
+                               static_cast<QKeyEvent*>(event->clone())),
+                           qobject_cast<QWidget*>(watched)});
           return true;
         }
         if (!on_view && IsEscapePress(event) &&
@@ -299,8 +305,6 @@ class InputFilter : public QObject {
       case QEvent::FocusIn: {
         if (on_view)
           return false;
-        if (!holding_)
-          HoldKeysUntilPageFocused();
         CefRefPtr<CefFocusHandler> handler = client->GetFocusHandler();
         if (handler)
           handler->OnGotFocus(browser);
@@ -374,27 +378,39 @@ class InputFilter : public QObject {
   // Delivers the held keys, in order, to the widget that has the keys now.
   void ReleaseHeldKeys() {
     holding_ = false;
-    std::deque<std::unique_ptr<QKeyEvent>> keys;
+    std::deque<HeldKey> keys;
     keys.swap(held_);
     QPointer<InputFilter> self(this);
-    for (auto& key : keys) {
-      QWidget* target = QApplication::focusWidget();
+    for (auto& held : keys) {
+      QWidget* target = FocusFor(held.receiver);
       if (!target)
         break;
-      QApplication::sendEvent(target, key.get());
+      QApplication::sendEvent(target, held.key.get());
       if (!self)
         return;
       if (holding_) {
         // A held key moved the focus into the page again: the rest wait
         // behind that hold, still in order.
         for (auto& rest : keys) {
-          if (rest)
+          if (rest.key)
             held_.push_back(std::move(rest));
         }
         return;
       }
-      key.reset();
+      held.key.reset();
     }
+  }
+
+  // Where a held key goes now: the focus, which a key before it may have
+  // moved; with no active window (no window manager), the focus of the
+  // receiver's window.
+  static QWidget* FocusFor(QWidget* receiver) {
+    if (QWidget* focus = QApplication::focusWidget())
+      return focus;
+    if (!receiver)
+      return nullptr;
+    QWidget* focus = receiver->window()->focusWidget();
+    return focus ? focus : receiver;
   }
 
   void WatchParent() {
@@ -426,7 +442,11 @@ class InputFilter : public QObject {
   bool holding_ = false;
   int hold_number_ = 0;
   std::chrono::steady_clock::time_point hold_deadline_;
-  std::deque<std::unique_ptr<QKeyEvent>> held_;
+  struct HeldKey {
+    std::unique_ptr<QKeyEvent> key;
+    QPointer<QWidget> receiver;
+  };
+  std::deque<HeldKey> held_;
 };
 
 }  // namespace
