@@ -4,8 +4,8 @@
 #include <stdlib.h>
 
 #include <chrono>
-
 #include <system_error>
+#include <thread>
 
 #include "support/child_process.h"
 
@@ -50,18 +50,33 @@ std::string DesktopTest::RunOnDisplay(const std::string& command) {
 }
 
 std::string DesktopTest::FindWindow(const std::string& title_pattern) {
+  return FindWindowMatching("--name '^" + title_pattern + "$'");
+}
+
+std::string DesktopTest::FindWindowMatching(const std::string& search) {
   // One search gives up after the xdotool time-out, and at once when a
   // window goes away while it looks: it runs again until a deadline that
   // leaves a browser starting on a busy machine its time.
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::seconds(120);
   do {
-    const std::string id = RunOnDisplay(
-        "xdotool search --sync --onlyvisible --name '^" + title_pattern + "$'");
+    const std::string id =
+        RunOnDisplay("xdotool search --sync --onlyvisible " + search);
     if (!id.empty())
       return id.substr(0, id.find('\n'));
   } while (std::chrono::steady_clock::now() < deadline);
   return std::string();
+}
+
+bool DesktopTest::WindowTitled(const std::string& title,
+                               std::chrono::seconds within) {
+  const auto deadline = std::chrono::steady_clock::now() + within;
+  do {
+    if (XdoTool("search --onlyvisible --name '^" + title + "$'"))
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  } while (std::chrono::steady_clock::now() < deadline);
+  return false;
 }
 
 std::string DesktopTest::XdoToolOutput(const std::string& args) {

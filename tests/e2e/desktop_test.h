@@ -35,6 +35,16 @@ class DesktopTest : public testing::Test {
   // (a regular expression without anchors); empty when none came within
   // two minutes.
   std::string FindWindow(const std::string& title_pattern);
+  // The id of the first visible window xdotool's |search| ("--name ...",
+  // "--pid ...") finds, within the same two minutes; empty when none came.
+  std::string FindWindowMatching(const std::string& search);
+
+  // Waits until a visible window's whole title matches |title| (a regular
+  // expression without anchors); false when none did within |within|, as
+  // long as a busy machine may take. A search fails at once when a window
+  // goes while it looks, so it is tried again.
+  bool WindowTitled(const std::string& title,
+                    std::chrono::seconds within = std::chrono::seconds(90));
 
   // Runs xdotool on the test's display and returns what it printed (window
   // ids, one a line); empty when it failed or found nothing in time.

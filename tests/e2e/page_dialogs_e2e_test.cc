@@ -78,33 +78,9 @@ class PageDialogsE2eTest : public test_support::DesktopTest {
         {"--url=file://" + (home_ / page).string()}, home_ / log);
   }
 
-  // Runs |command| on the test's display; its first line of output, empty
-  // on failure.
-  std::string FirstLine(const std::string& command) {
-    const std::string line = "DISPLAY=" + display_.name() + " timeout 40 " +
-                             command + " 2>/dev/null";
-    std::string output;
-    FILE* pipe = popen(line.c_str(), "r");
-    if (!pipe)
-      return output;
-    char buffer[256];
-    while (fgets(buffer, sizeof(buffer), pipe))
-      output += buffer;
-    if (pclose(pipe) != 0)
-      return std::string();
-    return output.substr(0, output.find('\n'));
-  }
-
-  // A search fails at once on a window that goes away while it looks; only
-  // then is it worth looking again.
-  std::string WindowTitled(const std::string& pattern) {
-    for (int attempt = 0; attempt < 5; ++attempt) {
-      const std::string id = FirstLine(
-          "xdotool search --sync --onlyvisible --name '" + pattern + "'");
-      if (!id.empty())
-        return id;
-    }
-    return std::string();
+  // The first visible window whose title matches |pattern|.
+  std::string WindowMatching(const std::string& pattern) {
+    return FindWindowMatching("--name '" + pattern + "'");
   }
 
   // Opens |page| in the browser, then the typing page in a second window
@@ -115,11 +91,11 @@ class PageDialogsE2eTest : public test_support::DesktopTest {
                         std::string* typist) {
     pid_ = Launch(page, "browser.log");
     ASSERT_GT(pid_, 0);
-    *window = WindowTitled(title);
+    *window = WindowMatching(title);
     ASSERT_FALSE(window->empty()) << Log();
     const pid_t second = Launch("typist.html", "second.log");
     ASSERT_GT(second, 0);
-    *typist = WindowTitled("^Typist$");
+    *typist = WindowMatching("^Typist$");
     ASSERT_FALSE(typist->empty()) << Log() << Log("second.log");
     int second_exit = -1;
     ASSERT_TRUE(test_support::WaitForExit(second, std::chrono::seconds(60),
@@ -127,11 +103,11 @@ class PageDialogsE2eTest : public test_support::DesktopTest {
   }
 
   // True once no visible window's title matches |pattern|, within 20 s.
-  bool NoWindowTitled(const std::string& pattern) {
+  bool NoWindowMatching(const std::string& pattern) {
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < deadline) {
-      if (FirstLine("xdotool search --onlyvisible --name '" + pattern + "'")
+      if (RunOnDisplay("xdotool search --onlyvisible --name '" + pattern + "'")
               .empty()) {
         return true;
       }
@@ -178,7 +154,7 @@ TEST_F(PageDialogsE2eTest, OtherWindowsWorkWhileADialogWaits) {
     ASSERT_TRUE(ClickAt(asker, 300, kPageTop + c.button_y));
     ASSERT_TRUE(WaitForTitle("Asking")) << Log();
     // The dialog, titled with the page's origin.
-    const std::string dialog = WindowTitled("^file:");
+    const std::string dialog = WindowMatching("^file:");
     ASSERT_FALSE(dialog.empty()) << Log();
 
     // The other window takes a click and keys while the dialog waits.
@@ -194,7 +170,7 @@ TEST_F(PageDialogsE2eTest, OtherWindowsWorkWhileADialogWaits) {
       ASSERT_TRUE(XdoTool("type --delay 50 " + std::string(c.typed)));
     ASSERT_TRUE(XdoTool("key Return"));
     EXPECT_TRUE(WaitForTitle(c.answered))
-        << FirstLine("xdotool getwindowname " + asker);
+        << RunOnDisplay("xdotool getwindowname " + asker);
   }
 }
 
@@ -208,7 +184,7 @@ TEST_F(PageDialogsE2eTest, FramesTheScriptMissesHoldNoWindow) {
 
   ASSERT_TRUE(ClickAt(framer, 300, kPageTop + 50));
   ASSERT_TRUE(WaitForTitle("Blank alerted")) << Log();
-  const std::string dialog = WindowTitled("^file:");
+  const std::string dialog = WindowMatching("^file:");
   ASSERT_FALSE(dialog.empty()) << Log();
   ASSERT_TRUE(ClickAt(typist, 300, kPageTop + 50));
   ASSERT_TRUE(XdoTool("type --delay 50 b"));
@@ -216,11 +192,12 @@ TEST_F(PageDialogsE2eTest, FramesTheScriptMissesHoldNoWindow) {
   ASSERT_TRUE(XdoTool("windowactivate --sync " + dialog +
                       " windowfocus --sync " + dialog));
   ASSERT_TRUE(XdoTool("key Return"));
-  EXPECT_TRUE(NoWindowTitled("^file:")) << "the alert stayed up";
+  EXPECT_TRUE(NoWindowMatching("^file:")) << "the alert stayed up";
 
   ASSERT_TRUE(ClickAt(framer, 300, kPageTop + 150));
   ASSERT_TRUE(WaitForTitle("Sandboxed false")) << Log();
-  EXPECT_TRUE(FirstLine("xdotool search --onlyvisible --name '^file:'").empty())
+  EXPECT_TRUE(
+      RunOnDisplay("xdotool search --onlyvisible --name '^file:'").empty())
       << "a sandboxed frame showed a dialog";
 }
 

@@ -134,18 +134,6 @@ class PopupClicksTest : public test_support::DesktopTest,
     return false;
   }
 
-  // Waits until the browser's window carries |title|.
-  bool WindowTitled(const std::string& title,
-                    std::chrono::seconds within = std::chrono::seconds(60)) {
-    const auto deadline = std::chrono::steady_clock::now() + within;
-    do {
-      if (XdoTool("search --onlyvisible --name '^" + title + "$'"))
-        return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    } while (std::chrono::steady_clock::now() < deadline);
-    return false;
-  }
-
   // Waits until the server was asked for |path| with |method|.
   bool Requested(const std::string& method, const std::string& path) {
     const auto deadline =

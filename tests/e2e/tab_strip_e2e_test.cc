@@ -49,20 +49,6 @@ class TabStripEndToEndTest : public test_support::DesktopTest {
   }
 
   std::string Log() { return test_support::ReadFile(home_ / "browser.log"); }
-  // Waits until the browser's window carries |title|. A search fails at
-  // once when a window goes while it looks, so it is tried again.
-  bool WindowTitled(const std::string& title) {
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    do {
-      if (XdoTool("search --onlyvisible --name '^" + title + "$'")) {
-        return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    } while (std::chrono::steady_clock::now() < deadline);
-    return false;
-  }
-
   // Waits until the tab strip was last given |count| tabs.
   bool TabCountIs(int count) {
     const std::string line =

@@ -110,20 +110,6 @@ class TabbedWindowUserTest : public test_support::DesktopTest {
     ASSERT_GT(pid_, 0);
   }
 
-  // Waits until the browser's window carries |title|. A search fails at
-  // once when a window goes while it looks, so it is tried again.
-  bool WindowTitled(const std::string& title) {
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::seconds(40);
-    do {
-      if (XdoTool("search --onlyvisible --name '^" + title + "$'")) {
-        return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    } while (std::chrono::steady_clock::now() < deadline);
-    return false;
-  }
-
   // Activates the window titled |title| and clicks at (x, y) in it.
   bool ClickIn(const std::string& title, int x, int y) {
     return XdoTool("search --onlyvisible --name '^" + title +

@@ -34,21 +34,6 @@ class TabsEndToEndTest : public test_support::DesktopTest {
  protected:
   TabsEndToEndTest() : DesktopTest("tabs", std::chrono::seconds(40)) {}
 
-  // Waits until the browser's window carries |title|, for as long as a busy
-  // machine may take. A search can fail outright when a window goes while
-  // it runs, so it is tried again.
-  bool WindowTitled(const std::string& title) {
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::seconds(90);
-    do {
-      if (XdoTool("search --onlyvisible --name '^" + title + "$'")) {
-        return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    } while (std::chrono::steady_clock::now() < deadline);
-    return false;
-  }
-
   std::string Log() { return test_support::ReadFile(home_ / "browser.log"); }
 
   // Waits until the browser has |expected| renderers: the process of a page

@@ -60,50 +60,20 @@ class WindowManagerTest : public test_support::DesktopTest {
     ASSERT_GT(pid_, 0);
   }
 
-  // Runs |command| with the test's display; its output, empty on failure.
-  std::string Run(const std::string& command) {
-    const std::string line = "DISPLAY=" + display_.name() + " timeout 40 " +
-                             command + " 2>/dev/null";
-    std::string output;
-    FILE* pipe = popen(line.c_str(), "r");
-    if (!pipe)
-      return output;
-    char buffer[256];
-    while (fgets(buffer, sizeof(buffer), pipe))
-      output += buffer;
-    return pclose(pipe) == 0 ? output : std::string();
-  }
-
-  // The first visible window xdotool's |search| finds, waiting up to two
-  // minutes: a browser starting on a busy machine takes its time. One
-  // search gives up after 40 seconds, and at once when a window goes away
-  // while it looks: it is run again until the deadline.
-  std::string FirstWindowFound(const std::string& search) {
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    do {
-      const std::string id =
-          Run("xdotool search --sync --onlyvisible " + search);
-      if (!id.empty())
-        return id.substr(0, id.find('\n'));
-    } while (std::chrono::steady_clock::now() < deadline);
-    return std::string();
-  }
-
   // The id of the visible window whose whole title is |title|.
   std::string WindowNamed(const std::string& title) {
-    return FirstWindowFound("--name '^" + title + "$'");
+    return FindWindow(title);
   }
 
   // The browser's visible top-level window.
   std::string WindowOfBrowser() {
-    return FirstWindowFound("--pid " + std::to_string(pid_));
+    return FindWindowMatching("--pid " + std::to_string(pid_));
   }
 
   std::vector<std::string> VisibleWindowsOfBrowser() {
     std::vector<std::string> ids;
-    const std::string list =
-        Run("xdotool search --onlyvisible --pid " + std::to_string(pid_));
+    const std::string list = RunOnDisplay(
+        "xdotool search --onlyvisible --pid " + std::to_string(pid_));
     size_t start = 0;
     while (start < list.size()) {
       const size_t end = list.find('\n', start);
@@ -129,7 +99,8 @@ class WindowManagerTest : public test_support::DesktopTest {
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline) {
-      if (Run("xdotool search --onlyvisible --name '^" + title + "$'").empty())
+      if (RunOnDisplay("xdotool search --onlyvisible --name '^" + title + "$'")
+              .empty())
         return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
@@ -140,7 +111,7 @@ class WindowManagerTest : public test_support::DesktopTest {
   std::map<std::string, int> Geometry(const std::string& window) {
     std::map<std::string, int> geometry;
     const std::string shell =
-        Run("xdotool getwindowgeometry --shell " + window);
+        RunOnDisplay("xdotool getwindowgeometry --shell " + window);
     size_t start = 0;
     while (start < shell.size()) {
       const size_t end = shell.find('\n', start);
@@ -156,7 +127,7 @@ class WindowManagerTest : public test_support::DesktopTest {
 
   // The window manager's state atoms of |window|.
   std::string WmState(const std::string& window) {
-    return Run("xprop -id " + window + " _NET_WM_STATE");
+    return RunOnDisplay("xprop -id " + window + " _NET_WM_STATE");
   }
 
   // Waits until the window manager's state of |window| holds |present| and
