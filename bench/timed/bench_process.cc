@@ -200,32 +200,71 @@ void ChildProgram::Kill() {
   stdout_fd_ = stdin_fd_ = -1;
 }
 
-int TreeProcessCount(pid_t pid) {
+std::vector<pid_t> TreePids(pid_t pid) {
   const std::multimap<pid_t, pid_t> children = ChildrenByParent();
-  int count = 0;
+  std::vector<pid_t> tree;
   std::vector<pid_t> pending = {pid};
   while (!pending.empty()) {
     const pid_t current = pending.back();
     pending.pop_back();
-    ++count;
+    tree.push_back(current);
     auto [first, last] = children.equal_range(current);
     for (auto it = first; it != last; ++it)
       pending.push_back(it->second);
   }
-  return count;
+  return tree;
+}
+
+int TreeProcessCount(pid_t pid) {
+  return static_cast<int>(TreePids(pid).size());
 }
 
 int64_t TreePssKb(pid_t pid) {
-  const std::multimap<pid_t, pid_t> children = ChildrenByParent();
   int64_t total = 0;
-  std::vector<pid_t> pending = {pid};
-  while (!pending.empty()) {
-    const pid_t current = pending.back();
-    pending.pop_back();
-    total += PssKb(current);
-    auto [first, last] = children.equal_range(current);
-    for (auto it = first; it != last; ++it)
-      pending.push_back(it->second);
+  for (pid_t member : TreePids(pid))
+    total += PssKb(member);
+  return total;
+}
+
+TreeActivity ReadTreeActivity(pid_t pid) {
+  TreeActivity activity;
+  for (pid_t member : TreePids(pid)) {
+    const std::string tasks_dir = "/proc/" + std::to_string(member) + "/task";
+    DIR* tasks = opendir(tasks_dir.c_str());
+    if (!tasks)
+      continue;
+    while (dirent* entry = readdir(tasks)) {
+      const pid_t tid = static_cast<pid_t>(atoi(entry->d_name));
+      if (tid <= 0)
+        continue;
+      const std::string task = tasks_dir + "/" + entry->d_name;
+      ThreadActivity& thread = activity[tid];
+      // schedstat: nanoseconds on a CPU, nanoseconds waiting, time slices.
+      std::ifstream schedstat(task + "/schedstat");
+      int64_t run_ns = 0;
+      if (schedstat >> run_ns)
+        thread.cpu_seconds = run_ns / 1e9;
+      std::ifstream status(task + "/status");
+      std::string line;
+      while (std::getline(status, line)) {
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+          thread.wakeups = std::atoll(line.c_str() + 24);
+      }
+    }
+    closedir(tasks);
+  }
+  return activity;
+}
+
+ThreadActivity ActivityBetween(const TreeActivity& before,
+                               const TreeActivity& after) {
+  ThreadActivity total;
+  for (const auto& [tid, now] : after) {
+    const auto earlier = before.find(tid);
+    const ThreadActivity then =
+        earlier == before.end() ? ThreadActivity() : earlier->second;
+    total.cpu_seconds += now.cpu_seconds - then.cpu_seconds;
+    total.wakeups += now.wakeups - then.wakeups;
   }
   return total;
 }

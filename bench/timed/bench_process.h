@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,8 +68,26 @@ class ChildProgram {
   double exit_epoch_ms_ = 0;
 };
 
+// |pid| and all its descendants.
+std::vector<pid_t> TreePids(pid_t pid);
 // Sum of the PSS (kB) of |pid| and all its descendants; 0 when it is gone.
 int64_t TreePssKb(pid_t pid);
+
+// What a thread has done so far: time on a CPU, to the nanosecond (the
+// kernel's scheduler statistics; /proc's tick-sampled user and system times
+// can't tell a tenth of a percent of a core apart), and how often it went to
+// sleep and so had to be woken again.
+struct ThreadActivity {
+  double cpu_seconds = 0;
+  int64_t wakeups = 0;
+};
+// Every thread of |pid| and its descendants, by thread id.
+using TreeActivity = std::map<pid_t, ThreadActivity>;
+TreeActivity ReadTreeActivity(pid_t pid);
+// What the tree's threads did between two readings: a thread that began in
+// between counts from nothing; one that ended in between is not counted.
+ThreadActivity ActivityBetween(const TreeActivity& before,
+                               const TreeActivity& after);
 // The number of processes in the tree of |pid|, itself included.
 int TreeProcessCount(pid_t pid);
 

@@ -2,8 +2,9 @@
 
 // CPU and frames of a windowless ("off-screen-rendering-enabled") window
 // beside a windowed ("use-native") one on the same page: the share of one
-// core the browser's process tree uses while the page is idle, the same while
-// the page animates, and the animation frames the page gets per second.
+// core the browser's process tree uses while the page is idle (with how often
+// its threads are woken), the same while the page animates, and the animation
+// frames the page gets per second.
 // The browser's tabbed window (its default) and the bare Qt WebEngine
 // program are measured the same way. Runs of the modes alternate; medians
 // and the ratios windowless/windowed and tabbed/bare are printed. The idle
@@ -14,15 +15,14 @@
 //   build/bench/windowless_idle_benchmark [--runs=3] [--measure-ms=5000]
 //       [--settle-ms=2000] [--modes=windowed,windowless,tabbed,bare]
 //       [--idle-only]
+// The mode "bare-stored" (not run unless named) is the bare program keeping
+// its pages' data on disk, as the browser's profiles do.
 
 #include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,36 +30,6 @@
 #include "timed/bench_process.h"
 
 namespace {
-
-// CPU seconds (user and system) of |pid| and its descendants so far.
-double TreeCpuSeconds(pid_t pid) {
-  const double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
-  double total = 0;
-  std::vector<pid_t> pending = {pid};
-  std::set<pid_t> seen;
-  while (!pending.empty()) {
-    const pid_t current = pending.back();
-    pending.pop_back();
-    if (!seen.insert(current).second)
-      continue;
-    std::ifstream stat("/proc/" + std::to_string(current) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line))
-      continue;
-    // Fields after the command name (which may hold spaces) in brackets.
-    std::istringstream fields(line.substr(line.rfind(')') + 2));
-    std::string field;
-    for (int index = 3; index <= 15 && fields >> field; ++index) {
-      if (index == 14 || index == 15)
-        total += std::stod(field) / ticks;
-    }
-    std::ifstream tasks("/proc/" + std::to_string(current) + "/task/" +
-                        std::to_string(current) + "/children");
-    for (pid_t child; tasks >> child;)
-      pending.push_back(child);
-  }
-  return total;
-}
 
 // The page: idle until it is asked to animate (its address ends in
 // "#animate"); animating, it reports its frames per second on the console.
@@ -85,8 +55,9 @@ std::string Page(bool animate) {
 }
 
 struct Figures {
-  double core_share = 0;  // CPU seconds per second, 1 being one core
-  double fps = 0;         // the page's animation frames per second
+  double core_share = 0;          // CPU seconds per second, 1 being one core
+  double wakeups_per_second = 0;  // the tree's threads woken, per second
+  double fps = 0;                 // the page's animation frames per second
 };
 
 bool WaitForConsole(const std::filesystem::path& home,
@@ -101,19 +72,26 @@ bool WaitForConsole(const std::filesystem::path& home,
   return false;
 }
 
-// Starts the bare program on |url|; true once its page has loaded.
+// Starts the bare program on |url|, keeping its pages' data on disk in
+// |working_dir| when |stored|; true once its page has loaded.
 bool StartBare(const std::string& url,
                const std::filesystem::path& working_dir,
+               bool stored,
                bench::ChildProgram* bare) {
-  return bare->Start({(bench::ExecutableDir() / "bare_webengine").string(),
-                      "--disable-gpu", "--url=" + url},
-                     working_dir) &&
+  std::vector<std::string> argv = {
+      (bench::ExecutableDir() / "bare_webengine").string(), "--disable-gpu",
+      "--url=" + url};
+  if (stored)
+    argv.push_back("--storage=" + (working_dir / "storage").string());
+  return bare->Start(argv, working_dir) &&
          bare->WaitForLine("page-loaded ", std::chrono::seconds(90));
 }
 
 // |mode_switch| is the browser's window switch (empty: its tabbed window),
-// or null for the bare program.
+// or null for the bare program, whose pages keep their data on disk when
+// |stored|.
 bool Measure(const char* mode_switch,
+             bool stored,
              bool animate,
              int settle_ms,
              int measure_ms,
@@ -123,7 +101,7 @@ bool Measure(const char* mode_switch,
   bench::WriteTextFile(page, Page(animate));
   bench::ChildProgram browser;
   if (!mode_switch) {
-    if (!StartBare("file://" + page.string(), home.path(), &browser))
+    if (!StartBare("file://" + page.string(), home.path(), stored, &browser))
       return false;
   } else {
     std::vector<std::string> argv = {PENNYLOOM_BINARY_PATH, "--disable-gpu",
@@ -138,12 +116,15 @@ bool Measure(const char* mode_switch,
     }
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(settle_ms));
-  const double cpu_before = TreeCpuSeconds(browser.pid());
+  const bench::TreeActivity before = bench::ReadTreeActivity(browser.pid());
   const auto start = bench::Clock::now();
   std::this_thread::sleep_for(std::chrono::milliseconds(measure_ms));
   const double seconds =
       std::chrono::duration<double>(bench::Clock::now() - start).count();
-  figures->core_share = (TreeCpuSeconds(browser.pid()) - cpu_before) / seconds;
+  const bench::ThreadActivity activity =
+      bench::ActivityBetween(before, bench::ReadTreeActivity(browser.pid()));
+  figures->core_share = activity.cpu_seconds / seconds;
+  figures->wakeups_per_second = activity.wakeups / seconds;
   if (animate && !mode_switch) {
     // The bare program prints its page's reports on its output.
     while (std::optional<std::string> line =
@@ -172,20 +153,23 @@ int main(int argc, char** argv) {
   struct Mode {
     const char* name;
     const char* mode_switch;  // null: the bare program
-    std::vector<double> idle, busy, fps;
+    bool stored;              // the bare program's pages keep data on disk
+    std::vector<double> idle, idle_wakeups, busy, fps;
   };
-  std::vector<Mode> all = {{"windowed", "--use-native"},
-                           {"windowless", "--off-screen-rendering-enabled"},
-                           {"tabbed", ""},
-                           {"bare", nullptr}};
-  std::string wanted = "windowed,windowless,tabbed,bare";
+  std::vector<Mode> all = {
+      {"windowed", "--use-native", false},
+      {"windowless", "--off-screen-rendering-enabled", false},
+      {"tabbed", "", false},
+      {"bare", nullptr, false},
+      {"bare-stored", nullptr, true}};
+  std::string wanted = ",windowed,windowless,tabbed,bare,";
   for (int i = 1; i < argc; ++i) {
     if (strncmp(argv[i], "--modes=", 8) == 0)
       wanted = std::string(",") + (argv[i] + 8) + ",";
   }
   std::vector<Mode> modes;
   for (const Mode& mode : all) {
-    if (wanted.find(mode.name) != std::string::npos)
+    if (wanted.find("," + std::string(mode.name) + ",") != std::string::npos)
       modes.push_back(mode);
   }
   printf("%d runs of each mode, alternating; %d ms measured after %d ms\n",
@@ -193,19 +177,20 @@ int main(int argc, char** argv) {
   for (int run = 0; run < runs; ++run) {
     for (Mode& mode : modes) {
       Figures figures;
-      if (!Measure(mode.mode_switch, /*animate=*/false, settle_ms, measure_ms,
-                   &figures)) {
+      if (!Measure(mode.mode_switch, mode.stored, /*animate=*/false, settle_ms,
+                   measure_ms, &figures)) {
         fprintf(stderr, "the %s program did not load its page\n", mode.name);
         return 1;
       }
       mode.idle.push_back(figures.core_share * 100);
-      printf("  run %d %-10s idle %5.2f%%\n", run, mode.name,
-             figures.core_share * 100);
+      mode.idle_wakeups.push_back(figures.wakeups_per_second);
+      printf("  run %d %-10s idle %5.3f%%, %6.1f wakeups/s\n", run, mode.name,
+             figures.core_share * 100, figures.wakeups_per_second);
       fflush(stdout);
       if (idle_only)
         continue;
-      if (!Measure(mode.mode_switch, /*animate=*/true, settle_ms, measure_ms,
-                   &figures)) {
+      if (!Measure(mode.mode_switch, mode.stored, /*animate=*/true, settle_ms,
+                   measure_ms, &figures)) {
         fprintf(stderr, "the %s program did not load its page\n", mode.name);
         return 1;
       }
@@ -214,19 +199,24 @@ int main(int argc, char** argv) {
     }
   }
   for (const Mode& mode : modes) {
-    printf("%-10s idle %5.2f%% of a core", mode.name, bench::Median(mode.idle));
+    printf("%-10s idle %5.3f%% of a core, %6.1f wakeups/s", mode.name,
+           bench::Median(mode.idle), bench::Median(mode.idle_wakeups));
     if (!idle_only) {
       printf(", animating %5.1f%%, %5.1f frames/s", bench::Median(mode.busy),
              bench::Median(mode.fps));
     }
     printf("\n");
   }
-  const auto idle_of = [&](const char* name) {
+  const auto median_of = [&](const char* name,
+                             std::vector<double> Mode::*figures) {
     for (const Mode& mode : modes) {
       if (strcmp(mode.name, name) == 0)
-        return bench::Median(mode.idle);
+        return bench::Median(mode.*figures);
     }
     return 0.0;
+  };
+  const auto idle_of = [&](const char* name) {
+    return median_of(name, &Mode::idle);
   };
   if (idle_of("windowed") > 0 && idle_of("windowless") > 0) {
     printf("idle windowless/windowed: %.2f (target at most 1.50)\n",
@@ -235,6 +225,13 @@ int main(int argc, char** argv) {
   if (idle_of("bare") > 0 && idle_of("tabbed") > 0) {
     printf("idle tabbed/bare: %.2f (target at most 1.50)\n",
            idle_of("tabbed") / idle_of("bare"));
+    printf("idle wakeups tabbed/bare: %.2f\n",
+           median_of("tabbed", &Mode::idle_wakeups) /
+               median_of("bare", &Mode::idle_wakeups));
+  }
+  if (idle_of("bare-stored") > 0 && idle_of("tabbed") > 0) {
+    printf("idle tabbed/bare-stored: %.2f\n",
+           idle_of("tabbed") / idle_of("bare-stored"));
   }
   return 0;
 }

@@ -10,6 +10,9 @@
 //       "close" closes the newest view that is left (never the first) and
 //       "quit" ends. A page's window.close() closes its view; the program
 //       ends with its last view.
+//       With --storage=DIR its pages keep their data (cookies, cache, local
+//       storage) on disk in DIR, as a browser's profile does; without it
+//       they keep nothing.
 //   bare_webengine --round-trips=N --warm-up=M
 //       Times N sequential calls of a slot that returns a value, after M
 //       untimed ones, and prints "round-trip-us <mean>".
@@ -26,6 +29,7 @@
 #include <QSocketNotifier>
 #include <QWebChannel>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineView>
@@ -80,7 +84,7 @@ void ExportChromiumSwitches(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg.rfind("--url=", 0) == 0 || arg.rfind("--round-trips=", 0) == 0 ||
-        arg.rfind("--warm-up=", 0) == 0) {
+        arg.rfind("--warm-up=", 0) == 0 || arg.rfind("--storage=", 0) == 0) {
       continue;
     }
     flags += (flags.empty() ? "" : " ") + arg;
@@ -95,13 +99,14 @@ void ExportChromiumSwitches(int argc, char** argv) {
 
 class BareProgram : public QObject {
  public:
-  explicit BareProgram(const QUrl& url) : url_(url) {}
+  explicit BareProgram(const QUrl& url, QWebEngineProfile* profile = nullptr)
+      : url_(url), profile_(profile) {}
 
   // A new view with the channel object in the page's main world.
   QWebEngineView* OpenView(const QUrl& url, const QString& html = QString()) {
     auto* view = new QWebEngineView();
     view->setAttribute(Qt::WA_DeleteOnClose);
-    auto* page = new BenchPage(view);
+    auto* page = profile_ ? new BenchPage(profile_, view) : new BenchPage(view);
     auto* channel = new QWebChannel(page);
     channel->registerObject(QStringLiteral("bench"), &object_);
     page->setWebChannel(channel);
@@ -163,6 +168,7 @@ class BareProgram : public QObject {
   }
 
   const QUrl url_;
+  QWebEngineProfile* const profile_;  // null: Qt WebEngine's default one
   BenchObject object_;
   // Views opened on stdin's request; closed ones turn null.
   QList<QPointer<QWebEngineView>> opened_;
@@ -207,7 +213,16 @@ int main(int argc, char** argv) {
     fprintf(stderr, "usage: bare_webengine --url=URL | --round-trips=N\n");
     return 2;
   }
-  BareProgram program{QUrl(url)};
+  // A named profile is a persistent one. It lives as long as the program,
+  // so that it never goes before a page that uses it.
+  QWebEngineProfile* stored = nullptr;
+  const QString storage = SwitchValue(all, QStringLiteral("storage"));
+  if (!storage.isEmpty()) {
+    stored = new QWebEngineProfile(QStringLiteral("bench"));
+    stored->setPersistentStoragePath(storage);
+    stored->setCachePath(storage + QStringLiteral("/cache"));
+  }
+  BareProgram program{QUrl(url), stored};
   program.OpenView(QUrl(url));
   program.WatchStdin();
   return app.exec();
