@@ -70,16 +70,21 @@ TEST_F(OwnPagesUserTest, TheStartPagesTopIsInReachWithItsListsShown) {
     tiles = Evaluate(ActivePage(), kTiles);
     return tiles == "8";
   })) << tiles;
-  // The page is taller than the window.
-  ASSERT_EQ("true", Evaluate(ActivePage(),
-                             "document.scrollingElement.scrollHeight > "
-                             "innerHeight + 40"));
+  // The page is taller than the window, once the page has the window's
+  // new size.
+  ASSERT_TRUE(RunUntil([&] {
+    return Evaluate(ActivePage(),
+                    "document.scrollingElement.scrollHeight > "
+                    "innerHeight + 40") == "true";
+  })) << Evaluate(ActivePage(), "document.scrollingElement.scrollHeight")
+      << " " << Evaluate(ActivePage(), "innerHeight");
 
-  // Wheel down, then up again as far as it goes: the logo is in view.
-  ASSERT_TRUE(OnWindow(kStartPageTitle,
-                       "mousemove --window %1 400 400 click --repeat 10 "
-                       "--delay 40 5"));
+  // Wheel down, then up again as far as it goes: the logo is in view. A
+  // wheel that reaches the page before it takes input is lost, so the page
+  // is wheeled until it moves.
   EXPECT_TRUE(RunUntil([&] {
+    OnWindow(kStartPageTitle,
+             "mousemove --window %1 400 400 click --repeat 10 --delay 40 5");
     return Evaluate(ActivePage(), "scrollY > 0") == "true";
   })) << "the wheel did not scroll the page";
   ASSERT_TRUE(OnWindow(kStartPageTitle,
