@@ -315,6 +315,19 @@ TEST_F(TabbedWindowUserTest, KeysTypedRightAfterFocusingTheOmnibarArriveWhole) {
   }
 }
 
+// A key that gives the omnibar the focus again while earlier keys still
+// wait for it (Ctrl+L typed twice at full speed) acts once: the text typed
+// after it replaces what came before and loads.
+TEST_F(TabbedWindowUserTest, AFocusKeyAmongHeldKeysActsOnce) {
+  Start("a.html");
+  ASSERT_TRUE(WindowTitled("Omnibar A")) << Log();
+  ASSERT_TRUE(KeysThenTypeAtOnce("Omnibar A", "--delay 0 ctrl+l x y ctrl+l",
+                                 PageUrl("a.html") + "?again=1"));
+  ASSERT_TRUE(Keys("Return"));
+  EXPECT_TRUE(WindowTitled("Omnibar A[?]again=1"))
+      << XdoToolOutput("search --onlyvisible --name . getwindowname %@");
+}
+
 // Return and Ctrl+T typed together at full speed on a loaded machine: each
 // address loads in the tab it was typed for, though the window opens the
 // next tab before the omnibar's page has answered the Return.

@@ -386,6 +386,9 @@ class InputFilter : public QObject {
       if (!target)
         break;
       QApplication::sendEvent(target, held.key.get());
+      // Delivered: a key that starts a new hold (Ctrl+L again) must not be
+      // held, and so delivered, once more.
+      held.key.reset();
       if (!self)
         return;
       if (holding_) {
@@ -397,7 +400,6 @@ class InputFilter : public QObject {
         }
         return;
       }
-      held.key.reset();
     }
   }
 
