@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -58,6 +59,29 @@ int64_t PssKb(pid_t pid) {
       return std::atoll(line.c_str() + 4);
   }
   return 0;
+}
+
+// Private_Clean + Private_Dirty of |pid|.
+int64_t PrivateKb(pid_t pid) {
+  std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+  std::string line;
+  int64_t total = 0;
+  while (std::getline(rollup, line)) {
+    if (line.rfind("Private_Clean:", 0) == 0 ||
+        line.rfind("Private_Dirty:", 0) == 0) {
+      total += std::atoll(line.c_str() + line.find(':') + 1);
+    }
+  }
+  return total;
+}
+
+// The zygote names its children by rewriting their command line in place,
+// so the switch may sit inside one long argument.
+bool IsRenderer(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/cmdline");
+  const std::string command_line((std::istreambuf_iterator<char>(file)),
+                                 std::istreambuf_iterator<char>());
+  return command_line.find("--type=renderer") != std::string::npos;
 }
 
 }  // namespace
@@ -267,6 +291,22 @@ ThreadActivity ActivityBetween(const TreeActivity& before,
     total.wakeups += now.wakeups - then.wakeups;
   }
   return total;
+}
+
+std::map<pid_t, int64_t> RendererPrivateKb(pid_t pid) {
+  const std::multimap<pid_t, pid_t> children = ChildrenByParent();
+  std::map<pid_t, int64_t> renderers;
+  std::vector<pid_t> pending = {pid};
+  while (!pending.empty()) {
+    const pid_t current = pending.back();
+    pending.pop_back();
+    if (IsRenderer(current))
+      renderers[current] = PrivateKb(current);
+    auto [first, last] = children.equal_range(current);
+    for (auto it = first; it != last; ++it)
+      pending.push_back(it->second);
+  }
+  return renderers;
 }
 
 struct PeakPssSampler::State {

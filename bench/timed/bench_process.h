@@ -90,6 +90,10 @@ ThreadActivity ActivityBetween(const TreeActivity& before,
                                const TreeActivity& after);
 // The number of processes in the tree of |pid|, itself included.
 int TreeProcessCount(pid_t pid);
+// The memory (kB) only each web renderer in the tree of |pid| holds (its
+// private pages: unlike PSS, not moved by how many other processes map the
+// same libraries), by pid.
+std::map<pid_t, int64_t> RendererPrivateKb(pid_t pid);
 
 // Samples TreePssKb(pid) every |interval| on a thread of its own until
 // destroyed; peak_kb() is the highest sum seen.

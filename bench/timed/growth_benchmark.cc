@@ -8,7 +8,10 @@
 //   the bare program opens a view on the page and closes it. After
 //   --warm-up cycles the PSS of the main process and of the process tree
 //   is taken, and again after --cycles more; printed is the growth per
-//   cycle. Runs of the two programs alternate; medians are printed.
+//   cycle. Runs of the two programs alternate; medians are printed. For
+//   the browser, the private memory of each renderer that lives through
+//   the cycles is printed too, in start order (the first tab, the tab
+//   strip, the omnibar, the first tab's sidebar, the omnibar's dropdown).
 // - Churn (--churn-minutes=M): the two programs side by side on a page that
 //   rebuilds 300 elements every 100 ms and adds and removes an iframe every
 //   100 ms; the PSS of each tree and each main process is sampled every
@@ -24,6 +27,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -122,6 +126,9 @@ bool WaitForBrowserLoads(const std::filesystem::path& home, size_t count) {
 struct Figures {
   double main_kb_per_cycle = 0;  // per cycle, or per minute with churn
   double tree_kb_per_cycle = 0;
+  // Private memory of the renderers alive before and after the cycles, in
+  // start (pid) order.
+  std::vector<double> renderer_kb_per_cycle;
 };
 
 // Measures |main| and |tree| before and after |cycles| calls of |cycle|.
@@ -139,6 +146,8 @@ bool MeasureCycles(pid_t pid,
   Sleep(settle_ms);
   const double main_before = ProcessPssMb(pid);
   const double tree_before = TreeMb(pid);
+  const std::map<pid_t, int64_t> renderers_before =
+      bench::RendererPrivateKb(pid);
   for (int i = 0; i < cycles; ++i, ++done) {
     if (!cycle(done))
       return false;
@@ -147,6 +156,13 @@ bool MeasureCycles(pid_t pid,
   figures->main_kb_per_cycle =
       (ProcessPssMb(pid) - main_before) * 1024 / cycles;
   figures->tree_kb_per_cycle = (TreeMb(pid) - tree_before) * 1024 / cycles;
+  for (const auto& [renderer, kb] : bench::RendererPrivateKb(pid)) {
+    const auto before = renderers_before.find(renderer);
+    if (before != renderers_before.end()) {
+      figures->renderer_kb_per_cycle.push_back(
+          static_cast<double>(kb - before->second) / cycles);
+    }
+  }
   return true;
 }
 
@@ -259,6 +275,12 @@ int RunTabCycles(int argc, char** argv) {
           "  run %d  %-12s main process %+7.1f KB/cycle, tree %+7.1f "
           "KB/cycle\n",
           run, name, figures.main_kb_per_cycle, figures.tree_kb_per_cycle);
+      if (who == 0 && !figures.renderer_kb_per_cycle.empty()) {
+        printf("         lasting renderers' private memory, KB/cycle:");
+        for (double kb : figures.renderer_kb_per_cycle)
+          printf(" %+.1f", kb);
+        printf("\n");
+      }
       fflush(stdout);
     }
   }

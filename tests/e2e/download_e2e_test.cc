@@ -2,10 +2,15 @@
 // on a link, the save dialog answered with Enter. Whatever name the server
 // or the page proposes, the file lands in the download folder. Downloads a
 // page starts by itself hold only their own window, and only the user
-// answers their dialogs.
+// answers their dialogs. What a killed browser left of a download waiting
+// for its dialog is removed at the next start.
+
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -14,6 +19,7 @@
 #include "desktop_test.h"
 #include "gtest/gtest.h"
 #include "support/browser_process.h"
+#include "support/child_process.h"
 #include "support/file_util.h"
 #include "support/thread_http_server.h"
 
@@ -313,6 +319,83 @@ TEST_F(DownloadTest, DownloadsAPageStartsHoldOnlyTheirWindow) {
   }
   EXPECT_EQ(2, saved) << Log();
   EXPECT_TRUE(WindowsNamed("Save As.*").empty());
+}
+
+// The staging folders in |parent| named after the process |pid|.
+std::vector<fs::path> StagingFoldersOf(const fs::path& parent, pid_t pid) {
+  const std::string prefix = "pennyloom-download-" + std::to_string(pid) + "-";
+  std::vector<fs::path> found;
+  std::error_code error;
+  for (const fs::directory_entry& entry :
+       fs::directory_iterator(parent, error)) {
+    if (entry.path().filename().string().rfind(prefix, 0) == 0)
+      found.push_back(entry.path());
+  }
+  return found;
+}
+
+// A browser killed while a download waits for its save dialog leaves the
+// download's staging folder; the next start removes it, and keeps the one
+// of an instance that still runs.
+TEST_F(DownloadTest, AKilledBrowsersStagingFolderGoesAtTheNextStart) {
+  const fs::path temp = home_ / "tmp";
+  fs::create_directories(temp);
+  // The browsers started here make their temporary files in |temp|.
+  const char* outer = getenv("TMPDIR");
+  struct RestoreTmpdir {
+    std::optional<std::string> value;
+    ~RestoreTmpdir() {
+      if (value)
+        setenv("TMPDIR", value->c_str(), 1);
+      else
+        unsetenv("TMPDIR");
+    }
+  } restore_tmpdir{outer ? std::optional<std::string>(outer) : std::nullopt};
+  setenv("TMPDIR", temp.c_str(), 1);
+  // A live instance's (this test process stands in for it).
+  const fs::path live =
+      temp / ("pennyloom-download-" + std::to_string(getpid()) + "-LiVe01");
+  test_support::WriteFile(live / "data.bin", "still downloading");
+
+  pid_ = test_support::LaunchBrowser(
+      PENNYLOOM_BINARY_PATH, display_.name(), home_,
+      {"--url=" + server_.Url("/"), "--disable-gpu"}, home_ / "browser.log");
+  ASSERT_GT(pid_, 0);
+  const std::string window = FindWindow("Downloads");
+  ASSERT_FALSE(window.empty()) << Log();
+  ASSERT_TRUE(XdoTool("windowactivate --sync " + window +
+                      " mousemove --window " + window + " 450 300 click 1"))
+      << Log();
+  ASSERT_FALSE(FindWindow("Save As.*").empty()) << "no save dialog\n" << Log();
+  const pid_t killed = pid_;
+  const auto staged_deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (StagingFoldersOf(temp, killed).empty() &&
+         std::chrono::steady_clock::now() < staged_deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  const std::vector<fs::path> staged = StagingFoldersOf(temp, killed);
+  ASSERT_EQ(1u, staged.size()) << Log();
+  // Killed while the dialog is up: nothing of it cleans up.
+  test_support::KillAndReap(killed);
+  pid_ = -1;
+  ASSERT_TRUE(fs::is_directory(staged.front()));
+
+  pid_ = test_support::LaunchBrowser(
+      PENNYLOOM_BINARY_PATH, display_.name(), home_,
+      {"--url=" + server_.Url("/"), "--disable-gpu"}, home_ / "browser2.log");
+  ASSERT_GT(pid_, 0);
+  ASSERT_FALSE(FindWindow("Downloads").empty())
+      << test_support::ReadFile(home_ / "browser2.log");
+  const auto removed_deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (fs::exists(staged.front()) &&
+         std::chrono::steady_clock::now() < removed_deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_FALSE(fs::exists(staged.front()))
+      << test_support::ReadFile(home_ / "browser2.log");
+  EXPECT_EQ("still downloading", test_support::ReadFile(live / "data.bin"));
 }
 
 }  // namespace

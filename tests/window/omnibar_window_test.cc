@@ -280,6 +280,72 @@ TEST_F(OmnibarWindowTest, TheDropdownSizesItselfByItsRows) {
   EXPECT_EQ(0, dropdown->GetMinimumSize(dropdown->GetBrowserView()).height);
 }
 
+// A list comes for every typed key. The dropdown fills the rows it has
+// rather than making new ones (whose elements, texts and listeners would
+// wait for a late garbage collection), and shows each list as it is.
+TEST_F(OmnibarWindowTest, EachListFillsTheRowsOfTheLast) {
+  CefRefPtr<CefFrame> dropdown =
+      views_->GetOmnibarDropdownHtml()->GetBrowser()->GetMainFrame();
+  // What the page shows: per row its text, second line (or -), whether it
+  // is selected and whether it can be removed.
+  const std::string kShown =
+      "Array.from(document.querySelectorAll('.row')).map(function(r){"
+      "var s=r.querySelector('.secondary'),x=r.querySelector('.remove');"
+      "return r.querySelector('.text').textContent+'/'+"
+      "(!s||s.style.display==='none'?'-':s.textContent)+'/'+"
+      "(r.classList.contains('selected')?'S':'')+"
+      "(!x||x.style.display==='none'?'':'X');}).join('|')";
+  const struct {
+    const char* json;
+    int selected;
+    int count;
+    const char* shown;
+  } kLists[] = {
+      {R"([{"text":"red","secondaryText":"Search","iconName":"search"},)"
+       R"({"text":"red shoes","isRecentInput":true,"iconName":"clock"},)"
+       R"({"text":"red.example","secondaryText":"Visited","isHistory":true}])",
+       -1, 3, "red/Search/|red shoes/-/X|red.example/Visited/X"},
+      {R"([{"text":"re","iconName":"no-such-icon"}])", 0, 1, "re/-/S"},
+      {R"([{"text":"r","isBookmark":true},{"text":"rum","iconName":"star"}])",
+       1, 2, "r/-/X|rum/-/S"},
+      {"[]", -1, 0, ""},
+      {R"([{"text":"red","secondaryText":"Search","iconName":"search"},)"
+       R"({"text":"red shoes","isRecentInput":true,"iconName":"clock"},)"
+       R"({"text":"red.example","secondaryText":"Visited","isHistory":true}])",
+       2, 3, "red/Search/|red shoes/-/X|red.example/Visited/SX"},
+  };
+  // The first list makes the rows there are ever to be.
+  views_->ShowOmnibarDropdown(kLists[0].json, kLists[0].selected,
+                              kLists[0].count);
+  ASSERT_TRUE(RunUntil([&] {
+    return Evaluate(dropdown, kShown) == kLists[0].shown;
+  })) << Evaluate(dropdown, kShown);
+  // Counts the nodes the page makes from now on.
+  Evaluate(dropdown, "0");
+  ASSERT_EQ("ready",
+            Evaluate(dropdown,
+                     "(function(){window.__made=0;window.__first="
+                     "document.querySelector('.row');['createElement',"
+                     "'createElementNS','createTextNode','cloneNode'].forEach("
+                     "function(n){var f=document[n];document[n]=function(){"
+                     "++window.__made;return f.apply(document,arguments);};});"
+                     "return 'ready';})()"));
+  for (int round = 0; round < 3; ++round) {
+    for (const auto& list : kLists) {
+      views_->ShowOmnibarDropdown(list.json, list.selected, list.count);
+      EXPECT_TRUE(RunUntil([&] {
+        return Evaluate(dropdown, kShown) == list.shown;
+      })) << list.json
+          << ": " << Evaluate(dropdown, kShown);
+    }
+  }
+  EXPECT_EQ("0", Evaluate(dropdown, "window.__made"));
+  EXPECT_EQ(
+      "true",
+      Evaluate(dropdown, "document.querySelector('.row')===window.__first"));
+  EXPECT_EQ("3", Evaluate(dropdown, "document.querySelectorAll('svg').length"));
+}
+
 TEST(OmnibarStateTest, DisplayTextOfAddresses) {
   const struct {
     const char* address;

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "downloads/download_staging.h"
 #include "include/base/cef_logging.h"
 #include "include/cef_app.h"
 #include "include/wrapper/cef_closure_task.h"
@@ -98,6 +99,11 @@ void AppendSettingsSwitches(const CefSettings& settings,
         "remote-debugging-port",
         std::to_string(settings.remote_debugging_port));
   }
+}
+
+// Download staging folders of processes that were killed or crashed.
+void RemoveStaleDownloadStagingFolders() {
+  RemoveStaleDownloadStaging();
 }
 
 // The renderer sandbox stays on; Chromium cannot sandbox a root process.
@@ -266,6 +272,9 @@ bool CefInitialize(const CefMainArgs& args,
       application ? application->GetBrowserProcessHandler() : nullptr;
   SetExternalMessagePump(settings.external_message_pump ? handler : nullptr);
   StartEngineThreads();
+  // What killed or crashed processes left; off the UI thread.
+  CefPostTask(TID_FILE_BACKGROUND,
+              base::BindOnce(&RemoveStaleDownloadStagingFolders));
 
   BrowserLayerInitialize(application, settings);
   state.initialized = true;

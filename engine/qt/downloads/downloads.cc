@@ -23,6 +23,7 @@
 
 #include "dialogs/file_dialog.h"
 #include "downloads/download_name.h"
+#include "downloads/download_staging.h"
 #include "include/cef_client.h"
 #include "include/cef_download_handler.h"
 #include "include/wrapper/cef_closure_task.h"
@@ -251,8 +252,8 @@ class Download : public std::enable_shared_from_this<Download> {
 
   // Starts the transfer into a staging folder; false when none can be made.
   bool AcceptStaged(const QString& file_name) {
-    staging_ = std::make_unique<QTemporaryDir>(QDir::tempPath() +
-                                               "/pennyloom-download-XXXXXX");
+    staging_ = std::make_unique<QTemporaryDir>(
+        DownloadStagingTemplate(QDir::tempPath()));
     if (!staging_->isValid())
       return false;
     request_->setDownloadDirectory(staging_->path());
