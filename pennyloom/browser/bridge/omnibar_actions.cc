@@ -41,6 +41,15 @@ bool IsFromPrivateWindow(const ActionRequest& request, ViewsWindow* target) {
       request.browser);
 }
 
+// The omnibar page names the Return press ("returnNumber", counted from 1)
+// that an address or a search answers, so that it loads in the tab the
+// press was for.
+void NoteReturnAnswered(const ActionRequest& request, ViewsWindow* window) {
+  if (HasMember(request, "returnNumber")) {
+    window->OnOmnibarAnswerForReturn(GetIntMember(request, "returnNumber"));
+  }
+}
+
 void HandleOmnibarNavigate(const ActionRequest& request) {
   if (!RequireMember(request, "url")) {
     return;
@@ -57,6 +66,7 @@ void HandleOmnibarNavigate(const ActionRequest& request) {
                                                             url);
   }
   if (window) {
+    NoteReturnAnswered(request, window);
     window->OnOmnibarNavigate(url);
   }
   AnswerSucceeded(request);
@@ -73,6 +83,7 @@ void HandleOmnibarSearch(const ActionRequest& request) {
                                                             "");
   }
   if (window) {
+    NoteReturnAnswered(request, window);
     window->OnOmnibarSearch(query);
   }
   AnswerSucceeded(request);

@@ -202,6 +202,11 @@ class ViewsWindow : public CefBrowserViewDelegate,
   // NoticeBar::Delegate:
   void OnNoticeBarVisibilityChanged() override;
 
+  // The omnibar page's next navigation or search answers its |number|th
+  // Return press.
+  void OnOmnibarAnswerForReturn(int number) {
+    omnibar_handler_->OnAnswerForReturn(number);
+  }
   // PennyloomOmnibar::Delegate and PennyloomOmnibarHtml::Delegate (the
   // omnibar's work: views_window_omnibar):
   void OnOmnibarNavigate(const std::string& url) override {

@@ -16,25 +16,45 @@ ViewsWindowOmnibar::ViewsWindowOmnibar(ViewsWindow& owner) : owner_(owner) {}
 
 namespace {
 // How long after Return its answer is still taken as the answer to it.
-constexpr auto kReturnAnswerWindow = std::chrono::seconds(3);
+constexpr auto kReturnAnswerWindow = std::chrono::seconds(10);
+// Presses kept waiting for their answers at the most (a Return on an empty
+// field is never answered).
+constexpr size_t kMaxNotedReturns = 32;
 }  // namespace
 
 void ViewsWindowOmnibar::OnReturnToPage() {
   CEF_REQUIRE_UI_THREAD();
   CefRefPtr<PennyloomTabManager> tabs = owner_.GetTabManager();
-  return_tab_view_ = tabs ? tabs->GetActiveBrowserView() : nullptr;
-  return_time_ = std::chrono::steady_clock::now();
+  noted_returns_.push_back({++returns_noted_,
+                            tabs ? tabs->GetActiveBrowserView() : nullptr,
+                            std::chrono::steady_clock::now()});
+  if (noted_returns_.size() > kMaxNotedReturns) {
+    noted_returns_.pop_front();
+  }
+}
+
+void ViewsWindowOmnibar::OnAnswerForReturn(int number) {
+  CEF_REQUIRE_UI_THREAD();
+  answered_return_.reset();
+  // Presses before this one were answered already or never will be.
+  while (!noted_returns_.empty() && noted_returns_.front().number <= number) {
+    if (noted_returns_.front().number == number) {
+      answered_return_ = noted_returns_.front();
+    }
+    noted_returns_.pop_front();
+  }
 }
 
 void ViewsWindowOmnibar::LoadInTarget(const std::string& url) {
-  CefRefPtr<CefBrowserView> view = std::exchange(return_tab_view_, nullptr);
+  const std::optional<NotedReturn> press =
+      std::exchange(answered_return_, std::nullopt);
   CefRefPtr<PennyloomTabManager> tabs = owner_.GetTabManager();
-  if (!tabs || !view ||
-      std::chrono::steady_clock::now() - return_time_ > kReturnAnswerWindow) {
+  if (!tabs || !press || !press->tab_view ||
+      std::chrono::steady_clock::now() - press->time > kReturnAnswerWindow) {
     owner_.LoadInActiveBrowser(url);
     return;
   }
-  tabs->LoadInTab(view, url);
+  tabs->LoadInTab(press->tab_view, url);
 }
 
 void ViewsWindowOmnibar::OnNavigate(const std::string& url) {

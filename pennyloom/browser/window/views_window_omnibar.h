@@ -2,6 +2,8 @@
 #define PENNYLOOM_BROWSER_WINDOW_VIEWS_WINDOW_OMNIBAR_H_
 
 #include <chrono>
+#include <deque>
+#include <optional>
 #include <string>
 
 #include "include/views/cef_browser_view.h"
@@ -24,8 +26,12 @@ class ViewsWindowOmnibar {
   // Return was pressed in the omnibar's page: what it navigates or
   // searches for is for the tab active now, even when a window key typed
   // right after it (Ctrl+T, Ctrl+Tab) is handled before the page's answer
-  // comes.
+  // comes. Presses are numbered from 1 in the order they pass.
   void OnReturnToPage();
+  // The page's next answer is for its |number|th Return press (the page
+  // counts them as the window does): several presses may wait for their
+  // answers at once when keys come faster than the page answers.
+  void OnAnswerForReturn(int number);
   void OnNavigate(const std::string& url);
   void OnSearch(const std::string& query);
   void OnAction(const std::string& action_id);
@@ -53,14 +59,23 @@ class ViewsWindowOmnibar {
  private:
   // Makes the dropdown's page unless it exists already.
   void MakeDropdown();
-  // Loads an omnibar answer in the tab Return was pressed for, while the
-  // press is recent, else in the active tab; a tab whose browser is not
-  // made yet loads it once it is.
+  // Loads an omnibar answer in the tab its Return was pressed for, while
+  // the press is recent, else (a click, no press named) in the active tab;
+  // a tab whose browser is not made yet loads it once it is.
   void LoadInTarget(const std::string& url);
 
+  struct NotedReturn {
+    int number = 0;
+    CefRefPtr<CefBrowserView> tab_view;
+    std::chrono::steady_clock::time_point time;
+  };
+
   ViewsWindow& owner_;
-  CefRefPtr<CefBrowserView> return_tab_view_;
-  std::chrono::steady_clock::time_point return_time_;
+  int returns_noted_ = 0;
+  // Return presses whose answers have not come yet, oldest first.
+  std::deque<NotedReturn> noted_returns_;
+  // The press the next answer is for, when the page named one.
+  std::optional<NotedReturn> answered_return_;
 };
 
 }  // namespace client
