@@ -14,6 +14,9 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${PENNYLOOM_ASAN_BUILD_DIR:-$root/build-asan}"
 jobs="${PENNYLOOM_JOBS:-$(nproc)}"
+# Seconds one test may take here: the instrumented tests run several times
+# slower than the ordinary build's (900).
+test_timeout="${PENNYLOOM_ASAN_TEST_TIMEOUT:-1800}"
 
 # Test executables (ctest names) that don't start Chromium: leaks count.
 leak_checked_tests="${PENNYLOOM_LEAK_CHECKED_TESTS:-commands|data|native}"
@@ -23,7 +26,8 @@ sanitize+=" -fno-omit-frame-pointer"
 cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS="$sanitize" -DCMAKE_CXX_FLAGS="$sanitize" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
-  -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
+  -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" \
+  -DPENNYLOOM_TEST_TIMEOUT="$test_timeout" >/dev/null
 cmake --build "$build_dir" -j "$jobs"
 
 common_asan="new_delete_type_mismatch=0:detect_odr_violation=0"
@@ -48,12 +52,12 @@ as_regex() { local IFS='|'; echo "^($*)\$"; }
 status=0
 if ((${#leak_checked[@]})); then
   ASAN_OPTIONS="$common_asan:detect_leaks=1" \
-    "$root/scripts/with-display.sh" ctest --output-on-failure --timeout 1800 \
+    "$root/scripts/with-display.sh" ctest --output-on-failure \
     -R "$(as_regex "${leak_checked[@]}")" || status=1
 fi
 if ((${#others[@]})); then
   ASAN_OPTIONS="$common_asan:detect_leaks=0" \
-    "$root/scripts/with-display.sh" ctest --output-on-failure --timeout 1800 \
+    "$root/scripts/with-display.sh" ctest --output-on-failure \
     -R "$(as_regex "${others[@]}")" || status=1
 fi
 exit $status
