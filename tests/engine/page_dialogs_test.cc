@@ -316,22 +316,35 @@ TEST(PageDialogsTest, NoKindOfFrameHoldsOtherPages) {
 }
 
 // A dialog goes with the document that asked for it: the tab navigated
-// elsewhere shows no dialog of the page before.
+// elsewhere shows no dialog of the page before, whether the page waited for
+// it or not (a blank frame's alert).
 TEST(PageDialogsTest, DialogClosesWhenItsDocumentGoes) {
-  Pages()->Put("dialogs/asks.html", "<title>asks</title>");
+  Pages()->Put("dialogs/asks.html", "<title>asks</title><body></body>");
   Pages()->Put("dialogs/next.html", "<title>next</title>");
-  CefRefPtr<TestClient> client = new TestClient();
-  CefRefPtr<CefBrowser> browser =
-      OpenBrowser(client, "enginetest://dialogs/asks.html");
-  ASSERT_TRUE(browser);
-  client->RunScript("alert('still here?'); document.title = 'answered';");
-  ASSERT_TRUE(RunLoopUntil([]() { return VisibleDialogs() == 1; }));
-  browser->GetMainFrame()->LoadURL(std::string(kOtherScheme) +
-                                   "://dialogs/next.html");
-  ASSERT_TRUE(RunLoopUntil([&]() { return client->last_title() == "next"; }))
-      << client->last_title();
-  EXPECT_TRUE(RunLoopUntil([]() { return VisibleDialogs() == 0; }));
-  client->CloseAndWait();
+  const struct {
+    const char* name;
+    const char* script;
+  } cases[] = {
+      {"page's alert", "alert('still here?'); document.title = 'answered';"},
+      {"blank frame's alert",
+       "const f = document.createElement('iframe');"
+       "document.body.appendChild(f); f.contentWindow.alert('still here?');"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CefRefPtr<TestClient> client = new TestClient();
+    CefRefPtr<CefBrowser> browser =
+        OpenBrowser(client, "enginetest://dialogs/asks.html");
+    ASSERT_TRUE(browser);
+    client->RunScript(c.script);
+    ASSERT_TRUE(RunLoopUntil([]() { return VisibleDialogs() == 1; }));
+    browser->GetMainFrame()->LoadURL(std::string(kOtherScheme) +
+                                     "://dialogs/next.html");
+    ASSERT_TRUE(RunLoopUntil([&]() { return client->last_title() == "next"; }))
+        << client->last_title();
+    EXPECT_TRUE(RunLoopUntil([]() { return VisibleDialogs() == 0; }));
+    client->CloseAndWait();
+  }
 }
 
 // The visible dialog, if any.
