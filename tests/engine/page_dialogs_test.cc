@@ -186,10 +186,14 @@ TEST(PageDialogsTest, DialogsBelongToTheirWindowAndFrame) {
     EXPECT_TRUE(answerer.seen().plain_text);
     EXPECT_EQ(Qt::WindowModal, answerer.seen().modality);
     EXPECT_TRUE(answerer.seen().parent_is_page_window);
+    // The whole title fits beside the window manager's buttons, in the
+    // bold face title bars often use.
+    QFont title_font = QApplication::font();
+    title_font.setBold(true);
     const int title_width =
-        QFontMetrics(QApplication::font())
+        QFontMetrics(title_font)
             .horizontalAdvance(QString::fromStdString(answerer.seen().title));
-    EXPECT_GT(answerer.seen().width, title_width);
+    EXPECT_GE(answerer.seen().width, title_width + 120);
   }
   client->CloseAndWait();
 }
