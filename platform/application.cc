@@ -1,5 +1,7 @@
 #include "platform/application.h"
 
+#include <algorithm>
+
 #include <vector>
 
 #include <signal.h>
@@ -176,7 +178,10 @@ class KeyEquivalentFilter : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::ShortcutOverride) {
       auto* key_event = static_cast<QKeyEvent*>(event);
-      if (!TakesMenuKeys(WindowOf(watched)) || Application::HasModalWindow()) {
+      // A dialog's own keys are its own; other windows keep the menu's.
+      QWidget* window = WindowOf(watched);
+      if (!TakesMenuKeys(window) || window->isModal() ||
+          Application::HasModalWindow()) {
         return false;
       }
       MenuItem* item =
@@ -365,7 +370,13 @@ bool Application::ValidateItem(MenuItem* item) {
 
 // static
 bool Application::HasModalWindow() {
-  return QApplication::activeModalWidget() != nullptr;
+  // A window-modal dialog holds only its own window, as a sheet does
+  // (WindowHasAttachedSheet); only an application-modal one holds them all.
+  const QWidgetList windows = QApplication::topLevelWidgets();
+  return std::any_of(windows.begin(), windows.end(), [](QWidget* window) {
+    return window->isVisible() &&
+           window->windowModality() == Qt::ApplicationModal;
+  });
 }
 
 // static

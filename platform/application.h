@@ -131,7 +131,8 @@ class Application {
   // target (or the delegate for an item without one).
   bool ValidateItem(MenuItem* item);
 
-  // Whether a modal window (a dialog with its own loop) is up.
+  // Whether an application-modal window is up: one that holds every window,
+  // unlike a window-modal dialog, which holds only its own.
   static bool HasModalWindow();
   // Whether a window-modal dialog is attached to the top-level window
   // |window_handle|.

@@ -174,6 +174,26 @@ TEST_F(PageDialogsE2eTest, OtherWindowsWorkWhileADialogWaits) {
   }
 }
 
+// The menu's keys work in the other windows while a dialog waits: Ctrl+Q
+// typed in one of them quits, the waiting dialog cancelled.
+TEST_F(PageDialogsE2eTest, QuitFromAnotherWindowWhileADialogWaits) {
+  std::string asker, typist;
+  ASSERT_NO_FATAL_FAILURE(
+      OpenBesideTypist("asker.html", "^Asker$", &asker, &typist));
+  ASSERT_TRUE(ClickAt(asker, 300, kPageTop + 150));
+  ASSERT_TRUE(WaitForTitle("Asking")) << Log();
+  ASSERT_FALSE(WindowMatching("^file:").empty()) << Log();
+
+  ASSERT_TRUE(ClickAt(typist, 300, kPageTop + 50));
+  ASSERT_TRUE(XdoTool("key ctrl+q"));
+  int exit_code = -1;
+  ASSERT_TRUE(
+      test_support::WaitForExit(pid_, std::chrono::seconds(60), &exit_code))
+      << "the browser did not quit";
+  pid_ = -1;
+  EXPECT_EQ(0, exit_code) << Log();
+}
+
 // A blank frame's alert shows without stopping anything, another window
 // keeps taking keys while it is up, and the user's Return closes it; a
 // sandboxed frame without allow-modals gets no dialog at all.

@@ -186,10 +186,14 @@ TEST(PageDialogsTest, DialogsBelongToTheirWindowAndFrame) {
     EXPECT_TRUE(answerer.seen().plain_text);
     EXPECT_EQ(Qt::WindowModal, answerer.seen().modality);
     EXPECT_TRUE(answerer.seen().parent_is_page_window);
+    // The whole title fits beside the window manager's buttons, in the
+    // bold face title bars often use.
+    QFont title_font = QApplication::font();
+    title_font.setBold(true);
     const int title_width =
-        QFontMetrics(QApplication::font())
+        QFontMetrics(title_font)
             .horizontalAdvance(QString::fromStdString(answerer.seen().title));
-    EXPECT_GT(answerer.seen().width, title_width);
+    EXPECT_GE(answerer.seen().width, title_width + 120);
   }
   client->CloseAndWait();
 }
@@ -316,22 +320,35 @@ TEST(PageDialogsTest, NoKindOfFrameHoldsOtherPages) {
 }
 
 // A dialog goes with the document that asked for it: the tab navigated
-// elsewhere shows no dialog of the page before.
+// elsewhere shows no dialog of the page before, whether the page waited for
+// it or not (a blank frame's alert).
 TEST(PageDialogsTest, DialogClosesWhenItsDocumentGoes) {
-  Pages()->Put("dialogs/asks.html", "<title>asks</title>");
+  Pages()->Put("dialogs/asks.html", "<title>asks</title><body></body>");
   Pages()->Put("dialogs/next.html", "<title>next</title>");
-  CefRefPtr<TestClient> client = new TestClient();
-  CefRefPtr<CefBrowser> browser =
-      OpenBrowser(client, "enginetest://dialogs/asks.html");
-  ASSERT_TRUE(browser);
-  client->RunScript("alert('still here?'); document.title = 'answered';");
-  ASSERT_TRUE(RunLoopUntil([]() { return VisibleDialogs() == 1; }));
-  browser->GetMainFrame()->LoadURL(std::string(kOtherScheme) +
-                                   "://dialogs/next.html");
-  ASSERT_TRUE(RunLoopUntil([&]() { return client->last_title() == "next"; }))
-      << client->last_title();
-  EXPECT_TRUE(RunLoopUntil([]() { return VisibleDialogs() == 0; }));
-  client->CloseAndWait();
+  const struct {
+    const char* name;
+    const char* script;
+  } cases[] = {
+      {"page's alert", "alert('still here?'); document.title = 'answered';"},
+      {"blank frame's alert",
+       "const f = document.createElement('iframe');"
+       "document.body.appendChild(f); f.contentWindow.alert('still here?');"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CefRefPtr<TestClient> client = new TestClient();
+    CefRefPtr<CefBrowser> browser =
+        OpenBrowser(client, "enginetest://dialogs/asks.html");
+    ASSERT_TRUE(browser);
+    client->RunScript(c.script);
+    ASSERT_TRUE(RunLoopUntil([]() { return VisibleDialogs() == 1; }));
+    browser->GetMainFrame()->LoadURL(std::string(kOtherScheme) +
+                                     "://dialogs/next.html");
+    ASSERT_TRUE(RunLoopUntil([&]() { return client->last_title() == "next"; }))
+        << client->last_title();
+    EXPECT_TRUE(RunLoopUntil([]() { return VisibleDialogs() == 0; }));
+    client->CloseAndWait();
+  }
 }
 
 // The visible dialog, if any.

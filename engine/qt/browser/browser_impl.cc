@@ -966,6 +966,7 @@ void BrowserImpl::OnUnscriptedAlert(const QUrl& origin, const QString& text) {
     return;
   OpenOwnPageDialog(PageDialogType::kAlert, origin, text, QString(),
                     [](bool, const QString&) {});
+  page_dialog_is_unwaited_ = true;
 }
 
 void BrowserImpl::OpenOwnPageDialog(PageDialogType type,
@@ -975,6 +976,7 @@ void BrowserImpl::OpenOwnPageDialog(PageDialogType type,
                                     PageDialogDone done) {
   SetPageDialogOpen(id_, true);
   page_dialog_is_leave_page_ = type == PageDialogType::kLeavePage;
+  page_dialog_is_unwaited_ = false;
   const int id = id_;
   page_dialog_ = OpenPageDialog(
       page_ ? QWebEngineView::forPage(page_) : nullptr, type, origin, text,
@@ -1269,6 +1271,10 @@ void BrowserImpl::OnLoadingChanged(const QWebEngineLoadingInfo& info) {
         loading_ = true;
       }
       RenewUserScripts();
+      // No request ends an alert the page did not wait for: it goes with
+      // the document it came from, not to stay over the next one.
+      if (page_dialog_ && page_dialog_is_unwaited_)
+        page_dialog_->reject();
       NotifyLoadingState();
       if (handler)
         handler->OnLoadStart(this, main_frame_.get(), last_transition_);

@@ -294,6 +294,8 @@ class BrowserImpl : public CefBrowser, public PageBridge::Delegate {
   // The page's open dialog (alert, confirm, prompt or leave-page), if any.
   QPointer<QDialog> page_dialog_;
   bool page_dialog_is_leave_page_ = false;
+  // An alert the page did not wait for: nothing ends it with its document.
+  bool page_dialog_is_unwaited_ = false;
 
   // State mirrored for other threads.
   std::mutex lock_;

@@ -6,15 +6,18 @@
 #include <utility>
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QDrag>
 #include <QElapsedTimer>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QTimer>
 #include <QWidget>
 
@@ -31,6 +34,28 @@ QWidget* DialogParent(QWidget* page_widget) {
   return page_widget ? page_widget->window() : nullptr;
 }
 
+// Wide enough that the window manager shows the asking origin whole beside
+// its buttons. Both dialogs size themselves from their layout, overriding a
+// minimum width set on them, so the room is an item of the layout.
+void KeepRoomForTitle(QDialog* dialog, int at_least) {
+  QFont title_font = dialog->font();
+  title_font.setBold(true);
+  const int width = std::max(
+      at_least,
+      QFontMetrics(title_font).horizontalAdvance(dialog->windowTitle()) +
+          kTitleMargin);
+  auto* room =
+      new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+  if (auto* grid = qobject_cast<QGridLayout*>(dialog->layout())) {
+    grid->addItem(room, grid->rowCount(), 0, 1, grid->columnCount());
+  } else if (auto* box = qobject_cast<QBoxLayout*>(dialog->layout())) {
+    box->addItem(room);
+  } else {
+    delete room;
+    dialog->setMinimumWidth(width);
+  }
+}
+
 QMessageBox* MakeMessageBox(QWidget* page_widget,
                             const QUrl& origin,
                             const QString& text,
@@ -41,6 +66,7 @@ QMessageBox* MakeMessageBox(QWidget* page_widget,
   box->setText(text);
   box->setStandardButtons(buttons);
   box->setWindowModality(Qt::WindowModal);
+  KeepRoomForTitle(box, 0);
   return box;
 }
 
@@ -57,9 +83,9 @@ QInputDialog* MakePromptDialog(QWidget* page_widget,
   if (QLabel* label = dialog->findChild<QLabel*>())
     label->setTextFormat(Qt::PlainText);
   dialog->setTextValue(default_value);
-  const int title_width =
-      QFontMetrics(dialog->font()).horizontalAdvance(title) + kTitleMargin;
-  dialog->setMinimumWidth(std::max(kMinimumPromptWidth, title_width));
+  // The input dialog makes its layout when first asked its size.
+  dialog->sizeHint();
+  KeepRoomForTitle(dialog, kMinimumPromptWidth);
   return dialog;
 }
 
