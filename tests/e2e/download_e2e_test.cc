@@ -206,17 +206,22 @@ class DownloadTest : public test_support::DesktopTest {
 
   std::string Log() { return test_support::ReadFile(home_ / "browser.log"); }
 
+  // Starts the browser on the server's downloads page, logging into
+  // |log_name|; the id of its window, empty when none came.
+  std::string StartOnDownloadsPage(const std::string& log_name) {
+    pid_ = test_support::LaunchBrowser(
+        PENNYLOOM_BINARY_PATH, display_.name(), home_,
+        {"--url=" + server_.Url("/"), "--disable-gpu"}, home_ / log_name);
+    return pid_ > 0 ? FindWindow("Downloads") : std::string();
+  }
+
   test_support::ThreadHttpServer server_;
 };
 
 TEST_F(DownloadTest, DownloadsFromATabStayInTheDownloadFolder) {
   const fs::path escaped = home_.parent_path() / "escaped.txt";
   ASSERT_FALSE(fs::exists(escaped)) << "left by another run: " << escaped;
-  pid_ = test_support::LaunchBrowser(
-      PENNYLOOM_BINARY_PATH, display_.name(), home_,
-      {"--url=" + server_.Url("/"), "--disable-gpu"}, home_ / "browser.log");
-  ASSERT_GT(pid_, 0);
-  const std::string window = FindWindow("Downloads");
+  const std::string window = StartOnDownloadsPage("browser.log");
   ASSERT_FALSE(window.empty()) << Log();
   const fs::path downloads = home_ / "Downloads";
 
@@ -357,11 +362,7 @@ TEST_F(DownloadTest, AKilledBrowsersStagingFolderGoesAtTheNextStart) {
       temp / ("pennyloom-download-" + std::to_string(getpid()) + "-LiVe01");
   test_support::WriteFile(live / "data.bin", "still downloading");
 
-  pid_ = test_support::LaunchBrowser(
-      PENNYLOOM_BINARY_PATH, display_.name(), home_,
-      {"--url=" + server_.Url("/"), "--disable-gpu"}, home_ / "browser.log");
-  ASSERT_GT(pid_, 0);
-  const std::string window = FindWindow("Downloads");
+  const std::string window = StartOnDownloadsPage("browser.log");
   ASSERT_FALSE(window.empty()) << Log();
   ASSERT_TRUE(XdoTool("windowactivate --sync " + window +
                       " mousemove --window " + window + " 450 300 click 1"))
@@ -381,11 +382,7 @@ TEST_F(DownloadTest, AKilledBrowsersStagingFolderGoesAtTheNextStart) {
   pid_ = -1;
   ASSERT_TRUE(fs::is_directory(staged.front()));
 
-  pid_ = test_support::LaunchBrowser(
-      PENNYLOOM_BINARY_PATH, display_.name(), home_,
-      {"--url=" + server_.Url("/"), "--disable-gpu"}, home_ / "browser2.log");
-  ASSERT_GT(pid_, 0);
-  ASSERT_FALSE(FindWindow("Downloads").empty())
+  ASSERT_FALSE(StartOnDownloadsPage("browser2.log").empty())
       << test_support::ReadFile(home_ / "browser2.log");
   const auto removed_deadline =
       std::chrono::steady_clock::now() + std::chrono::seconds(60);
