@@ -278,6 +278,13 @@ class InputFilter : public QObject {
     if (!client)
       return false;
     const bool on_view = watched == view_ || on_parent;
+    if (event->type() == QEvent::ShortcutOverride && !on_view && holding_) {
+      // Qt would run a menu's shortcut (Ctrl+T) now, ahead of the keys
+      // held before it: taken here, the key is held with them and acts
+      // when delivered, in order.
+      event->accept();
+      return true;
+    }
     switch (event->type()) {
       case QEvent::KeyPress:
       case QEvent::KeyRelease: {
