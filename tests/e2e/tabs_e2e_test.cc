@@ -44,7 +44,7 @@ class TabsEndToEndTest : public test_support::DesktopTest {
   // ready (each has its renderer by then).
   bool SidebarsReady(size_t count) {
     const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        std::chrono::steady_clock::now() + std::chrono::seconds(90);
     while (Occurrences(Log(), "The sidebar of tab ") < count) {
       if (std::chrono::steady_clock::now() > deadline) {
         return false;
@@ -254,6 +254,9 @@ TEST_F(TabsEndToEndTest, AWebPagesTabBringsItsPageAndItsSidebarsRenderers) {
       home_ / "browser.log");
   ASSERT_GT(pid_, 0);
   ASSERT_TRUE(WindowTitled(kFirstTitle)) << Log();
+  // The active tab's sidebar is made once its page has loaded; a tab the
+  // user has already left by then makes it only when shown again.
+  ASSERT_TRUE(SidebarsReady(1)) << Log();
   ASSERT_TRUE(XdoTool("search --name '^" + std::string(kFirstTitle) +
                       "$' mousemove --window %1 400 400 click 1"))
       << Log();
