@@ -15,6 +15,7 @@
 #include <chrono>
 #include <deque>
 #include <memory>
+#include <set>
 
 #include "browser/browser_impl.h"
 #include "browser/request_impl.h"
@@ -224,6 +225,18 @@ class InputFilter : public QObject {
     for (QObject* child : view->children())
       WatchChild(child);
     WatchParent();
+    Filters().insert(this);
+    WatchShortcuts();
+  }
+  ~InputFilter() override { Filters().erase(this); }
+
+  // The filter holding keys for the page that has the focus, if one is.
+  static InputFilter* ActiveHolder() {
+    for (InputFilter* filter : Filters()) {
+      if (filter->holding_ && filter->PageHasFocus())
+        return filter;
+    }
+    return nullptr;
   }
 
   static InputFilter* ForView(QWidget* view) {
@@ -278,13 +291,6 @@ class InputFilter : public QObject {
     if (!client)
       return false;
     const bool on_view = watched == view_ || on_parent;
-    if (event->type() == QEvent::ShortcutOverride && !on_view && holding_) {
-      // Qt would run a menu's shortcut (Ctrl+T) now, ahead of the keys
-      // held before it: taken here, the key is held with them and acts
-      // when delivered, in order.
-      event->accept();
-      return true;
-    }
     switch (event->type()) {
       case QEvent::KeyPress:
       case QEvent::KeyRelease: {
@@ -448,6 +454,12 @@ class InputFilter : public QObject {
   QPointer<QWidget> parent_;
   QPointer<QWebEnginePage> page_;
 
+  static std::set<InputFilter*>& Filters() {
+    static std::set<InputFilter*> filters;
+    return filters;
+  }
+  static void WatchShortcuts();
+
   bool holding_ = false;
   int hold_number_ = 0;
   std::chrono::steady_clock::time_point hold_deadline_;
@@ -457,6 +469,35 @@ class InputFilter : public QObject {
   };
   std::deque<HeldKey> held_;
 };
+
+// A window's menu keys (Ctrl+T) act on the key's shortcut override, before
+// any widget sees the key, so a hold never met them: one typed while keys
+// are held for a page acted ahead of the keys typed before it (the address
+// typed before Ctrl+T reached the next tab). Taken first here, the key goes
+// on to the page's widget as a plain key press, is held with the others
+// and acts in order when delivered: the page's key handling runs the
+// window's keys first. Installed after the menu's own filter, so asked
+// before it.
+class HeldShortcutFilter : public QObject {
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::ShortcutOverride ||
+        !InputFilter::ActiveHolder()) {
+      return false;
+    }
+    event->accept();
+    return true;
+  }
+};
+
+void InputFilter::WatchShortcuts() {
+  static HeldShortcutFilter* const filter = [] {
+    auto* shortcuts = new HeldShortcutFilter();
+    qApp->installEventFilter(shortcuts);
+    return shortcuts;
+  }();
+  (void)filter;
+}
 
 }  // namespace
 
