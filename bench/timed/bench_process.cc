@@ -439,6 +439,18 @@ std::filesystem::path ExecutableDir() {
   return std::filesystem::read_symlink("/proc/self/exe").parent_path();
 }
 
+bool StartBareProgram(ChildProgram* bare,
+                      const std::string& url,
+                      const std::filesystem::path& working_dir,
+                      const std::vector<std::string>& extra) {
+  std::vector<std::string> argv = {
+      (ExecutableDir() / "bare_webengine").string(), "--disable-gpu",
+      "--url=" + url};
+  argv.insert(argv.end(), extra.begin(), extra.end());
+  return bare->Start(argv, working_dir) &&
+         bare->WaitForLine("page-loaded ", std::chrono::seconds(90));
+}
+
 int IntSwitch(int argc, char** argv, const std::string& name, int fallback) {
   const std::string prefix = "--" + name + "=";
   for (int i = 1; i < argc; ++i) {

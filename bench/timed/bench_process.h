@@ -149,6 +149,13 @@ std::vector<std::string> BrowserEnvironment(const std::filesystem::path& home);
 // are built side by side).
 std::filesystem::path ExecutableDir();
 
+// Starts the yardstick program (bare_webengine) on |url| in |working_dir|,
+// with |extra| switches after its own; true once its first page has loaded.
+bool StartBareProgram(ChildProgram* bare,
+                      const std::string& url,
+                      const std::filesystem::path& working_dir,
+                      const std::vector<std::string>& extra = {});
+
 // Reads "--name=value" from the command line; |fallback| when absent.
 int IntSwitch(int argc, char** argv, const std::string& name, int fallback);
 bool HasSwitch(int argc, char** argv, const std::string& name);

@@ -213,12 +213,8 @@ bool BareViewCycles(const std::filesystem::path& working_dir,
                     int settle_ms,
                     Figures* figures) {
   bench::ChildProgram bare;
-  if (!bare.Start({(bench::ExecutableDir() / "bare_webengine").string(),
-                   "--disable-gpu", "--url=" + url},
-                  working_dir) ||
-      !bare.WaitForLine("page-loaded ", std::chrono::seconds(90))) {
+  if (!bench::StartBareProgram(&bare, url, working_dir))
     return false;
-  }
   Sleep(settle_ms);
   const auto cycle = [&](int) {
     bare.WriteLine("open");

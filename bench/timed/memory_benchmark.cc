@@ -234,12 +234,8 @@ bool MeasureBareViews(const std::string& url,
                       int settle_ms,
                       std::vector<TabsPoint>* points) {
   bench::ChildProgram bare;
-  if (!bare.Start({(bench::ExecutableDir() / "bare_webengine").string(),
-                   "--disable-gpu", "--url=" + url},
-                  working_dir) ||
-      !bare.WaitForLine("page-loaded ", std::chrono::seconds(90))) {
+  if (!bench::StartBareProgram(&bare, url, working_dir))
     return false;
-  }
   int views = 1;
   for (int count : counts) {
     TabsPoint point;
@@ -368,12 +364,8 @@ bool MeasureBare(const std::string& url,
                  int settle_ms,
                  Growth* growth) {
   bench::ChildProgram bare;
-  if (!bare.Start({(bench::ExecutableDir() / "bare_webengine").string(),
-                   "--disable-gpu", "--url=" + url},
-                  working_dir) ||
-      !bare.WaitForLine("page-loaded ", std::chrono::seconds(90))) {
+  if (!bench::StartBareProgram(&bare, url, working_dir))
     return false;
-  }
   Settle(settle_ms);
   growth->first_mb = TreeMb(bare.pid());
   for (int view = 1; view <= extra; ++view) {

@@ -72,21 +72,6 @@ bool WaitForConsole(const std::filesystem::path& home,
   return false;
 }
 
-// Starts the bare program on |url|, keeping its pages' data on disk in
-// |working_dir| when |stored|; true once its page has loaded.
-bool StartBare(const std::string& url,
-               const std::filesystem::path& working_dir,
-               bool stored,
-               bench::ChildProgram* bare) {
-  std::vector<std::string> argv = {
-      (bench::ExecutableDir() / "bare_webengine").string(), "--disable-gpu",
-      "--url=" + url};
-  if (stored)
-    argv.push_back("--storage=" + (working_dir / "storage").string());
-  return bare->Start(argv, working_dir) &&
-         bare->WaitForLine("page-loaded ", std::chrono::seconds(90));
-}
-
 // |mode_switch| is the browser's window switch (empty: its tabbed window),
 // or null for the bare program, whose pages keep their data on disk when
 // |stored|.
@@ -101,8 +86,13 @@ bool Measure(const char* mode_switch,
   bench::WriteTextFile(page, Page(animate));
   bench::ChildProgram browser;
   if (!mode_switch) {
-    if (!StartBare("file://" + page.string(), home.path(), stored, &browser))
+    std::vector<std::string> storage;
+    if (stored)
+      storage.push_back("--storage=" + (home.path() / "storage").string());
+    if (!bench::StartBareProgram(&browser, "file://" + page.string(),
+                                 home.path(), storage)) {
       return false;
+    }
   } else {
     std::vector<std::string> argv = {PENNYLOOM_BINARY_PATH, "--disable-gpu",
                                      "--url=file://" + page.string()};
