@@ -26,6 +26,7 @@
 #include "browser/frame_impl.h"
 #include "browser/hidden_view_memory.h"
 #include "browser/input_filter.h"
+#include "browser/leave_page.h"
 #include "browser/page_dialog_requests.h"
 #include "browser/page_dialogs.h"
 #include "browser/request_context_impl.h"
@@ -102,22 +103,16 @@ class BrowserPage : public QWebEnginePage {
       browser_->OnUnscriptedAlert(origin, text);
   }
   bool javaScriptConfirm(const QUrl& origin, const QString& text) override {
-    // The leave-page question of a close is asked without blocking; the web
-    // engine hears "stay" and the browser closes itself on "leave".
-    if (browser_ && browser_->AskLeavePageWithoutWaiting(origin, text))
-      return false;
     if (!IsLeavePageQuestion(text))
       return false;
-    // The leave-page question of a navigation: Qt gives no way to go on
-    // with the navigation later, so it is asked here.
-    const bool accepted =
-        RunConfirmDialog(QWebEngineView::forPage(this), origin, text);
-    return browser_ ? browser_->OnConfirmAnswered(text, accepted) : accepted;
+    return browser_ ? browser_->OnLeavePageQuestion(origin, text) : false;
   }
   bool javaScriptPrompt(const QUrl& origin,
                         const QString& text,
                         const QString&,
                         QString* result) override {
+    if (browser_ && browser_->TakeLeavePageMark(text))
+      return false;
     QString answer;
     if (browser_ &&
         IsPageDialogProbe(browser_->GetIdentifier(), origin, text, &answer)) {
@@ -643,6 +638,7 @@ BrowserImpl::BrowserImpl(const CreateParams& params)
     page_->setBackgroundColor(QColor::fromRgba(settings_.background_color));
   bridge_ = new PageBridge(page_, this);
   InstallPageDialogScript(page_);
+  LeavePage::InstallScripts(page_);
   InstallRequestInterceptor(this, page_);
   ConnectPage();
   StartupTrace("browser %d: created", id_);
@@ -898,6 +894,77 @@ bool BrowserImpl::OnConfirmAnswered(const QString& text, bool accepted) {
   return false;
 }
 
+bool BrowserImpl::OnLeavePageQuestion(const QUrl& origin, const QString& text) {
+  // The close's own question is asked without blocking; the web engine
+  // hears "stay" and the browser closes itself on "leave".
+  if (AskLeavePageWithoutWaiting(origin, text))
+    return false;
+  if (leave_page_.TakeAgreement())
+    return true;
+  if (destroyed_ || do_close_ran_)
+    return false;
+  if (leave_page_.cause() != LeavePage::Cause::kUnknown) {
+    // Asked once: a question already up keeps the page.
+    if (page_dialog_ && page_dialog_is_leave_page_)
+      return false;
+    DismissPageDialog();
+    CefRefPtr<BrowserImpl> self(this);
+    OpenOwnPageDialog(PageDialogType::kLeavePage, origin, text, QString(),
+                      [self](bool leave, const QString&) {
+                        self->OnNavigationLeaveAnswered(leave);
+                      });
+    return false;
+  }
+  // Nothing says what brought it (a sub-frame's own navigation): the web
+  // engine can't go on with it later, so it is asked while it waits.
+  const bool accepted =
+      RunConfirmDialog(QWebEngineView::forPage(page_), origin, text);
+  return OnConfirmAnswered(text, accepted);
+}
+
+void BrowserImpl::OnNavigationLeaveAnswered(bool leave) {
+  if (destroyed_ || do_close_ran_ || !page_)
+    return;
+  if (!leave) {
+    leave_page_.Reset();
+    return;
+  }
+  CefRefPtr<BrowserImpl> self(this);
+  switch (leave_page_.Leave()) {
+    case LeavePage::Cause::kPageNavigation:
+      page_->runJavaScript(QStringLiteral("window.__cefqtLeavePageRepeat && "
+                                          "window.__cefqtLeavePageRepeat()"),
+                           QWebEngineScript::ApplicationWorld,
+                           [self](const QVariant& repeated) {
+                             if (!repeated.toBool())
+                               self->leave_page_.RepeatFailed();
+                           });
+      break;
+    case LeavePage::Cause::kPageClose:
+      // Not inside the dialog's own answer.
+      CefPostTask(TID_UI, base::BindOnce(&BrowserImpl::CloseByPage, self));
+      break;
+    default:
+      break;
+  }
+}
+
+bool BrowserImpl::TakeLeavePageMark(const QString& text) {
+  return leave_page_.TakeMark(text);
+}
+
+void BrowserImpl::StartNavigation(
+    std::function<void(QWebEnginePage*)> navigate) {
+  CEF_REQUIRE_UI_THREAD();
+  if (destroyed_ || !page_)
+    return;
+  QPointer<QWebEnginePage> page = page_;
+  leave_page_.StartBrowserNavigation([page, navigate] {
+    if (page)
+      navigate(page);
+  });
+}
+
 bool BrowserImpl::AskLeavePageWithoutWaiting(const QUrl& origin,
                                              const QString& text) {
   if (!IsLeavePageQuestion(text) || page_dialog_ || destroyed_ ||
@@ -1004,15 +1071,36 @@ void BrowserImpl::AnswerCloseQuestion(bool may_close) {
 }
 
 void BrowserImpl::OnWindowCloseRequested() {
-  // window.close() from the page, or the answer to RequestClose.
+  // window.close() from the page or its opener, or the page's agreement to
+  // RequestClose.
   if (destroyed_ || do_close_ran_)
     return;
-  StartupTrace("browser %d: its page closes its window", id_);
   if (close_question_) {
     AnswerCloseQuestion(true);
     if (!close_requested_)
       return;  // Asked only.
   }
+  if (!close_requested_) {
+    // The page closes itself, its leave-page question asked by the web
+    // engine before this comes.
+    CloseByPage();
+    return;
+  }
+  OnCloseAllowed();
+}
+
+void BrowserImpl::CloseByPage() {
+  if (destroyed_ || do_close_ran_)
+    return;
+  // As in Chromium, only a page a script opened, or one that has not
+  // navigated since it was made, may close itself.
+  if (!is_popup_ && page_ && page_->history()->count() > 1) {
+    VLOG(1) << "Scripts may close only the windows that were opened by them";
+    return;
+  }
+  StartupTrace("browser %d: its page closes itself", id_);
+  leave_page_.Reset();
+  closed_by_page_ = true;
   close_requested_ = true;
   OnCloseAllowed();
 }
@@ -1034,14 +1122,18 @@ void BrowserImpl::OnCloseAllowed() {
     return;
   }
   if (view_host_) {
-    if (!app_closes_window && !view_host_->HasHostWindow()) {
-      // No window to close: nothing else would end the close.
+    if (app_closes_window)
+      return;  // The view goes with the client's window: OnViewDestroyed.
+    if (!view_host_->HasHostWindow() ||
+        (closed_by_page_ && !view_host_->IsHostWindowOwnView())) {
+      // No window to close, or a page in a tab or a panel of a window
+      // closed itself: only its browser ends, and the view's owner hears of
+      // it; the window and its other pages stay.
       FinishClose();
       return;
     }
-    if (!app_closes_window)
-      view_host_->CloseHostWindow();
-    // The host's window closes and destroys the view: OnViewDestroyed.
+    // The window's close destroys the view: OnViewDestroyed.
+    view_host_->CloseHostWindow();
     return;
   }
   if (!app_closes_window || !view_)
@@ -1271,6 +1363,7 @@ void BrowserImpl::OnLoadingChanged(const QWebEngineLoadingInfo& info) {
         loading_ = true;
       }
       RenewUserScripts();
+      leave_page_.Reset();
       // No request ends an alert the page did not wait for: it goes with
       // the document it came from, not to stay over the next one.
       if (page_dialog_ && page_dialog_is_unwaited_)
@@ -1861,6 +1954,15 @@ bool BrowserImpl::HasDocument() {
 }
 
 namespace {
+// Back or forward: a navigation the browser starts.
+void HistoryStep(BrowserImpl* browser, QWebEnginePage::WebAction action) {
+  CefRefPtr<BrowserImpl> b(browser);
+  RunOn(TID_UI, [b, action]() {
+    b->StartNavigation(
+        [action](QWebEnginePage* page) { page->triggerAction(action); });
+  });
+}
+
 void PageAction(BrowserImpl* browser, QWebEnginePage::WebAction action) {
   CefRefPtr<BrowserImpl> b(browser);
   RunOn(TID_UI, [b, action]() {
@@ -1871,10 +1973,10 @@ void PageAction(BrowserImpl* browser, QWebEnginePage::WebAction action) {
 }  // namespace
 
 void BrowserImpl::GoBack() {
-  PageAction(this, QWebEnginePage::Back);
+  HistoryStep(this, QWebEnginePage::Back);
 }
 void BrowserImpl::GoForward() {
-  PageAction(this, QWebEnginePage::Forward);
+  HistoryStep(this, QWebEnginePage::Forward);
 }
 void BrowserImpl::Reload() {
   CefRefPtr<BrowserImpl> b(this);
@@ -1888,15 +1990,18 @@ void BrowserImpl::ReloadIgnoreCache() {
 void BrowserImpl::ReloadPage(QWebEnginePage::WebAction action) {
   if (IsClosed() || !page_)
     return;
+  const auto reload = [action](QWebEnginePage* page) {
+    page->triggerAction(action);
+  };
   if (!document_from_post_) {
-    page_->triggerAction(action);
+    StartNavigation(reload);
     return;
   }
   // The web engine resends a POST on reload without asking.
   CefRefPtr<BrowserImpl> b(this);
-  AskToResendForm(view_, [b, action]() {
-    if (!b->IsClosed() && b->page())
-      b->page()->triggerAction(action);
+  AskToResendForm(view_, [b, reload]() {
+    if (!b->IsClosed())
+      b->StartNavigation(reload);
   });
 }
 

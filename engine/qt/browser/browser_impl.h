@@ -12,6 +12,7 @@
 #include <string>
 
 #include "browser/browser_host_view.h"
+#include "browser/leave_page.h"
 #include "browser/page_bridge.h"
 #include "browser/page_dialogs.h"
 #include "include/cef_browser.h"
@@ -95,6 +96,16 @@ class BrowserImpl : public CefBrowser, public PageBridge::Delegate {
   // engine is then answered "stay"; the browser itself goes on with the
   // close on "leave").
   bool AskLeavePageWithoutWaiting(const QUrl& origin, const QString& text);
+  // The web engine's leave-page question; returns its answer, "stay" for a
+  // question the browser asks without waiting (see leave_page.h).
+  bool OnLeavePageQuestion(const QUrl& origin, const QString& text);
+  // A prompt() of the page that marks what brings a leave-page question;
+  // answered at once.
+  bool TakeLeavePageMark(const QString& text);
+  // Runs a navigation the browser starts (an address, a reload, back or
+  // forward) on the page: again when the user leaves the page after its
+  // leave-page question. UI thread.
+  void StartNavigation(std::function<void(QWebEnginePage*)> navigate);
   // The page's script asks for an alert, confirm or prompt (see
   // page_dialog_requests.h); |job| is answered when the dialog closes.
   void OnPageDialogRequested(PageDialogType type,
@@ -233,6 +244,13 @@ class BrowserImpl : public CefBrowser, public PageBridge::Delegate {
                  const CefWindowInfo& window_info,
                  bool is_devtools);
   void OnWindowCloseRequested();
+  // The page's window.close(), or its opener's, once the page's leave-page
+  // question (if any) let it: heard, as in Chromium, only from a page a
+  // script opened or one that has not navigated since it was made.
+  void CloseByPage();
+  // The user answered a leave-page question the browser asked for a
+  // navigation (or the page's own close).
+  void OnNavigationLeaveAnswered(bool leave);
   void OnCloseAllowed();
   void FinishClose();
   // Opens the page's one dialog; |done| runs once it has closed.
@@ -286,6 +304,8 @@ class BrowserImpl : public CefBrowser, public PageBridge::Delegate {
 
   // Close state (UI thread).
   bool close_requested_ = false;
+  // The page closed itself (window.close()), rather than the client.
+  bool closed_by_page_ = false;
   bool do_close_ran_ = false;
   // Set while AskToClose waits for the page's answer.
   base::OnceCallback<void(bool)> close_question_;
@@ -294,6 +314,8 @@ class BrowserImpl : public CefBrowser, public PageBridge::Delegate {
   // The page's open dialog (alert, confirm, prompt or leave-page), if any.
   QPointer<QDialog> page_dialog_;
   bool page_dialog_is_leave_page_ = false;
+  // What brings the page's leave-page question, and the user's "leave".
+  LeavePage leave_page_;
   // An alert the page did not wait for: nothing ends it with its document.
   bool page_dialog_is_unwaited_ = false;
 

@@ -259,7 +259,9 @@ WindowImpl* WindowImpl::FromWidget(QWidget* widget) {
 }
 
 WindowImpl::WindowImpl(CefRefPtr<CefWindowDelegate> delegate)
-    : PanelImplT<CefWindow>(delegate, "Window"), window_delegate_(delegate) {
+    : PanelImplT<CefWindow>(delegate, "Window"),
+      window_delegate_(delegate),
+      last_browser_view_serial_before_(LastBrowserViewSerial()) {
   WindowEventFilter::EnsureInstalled();
   SetWidget(new WindowWidget(this));
   DoSetToFillLayout();
@@ -484,6 +486,13 @@ bool WindowImpl::TryClose() {
     });
   }
   return true;
+}
+
+void WindowImpl::NoteBrowserViewAdded(int browser_view_serial) {
+  if (own_browser_view_serial_ == 0 &&
+      browser_view_serial <= last_browser_view_serial_before_) {
+    own_browser_view_serial_ = browser_view_serial;
+  }
 }
 
 void WindowImpl::OnCloseRequested() {

@@ -143,6 +143,15 @@ class WindowImpl final : public PanelImplT<CefWindow> {
   void PositionOverlays();
   // Ends the window: used once closing was allowed.
   void Destroy();
+  // A browser view joined the window. The window's own browser view is the
+  // first to join of those made before the window (a window is made for
+  // its browser view; tabs and panels come after it): its page closing
+  // closes the window, while any other browser view's page closing ends
+  // only its browser.
+  void NoteBrowserViewAdded(int browser_view_serial);
+  bool IsOwnBrowserView(int browser_view_serial) const {
+    return own_browser_view_serial_ == browser_view_serial;
+  }
 
  private:
   explicit WindowImpl(CefRefPtr<CefWindowDelegate> delegate);
@@ -181,6 +190,10 @@ class WindowImpl final : public PanelImplT<CefWindow> {
   bool shown_once_ = false;
   bool closing_ = false;
   bool closed_ = false;
+  // The serial of the window's own browser view, 0 until one joined, and
+  // the last serial given before the window was made.
+  int own_browser_view_serial_ = 0;
+  const int last_browser_view_serial_before_;
   bool destroy_posted_ = false;
   bool fullscreen_ = false;
   // Full screen was asked of the window manager and it has not yet reported

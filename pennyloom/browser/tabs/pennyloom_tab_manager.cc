@@ -534,6 +534,35 @@ bool PennyloomTabManager::OnPopupBrowserViewCreated(
   return true;
 }
 
+void PennyloomTabManager::OnBrowserDestroyed(
+    CefRefPtr<CefBrowserView> browser_view,
+    CefRefPtr<CefBrowser> browser) {
+  CEF_REQUIRE_UI_THREAD();
+  // A tab the user closed has left the list before its browser ends; one
+  // still listed closed itself (its page's window.close(), or its opener's).
+  const int browser_id = browser->GetIdentifier();
+  if (FindTabIndexByBrowserId(browser_id) < 0) {
+    return;
+  }
+  // Not while the engine is still reporting the close.
+  CefPostTask(TID_UI, base::BindOnce(&PennyloomTabManager::CloseTabOfClosedPage,
+                                     this, browser_id));
+}
+
+void PennyloomTabManager::CloseTabOfClosedPage(int browser_id) {
+  CEF_REQUIRE_UI_THREAD();
+  const int index = FindTabIndexByBrowserId(browser_id);
+  if (index < 0) {
+    return;
+  }
+  if (tabs_.size() == 1) {
+    // Closing the last tab shows the start page; this tab's page is gone,
+    // so a new tab shows it.
+    CreateTab(kStartPageUrl, -1);
+  }
+  CloseTab(index);
+}
+
 // ---- Tab browser events ----
 
 cef_runtime_style_t PennyloomTabManager::GetBrowserRuntimeStyle() {

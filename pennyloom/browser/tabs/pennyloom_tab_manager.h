@@ -114,6 +114,10 @@ class PennyloomTabManager : public CefBrowserViewDelegate,
   // unless |background|.
   void ExpectPopupTab(const std::string& url, bool background);
 
+  // Closes the tab of |browser_id| whose page closed itself, as the user's
+  // close of it does; a last tab leaves the start page in its place.
+  void CloseTabOfClosedPage(int browser_id);
+
   // Whether the tabs' browsers belong to a private (in-memory) context, whose
   // browsing is not recorded.
   bool IsOffTheRecord() const;
@@ -128,6 +132,8 @@ class PennyloomTabManager : public CefBrowserViewDelegate,
   bool OnPopupBrowserViewCreated(CefRefPtr<CefBrowserView> browser_view,
                                  CefRefPtr<CefBrowserView> popup_browser_view,
                                  bool is_devtools) override;
+  void OnBrowserDestroyed(CefRefPtr<CefBrowserView> browser_view,
+                          CefRefPtr<CefBrowser> browser) override;
 
   // CefDisplayHandler:
   void OnTitleChange(CefRefPtr<CefBrowser> browser,
