@@ -111,9 +111,12 @@ int RunStatement(sqlite3* db,
   return result;
 }
 
-// Ends the transaction |RunQueuedWrite| began, keeping nothing of it.
+// Ends the transaction |RunQueuedWrite| began, keeping nothing of it. (A
+// full disk or an interrupted step may have ended it already.)
 int RollBack(sqlite3* db, int result) {
-  Execute(db, "ROLLBACK;");
+  if (!sqlite3_get_autocommit(db)) {
+    Execute(db, "ROLLBACK;");
+  }
   return result;
 }
 
@@ -196,7 +199,10 @@ int RunHistoryWrite(sqlite3* db, const HistoryWrite& write) {
     result = Execute(db, "RELEASE history_write;");
   }
   if (result != SQLITE_OK) {
-    Execute(db, "ROLLBACK TO history_write; RELEASE history_write;");
+    // Unless SQLite rolled the whole transaction back already.
+    if (!sqlite3_get_autocommit(db)) {
+      Execute(db, "ROLLBACK TO history_write; RELEASE history_write;");
+    }
     return result;
   }
   return SQLITE_DONE;

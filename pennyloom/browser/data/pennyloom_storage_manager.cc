@@ -606,7 +606,10 @@ void PennyloomStorageManager::CloseForQuit() {
     LOG(WARNING) << "PENNYLOOM-STORAGE: " << write_queue_.size()
                  << " writes still wait at quit; keeping them for the next "
                     "start";
-    SaveKeptWrites();
+    // Kept: the next start makes them, not a last try at closing.
+    if (SaveKeptWrites()) {
+      write_queue_.Clear();
+    }
   }
   Close();
   // Nothing is made after quit: what waited is in the kept file, read again
