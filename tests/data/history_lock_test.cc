@@ -65,7 +65,7 @@ class OtherConnection {
   sqlite3* db_ = nullptr;
 };
 
-int FolderMode(const fs::path& path) {
+int FileMode(const fs::path& path) {
   struct stat info;
   EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
   return info.st_mode & 0777;
@@ -298,7 +298,7 @@ TEST_F(HistoryLockTest, WritesWaitingAtQuitAreMadeAtTheNextStart) {
 
     EXPECT_EQ(storage()->QueuedWriteCount(), 0u);
     EXPECT_TRUE(fs::is_regular_file(KeptWritesPath()));
-    EXPECT_EQ(FolderMode(KeptWritesPath()), 0600);
+    EXPECT_EQ(FileMode(KeptWritesPath()), 0600);
     holder.Run("COMMIT;");
   }
 
