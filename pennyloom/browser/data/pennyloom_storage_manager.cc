@@ -711,7 +711,7 @@ void PennyloomStorageManager::LoadKeptWrites() {
 bool PennyloomStorageManager::SaveKeptWrites() {
   const std::string path = GetKeptWritesPath();
   if (write_queue_.empty() || path.empty()) {
-    return path.empty() ? false : true;
+    return !path.empty();
   }
   const QueuedWrite& newest = write_queue_.pending().back();
   if (newest.run == kept_newest_run_ && newest.number == kept_newest_number_) {
