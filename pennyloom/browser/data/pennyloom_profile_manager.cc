@@ -316,6 +316,7 @@ void PennyloomProfileManager::LoadProfiles() {
     case ReadResult::kMissing:
       return;
     case ReadResult::kUnreadable:
+    case ReadResult::kTooLarge:
       LOG(WARNING) << "PENNYLOOM-PROFILES: Cannot read profiles.json";
       MoveDamagedFileAside(path, /*kept_readable_part=*/false);
       return;
@@ -360,10 +361,23 @@ void PennyloomProfileManager::LoadProfiles() {
   }
 }
 
+namespace {
+
+const data_notices::DataFileWords& ProfileListWords() {
+  static const data_notices::DataFileWords* words =
+      new data_notices::DataFileWords{
+          "Your profile list", "the profiles you added",
+          "Their history and settings stay in their folders in "
+          "Library/Application Support/Pennyloom."};
+  return *words;
+}
+
+}  // namespace
+
 void PennyloomProfileManager::MoveDamagedFileAside(const std::string& path,
                                                    bool kept_readable_part) {
   const std::string aside_path =
-      damaged_file::SetAside(path, "Your profile list", kept_readable_part);
+      damaged_file::SetAside(path, ProfileListWords(), kept_readable_part);
   if (aside_path.empty()) {
     return;
   }
