@@ -21,6 +21,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "core/host_display.h"
+
 namespace cefqt {
 
 namespace {
@@ -156,9 +158,9 @@ void ShowPageDialog(QPointer<QDialog> dialog) {
 }  // namespace
 
 QString DialogTitleFor(const QUrl& origin) {
-  const QString text =
-      origin.toString(QUrl::RemovePath | QUrl::StripTrailingSlash);
-  if (text.isEmpty() || text == QLatin1String("null"))
+  // A name that could pass for another site's is shown in ASCII.
+  const QString text = OriginForDisplay(origin);
+  if (text.isEmpty())
     return QStringLiteral("This page");
   return text;
 }
