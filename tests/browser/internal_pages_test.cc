@@ -108,6 +108,14 @@ class InternalPagesTest : public testing::Test {
     ASSERT_TRUE(PennyloomHistoryManager::GetInstance()->AddVisit(url, title));
   }
 
+  void AddBookmark(const std::string& url, const std::string& title) {
+    const int64_t before = client::GetCurrentTimeMs();
+    while (client::GetCurrentTimeMs() == before) {
+    }
+    ASSERT_TRUE(
+        PennyloomBookmarksManager::GetInstance()->AddBookmark(url, title));
+  }
+
   CefRefPtr<bridge_test::BridgeClient> page_;
   std::unique_ptr<test_support::ScopedTempHome> home_;
 };
@@ -148,6 +156,40 @@ TEST_F(InternalPagesTest, HistoryListsSearchesDeletesAndClears) {
       "1");
   EXPECT_TRUE(
       PennyloomHistoryManager::GetInstance()->GetRecentVisits(10).empty());
+}
+
+// The lists name sites as the browser does: a look-alike name in ASCII, an
+// ordinary international one in Unicode; links keep the stored address.
+TEST_F(InternalPagesTest, ListsShowLookAlikeNamesInAscii) {
+  AddVisit("http://xn--80ak6aa92e.com/", "");
+  AddVisit("https://xn--bcher-kva.de/", "");
+  AddBookmark("https://xn--pypal-4ve.com/login", "");
+  AddBookmark("https://xn--r8jz45g.jp/", "Example");
+  const std::string kSubs =
+      "[...document.querySelectorAll('ul.list li .sub')]"
+      ".map(e => e.textContent.split(' · ')[0]).join('|')";
+  const std::string kLinks =
+      "[...document.querySelectorAll('ul.list li a.title')]"
+      ".map(e => e.getAttribute('href')).join('|')";
+
+  Open("pennyloom://app/history");
+  WaitFor(TitlesAre("https://bücher.de/|http://xn--80ak6aa92e.com/"), "1");
+  EXPECT_EQ("https://bücher.de/|http://xn--80ak6aa92e.com/",
+            WaitFor("true", kSubs));
+  EXPECT_EQ("https://xn--bcher-kva.de/|http://xn--80ak6aa92e.com/",
+            WaitFor("true", kLinks));
+  // Searching finds a name by the form shown, too.
+  ActAndWait(
+      "const box = document.querySelector('input[type=search]');"
+      "box.value = 'bücher'; box.dispatchEvent(new Event('input'))",
+      TitlesAre("https://bücher.de/"), "1");
+  page_->CloseAndWait();
+  page_ = nullptr;
+
+  Open("pennyloom://app/bookmarks");
+  WaitFor(TitlesAre("Example|https://xn--pypal-4ve.com/login"), "1");
+  EXPECT_EQ("https://例え.jp/|https://xn--pypal-4ve.com/login",
+            WaitFor("true", kSubs));
 }
 
 TEST_F(InternalPagesTest, BookmarksAddRenameAndDelete) {
