@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
 #include <QPointer>
 
 #include <string>
@@ -25,6 +26,12 @@ constexpr char kAlertingPage[] = R"html(<!DOCTYPE html>
 <html><head><title>Alerting</title></head><body>
 <script>window.onload = () => { alert('Hello'); document.title = 'Done'; };
 </script></body></html>)html";
+
+// Starts a download of its site's file once loaded.
+constexpr char kDownloadingPage[] = R"html(<!DOCTYPE html>
+<html><head><title>Downloading</title></head><body>
+<script>window.onload = () => { location.href = '/file.bin'; };</script>
+</body></html>)html";
 
 struct NamedSite {
   const char* typed;      // The host as typed into the omnibar.
@@ -59,6 +66,10 @@ class LookAlikeNamesTest : public TabbedWindowTest {
  protected:
   static void SetUpTestSuite() {
     NamedSitesServer().Put("/alert", kAlertingPage);
+    NamedSitesServer().Put("/downloading", kDownloadingPage);
+    NamedSitesServer().Put(
+        "/file.bin", "data", "application/octet-stream",
+        "Content-Disposition: attachment; filename=file.bin\r\n");
   }
 
   void SetUp() override {
@@ -128,6 +139,24 @@ TEST_F(LookAlikeNamesTest, OmnibarAndDialogNameTheSiteAsTheUserCanTrustIt) {
     if (visit.url.find("/alert") != std::string::npos) {
       EXPECT_NE(std::string::npos, visit.url.find("xn--")) << visit.url;
     }
+  }
+}
+
+// The save dialog of a download names the site of the page it comes from
+// the same way.
+TEST_F(LookAlikeNamesTest, SaveDialogNamesTheSiteAsTheUserCanTrustIt) {
+  for (const NamedSite& site : {kSites[1], kSites[4], kSites[7]}) {
+    SCOPED_TRACE(site.typed);
+    TypeAndEnter(std::string("http://") + site.typed + "/downloading");
+    QPointer<QDialog> dialog;
+    ASSERT_TRUE(RunUntil([&] {
+      dialog = qobject_cast<QFileDialog*>(VisibleDialog());
+      return dialog != nullptr;
+    })) << "no save dialog";
+    EXPECT_EQ(std::string("Save As (from ") + site.shown + ")",
+              dialog->windowTitle().toStdString());
+    dialog->reject();
+    ASSERT_TRUE(RunUntil([&] { return !VisibleDialog(); }));
   }
 }
 

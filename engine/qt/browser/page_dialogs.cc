@@ -158,9 +158,12 @@ void ShowPageDialog(QPointer<QDialog> dialog) {
 }  // namespace
 
 QString DialogTitleFor(const QUrl& origin) {
-  // A name that could pass for another site's is shown in ASCII.
-  const QString text = OriginForDisplay(origin);
+  // A name that could pass for another site's is shown in ASCII; an origin
+  // without a host (a file's) names no site.
+  QString text = OriginForDisplay(origin);
   if (text.isEmpty())
+    text = origin.toString(QUrl::RemovePath | QUrl::StripTrailingSlash);
+  if (text.isEmpty() || text == QLatin1String("null"))
     return QStringLiteral("This page");
   return text;
 }
