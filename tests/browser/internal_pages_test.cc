@@ -96,6 +96,16 @@ class InternalPagesTest : public testing::Test {
     return "[...document.querySelectorAll('ul.list li .title')]"
            ".map(e => e.textContent).join('|')";
   }
+  // The address lines under the titles (without their times), and the
+  // titles' links, joined by "|".
+  static std::string Subs() {
+    return "[...document.querySelectorAll('ul.list li .sub')]"
+           ".map(e => e.textContent.split(' \u00b7 ')[0]).join('|')";
+  }
+  static std::string Links() {
+    return "[...document.querySelectorAll('ul.list li a.title')]"
+           ".map(e => e.getAttribute('href')).join('|')";
+  }
   static std::string TitlesAre(const std::string& joined) {
     return Titles() + " === " + test_support::JsString(joined);
   }
@@ -106,6 +116,14 @@ class InternalPagesTest : public testing::Test {
     while (client::GetCurrentTimeMs() == before) {
     }
     ASSERT_TRUE(PennyloomHistoryManager::GetInstance()->AddVisit(url, title));
+  }
+
+  void AddBookmark(const std::string& url, const std::string& title) {
+    const int64_t before = client::GetCurrentTimeMs();
+    while (client::GetCurrentTimeMs() == before) {
+    }
+    ASSERT_TRUE(
+        PennyloomBookmarksManager::GetInstance()->AddBookmark(url, title));
   }
 
   CefRefPtr<bridge_test::BridgeClient> page_;
@@ -148,6 +166,35 @@ TEST_F(InternalPagesTest, HistoryListsSearchesDeletesAndClears) {
       "1");
   EXPECT_TRUE(
       PennyloomHistoryManager::GetInstance()->GetRecentVisits(10).empty());
+}
+
+// The lists name sites as the browser does: a look-alike name in ASCII, an
+// ordinary international one in Unicode; links keep the stored address.
+TEST_F(InternalPagesTest, HistoryShowsLookAlikeNamesInAscii) {
+  AddVisit("http://xn--80ak6aa92e.com/", "");
+  AddVisit("https://xn--bcher-kva.de/", "");
+  Open("pennyloom://app/history");
+  WaitFor(TitlesAre("https://bücher.de/|http://xn--80ak6aa92e.com/"), "1");
+  EXPECT_EQ("https://bücher.de/|http://xn--80ak6aa92e.com/",
+            WaitFor("true", Subs()));
+  EXPECT_EQ("https://xn--bcher-kva.de/|http://xn--80ak6aa92e.com/",
+            WaitFor("true", Links()));
+  // Searching finds a name by the form shown, too.
+  ActAndWait(
+      "const box = document.querySelector('input[type=search]');"
+      "box.value = 'bücher'; box.dispatchEvent(new Event('input'))",
+      TitlesAre("https://bücher.de/"), "1");
+}
+
+TEST_F(InternalPagesTest, BookmarksShowLookAlikeNamesInAscii) {
+  AddBookmark("https://xn--pypal-4ve.com/login", "");
+  AddBookmark("https://xn--r8jz45g.jp/", "Example");
+  Open("pennyloom://app/bookmarks");
+  WaitFor(TitlesAre("Example|https://xn--pypal-4ve.com/login"), "1");
+  EXPECT_EQ("https://例え.jp/|https://xn--pypal-4ve.com/login",
+            WaitFor("true", Subs()));
+  EXPECT_EQ("https://xn--r8jz45g.jp/|https://xn--pypal-4ve.com/login",
+            WaitFor("true", Links()));
 }
 
 TEST_F(InternalPagesTest, BookmarksAddRenameAndDelete) {

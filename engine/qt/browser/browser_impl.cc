@@ -33,6 +33,7 @@
 #include "browser/request_impl.h"
 #include "browser/request_interceptor.h"
 #include "browser/thread_util.h"
+#include "core/host_display.h"
 #include "dialogs/file_dialog.h"
 #include "find/find_in_page.h"
 #include "hang_monitor/hang_monitor.h"
@@ -707,15 +708,14 @@ void BrowserImpl::ConnectPage() {
                      if (handler)
                        handler->OnTitleChange(this, title.toStdString());
                    });
-  QObject::connect(page, &QWebEnginePage::iconUrlChanged, page,
-                   [this](const QUrl& url) {
-                     CefRefPtr<CefDisplayHandler> handler =
-                         client_ ? client_->GetDisplayHandler() : nullptr;
-                     if (!handler || url.isEmpty())
-                       return;
-                     handler->OnFaviconURLChange(
-                         this, {CefString(url.toString().toStdString())});
-                   });
+  QObject::connect(
+      page, &QWebEnginePage::iconUrlChanged, page, [this](const QUrl& url) {
+        CefRefPtr<CefDisplayHandler> handler =
+            client_ ? client_->GetDisplayHandler() : nullptr;
+        if (!handler || url.isEmpty())
+          return;
+        handler->OnFaviconURLChange(this, {CefString(UrlForEmbedder(url))});
+      });
   QObject::connect(page, &QWebEnginePage::loadProgress, page,
                    [this](int progress) {
                      CefRefPtr<CefDisplayHandler> handler =
@@ -1236,7 +1236,7 @@ bool BrowserImpl::OnNavigationRequest(const QUrl& url,
   if (!IsWebScheme(scheme) &&
       !QWebEngineUrlScheme::schemeByName(scheme.toUtf8()).name().size()) {
     CefRefPtr<RequestImpl> request = new RequestImpl();
-    request->SetURL(url.toString().toStdString());
+    request->SetURL(UrlForEmbedder(url));
     request->SetReadOnly(true);
     CefRefPtr<CefClient> client = client_;
     CefRefPtr<CefFrame> frame = main_frame_.get();
@@ -1269,20 +1269,20 @@ bool BrowserImpl::OnNavigationRequest(const QUrl& url,
       client_ ? client_->GetRequestHandler() : nullptr;
   if (!handler) {
     if (is_main_frame)
-      ApplyWindowOpening(url.toString().toStdString());
+      ApplyWindowOpening(UrlForEmbedder(url));
     return true;
   }
   CefRefPtr<RequestImpl> request = new RequestImpl();
-  request->SetURL(url.toString().toStdString());
+  request->SetURL(UrlForEmbedder(url));
   request->SetMethod(
       type == QWebEnginePage::NavigationTypeFormSubmitted ? "POST" : "GET");
   request->SetResourceType(is_main_frame ? RT_MAIN_FRAME : RT_SUB_FRAME);
   request->SetTransitionType(TransitionFor(type));
   request->SetReadOnly(true);
   CefRefPtr<CefFrame> frame =
-      is_main_frame ? CefRefPtr<CefFrame>(main_frame_.get())
-                    : CefRefPtr<CefFrame>(new FrameImpl(
-                          this, "", url.toString().toStdString()));
+      is_main_frame
+          ? CefRefPtr<CefFrame>(main_frame_.get())
+          : CefRefPtr<CefFrame>(new FrameImpl(this, "", UrlForEmbedder(url)));
   const bool user_gesture = type == QWebEnginePage::NavigationTypeLinkClicked ||
                             type == QWebEnginePage::NavigationTypeFormSubmitted;
   const bool is_redirect = type == QWebEnginePage::NavigationTypeRedirect;
@@ -1292,14 +1292,14 @@ bool BrowserImpl::OnNavigationRequest(const QUrl& url,
   }
   // The next document's pop-up rule reaches the renderer before it runs.
   if (is_main_frame && !destroyed_)
-    ApplyWindowOpening(url.toString().toStdString());
+    ApplyWindowOpening(UrlForEmbedder(url));
   return true;
 }
 
 void BrowserImpl::OnUrlChanged(const QUrl& url) {
   {
     std::lock_guard<std::mutex> guard(lock_);
-    url_ = url.toString().toStdString();
+    url_ = UrlForEmbedder(url);
     has_document_ = true;
   }
   ApplyWindowOpening(url_);
@@ -1390,18 +1390,16 @@ void BrowserImpl::OnLoadingChanged(const QWebEngineLoadingInfo& info) {
             code = -code;
           if (code == 0)
             code = ERR_FAILED;
-          handler->OnLoadError(this, main_frame_.get(),
-                               static_cast<cef_errorcode_t>(code),
-                               info.errorString().toStdString(),
-                               info.url().toString().toStdString());
+          handler->OnLoadError(
+              this, main_frame_.get(), static_cast<cef_errorcode_t>(code),
+              info.errorString().toStdString(), UrlForEmbedder(info.url()));
         }
       }
       break;
     case QWebEngineLoadingInfo::LoadStoppedStatus:
       if (handler) {
         handler->OnLoadError(this, main_frame_.get(), ERR_ABORTED,
-                             "net::ERR_ABORTED",
-                             info.url().toString().toStdString());
+                             "net::ERR_ABORTED", UrlForEmbedder(info.url()));
       }
       break;
   }
@@ -1442,7 +1440,7 @@ void BrowserImpl::OnNewWindowRequested(QWebEngineNewWindowRequest& request) {
   if (destroyed_)
     return;
   CefRefPtr<BrowserImpl> keep_alive(this);
-  std::string target_url = request.requestedUrl().toString().toStdString();
+  std::string target_url = UrlForEmbedder(request.requestedUrl());
   // The web engine names a window opened on no address (window.open() or
   // window.open('')), or on one the page may not open, by its blocked page;
   // the window opens blank, which the client knows as an empty target.

@@ -19,6 +19,7 @@
 
 #include "browser/browser_impl.h"
 #include "browser/request_impl.h"
+#include "core/host_display.h"
 #include "hang_monitor/hang_monitor.h"
 #include "include/cef_drag_data.h"
 #include "include/cef_stream.h"
@@ -42,7 +43,7 @@ class DragDataImpl : public CefDragData {
         data->AddFile(url.toLocalFile().toStdString(),
                       url.fileName().toStdString());
       else if (data->link_url_.empty())
-        data->link_url_ = url.toString().toStdString();
+        data->link_url_ = UrlForEmbedder(url);
     }
     if (mime->hasText())
       data->fragment_text_ = mime->text().toStdString();

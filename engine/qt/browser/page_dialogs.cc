@@ -21,6 +21,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "core/host_display.h"
+
 namespace cefqt {
 
 namespace {
@@ -156,8 +158,11 @@ void ShowPageDialog(QPointer<QDialog> dialog) {
 }  // namespace
 
 QString DialogTitleFor(const QUrl& origin) {
-  const QString text =
-      origin.toString(QUrl::RemovePath | QUrl::StripTrailingSlash);
+  // A name that could pass for another site's is shown in ASCII; an origin
+  // without a host (a file's) names no site.
+  QString text = OriginForDisplay(origin);
+  if (text.isEmpty())
+    text = origin.toString(QUrl::RemovePath | QUrl::StripTrailingSlash);
   if (text.isEmpty() || text == QLatin1String("null"))
     return QStringLiteral("This page");
   return text;
