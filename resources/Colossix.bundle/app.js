@@ -559,8 +559,15 @@
         break;
       case 'navigate':
         screen = 'product';
-        lastURL = '';
-        onURLChanged(message.url);
+        if (search && search.product.url === message.url &&
+            message.url === lastURL) {
+          // The page's own search, running or done, is what the product
+          // view shows: starting it again would throw its result away.
+          product = search.product;
+        } else {
+          lastURL = '';
+          onURLChanged(message.url);
+        }
         render();
         break;
       case 'show-product-by-identifier':
