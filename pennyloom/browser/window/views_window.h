@@ -438,6 +438,8 @@ class ViewsWindow : public CefBrowserViewDelegate,
   void LoadInActiveBrowser(const std::string& url);
   void ShowSidebarForWatching() { sidebars_->ShowForWatching(); }
   void OnSidebarReady(int tab_index) { sidebars_->OnSidebarReady(tab_index); }
+  // Makes the hidden page of the active tab's sidebar when it has none.
+  void MakeActiveSidebarPage() { sidebars_->MakePageOfActive(); }
   CefRefPtr<PennyloomSidebar> GetActiveSidebar() {
     return sidebars_->GetActive();
   }
