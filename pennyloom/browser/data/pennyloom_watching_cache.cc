@@ -221,11 +221,9 @@ void PennyloomWatchingCache::SetSignedIn(bool signed_in) {
 void PennyloomWatchingCache::RestoreFrom(const std::string& path) {
   {
     std::lock_guard<std::mutex> guard(lock_);
-    if (restored_) {
-      return;
-    }
     restored_ = true;
     path_ = path;
+    stored_text_.clear();
   }
   if (path.empty()) {
     return;

@@ -57,11 +57,13 @@ class PennyloomWatchingCache {
   // Signing out also forgets the lists.
   void SetSignedIn(bool signed_in);
 
-  // Takes what the file at |path| holds, once per process, and keeps the
-  // data there from now on. A missing file changes nothing; one that can't
-  // be read is set aside (the user is told) and replaced at the next save.
-  // An empty |path| keeps the data in memory only.
+  // Takes what the file at |path| holds and keeps the data there from now
+  // on (the browser does this once, with its first window). A missing file
+  // changes nothing; one that can't be read is set aside (the user is told)
+  // and replaced at the next save. An empty |path| keeps the data in memory
+  // only.
   void RestoreFrom(const std::string& path);
+  // Whether RestoreFrom ran in this process.
   bool IsRestored();
 
   // Writes the data to the file of RestoreFrom when it differs from what
