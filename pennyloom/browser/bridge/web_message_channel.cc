@@ -148,6 +148,9 @@ void CacheReport(const Sender& sender, const ExpeditionReport& report) {
   sender.window->CacheExpeditionState(sender.tab_index, report.progress,
                                       report.complete, report.offers,
                                       report.error);
+  sender.window->CacheExpeditionOverlay(sender.tab_index, report.expedition_id,
+                                        report.expedition_json,
+                                        report.injection_points_json);
   if (report.identifier_product.empty()) {
     return;
   }

@@ -77,8 +77,11 @@ bool PennyloomModalDialog::RunInSidebar(const std::string& script,
   }
   CefRefPtr<CefBrowser> browser = sidebar_->GetBrowser();
   CefRefPtr<CefFrame> frame = browser ? browser->GetMainFrame() : nullptr;
-  if (!frame) {
-    return false;
+  if (!frame || browser->IsLoading()) {
+    // The sidebar's page is not there yet (none is made before a web page
+    // loads) or still loading: the message waits for the web application.
+    sidebar_->DeliverToPage(script);
+    return true;
   }
   if (only_on_web_app && !frame->GetURL().ToString().starts_with(kWebAppURL)) {
     LOG(WARNING) << log_prefix_

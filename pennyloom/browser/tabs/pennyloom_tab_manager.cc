@@ -794,6 +794,9 @@ void PennyloomTabManager::OnLoadingStateChange(CefRefPtr<CefBrowser> browser,
   if (index == active_tab_index_) {
     views_window_->SetLoadingState(is_loading, can_go_back, can_go_forward);
   }
+  if (!is_loading) {
+    NotifyTabPageLoaded(FindTabIndexByBrowserId(browser->GetIdentifier()));
+  }
 }
 
 void PennyloomTabManager::OnLoadingProgressChange(CefRefPtr<CefBrowser> browser,
@@ -849,6 +852,14 @@ void PennyloomTabManager::NotifyTabUpdated(int index) {
 void PennyloomTabManager::NotifyTabMoved(int from_index, int to_index) {
   for (Observer* observer : std::vector<Observer*>(observers_)) {
     observer->OnTabMoved(from_index, to_index);
+  }
+}
+
+void PennyloomTabManager::NotifyTabPageLoaded(int index) {
+  for (Observer* observer : std::vector<Observer*>(observers_)) {
+    if (IsValidIndex(index)) {
+      observer->OnTabPageLoaded(index);
+    }
   }
 }
 

@@ -57,6 +57,9 @@ class PennyloomTabManager : public CefBrowserViewDelegate,
     virtual void OnTabActivated(int index) = 0;
     virtual void OnTabUpdated(int index, const TabState& state) = 0;
     virtual void OnTabMoved(int from_index, int to_index) = 0;
+    // The tab's page finished loading, failed or stopped: what a script put
+    // into the page before may be gone with its former document.
+    virtual void OnTabPageLoaded(int index) {}
     virtual ~Observer() = default;
   };
 
@@ -192,6 +195,7 @@ class PennyloomTabManager : public CefBrowserViewDelegate,
   void NotifyTabActivated(int index);
   void NotifyTabUpdated(int index);
   void NotifyTabMoved(int from_index, int to_index);
+  void NotifyTabPageLoaded(int index);
 
   ViewsWindow* views_window_;
   CefRefPtr<CefPanel> browser_container_;

@@ -12,6 +12,7 @@
 #include "pennyloom/browser/client/default_client_handler.h"
 #include "pennyloom/browser/commands/key_codes.h"
 #include "pennyloom/browser/data/pennyloom_profile_manager.h"
+#include "pennyloom/browser/data/pennyloom_watching_cache.h"
 #include "pennyloom/browser/window/root_window_manager.h"
 #include "pennyloom/browser/window/views_style.h"
 #include "pennyloom/browser/window/views_window_util.h"
@@ -415,6 +416,15 @@ void ViewsWindow::OnWindowCreated(CefRefPtr<CefWindow> window) {
   if (!content_blocker->IsInitialized() && GetResourceDir(resource_dir)) {
     content_blocker->Initialize(resource_dir);
   }
+
+  // The stored sign-in and watched items, taken once per process with the
+  // first window: the menus show them before the web application's page in
+  // a sidebar (made once a web page loads) reports.
+  PennyloomWatchingCache* watching = PennyloomWatchingCache::GetInstance();
+  if (!watching->IsRestored()) {
+    watching->RestoreFrom(PennyloomWatchingCache::DefaultStoragePath());
+  }
+  SetAuthState(watching->GetData().signed_in);
 
   if (with_sidebar_) {
     pennyloom_colossix::RegisterSchemeHandlerFactory(request_context_);
