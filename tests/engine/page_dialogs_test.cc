@@ -21,6 +21,7 @@
 #include <string>
 
 #include "engine_test_util.h"
+#include "include/cef_request_context.h"
 #include "support/local_http_server.h"
 #include "support/page_clicks.h"
 
@@ -47,6 +48,19 @@ QWebEngineView* ViewShowing(const std::string& url) {
     }
   }
   return nullptr;
+}
+
+// Opens a browser in its own window, which becomes the window the user is
+// in: a dialog of another window waits until its window is activated.
+CefRefPtr<CefBrowser> OpenActiveBrowser(CefRefPtr<TestClient> client,
+                                        const std::string& url) {
+  CefRefPtr<CefBrowser> browser = OpenBrowser(client, url);
+  auto* view =
+      browser ? static_cast<QWidget*>(browser->GetHost()->GetWindowHandle())
+              : nullptr;
+  if (!view || !test_support::ActivateWindowOf(view))
+    return nullptr;
+  return browser;
 }
 
 // A real click gives the page the user activation some dialogs need.
@@ -146,7 +160,7 @@ TEST(PageDialogsTest, DialogsBelongToTheirWindowAndFrame) {
                "</script>");
   CefRefPtr<TestClient> client = new TestClient();
   const std::string url = "enginetest://dialogs/framed.html";
-  ASSERT_TRUE(OpenBrowser(client, url));
+  ASSERT_TRUE(OpenActiveBrowser(client, url));
   QWebEngineView* view = ViewShowing(url);
   ASSERT_TRUE(view);
 
@@ -166,6 +180,8 @@ TEST(PageDialogsTest, DialogsBelongToTheirWindowAndFrame) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
+    // The last dialog took the keyboard; the user comes back to the page.
+    ASSERT_TRUE(test_support::ActivateWindowOf(view));
     client->RunScript("document.title = 'waiting';");
     ASSERT_TRUE(
         RunLoopUntil([&]() { return client->last_title() == "waiting"; }));
@@ -258,7 +274,7 @@ TEST(PageDialogsTest, NoKindOfFrameHoldsOtherPages) {
   ASSERT_TRUE(ticker.browser);
   CefRefPtr<TestClient> client = new TestClient();
   const std::string url = "enginetest://dialogs/kinds.html";
-  ASSERT_TRUE(OpenBrowser(client, url));
+  ASSERT_TRUE(OpenActiveBrowser(client, url));
   QWebEngineView* view = ViewShowing(url);
   ASSERT_TRUE(view);
 
@@ -296,6 +312,7 @@ TEST(PageDialogsTest, NoKindOfFrameHoldsOtherPages) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    ASSERT_TRUE(test_support::ActivateWindowOf(view));
     client->RunScript("document.title = 'waiting';");
     ASSERT_TRUE(
         RunLoopUntil([&]() { return client->last_title() == "waiting"; }));
@@ -338,7 +355,7 @@ TEST(PageDialogsTest, DialogClosesWhenItsDocumentGoes) {
     SCOPED_TRACE(c.name);
     CefRefPtr<TestClient> client = new TestClient();
     CefRefPtr<CefBrowser> browser =
-        OpenBrowser(client, "enginetest://dialogs/asks.html");
+        OpenActiveBrowser(client, "enginetest://dialogs/asks.html");
     ASSERT_TRUE(browser);
     client->RunScript(c.script);
     ASSERT_TRUE(RunLoopUntil([]() { return VisibleDialogs() == 1; }));
@@ -349,6 +366,51 @@ TEST(PageDialogsTest, DialogClosesWhenItsDocumentGoes) {
     EXPECT_TRUE(RunLoopUntil([]() { return VisibleDialogs() == 0; }));
     client->CloseAndWait();
   }
+}
+
+// The page dialog made over |window|, shown or not.
+QDialog* DialogOver(QWidget* window) {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    auto* dialog = qobject_cast<QDialog*>(widget);
+    if (dialog && dialog->parentWidget() == window)
+      return dialog;
+  }
+  return nullptr;
+}
+
+// A dialog of a window the user is not in waits, unshown, while the user
+// works in another window, and comes up once its window is activated.
+TEST(PageDialogsTest, ADialogWaitsUntilItsWindowIsActivated) {
+  Pages()->Put("dialogs/waits.html", "<title>waits</title>");
+  CefRefPtr<TestClient> client = new TestClient();
+  const std::string url = "enginetest://dialogs/waits.html";
+  ASSERT_TRUE(OpenActiveBrowser(client, url));
+  QWebEngineView* view = ViewShowing(url);
+  ASSERT_TRUE(view);
+  TickingPage other;
+  ASSERT_TRUE(other.browser);
+  QWidget* other_view =
+      static_cast<QWidget*>(other.browser->GetHost()->GetWindowHandle());
+  ASSERT_TRUE(test_support::ActivateWindowOf(other_view));
+
+  client->RunScript("document.title = 'answer ' + confirm('Order again?');");
+  QDialog* dialog = nullptr;
+  ASSERT_TRUE(
+      RunLoopUntil([&]() { return (dialog = DialogOver(view->window())); }));
+  // The user's window goes on; the dialog neither shows nor takes it.
+  EXPECT_TRUE(other.KeepsTicking());
+  EXPECT_FALSE(dialog->isVisible());
+  EXPECT_TRUE(other_view->window()->isActiveWindow());
+
+  DialogAnswerer answerer(view->window(), /*accept=*/true);
+  ASSERT_TRUE(test_support::ActivateWindowOf(view));
+  ASSERT_TRUE(RunLoopUntil([&]() { return answerer.answered(); }));
+  EXPECT_EQ(Qt::WindowModal, answerer.seen().modality);
+  EXPECT_TRUE(RunLoopUntil([&]() {
+    return client->last_title() == "answer true";
+  })) << client->last_title();
+  other.client->CloseAndWait();
+  client->CloseAndWait();
 }
 
 // The visible dialog, if any.
@@ -376,7 +438,7 @@ void PressReturn(QWidget* widget, bool auto_repeat) {
 TEST(PageDialogsTest, OnlyDeliberateInputAnswersADialog) {
   Pages()->Put("dialogs/settle.html", "<title>settle</title>");
   CefRefPtr<TestClient> client = new TestClient();
-  ASSERT_TRUE(OpenBrowser(client, "enginetest://dialogs/settle.html"));
+  ASSERT_TRUE(OpenActiveBrowser(client, "enginetest://dialogs/settle.html"));
   client->RunScript("document.title = 'answer ' + confirm('Order again?');");
   ASSERT_TRUE(RunLoopUntil([]() { return VisibleDialog(); }));
   QPointer<QDialog> dialog = VisibleDialog();
@@ -468,7 +530,7 @@ TEST(PageDialogsTest, DeclinedLeavePageCanBeAskedAgain) {
                "</script>");
   CefRefPtr<TestClient> client = new TestClient();
   const std::string url = "enginetest://dialogs/leave.html";
-  CefRefPtr<CefBrowser> browser = OpenBrowser(client, url);
+  CefRefPtr<CefBrowser> browser = OpenActiveBrowser(client, url);
   ASSERT_TRUE(browser);
   QWebEngineView* view = ViewShowing(url);
   ASSERT_TRUE(view);
@@ -484,6 +546,7 @@ TEST(PageDialogsTest, DeclinedLeavePageCanBeAskedAgain) {
   ASSERT_TRUE(RunLoopUntil([&]() { return client->last_title() == "stayed"; }));
   EXPECT_FALSE(client->closed());
 
+  ASSERT_TRUE(test_support::ActivateWindowOf(view));
   DialogAnswerer leave(view->window(), /*accept=*/true);
   EXPECT_FALSE(browser->GetHost()->TryCloseBrowser());
   ASSERT_TRUE(RunLoopUntil([&]() { return leave.answered(); }));
@@ -528,7 +591,7 @@ TEST(PageDialogsTest, AskingWhetherPagesMayCloseClosesNothing) {
   ASSERT_TRUE(plain);
   CefRefPtr<TestClient> client = new TestClient();
   const std::string url = "enginetest://dialogs/keep.html";
-  CefRefPtr<CefBrowser> keep = OpenBrowser(client, url);
+  CefRefPtr<CefBrowser> keep = OpenActiveBrowser(client, url);
   ASSERT_TRUE(keep);
   QWebEngineView* view = ViewShowing(url);
   ASSERT_TRUE(view);
@@ -542,6 +605,7 @@ TEST(PageDialogsTest, AskingWhetherPagesMayCloseClosesNothing) {
 
   for (const bool leave : {false, true}) {
     SCOPED_TRACE(leave ? "leave" : "stay");
+    ASSERT_TRUE(test_support::ActivateWindowOf(view));
     DialogAnswerer answerer(view->window(), leave);
     CloseAnswer answer;
     CefAskBrowserToClose(keep, answer.Callback());
@@ -567,6 +631,7 @@ TEST(PageDialogsTest, AskingWhetherPagesMayCloseClosesNothing) {
   EXPECT_FALSE(client->closed());
 
   // A close still asks, and closes on "leave".
+  ASSERT_TRUE(test_support::ActivateWindowOf(view));
   DialogAnswerer leave(view->window(), /*accept=*/true);
   EXPECT_FALSE(keep->GetHost()->TryCloseBrowser());
   ASSERT_TRUE(RunLoopUntil([&]() { return leave.answered(); }))
@@ -603,7 +668,8 @@ TEST(PageDialogsTest, ReloadOfAFormPostAsksBeforeSendingItAgain) {
     return n;
   };
   CefRefPtr<TestClient> client = new TestClient();
-  CefRefPtr<CefBrowser> browser = OpenBrowser(client, server.Url("/order"));
+  CefRefPtr<CefBrowser> browser =
+      OpenActiveBrowser(client, server.Url("/order"));
   ASSERT_TRUE(browser);
   ASSERT_TRUE(RunLoopUntil([&]() {
     return client->last_title() == "ordered" && !browser->IsLoading();
@@ -614,6 +680,7 @@ TEST(PageDialogsTest, ReloadOfAFormPostAsksBeforeSendingItAgain) {
 
   for (const bool agree : {false, true}) {
     SCOPED_TRACE(agree ? "agree" : "cancel");
+    ASSERT_TRUE(test_support::ActivateWindowOf(view));
     browser->Reload();
     QMessageBox* box = nullptr;
     ASSERT_TRUE(RunLoopUntil([&]() { return (box = ResendQuestion()); }));
