@@ -521,6 +521,67 @@ TEST(PageDialogsTest, DialogRequestsAreBoundToTheFrameThatChecked) {
   other->CloseAndWait();
 }
 
+// Checks one page floods while another page's dialog request is on its way
+// push out none of that page's nonces: its dialog still comes.
+TEST(PageDialogsTest, AFloodOfChecksCancelsNoOtherPagesDialog) {
+  Pages()->Put("dialogs/flood.html",
+               "<title>flood</title><body><script>"
+               "const mark = '\\u2063cefqt-page-dialog-check:';"
+               "function blank() {"
+               "  const f = document.createElement('iframe');"
+               "  document.body.appendChild(f);"
+               "  return f.contentWindow;"
+               "}"
+               "function nonce(i) {"
+               "  return i.toString(16).padStart(32, 'f');"
+               "}"
+               "function check(n) { return blank().prompt(mark + n); }"
+               "function flood(count) {"
+               "  const w = blank();"
+               "  let taken = 0;"
+               "  for (let i = 1; i <= count; ++i)"
+               "    taken += w.prompt(mark + nonce(i)) === nonce(i);"
+               "  return taken;"
+               "}"
+               "function ask(n) {"
+               "  const r = new XMLHttpRequest();"
+               "  try {"
+               "    r.open('GET', 'cefqt-page-dialog:ask?nonce=' + n +"
+               "           '&type=confirm&text=flooded&value=', false);"
+               "    r.send();"
+               "    return r.status + ':' + r.responseText;"
+               "  } catch (e) { return 'refused'; }"
+               "}"
+               "</script></body>");
+  CefRefPtr<TestClient> flooder = new TestClient();
+  ASSERT_TRUE(OpenBrowser(flooder, "enginetest://dialogs/flood.html"));
+  CefRefPtr<TestClient> owner = new TestClient();
+  const std::string url = "enginetest://dialogs/flood.html";
+  ASSERT_TRUE(OpenActiveBrowser(owner, url));
+  QWebEngineView* view = ViewShowing(url);
+  ASSERT_TRUE(view);
+
+  const std::string nonce = "00112233445566778899aabbccddeeff";
+  owner->RunScript("document.title = 'checked ' + check('" + nonce + "');");
+  ASSERT_TRUE(RunLoopUntil([&]() {
+    return owner->last_title() == "checked " + nonce;
+  })) << owner->last_title();
+  flooder->RunScript("document.title = 'flooded ' + flood(200);");
+  ASSERT_TRUE(RunLoopUntil([&]() {
+    return flooder->last_title() == "flooded 200";
+  })) << flooder->last_title();
+
+  DialogAnswerer answerer(view->window(), /*accept=*/true);
+  owner->RunScript("document.title = 'asked ' + ask('" + nonce + "');");
+  ASSERT_TRUE(RunLoopUntil(
+      [&]() { return owner->last_title().rfind("asked ", 0) == 0; }));
+  EXPECT_EQ("asked 200:1", owner->last_title());
+  EXPECT_TRUE(answerer.answered());
+  EXPECT_EQ("flooded", answerer.seen().text);
+  flooder->CloseAndWait();
+  owner->CloseAndWait();
+}
+
 TEST(PageDialogsTest, DeclinedLeavePageCanBeAskedAgain) {
   Pages()->Put("dialogs/leave.html",
                "<title>leave</title><script>"

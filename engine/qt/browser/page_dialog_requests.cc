@@ -28,9 +28,10 @@ constexpr char kScriptName[] = "cefqt-page-dialogs";
 // What the script's check before a request says; a nonce follows.
 constexpr char kProbeMark[] = "\u2063cefqt-page-dialog-check:";
 constexpr int kNonceLength = 32;
-// Nonces checked but not yet used; a page that checks and never asks
-// can't make the list grow.
-constexpr size_t kMaxPendingNonces = 64;
+// Nonces checked but not yet used, per page: a page that checks and never
+// asks can't make the list grow, nor push out another page's nonce and so
+// cancel its dialog.
+constexpr size_t kMaxPendingNoncesPerPage = 16;
 
 // The page's side, run in every frame before the page's own scripts. What
 // it calls later is taken now, so that page scripts that wrap
@@ -128,6 +129,23 @@ std::deque<PendingNonce>::iterator FindNonce(const QString& nonce) {
   return std::find_if(
       PendingNonces().begin(), PendingNonces().end(),
       [&nonce](const PendingNonce& pending) { return pending.nonce == nonce; });
+}
+
+// Makes room for one more nonce of |browser_id|'s page, at the cost of its
+// own oldest.
+void DropOldestNonceOverLimit(int browser_id) {
+  const size_t taken =
+      std::count_if(PendingNonces().begin(), PendingNonces().end(),
+                    [browser_id](const PendingNonce& pending) {
+                      return pending.browser_id == browser_id;
+                    });
+  if (taken < kMaxPendingNoncesPerPage)
+    return;
+  PendingNonces().erase(std::find_if(PendingNonces().begin(),
+                                     PendingNonces().end(),
+                                     [browser_id](const PendingNonce& pending) {
+                                       return pending.browser_id == browser_id;
+                                     }));
 }
 
 bool IsNonce(const QString& text) {
@@ -285,8 +303,7 @@ bool IsPageDialogProbe(int browser_id,
   answer->clear();
   if (!IsNonce(nonce) || FindNonce(nonce) != PendingNonces().end())
     return true;
-  if (PendingNonces().size() >= kMaxPendingNonces)
-    PendingNonces().pop_front();
+  DropOldestNonceOverLimit(browser_id);
   PendingNonces().push_back({nonce, browser_id, origin, false});
   *answer = nonce;
   return true;
