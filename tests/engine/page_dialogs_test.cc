@@ -702,6 +702,59 @@ TEST(PageDialogsTest, AskingWhetherPagesMayCloseClosesNothing) {
   plain_client->CloseAndWait();
 }
 
+// A page sent with "Permissions-Policy: sync-xhr=()" can't make the
+// synchronous request its dialogs normally wait on: each of its questions
+// still shows, titled with its origin, and the page hears the user's answer.
+TEST(PageDialogsTest, PagesForbiddingSynchronousRequestsStillAskTheUser) {
+  test_support::LocalHttpServer server;
+  server.PutResponse("/strict", "200 OK", "Permissions-Policy: sync-xhr=()\r\n",
+                     "<title>strict</title>");
+  CefRefPtr<TestClient> client = new TestClient();
+  CefRefPtr<CefBrowser> browser =
+      OpenActiveBrowser(client, server.Url("/strict"));
+  ASSERT_TRUE(browser);
+  QWebEngineView* view = ViewShowing(server.Url("/strict"));
+  ASSERT_TRUE(view);
+  client->RunScript(
+      "const r = new XMLHttpRequest(); r.open('GET', '/strict', false);"
+      "try { r.send(); document.title = 'allowed'; }"
+      "catch (e) { document.title = 'forbidden'; }");
+  ASSERT_TRUE(RunLoopUntil([&]() {
+    return client->last_title() == "forbidden";
+  })) << "the page may make synchronous requests: "
+      << client->last_title();
+
+  const std::string origin =
+      server.Url("/").substr(0, server.Url("/").size() - 1);
+  const struct {
+    const char* script;
+    bool accept;
+    const char* answer;
+  } cases[] = {
+      {"alert('Sold out'); document.title = 'answer alerted'", true,
+       "answer alerted"},
+      {"document.title = 'answer ' + confirm('Order?')", true, "answer true"},
+      {"document.title = 'answer ' + confirm('Order?')", false, "answer false"},
+      {"document.title = 'answer ' + prompt('Size?', '42')", true,
+       "answer typed"},
+      {"document.title = 'answer ' + prompt('Size?', '42')", false,
+       "answer null"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    ASSERT_TRUE(test_support::ActivateWindowOf(view));
+    DialogAnswerer answerer(view->window(), c.accept);
+    client->RunScript(c.script);
+    ASSERT_TRUE(RunLoopUntil([&]() {
+      return client->last_title() == c.answer;
+    })) << client->last_title();
+    EXPECT_TRUE(answerer.answered());
+    EXPECT_EQ(origin, answerer.seen().title);
+    EXPECT_EQ(Qt::WindowModal, answerer.seen().modality);
+  }
+  client->CloseAndWait();
+}
+
 // The visible dialog asking to send form data again, if any.
 QMessageBox* ResendQuestion() {
   for (QWidget* widget : QApplication::topLevelWidgets()) {

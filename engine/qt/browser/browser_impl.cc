@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPageLayout>
@@ -21,6 +22,7 @@
 #include <QWebEngineView>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "browser/bridge_messages.h"
 #include "browser/frame_impl.h"
@@ -116,13 +118,19 @@ class BrowserPage : public QWebEnginePage {
   }
   bool javaScriptPrompt(const QUrl& origin,
                         const QString& text,
-                        const QString&,
+                        const QString& default_value,
                         QString* result) override {
     QString answer;
     if (browser_ &&
         IsPageDialogProbe(browser_->GetIdentifier(), origin, text, &answer)) {
       *result = answer;
       return !answer.isEmpty();
+    }
+    PageDialogType type;
+    QString message;
+    if (browser_ && IsWaitedPageDialog(text, &type, &message)) {
+      return browser_->RunWaitedPageDialog(type, origin, message, default_value,
+                                           result);
     }
     return false;
   }
@@ -956,6 +964,36 @@ void BrowserImpl::OnPageDialogRequested(PageDialogType type,
     QObject::connect(job.data(), &QObject::destroyed, page_dialog_.data(),
                      &QDialog::reject);
   }
+}
+
+bool BrowserImpl::RunWaitedPageDialog(PageDialogType type,
+                                      const QUrl& origin,
+                                      const QString& text,
+                                      const QString& default_value,
+                                      QString* user_input) {
+  CEF_REQUIRE_UI_THREAD();
+  if (page_dialog_ || destroyed_ || do_close_ran_)
+    return false;
+  // Shared with the dialog's answer, which may come after this returns
+  // should the loop end first (the application quitting).
+  struct Answer {
+    bool given = false;
+    bool accepted = false;
+    QString user_input;
+    QEventLoop loop;
+  };
+  auto answer = std::make_shared<Answer>();
+  OpenOwnPageDialog(type, origin, text, default_value,
+                    [answer](bool accepted, const QString& input) {
+                      answer->given = true;
+                      answer->accepted = accepted;
+                      answer->user_input = input;
+                      answer->loop.quit();
+                    });
+  if (!answer->given)
+    answer->loop.exec(QEventLoop::DialogExec);
+  *user_input = answer->user_input;
+  return answer->given && answer->accepted;
 }
 
 void BrowserImpl::OnUnscriptedAlert(const QUrl& origin, const QString& text) {

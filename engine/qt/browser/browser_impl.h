@@ -102,6 +102,15 @@ class BrowserImpl : public CefBrowser, public PageBridge::Delegate {
                              const QString& text,
                              const QString& default_value,
                              QPointer<QWebEngineUrlRequestJob> job);
+  // A dialog of a page that may not make synchronous requests, asked
+  // through the engine's own prompt: answered, holding the web engine, once
+  // the user has answered it (or it went with its page). Whether the user
+  // accepted it, with the prompt's text in |user_input|.
+  bool RunWaitedPageDialog(PageDialogType type,
+                           const QUrl& origin,
+                           const QString& text,
+                           const QString& default_value,
+                           QString* user_input);
   // An alert from a frame the page's dialog script does not reach: shown
   // without waiting for it to close.
   void OnUnscriptedAlert(const QUrl& origin, const QString& text);

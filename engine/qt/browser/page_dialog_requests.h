@@ -16,7 +16,10 @@
 // for that way, sent through that page's own request interceptor (see
 // VouchPageDialogRequest), opens a dialog, once. Where a request fails, the
 // script answers as the user cancelling; it never falls back to the
-// engine's blocking dialogs.
+// engine's blocking dialogs, except in a page whose permissions policy
+// forbids synchronous requests: there the script asks with the engine's own
+// prompt (see IsWaitedPageDialog), the one way left for the page to hear
+// the user's answer.
 //
 // window.open asks the same way before it opens anything: the client's
 // OnBeforePopup answers while the call waits, so a popup the client refuses
@@ -29,6 +32,8 @@
 #include <QPointer>
 #include <QString>
 #include <QUrl>
+
+#include "browser/page_dialogs.h"
 
 class QWebEnginePage;
 class QWebEngineProfile;
@@ -55,6 +60,14 @@ bool IsPageDialogProbe(int browser_id,
                        const QUrl& origin,
                        const QString& text,
                        QString* answer);
+// A frame's prompt() of |text| is the script's dialog in a page that may
+// not make synchronous requests ("Permissions-Policy: sync-xhr=()"): when
+// it is, true, with the dialog's |type| and the page's |message|. The
+// browser answers it once the user has, holding the web engine meanwhile.
+bool IsWaitedPageDialog(const QString& text,
+                        PageDialogType* type,
+                        QString* message);
+
 // The page of |browser_id|'s interceptor sees a dialog request: true when
 // its nonce was recorded for that page (the request may go on).
 bool VouchPageDialogRequest(int browser_id, const QUrl& url);
