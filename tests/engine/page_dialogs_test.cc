@@ -336,38 +336,6 @@ TEST(PageDialogsTest, NoKindOfFrameHoldsOtherPages) {
   client->CloseAndWait();
 }
 
-// A dialog goes with the document that asked for it: the tab navigated
-// elsewhere shows no dialog of the page before, whether the page waited for
-// it or not (a blank frame's alert).
-TEST(PageDialogsTest, DialogClosesWhenItsDocumentGoes) {
-  Pages()->Put("dialogs/asks.html", "<title>asks</title><body></body>");
-  Pages()->Put("dialogs/next.html", "<title>next</title>");
-  const struct {
-    const char* name;
-    const char* script;
-  } cases[] = {
-      {"page's alert", "alert('still here?'); document.title = 'answered';"},
-      {"blank frame's alert",
-       "const f = document.createElement('iframe');"
-       "document.body.appendChild(f); f.contentWindow.alert('still here?');"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    CefRefPtr<TestClient> client = new TestClient();
-    CefRefPtr<CefBrowser> browser =
-        OpenActiveBrowser(client, "enginetest://dialogs/asks.html");
-    ASSERT_TRUE(browser);
-    client->RunScript(c.script);
-    ASSERT_TRUE(RunLoopUntil([]() { return VisibleDialogs() == 1; }));
-    browser->GetMainFrame()->LoadURL(std::string(kOtherScheme) +
-                                     "://dialogs/next.html");
-    ASSERT_TRUE(RunLoopUntil([&]() { return client->last_title() == "next"; }))
-        << client->last_title();
-    EXPECT_TRUE(RunLoopUntil([]() { return VisibleDialogs() == 0; }));
-    client->CloseAndWait();
-  }
-}
-
 // The page dialog made over |window|, shown or not.
 QDialog* DialogOver(QWidget* window) {
   for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -376,6 +344,115 @@ QDialog* DialogOver(QWidget* window) {
       return dialog;
   }
   return nullptr;
+}
+
+// A dialog goes with the document that asked for it, whatever kind of
+// document that was and whether the page waited for it or not: the tab
+// navigated elsewhere, a frame removed or navigated, shows no dialog of the
+// document before.
+TEST(PageDialogsTest, DialogClosesWhenItsDocumentGoes) {
+  Pages()->Put("dialogs/asks.html", "<title>asks</title><body></body>");
+  Pages()->Put("dialogs/next.html", "<title>next</title>");
+  constexpr char kBlank[] =
+      "var f = document.createElement('iframe');"
+      "document.body.appendChild(f);";
+  constexpr char kRemove[] = "f.remove(); document.title = 'gone';";
+  const struct {
+    const char* name;
+    std::string asks;  // run in the page
+    std::string goes;  // run in the page; empty: the tab loads another page
+  } cases[] = {
+      {"page's alert, the tab navigated",
+       "alert('still here?'); document.title = 'answered';", ""},
+      {"blank frame's alert, the tab navigated",
+       std::string(kBlank) + "f.contentWindow.alert('still here?');", ""},
+      {"blank frame's alert, the frame removed",
+       std::string(kBlank) + "f.contentWindow.alert('still here?');", kRemove},
+      {"blank frame's alert, the frame removed at once",
+       std::string(kBlank) + "f.contentWindow.alert('still here?');" + kRemove,
+       ""},
+      {"written frame's alert, the frame removed",
+       std::string(kBlank) +
+           "f.contentDocument.write('<script>alert(1)</scr' + 'ipt>');",
+       kRemove},
+      {"blank frame's alert, the frame navigated",
+       std::string(kBlank) + "f.contentWindow.alert('still here?');",
+       "f.onload = () => document.title = 'gone';"
+       "f.src = 'enginetestalt://dialogs/next.html';"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CefRefPtr<TestClient> client = new TestClient();
+    CefRefPtr<CefBrowser> browser =
+        OpenActiveBrowser(client, "enginetest://dialogs/asks.html");
+    ASSERT_TRUE(browser);
+    QWidget* window =
+        static_cast<QWidget*>(browser->GetHost()->GetWindowHandle())->window();
+    client->RunScript(c.asks);
+    QPointer<QDialog> dialog;
+    ASSERT_TRUE(RunLoopUntil([&]() { return (dialog = DialogOver(window)); }));
+    bool closed = false;
+    QObject::connect(dialog, &QDialog::finished,
+                     [&closed]() { closed = true; });
+    QObject::connect(dialog, &QObject::destroyed,
+                     [&closed]() { closed = true; });
+    if (c.asks.find("at once") == std::string::npos && !c.goes.empty()) {
+      ASSERT_TRUE(
+          RunLoopUntil([&]() { return dialog && dialog->isVisible(); }));
+    }
+    if (c.goes.empty() && c.asks.find(kRemove) == std::string::npos) {
+      browser->GetMainFrame()->LoadURL(std::string(kOtherScheme) +
+                                       "://dialogs/next.html");
+      ASSERT_TRUE(RunLoopUntil([&]() {
+        return client->last_title() == "next";
+      })) << client->last_title();
+    } else {
+      if (!c.goes.empty())
+        client->RunScript(c.goes);
+      ASSERT_TRUE(RunLoopUntil([&]() {
+        return client->last_title() == "gone";
+      })) << client->last_title();
+    }
+    EXPECT_TRUE(RunLoopUntil([&]() { return closed; }));
+    EXPECT_EQ(0, VisibleDialogs());
+    client->CloseAndWait();
+  }
+}
+
+// A blank popup's alert, asked by its opener as the popup goes to another
+// site, goes with the popup's blank document.
+TEST(PageDialogsTest, AMovedPopupsAlertGoes) {
+  Pages()->Put("popups/opener.html", "<title>opener</title>");
+  Pages()->Put("popups/next.html", "<title>next</title>");
+  // Its popups need no click.
+  CefRequestContext::GetGlobalContext()->SetContentSetting(
+      "enginetest://popups/", "enginetest://popups/",
+      CEF_CONTENT_SETTING_TYPE_POPUPS, CEF_CONTENT_SETTING_VALUE_ALLOW);
+  CefRefPtr<TestClient> client = new TestClient();
+  ASSERT_TRUE(OpenActiveBrowser(client, "enginetest://popups/opener.html"));
+  client->RunScript("var w = window.open('');");
+  ASSERT_TRUE(RunLoopUntil([&]() { return !!client->popup(); }));
+  QWidget* popup_window =
+      static_cast<QWidget*>(client->popup()->GetHost()->GetWindowHandle())
+          ->window();
+  // The user is in the popup's window, where its alert shows.
+  ASSERT_TRUE(test_support::ActivateWindowOf(popup_window));
+  client->RunScript(
+      "w.location = 'enginetestalt://popups/next.html';"
+      "w.alert('Your session expired: sign in again');");
+  QPointer<QDialog> dialog;
+  ASSERT_TRUE(
+      RunLoopUntil([&]() { return (dialog = DialogOver(popup_window)); }));
+  EXPECT_EQ("enginetest://popups", dialog->windowTitle().toStdString());
+  ASSERT_TRUE(RunLoopUntil([&]() {
+    return client->popup()->GetMainFrame()->GetURL().ToString() ==
+           "enginetestalt://popups/next.html";
+  }));
+  EXPECT_TRUE(RunLoopUntil([&]() { return !dialog || !dialog->isVisible(); }))
+      << "the opener's alert stayed over the next site";
+  client->popup()->GetHost()->CloseBrowser(true);
+  ASSERT_TRUE(RunLoopUntil([&]() { return !client->popup(); }));
+  client->CloseAndWait();
 }
 
 // A dialog of a window the user is not in waits, unshown, while the user

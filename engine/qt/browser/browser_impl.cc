@@ -1,6 +1,7 @@
 #include "browser/browser_impl.h"
 
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QEventLoop>
@@ -8,6 +9,7 @@
 #include <QJsonDocument>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QTimer>
 #include <QWebEngineFullScreenRequest>
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
@@ -69,6 +71,10 @@ int NextBrowserId() {
   std::lock_guard<std::mutex> guard(g_registry_lock);
   return g_next_browser_id++;
 }
+
+// How often an alert the page did not wait for checks that the documents
+// that could have asked it are still there.
+constexpr int kUnwaitedAlertCheckMs = 250;
 
 // The web engine's own text of the leave-page question.
 bool IsLeavePageQuestion(const QString& text) {
@@ -1005,6 +1011,37 @@ void BrowserImpl::OnUnscriptedAlert(const QUrl& origin, const QString& text) {
   OpenOwnPageDialog(PageDialogType::kAlert, origin, text, QString(),
                     [](bool, const QString&) {});
   page_dialog_is_unwaited_ = true;
+  WatchUnwaitedAlert();
+}
+
+void BrowserImpl::WatchUnwaitedAlert() {
+  // Nothing tells which frame asked, nor when it goes: the page's top frame
+  // notes every frame and document it has now, and the alert goes once one
+  // of them went (its frame removed or navigated, the popup it came from
+  // moved on). The first check is sent while the asking frame still waits
+  // for this call to return, ahead of anything the page does next.
+  static int last_alert_id = 0;
+  const int alert_id = ++last_alert_id;
+  const qint64 asked_at = QDateTime::currentMSecsSinceEpoch();
+  QPointer<QDialog> alert = page_dialog_;
+  if (!alert || !page_)
+    return;
+  CefRefPtr<BrowserImpl> self(this);
+  auto check = [self, alert, alert_id, asked_at](bool first) {
+    if (!alert || !self->page_)
+      return;
+    self->page_->runJavaScript(
+        UnwaitedAlertCheck(alert_id, asked_at, first),
+        QWebEngineScript::ApplicationWorld, [alert](const QVariant& answer) {
+          if (alert && answer.toString() == QLatin1String("gone"))
+            alert->reject();
+        });
+  };
+  check(/*first=*/true);
+  auto* timer = new QTimer(alert);
+  QObject::connect(timer, &QTimer::timeout, alert,
+                   [check]() { check(/*first=*/false); });
+  timer->start(kUnwaitedAlertCheckMs);
 }
 
 void BrowserImpl::OpenOwnPageDialog(PageDialogType type,

@@ -244,6 +244,9 @@ class BrowserImpl : public CefBrowser, public PageBridge::Delegate {
   void OnWindowCloseRequested();
   void OnCloseAllowed();
   void FinishClose();
+  // Closes the unwaited alert just opened once a document that could have
+  // asked it goes.
+  void WatchUnwaitedAlert();
   // Opens the page's one dialog; |done| runs once it has closed.
   void OpenOwnPageDialog(PageDialogType type,
                          const QUrl& origin,

@@ -26,6 +26,7 @@ namespace {
 constexpr char kScheme[] = "cefqt-page-dialog";
 constexpr char kLocalScheme[] = "cefqt-local-page-dialog";
 constexpr char kScriptName[] = "cefqt-page-dialogs";
+constexpr char kWatchScriptName[] = "cefqt-page-dialog-watch";
 // What the script's check before a request says; a nonce follows.
 constexpr char kProbeMark[] = "\u2063cefqt-page-dialog-check:";
 // What a prompt of the script for a dialog it waits for says; the dialog's
@@ -37,13 +38,23 @@ constexpr int kNonceLength = 32;
 // cancel its dialog.
 constexpr size_t kMaxPendingNoncesPerPage = 16;
 
-QString PageScript() {
-  QFile file(QStringLiteral(":/cefqt/js/page_dialogs.js"));
+QString ReadScript(const QString& path) {
+  QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
-    LOG(ERROR) << "Page dialogs: missing script";
+    LOG(ERROR) << "Page dialogs: missing script " << path.toStdString();
     return QString();
   }
   return QString::fromUtf8(file.readAll());
+}
+
+QString PageScript() {
+  return ReadScript(QStringLiteral(":/cefqt/js/page_dialogs.js"));
+}
+
+const QString& WatchScript() {
+  static const QString* script = new QString(
+      ReadScript(QStringLiteral(":/cefqt/js/page_dialog_watch.js")));
+  return *script;
 }
 
 struct PendingNonce {
@@ -210,6 +221,22 @@ void InstallPageDialogScript(QWebEnginePage* page) {
   script.setWorldId(QWebEngineScript::MainWorld);
   script.setRunsOnSubFrames(true);
   page->scripts().insert(script);
+
+  QWebEngineScript watch;
+  watch.setName(QString::fromLatin1(kWatchScriptName));
+  watch.setSourceCode(WatchScript());
+  watch.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  watch.setWorldId(QWebEngineScript::ApplicationWorld);
+  watch.setRunsOnSubFrames(true);
+  page->scripts().insert(watch);
+}
+
+QString UnwaitedAlertCheck(int alert_id, qint64 asked_at, bool first) {
+  return WatchScript() +
+         QStringLiteral("\nwindow.cefqtDialogWatch.check(%1, %2, %3);")
+             .arg(alert_id)
+             .arg(asked_at)
+             .arg(first ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
 void ForgetPageDialogNonces(int browser_id) {

@@ -32,6 +32,7 @@
 #include <QPointer>
 #include <QString>
 #include <QUrl>
+#include <QtGlobal>
 
 #include "browser/page_dialogs.h"
 
@@ -45,8 +46,15 @@ namespace cefqt {
 void RegisterPageDialogScheme();
 // Serves the dialog scheme for pages of |profile|; UI thread.
 void InstallPageDialogHandler(QWebEngineProfile* profile);
-// Gives |page| the script; UI thread.
+// Gives |page| the script, and the watch over the frames of an alert the
+// page does not wait for; UI thread.
 void InstallPageDialogScript(QWebEnginePage* page);
+// The top frame's check, in the browser's isolated world, whether the
+// documents that could have asked the unwaited alert |alert_id|, asked at
+// |asked_at| (milliseconds since the epoch), are all still there: its
+// value is "here" or "gone". The |first| check notes the frames it finds;
+// a check in a document that did not take that note answers "gone".
+QString UnwaitedAlertCheck(int alert_id, qint64 asked_at, bool first);
 // The browser has gone, or its main frame has a new document: the nonces
 // its frames took are refused.
 void ForgetPageDialogNonces(int browser_id);
