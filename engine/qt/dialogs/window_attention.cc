@@ -1,11 +1,15 @@
 #include "dialogs/window_attention.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <set>
 #include <utility>
 
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -29,12 +33,23 @@ class AttentionWaiter : public QObject {
         window_(ModalWindowOf(dialog)),
         show_(std::move(show)) {
     dialog->installEventFilter(this);
-    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, this,
-                     [this](QWindow*) { OnActiveWindowChanged(); });
+    // Looked at once the change is done: a modal dialog shown while Qt
+    // activates its window would be left under that window.
+    QObject::connect(
+        qApp, &QGuiApplication::focusWindowChanged, this,
+        [this](QWindow*) {
+          QTimer::singleShot(0, this, [this]() { OnActiveWindowChanged(); });
+        },
+        Qt::QueuedConnection);
   }
 
+  ~AttentionWaiter() override { Waiting().erase(this); }
+
   void Start() {
-    if (!window_ || UserIsInWindow(window_))
+    // Behind any dialog of the same window still waiting: they show in the
+    // order they were asked, the last on top, as Qt leaves only the last
+    // window-modal dialog of a window open to input.
+    if (!window_ || (UserIsInWindow(window_) && !AnyWaitingBefore()))
       ShowNow();
     else
       Wait();
@@ -48,14 +63,39 @@ class AttentionWaiter : public QObject {
   }
 
  private:
+  static std::set<AttentionWaiter*>& Waiting() {
+    static auto* waiting = new std::set<AttentionWaiter*>();
+    return *waiting;
+  }
+
+  // Whether a dialog of the same window asked before this one still waits.
+  bool AnyWaitingBefore() const {
+    return std::any_of(Waiting().begin(), Waiting().end(),
+                       [this](const AttentionWaiter* other) {
+                         return other != this && other->window_ == window_ &&
+                                other->order_ < order_;
+                       });
+  }
+
   void ShowNow() {
+    const bool was_waiting = Waiting().erase(this) > 0;
     waiting_ = false;
     activated_ = false;
     show_(dialog_);
+    // Dialogs of the window asked after this one come next, on top of it.
+    if (was_waiting) {
+      for (AttentionWaiter* other : Waiting()) {
+        if (other->window_ == window_) {
+          QTimer::singleShot(0, other,
+                             [other]() { other->OnActiveWindowChanged(); });
+        }
+      }
+    }
   }
 
   void Wait() {
     waiting_ = true;
+    Waiting().insert(this);
     // The desktop's way to ask for the user: the window manager marks it
     // (_NET_WM_STATE_DEMANDS_ATTENTION) until it is activated.
     QApplication::alert(window_, 0);
@@ -65,7 +105,7 @@ class AttentionWaiter : public QObject {
     if (!window_)
       return;
     if (waiting_) {
-      if (UserIsInWindow(window_))
+      if (UserIsInWindow(window_) && !AnyWaitingBefore())
         ShowNow();
       return;
     }
@@ -84,6 +124,9 @@ class AttentionWaiter : public QObject {
   QDialog* const dialog_;
   const QPointer<QWidget> window_;
   const std::function<void(QDialog*)> show_;
+  // The order in which dialogs were asked for.
+  const uint64_t order_ = ++last_order_;
+  static inline uint64_t last_order_ = 0;
   bool waiting_ = false;
   bool activated_ = false;
 };
