@@ -63,14 +63,17 @@ constexpr char kTypingPage[] = R"html(<!DOCTYPE html>
 // Below the menu bar, the tab strip and the omnibar, the page begins.
 constexpr int kPageTop = 110;
 
-class PageDialogsE2eTest : public test_support::DesktopTest {
+// The desktop of a test, with a window manager or without one.
+class PageDialogsE2eBase : public test_support::DesktopTest {
  protected:
-  PageDialogsE2eTest()
-      : DesktopTest("page-dialogs", std::chrono::seconds(40)) {}
+  explicit PageDialogsE2eBase(bool window_manager)
+      : DesktopTest("page-dialogs", std::chrono::seconds(40)),
+        window_manager_(window_manager) {}
 
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(DesktopTest::SetUp());
-    ASSERT_TRUE(display_.StartWindowManager()) << "openbox did not start";
+    if (window_manager_)
+      ASSERT_TRUE(display_.StartWindowManager()) << "openbox did not start";
     test_support::WriteFile(home_ / "asker.html", kAskingPage);
     test_support::WriteFile(home_ / "typist.html", kTypingPage);
     test_support::WriteFile(home_ / "framer.html", kFramesPage);
@@ -124,11 +127,22 @@ class PageDialogsE2eTest : public test_support::DesktopTest {
     return XdoTool("search --sync --onlyvisible --name '^" + title + "$'");
   }
 
+  // Raises |window| and gives it the keys: through the window manager, or
+  // straight from the display without one.
+  bool Activate(const std::string& window, bool wait = true) {
+    if (!window_manager_) {
+      return XdoTool("windowraise " + window + " windowfocus " +
+                     (wait ? "--sync " : "") + window);
+    }
+    return XdoTool("windowactivate " + std::string(wait ? "--sync " : "") +
+                   window);
+  }
+
   // A real click at |x|, |y| of |window|, raised and focused first.
   bool ClickAt(const std::string& window, int x, int y) {
-    return XdoTool("windowactivate --sync " + window + " mousemove --window " +
-                   window + " " + std::to_string(x) + " " + std::to_string(y) +
-                   " click 1");
+    return Activate(window) &&
+           XdoTool("mousemove --window " + window + " " + std::to_string(x) +
+                   " " + std::to_string(y) + " click 1");
   }
 
   // The user goes back to |window| and to its dialog, titled with the
@@ -138,17 +152,34 @@ class PageDialogsE2eTest : public test_support::DesktopTest {
   bool ReturnToDialog(const std::string& window) {
     // Not waited for: a window manager may hand the activation straight to
     // the window's dialog.
-    if (!XdoTool("windowactivate " + window))
+    if (!Activate(window, /*wait=*/false))
       return false;
     const std::string dialog = WindowMatching("^file:");
-    return !dialog.empty() && XdoTool("windowactivate --sync " + dialog +
-                                      " windowfocus --sync " + dialog);
+    return !dialog.empty() && Activate(dialog) &&
+           XdoTool("windowfocus --sync " + dialog);
   }
 
   std::string Log(const std::string& name = "browser.log") {
     return test_support::ReadFile(home_ / name);
   }
+
+  const bool window_manager_;
 };
+
+// Each test runs on a desktop with a window manager and on one without.
+class PageDialogsE2eTest : public PageDialogsE2eBase,
+                           public testing::WithParamInterface<bool> {
+ protected:
+  PageDialogsE2eTest() : PageDialogsE2eBase(GetParam()) {}
+};
+
+INSTANTIATE_TEST_SUITE_P(Desktops,
+                         PageDialogsE2eTest,
+                         testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return info.param ? "WindowManager"
+                                             : "NoWindowManager";
+                         });
 
 struct DialogCase {
   const char* name;
@@ -157,7 +188,7 @@ struct DialogCase {
   const char* answered;  // the page's title once the answer has come
 };
 
-TEST_F(PageDialogsE2eTest, OtherWindowsWorkWhileADialogWaits) {
+TEST_P(PageDialogsE2eTest, OtherWindowsWorkWhileADialogWaits) {
   std::string asker, typist;
   ASSERT_NO_FATAL_FAILURE(
       OpenBesideTypist("asker.html", "^Asker$", &asker, &typist));
@@ -193,7 +224,7 @@ TEST_F(PageDialogsE2eTest, OtherWindowsWorkWhileADialogWaits) {
 
 // The menu's keys work in the other windows while a dialog waits: Ctrl+Q
 // typed in one of them quits, the waiting dialog cancelled.
-TEST_F(PageDialogsE2eTest, QuitFromAnotherWindowWhileADialogWaits) {
+TEST_P(PageDialogsE2eTest, QuitFromAnotherWindowWhileADialogWaits) {
   std::string asker, typist;
   ASSERT_NO_FATAL_FAILURE(
       OpenBesideTypist("asker.html", "^Asker$", &asker, &typist));
@@ -214,7 +245,7 @@ TEST_F(PageDialogsE2eTest, QuitFromAnotherWindowWhileADialogWaits) {
 // A blank frame's alert shows without stopping anything, another window
 // keeps taking keys while it is up, and the user's Return closes it; a
 // sandboxed frame without allow-modals gets no dialog at all.
-TEST_F(PageDialogsE2eTest, FramesTheScriptMissesHoldNoWindow) {
+TEST_P(PageDialogsE2eTest, FramesTheScriptMissesHoldNoWindow) {
   std::string framer, typist;
   ASSERT_NO_FATAL_FAILURE(
       OpenBesideTypist("framer.html", "^Framer$", &framer, &typist));
@@ -267,10 +298,13 @@ constexpr char kKeysPage[] = R"html(<!DOCTYPE html>
                    (this.value === whole ? ' whole' : ' broken');">
 </body></html>)html";
 
-class OtherWindowsDialogTest : public PageDialogsE2eTest {
+// The window manager shows which window asks for attention.
+class OtherWindowsDialogTest : public PageDialogsE2eBase {
  protected:
+  OtherWindowsDialogTest() : PageDialogsE2eBase(/*window_manager=*/true) {}
+
   void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(PageDialogsE2eTest::SetUp());
+    ASSERT_NO_FATAL_FAILURE(PageDialogsE2eBase::SetUp());
     ASSERT_TRUE(server_.listening());
     server_.Put("/alert-asker", kAskingOnKeysPage);
     server_.Put("/save-asker", kAskingOnKeysPage);
