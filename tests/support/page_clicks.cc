@@ -22,6 +22,15 @@ void ClickPage(QWebEngineView* view, const QPoint& at, Qt::MouseButton button) {
 
 bool ActivateWindowOf(QWidget* widget, int timeout_ms) {
   QWidget* window = widget->window();
+  // A dialog just closed had the keys: without a window manager they went
+  // nowhere, which Qt hears a little later. Asked before that, the display
+  // takes the request as older than the change and ignores it.
+  RunLoopUntil(
+      []() {
+        QWidget* active = QApplication::activeWindow();
+        return !active || active->isVisible();
+      },
+      timeout_ms);
   // Without a window manager the request goes straight to the display,
   // which may still be mapping the window: asked again until it holds.
   QElapsedTimer since_asked;
