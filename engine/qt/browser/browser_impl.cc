@@ -980,6 +980,8 @@ bool BrowserImpl::RunWaitedPageDialog(PageDialogType type,
   CEF_REQUIRE_UI_THREAD();
   if (page_dialog_ || destroyed_ || do_close_ran_)
     return false;
+  // The page may close while the dialog is up.
+  CefRefPtr<BrowserImpl> keep_alive(this);
   // Shared with the dialog's answer, which may come after this returns
   // should the loop end first (the application quitting).
   struct Answer {
