@@ -199,6 +199,13 @@ QDialog* OpenPageDialog(QWidget* page_widget,
   }
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   new InputProtector(dialog);
+  // The leave-page question answers the user's own close or quit, maybe
+  // asked from another window: its window comes forward to ask it.
+  QWidget* window = DialogParent(page_widget);
+  if (type == PageDialogType::kLeavePage && window) {
+    window->raise();
+    window->activateWindow();
+  }
   // Answered once: when the dialog finishes, or, should it go without
   // finishing (its window went first), as cancelled.
   auto pending = std::make_shared<PageDialogDone>(std::move(done));
