@@ -1,12 +1,15 @@
 #include "browser/browser_impl.h"
 
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QTimer>
 #include <QWebEngineFullScreenRequest>
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
@@ -21,6 +24,7 @@
 #include <QWebEngineView>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "browser/bridge_messages.h"
 #include "browser/frame_impl.h"
@@ -70,6 +74,10 @@ int NextBrowserId() {
   return g_next_browser_id++;
 }
 
+// How often an alert the page did not wait for checks that the documents
+// that could have asked it are still there.
+constexpr int kUnwaitedAlertCheckMs = 250;
+
 // The web engine's own text of the leave-page question.
 bool IsLeavePageQuestion(const QString& text) {
   return text.startsWith(
@@ -110,7 +118,7 @@ class BrowserPage : public QWebEnginePage {
   }
   bool javaScriptPrompt(const QUrl& origin,
                         const QString& text,
-                        const QString&,
+                        const QString& default_value,
                         QString* result) override {
     if (browser_ && browser_->TakeLeavePageMark(text))
       return false;
@@ -119,6 +127,12 @@ class BrowserPage : public QWebEnginePage {
         IsPageDialogProbe(browser_->GetIdentifier(), origin, text, &answer)) {
       *result = answer;
       return !answer.isEmpty();
+    }
+    PageDialogType type;
+    QString message;
+    if (browser_ && IsWaitedPageDialog(text, &type, &message)) {
+      return browser_->RunWaitedPageDialog(type, origin, message, default_value,
+                                           result);
     }
     return false;
   }
@@ -1025,6 +1039,38 @@ void BrowserImpl::OnPageDialogRequested(PageDialogType type,
   }
 }
 
+bool BrowserImpl::RunWaitedPageDialog(PageDialogType type,
+                                      const QUrl& origin,
+                                      const QString& text,
+                                      const QString& default_value,
+                                      QString* user_input) {
+  CEF_REQUIRE_UI_THREAD();
+  if (page_dialog_ || destroyed_ || do_close_ran_)
+    return false;
+  // The page may close while the dialog is up.
+  CefRefPtr<BrowserImpl> keep_alive(this);
+  // Shared with the dialog's answer, which may come after this returns
+  // should the loop end first (the application quitting).
+  struct Answer {
+    bool given = false;
+    bool accepted = false;
+    QString user_input;
+    QEventLoop loop;
+  };
+  auto answer = std::make_shared<Answer>();
+  OpenOwnPageDialog(type, origin, text, default_value,
+                    [answer](bool accepted, const QString& input) {
+                      answer->given = true;
+                      answer->accepted = accepted;
+                      answer->user_input = input;
+                      answer->loop.quit();
+                    });
+  if (!answer->given)
+    answer->loop.exec(QEventLoop::DialogExec);
+  *user_input = answer->user_input;
+  return answer->given && answer->accepted;
+}
+
 void BrowserImpl::OnUnscriptedAlert(const QUrl& origin, const QString& text) {
   CEF_REQUIRE_UI_THREAD();
   // The page goes on at once; one such alert at a time, so a loop of them
@@ -1034,6 +1080,37 @@ void BrowserImpl::OnUnscriptedAlert(const QUrl& origin, const QString& text) {
   OpenOwnPageDialog(PageDialogType::kAlert, origin, text, QString(),
                     [](bool, const QString&) {});
   page_dialog_is_unwaited_ = true;
+  WatchUnwaitedAlert();
+}
+
+void BrowserImpl::WatchUnwaitedAlert() {
+  // Nothing tells which frame asked, nor when it goes: the page's top frame
+  // notes every frame and document it has now, and the alert goes once one
+  // of them went (its frame removed or navigated, the popup it came from
+  // moved on). The first check is sent while the asking frame still waits
+  // for this call to return, ahead of anything the page does next.
+  static int last_alert_id = 0;
+  const int alert_id = ++last_alert_id;
+  const qint64 asked_at = QDateTime::currentMSecsSinceEpoch();
+  QPointer<QDialog> alert = page_dialog_;
+  if (!alert || !page_)
+    return;
+  CefRefPtr<BrowserImpl> self(this);
+  auto check = [self, alert, alert_id, asked_at](bool first) {
+    if (!alert || !self->page_)
+      return;
+    self->page_->runJavaScript(
+        UnwaitedAlertCheck(alert_id, asked_at, first),
+        QWebEngineScript::ApplicationWorld, [alert](const QVariant& answer) {
+          if (alert && answer.toString() == QLatin1String("gone"))
+            alert->reject();
+        });
+  };
+  check(/*first=*/true);
+  auto* timer = new QTimer(alert);
+  QObject::connect(timer, &QTimer::timeout, alert,
+                   [check]() { check(/*first=*/false); });
+  timer->start(kUnwaitedAlertCheckMs);
 }
 
 void BrowserImpl::OpenOwnPageDialog(PageDialogType type,

@@ -113,6 +113,15 @@ class BrowserImpl : public CefBrowser, public PageBridge::Delegate {
                              const QString& text,
                              const QString& default_value,
                              QPointer<QWebEngineUrlRequestJob> job);
+  // A dialog of a page that may not make synchronous requests, asked
+  // through the engine's own prompt: answered, holding the web engine, once
+  // the user has answered it (or it went with its page). Whether the user
+  // accepted it, with the prompt's text in |user_input|.
+  bool RunWaitedPageDialog(PageDialogType type,
+                           const QUrl& origin,
+                           const QString& text,
+                           const QString& default_value,
+                           QString* user_input);
   // An alert from a frame the page's dialog script does not reach: shown
   // without waiting for it to close.
   void OnUnscriptedAlert(const QUrl& origin, const QString& text);
@@ -253,6 +262,9 @@ class BrowserImpl : public CefBrowser, public PageBridge::Delegate {
   void OnNavigationLeaveAnswered(bool leave);
   void OnCloseAllowed();
   void FinishClose();
+  // Closes the unwaited alert just opened once a document that could have
+  // asked it goes.
+  void WatchUnwaitedAlert();
   // Opens the page's one dialog; |done| runs once it has closed.
   void OpenOwnPageDialog(PageDialogType type,
                          const QUrl& origin,
