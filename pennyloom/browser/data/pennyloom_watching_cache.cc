@@ -1,7 +1,5 @@
 #include "pennyloom/browser/data/pennyloom_watching_cache.h"
 
-#include <sys/stat.h>
-
 #include "include/base/cef_logging.h"
 #include "include/cef_parser.h"
 #include "include/cef_values.h"
@@ -20,10 +18,19 @@ PennyloomWatchingCache* g_watching_cache = nullptr;
 
 constexpr char kDefaultCurrency[] = "USD";
 constexpr char kStorageFileName[] = "watching.json";
-constexpr char kStoredWhat[] = "The copy of your watched items";
 // A copy of lists the web application keeps in its own settings, which are
 // at most 2 MiB; a larger file is not this one's.
-constexpr off_t kMaxStorageFileBytes = 2 * 1024 * 1024;
+constexpr size_t kMaxStorageFileBytes = 2 * 1024 * 1024;
+
+const data_notices::DataFileWords& StoredWords() {
+  static const data_notices::DataFileWords* words =
+      new data_notices::DataFileWords{
+          "The browser's copy of your watched items and sign-in",
+          "the Watching menu's list until the web application reports it "
+          "again",
+          "Nothing to do: the web application keeps the items themselves."};
+  return *words;
+}
 
 // Members of another JSON type than expected read as empty, false or 0.
 std::string ReadString(const CefRefPtr<CefDictionaryValue>& dict,
@@ -144,16 +151,15 @@ CefRefPtr<CefListValue> SearchesToList(
 
 // The stored file's text; empty when there is none or it was set aside.
 std::string ReadStoredText(const std::string& path) {
-  struct stat info;
-  if (stat(path.c_str(), &info) != 0) {
+  std::string text;
+  const file_util::ReadResult read =
+      file_util::ReadWholeFile(path, &text, kMaxStorageFileBytes);
+  if (read == file_util::ReadResult::kMissing) {
     return std::string();
   }
-  std::string text;
-  if (info.st_size > kMaxStorageFileBytes ||
-      file_util::ReadWholeFile(path, &text) != file_util::ReadResult::kOk ||
-      !ParseObject(text)) {
+  if (read != file_util::ReadResult::kOk || !ParseObject(text)) {
     // Only a copy: the web application reports the lists again.
-    damaged_file::SetAside(path, kStoredWhat, false);
+    damaged_file::SetAside(path, StoredWords(), false);
     return std::string();
   }
   return text;
