@@ -180,15 +180,25 @@ constexpr char kPostMarkerScript[] = R"js((function () {
   return ++hold.posted;
 })())js";
 
-// Whether the page has the focus and has dispatched marker number %1.
+// 1 when the page has the focus and has dispatched marker number %1, 0
+// while not yet, -1 when the document is not the one the marker went to (a
+// page that was still loading replaced it).
 constexpr char kReadyScript[] =
     "(function () { var hold = window.__cefqtKeyHold;"
-    " return document.hasFocus() && !!hold && hold.seen >= %1; })()";
+    " if (!hold || hold.posted < %1) return -1;"
+    " return document.hasFocus() && hold.seen >= %1 ? 1 : 0; })()";
 
 // A page that never answers (a hung or missing renderer) does not keep the
 // keys longer than this; they then go on in order.
 constexpr auto kLongestKeyHold = std::chrono::milliseconds(2000);
+// Keys held for a window on its way to the front also wait for the desktop
+// to activate it and for its page's first load, which a loaded machine
+// takes seconds for.
+constexpr auto kLongestWindowKeyHold = std::chrono::milliseconds(5000);
 constexpr auto kProbeInterval = std::chrono::milliseconds(4);
+
+// Asks the application's filter of held keys first. UI thread.
+void InstallApplicationKeyFilter();
 
 bool IsUserInput(const QEvent* event) {
   switch (event->type()) {
@@ -221,6 +231,10 @@ class InputFilter : public QObject {
         page_(browser->page()) {
     view->setProperty(kInputFilterProperty,
                       QVariant::fromValue(static_cast<void*>(this)));
+    if (page_) {
+      connect(page_, &QWebEnginePage::loadFinished, this,
+              [this]() { loaded_once_ = true; });
+    }
     view->installEventFilter(this);
     for (QObject* child : view->children())
       WatchChild(child);
@@ -228,7 +242,11 @@ class InputFilter : public QObject {
     Filters().insert(this);
     WatchShortcuts();
   }
-  ~InputFilter() override { Filters().erase(this); }
+  ~InputFilter() override {
+    Filters().erase(this);
+    if (WholeApplicationHolder() == this)
+      WholeApplicationHolder() = nullptr;
+  }
 
   // The filter holding keys for the page that has the focus, if one is.
   static InputFilter* ActiveHolder() {
@@ -239,6 +257,27 @@ class InputFilter : public QObject {
     return nullptr;
   }
 
+  // The filter holding every key of the application, if one is.
+  static InputFilter*& WholeApplicationHolder() {
+    static InputFilter* holder = nullptr;
+    return holder;
+  }
+
+  // Where a key delivered from a hold goes on waiting: a hold it started
+  // (Ctrl+T, Ctrl+N among the held keys), if any.
+  static InputFilter* CurrentHolder() {
+    if (InputFilter* holder = WholeApplicationHolder())
+      return holder;
+    return ActiveHolder();
+  }
+
+  // Holds |key|, sent to |receiver|, behind the keys held already.
+  void Hold(const QKeyEvent& key, QWidget* receiver) {
+    held_.push_back(
+        {std::unique_ptr<QKeyEvent>(static_cast<QKeyEvent*>(key.clone())),
+         receiver});
+  }
+
   static InputFilter* ForView(QWidget* view) {
     return view ? static_cast<InputFilter*>(
                       view->property(kInputFilterProperty).value<void*>())
@@ -246,23 +285,43 @@ class InputFilter : public QObject {
   }
 
   // Holds keys from now until the page has the focus and has run the
-  // scripts and messages sent to it before the next turn of the loop.
-  void HoldKeysUntilPageFocused() {
+  // scripts and messages sent to it before the next turn of the loop;
+  // |whole_application| holds every key of the application, and waits for
+  // the view's window to become active and for the page's first load too.
+  void HoldKeysUntilPageFocused(bool whole_application) {
+    if (!view_)
+      return;
+    if (holding_ && whole_application_)
+      whole_application = true;
+    InputFilter* previous = WholeApplicationHolder();
+    if (previous && previous != this) {
+      // The keys typed so far were typed for the view the focus is now
+      // going to.
+      TakeHeldKeys(*previous);
+      whole_application = true;
+    }
     // A page in a window that is not the active one (no window manager
     // hands the focus over) never reports the focus: nothing to wait for.
-    if (!view_ || !view_->window()->isActiveWindow())
+    if (!whole_application && !view_->window()->isActiveWindow())
       return;
     const int hold = ++hold_number_;
     holding_ = true;
-    hold_deadline_ = std::chrono::steady_clock::now() + kLongestKeyHold;
+    whole_application_ = whole_application;
+    const auto longest =
+        whole_application ? kLongestWindowKeyHold : kLongestKeyHold;
+    hold_deadline_ = std::chrono::steady_clock::now() + longest;
+    if (whole_application) {
+      WholeApplicationHolder() = this;
+      InstallApplicationKeyFilter();
+    }
     // Probe on the next turn, after what the caller sends the page along
     // with the focus request.
     QPointer<InputFilter> self(this);
     QTimer::singleShot(0, this, [self, hold]() {
       if (self)
-        self->PostMarker(hold);
+        self->WaitForPage(hold);
     });
-    QTimer::singleShot(kLongestKeyHold, this, [self, hold]() {
+    QTimer::singleShot(longest, this, [self, hold]() {
       if (self && self->holding_ && hold == self->hold_number_)
         self->ReleaseHeldKeys();
     });
@@ -345,8 +404,54 @@ class InputFilter : public QObject {
   }
 
  private:
+  // Ends |other|'s hold; its keys wait here, after the ones held here.
+  void TakeHeldKeys(InputFilter& other) {
+    for (auto& held : other.held_)
+      held_.push_back(std::move(held));
+    other.held_.clear();
+    other.holding_ = false;
+    other.whole_application_ = false;
+    ++other.hold_number_;
+    if (WholeApplicationHolder() == &other)
+      WholeApplicationHolder() = nullptr;
+  }
+
+  bool HoldIsCurrent(int hold) const {
+    return holding_ && hold == hold_number_;
+  }
+
+  // Whether the keys can go to the page as far as its window goes: the
+  // window is the active one, the page has the focus and has a document of
+  // its own.
+  bool WindowReadyForKeys() {
+    if (!view_ || !view_->window()->isActiveWindow() || !PageHasFocus())
+      return false;
+    if (loaded_once_)
+      return true;
+    CefRefPtr<CefBrowser> browser = GetBrowserById(browser_id_);
+    return browser && browser->HasDocument() && !browser->IsLoading();
+  }
+
+  void WaitForPage(int hold) {
+    if (!HoldIsCurrent(hold))
+      return;
+    if (std::chrono::steady_clock::now() > hold_deadline_) {
+      ReleaseHeldKeys();
+      return;
+    }
+    if (!whole_application_ || WindowReadyForKeys()) {
+      PostMarker(hold);
+      return;
+    }
+    QPointer<InputFilter> self(this);
+    QTimer::singleShot(kProbeInterval, this, [self, hold]() {
+      if (self)
+        self->WaitForPage(hold);
+    });
+  }
+
   void PostMarker(int hold) {
-    if (!holding_ || hold != hold_number_)
+    if (!HoldIsCurrent(hold))
       return;
     if (!page_) {
       ReleaseHeldKeys();
@@ -362,7 +467,7 @@ class InputFilter : public QObject {
   }
 
   void Probe(int hold, int marker) {
-    if (!holding_ || hold != hold_number_)
+    if (!HoldIsCurrent(hold))
       return;
     if (!page_ || marker <= 0 ||
         std::chrono::steady_clock::now() > hold_deadline_) {
@@ -370,27 +475,37 @@ class InputFilter : public QObject {
       return;
     }
     QPointer<InputFilter> self(this);
-    page_->runJavaScript(
-        QString::fromUtf8(kReadyScript).arg(marker),
-        QWebEngineScript::ApplicationWorld,
-        [self, hold, marker](const QVariant& ready) {
-          if (!self || !self->holding_ || hold != self->hold_number_)
-            return;
-          if (ready.toBool()) {
-            self->ReleaseHeldKeys();
-            return;
-          }
-          QTimer::singleShot(kProbeInterval, self.data(),
-                             [self, hold, marker]() {
-                               if (self)
-                                 self->Probe(hold, marker);
-                             });
-        });
+    page_->runJavaScript(QString::fromUtf8(kReadyScript).arg(marker),
+                         QWebEngineScript::ApplicationWorld,
+                         [self, hold, marker](const QVariant& answer) {
+                           if (!self || !self->HoldIsCurrent(hold))
+                             return;
+                           const int ready = answer.toInt();
+                           if (ready > 0 && (!self->whole_application_ ||
+                                             self->WindowReadyForKeys())) {
+                             self->ReleaseHeldKeys();
+                             return;
+                           }
+                           QTimer::singleShot(kProbeInterval, self.data(),
+                                              [self, hold, marker, ready]() {
+                                                if (!self)
+                                                  return;
+                                                // A new document: mark its
+                                                // queue again.
+                                                if (ready < 0)
+                                                  self->WaitForPage(hold);
+                                                else
+                                                  self->Probe(hold, marker);
+                                              });
+                         });
   }
 
   // Delivers the held keys, in order, to the widget that has the keys now.
   void ReleaseHeldKeys() {
     holding_ = false;
+    whole_application_ = false;
+    if (WholeApplicationHolder() == this)
+      WholeApplicationHolder() = nullptr;
     std::deque<HeldKey> keys;
     keys.swap(held_);
     QPointer<InputFilter> self(this);
@@ -404,12 +519,12 @@ class InputFilter : public QObject {
       held.key.reset();
       if (!self)
         return;
-      if (holding_) {
-        // A held key moved the focus into the page again: the rest wait
-        // behind that hold, still in order.
+      if (InputFilter* holder = CurrentHolder()) {
+        // A held key moved the focus again (into this page, a new tab, a
+        // new window): the rest wait behind that hold, still in order.
         for (auto& rest : keys) {
           if (rest.key)
-            held_.push_back(std::move(rest));
+            holder->held_.push_back(std::move(rest));
         }
         return;
       }
@@ -461,6 +576,10 @@ class InputFilter : public QObject {
   static void WatchShortcuts();
 
   bool holding_ = false;
+  // The hold takes every key of the application.
+  bool whole_application_ = false;
+  // The page has finished a load since the filter came.
+  bool loaded_once_ = false;
   int hold_number_ = 0;
   std::chrono::steady_clock::time_point hold_deadline_;
   struct HeldKey {
@@ -490,6 +609,38 @@ class HeldShortcutFilter : public QObject {
   }
 };
 
+// While keys are held for a window on its way to the front, every key of
+// the application waits with them, wherever it lands: the window that had
+// the focus gets the keys until the desktop moves the focus. Installed again
+// at each such hold, so asked before the application's other filters (the
+// windows' accelerators, the menus' keys).
+class ApplicationKeyFilter : public QObject {
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease &&
+        type != QEvent::ShortcutOverride) {
+      return false;
+    }
+    InputFilter* holder = InputFilter::WholeApplicationHolder();
+    if (!holder || !watched->isWidgetType())
+      return false;
+    // The key goes on to the widget as a plain key press, to be held.
+    event->accept();
+    if (type != QEvent::ShortcutOverride) {
+      holder->Hold(*static_cast<QKeyEvent*>(event),
+                   static_cast<QWidget*>(watched));
+    }
+    return true;
+  }
+};
+
+void InstallApplicationKeyFilter() {
+  static ApplicationKeyFilter* const filter = new ApplicationKeyFilter();
+  qApp->removeEventFilter(filter);
+  qApp->installEventFilter(filter);
+}
+
 void InputFilter::WatchShortcuts() {
   static HeldShortcutFilter* const filter = [] {
     auto* shortcuts = new HeldShortcutFilter();
@@ -507,7 +658,12 @@ void InstallInputFilter(BrowserImpl* browser, QWebEngineView* view) {
 
 void HoldKeysUntilPageFocused(QWebEngineView* view) {
   if (InputFilter* filter = InputFilter::ForView(view))
-    filter->HoldKeysUntilPageFocused();
+    filter->HoldKeysUntilPageFocused(/*whole_application=*/false);
+}
+
+void HoldAllKeysUntilPageFocused(QWebEngineView* view) {
+  if (InputFilter* filter = InputFilter::ForView(view))
+    filter->HoldKeysUntilPageFocused(/*whole_application=*/true);
 }
 
 CefRefPtr<CefDragData> DragDataFromMime(const QMimeData* mime) {

@@ -392,6 +392,8 @@ void WindowImpl::Show() {
   if (!widget_ || closed_ || closing_)
     return;
   visible_ = true;
+  if (initial_show_state_ != CEF_SHOW_STATE_MINIMIZED || shown_once_)
+    NoteActivationAsked();
   if (!shown_once_) {
     shown_once_ = true;
     StartupTrace("window shown");
@@ -534,6 +536,7 @@ void WindowImpl::Activate() {
   CEF_REQUIRE_UI_THREAD();
   if (!widget_ || !widget_->isVisible())
     return;
+  NoteActivationAsked();
   widget_->raise();
   widget_->activateWindow();
 }
@@ -1093,7 +1096,27 @@ void WindowImpl::OnStateChanged() {
   OnBoundsChanged();
 }
 
+namespace {
+// How long a window asked to become active is taken to be on its way: a
+// window manager under load takes seconds, one that refuses never comes.
+constexpr auto kLongestActivationWait = std::chrono::seconds(5);
+}  // namespace
+
+void WindowImpl::NoteActivationAsked() {
+  if (widget_ && !widget_->isActiveWindow())
+    activation_asked_ = std::chrono::steady_clock::now();
+}
+
+bool WindowImpl::ActivationPending() const {
+  return activation_asked_ && widget_ && widget_->isVisible() &&
+         !widget_->isActiveWindow() &&
+         std::chrono::steady_clock::now() - *activation_asked_ <
+             kLongestActivationWait;
+}
+
 void WindowImpl::OnActivationChanged() {
+  if (widget_ && widget_->isActiveWindow())
+    activation_asked_.reset();
   if (!widget_ || closed_ || !window_delegate_)
     return;
   const bool active = widget_->isActiveWindow();
