@@ -191,10 +191,12 @@ constexpr char kReadyScript[] =
 // A page that never answers (a hung or missing renderer) does not keep the
 // keys longer than this; they then go on in order.
 constexpr auto kLongestKeyHold = std::chrono::milliseconds(2000);
-// Keys held for a window on its way to the front also wait for the desktop
-// to activate it and for its page's first load, which a loaded machine
-// takes seconds for.
-constexpr auto kLongestWindowKeyHold = std::chrono::milliseconds(5000);
+// Keys held for a window on its way to the front first wait for the desktop
+// to make it the active window (one that never does gets them no more),
+// then for its page's first load: a new window's renderers take many
+// seconds to start on a loaded machine.
+constexpr auto kLongestActivationWait = std::chrono::seconds(10);
+constexpr auto kLongestFirstLoadWait = std::chrono::seconds(30);
 constexpr auto kProbeInterval = std::chrono::milliseconds(4);
 
 // Asks the application's filter of held keys first. UI thread.
@@ -307,12 +309,12 @@ class InputFilter : public QObject {
     const int hold = ++hold_number_;
     holding_ = true;
     whole_application_ = whole_application;
-    const auto longest =
-        whole_application ? kLongestWindowKeyHold : kLongestKeyHold;
-    hold_deadline_ = std::chrono::steady_clock::now() + longest;
+    hold_started_ = std::chrono::steady_clock::now();
     if (whole_application) {
       WholeApplicationHolder() = this;
       InstallApplicationKeyFilter();
+    } else {
+      LimitHold(hold);
     }
     // Probe on the next turn, after what the caller sends the page along
     // with the focus request.
@@ -320,10 +322,6 @@ class InputFilter : public QObject {
     QTimer::singleShot(0, this, [self, hold]() {
       if (self)
         self->WaitForPage(hold);
-    });
-    QTimer::singleShot(longest, this, [self, hold]() {
-      if (self && self->holding_ && hold == self->hold_number_)
-        self->ReleaseHeldKeys();
     });
   }
 
@@ -420,12 +418,25 @@ class InputFilter : public QObject {
     return holding_ && hold == hold_number_;
   }
 
-  // Whether the keys can go to the page as far as its window goes: the
-  // window is the active one, the page has the focus and has a document of
-  // its own.
-  bool WindowReadyForKeys() {
-    if (!view_ || !view_->window()->isActiveWindow() || !PageHasFocus())
-      return false;
+  // From now on the page answers within kLongestKeyHold, or the keys go on
+  // without it.
+  void LimitHold(int hold) {
+    hold_deadline_ = std::chrono::steady_clock::now() + kLongestKeyHold;
+    QPointer<InputFilter> self(this);
+    QTimer::singleShot(kLongestKeyHold, this, [self, hold]() {
+      if (self && self->HoldIsCurrent(hold))
+        self->ReleaseHeldKeys();
+    });
+  }
+
+  // The page's window is the active one and the page has the focus.
+  bool InFront() const {
+    return view_ && view_->window()->isActiveWindow() && PageHasFocus();
+  }
+
+  // The page has a document of its own to take keys (not the empty one a
+  // new page starts with).
+  bool PageHasLoaded() {
     if (loaded_once_)
       return true;
     CefRefPtr<CefBrowser> browser = GetBrowserById(browser_id_);
@@ -435,12 +446,19 @@ class InputFilter : public QObject {
   void WaitForPage(int hold) {
     if (!HoldIsCurrent(hold))
       return;
-    if (std::chrono::steady_clock::now() > hold_deadline_) {
-      ReleaseHeldKeys();
+    if (!whole_application_) {
+      PostMarker(hold);
       return;
     }
-    if (!whole_application_ || WindowReadyForKeys()) {
+    const bool in_front = InFront();
+    if (in_front && PageHasLoaded()) {
+      LimitHold(hold);
       PostMarker(hold);
+      return;
+    }
+    const auto waited = std::chrono::steady_clock::now() - hold_started_;
+    if (waited > (in_front ? kLongestFirstLoadWait : kLongestActivationWait)) {
+      ReleaseHeldKeys();
       return;
     }
     QPointer<InputFilter> self(this);
@@ -478,26 +496,28 @@ class InputFilter : public QObject {
     page_->runJavaScript(QString::fromUtf8(kReadyScript).arg(marker),
                          QWebEngineScript::ApplicationWorld,
                          [self, hold, marker](const QVariant& answer) {
-                           if (!self || !self->HoldIsCurrent(hold))
-                             return;
-                           const int ready = answer.toInt();
-                           if (ready > 0 && (!self->whole_application_ ||
-                                             self->WindowReadyForKeys())) {
-                             self->ReleaseHeldKeys();
-                             return;
-                           }
-                           QTimer::singleShot(kProbeInterval, self.data(),
-                                              [self, hold, marker, ready]() {
-                                                if (!self)
-                                                  return;
-                                                // A new document: mark its
-                                                // queue again.
-                                                if (ready < 0)
-                                                  self->WaitForPage(hold);
-                                                else
-                                                  self->Probe(hold, marker);
-                                              });
+                           if (self)
+                             self->OnProbeAnswer(hold, marker, answer.toInt());
                          });
+  }
+
+  void OnProbeAnswer(int hold, int marker, int ready) {
+    if (!HoldIsCurrent(hold))
+      return;
+    if (ready > 0 && (!whole_application_ || InFront())) {
+      ReleaseHeldKeys();
+      return;
+    }
+    QPointer<InputFilter> self(this);
+    QTimer::singleShot(kProbeInterval, this, [self, hold, marker, ready]() {
+      if (!self)
+        return;
+      // A new document: its queue is marked again.
+      if (ready < 0)
+        self->WaitForPage(hold);
+      else
+        self->Probe(hold, marker);
+    });
   }
 
   // Delivers the held keys, in order, to the widget that has the keys now.
@@ -581,6 +601,7 @@ class InputFilter : public QObject {
   // The page has finished a load since the filter came.
   bool loaded_once_ = false;
   int hold_number_ = 0;
+  std::chrono::steady_clock::time_point hold_started_;
   std::chrono::steady_clock::time_point hold_deadline_;
   struct HeldKey {
     std::unique_ptr<QKeyEvent> key;
