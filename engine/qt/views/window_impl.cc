@@ -915,12 +915,25 @@ void WindowImpl::SendKeyPress(int key_code, uint32_t event_flags) {
   QApplication::sendEvent(target, &release);
 }
 
+QWidget* WindowImpl::WidgetAt(const QPoint& global) const {
+  // By the geometry Qt knows, not by asking the X server: under a window
+  // manager a window just shown is mapped and placed later, and the server
+  // finds no window at the point until then.
+  if (!widget_ || !widget_->isVisible())
+    return nullptr;
+  const QPoint local = widget_->mapFromGlobal(global);
+  if (!widget_->rect().contains(local))
+    return nullptr;
+  QWidget* child = widget_->childAt(local);
+  return child ? child : widget_.data();
+}
+
 void WindowImpl::SendMouseMove(int screen_x, int screen_y) {
   CEF_REQUIRE_UI_THREAD();
   QPoint global(screen_x, screen_y);
   QCursor::setPos(global);
-  QWidget* target = QApplication::widgetAt(global);
-  if (!target || !widget_ || target->window() != widget_)
+  QWidget* target = WidgetAt(global);
+  if (!target)
     return;
   QPointF local = target->mapFromGlobal(QPointF(global));
   QMouseEvent move(QEvent::MouseMove, local, QPointF(global), Qt::NoButton,
@@ -933,8 +946,8 @@ void WindowImpl::SendMouseEvents(cef_mouse_button_type_t button,
                                  bool mouse_up) {
   CEF_REQUIRE_UI_THREAD();
   QPoint global = QCursor::pos();
-  QPointer<QWidget> target = QApplication::widgetAt(global);
-  if (!target || !widget_ || target->window() != widget_)
+  QPointer<QWidget> target = WidgetAt(global);
+  if (!target)
     return;
   Qt::MouseButton qt_button = button == MBT_RIGHT    ? Qt::RightButton
                               : button == MBT_MIDDLE ? Qt::MiddleButton

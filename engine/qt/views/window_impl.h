@@ -152,6 +152,8 @@ class WindowImpl final : public PanelImplT<CefWindow> {
   void Destroy();
 
  private:
+  // The window's own widget at the screen point |global|, if any.
+  QWidget* WidgetAt(const QPoint& global) const;
   // Show() or Activate() asked the desktop to make the window active.
   void NoteActivationAsked();
   explicit WindowImpl(CefRefPtr<CefWindowDelegate> delegate);
