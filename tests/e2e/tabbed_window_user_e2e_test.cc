@@ -397,11 +397,16 @@ TEST_F(TabbedWindowUserTest, EachAddressLoadsInTheTabItWasTypedFor) {
   EXPECT_TRUE(WindowTitled("Omnibar A")) << Log();
 }
 
+// Keys and focus where a window or a dialog comes and goes: the same
+// user's steps, a ctest group of their own (e2e_focus) so that each group
+// stays well inside the time one test may take on a loaded machine.
+class KeysAndFocusTest : public TabbedWindowUserTest {};
+
 // Escape closes the sign-in dialog, also while its field has the keys, and
 // the keys go back to the page field they were in: whether the dialog came
 // from the menu or from the omnibar's account button (whose click gave the
 // keys to the omnibar).
-TEST_F(TabbedWindowUserTest, EscapeClosesTheSignInDialogAndTheKeysGoBack) {
+TEST_F(KeysAndFocusTest, EscapeClosesTheSignInDialogAndTheKeysGoBack) {
   Start("field.html");
   ASSERT_TRUE(WindowTitled("Field")) << Log();
   BusyCores busy;
@@ -442,7 +447,7 @@ TEST_F(TabbedWindowUserTest, EscapeClosesTheSignInDialogAndTheKeysGoBack) {
 // machine: the keys that still reach the old window before the desktop
 // brings the new one to the front wait for the new window's omnibar, and
 // the address loads whole there. The old window keeps its page.
-TEST_F(TabbedWindowUserTest, AnAddressTypedRightAfterOpeningAWindowLoadsThere) {
+TEST_F(KeysAndFocusTest, AnAddressTypedRightAfterOpeningAWindowLoadsThere) {
   constexpr int kTries = 3;
   Start("a.html");
   ASSERT_TRUE(WindowTitled("Omnibar A")) << Log();
@@ -474,7 +479,7 @@ TEST_F(TabbedWindowUserTest, AnAddressTypedRightAfterOpeningAWindowLoadsThere) {
 // Escape in the omnibar of a page still loading first closes the
 // suggestions and gives the address back, and the load goes on; with
 // nothing left to undo, Escape stops the load.
-TEST_F(TabbedWindowUserTest, EscapeInTheOmnibarUndoesBeforeItStopsALoad) {
+TEST_F(KeysAndFocusTest, EscapeInTheOmnibarUndoesBeforeItStopsALoad) {
   test_support::ThreadHttpServer server;
   ASSERT_TRUE(server.listening());
   for (const char* path : {"/kept.html", "/stopped.html"}) {
@@ -514,7 +519,7 @@ TEST_F(TabbedWindowUserTest, EscapeInTheOmnibarUndoesBeforeItStopsALoad) {
 
 // The watch-price dialog's price field has the keys as the dialog opens:
 // digits typed at once replace the suggested price, and Save keeps them.
-TEST_F(TabbedWindowUserTest, TheWatchPriceDialogTakesTypedDigitsAtOnce) {
+TEST_F(KeysAndFocusTest, TheWatchPriceDialogTakesTypedDigitsAtOnce) {
   StartAt(kProductUrl);
   ASSERT_TRUE(WindowTitled(kProductTitle)) << Log();
   BusyCores busy;
