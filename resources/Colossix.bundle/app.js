@@ -774,6 +774,9 @@
           store(others);
         }, existing ? function () { store(others); } : null, complete)
       ])]);
+      // Typed digits replace the suggested price, as after Tab.
+      target.focus();
+      target.select();
     });
   }
 

@@ -127,6 +127,9 @@ void PennyloomModalDialog::OnWindowCreated(CefRefPtr<CefWindow> window) {
                          /*alt_pressed=*/false, /*high_priority=*/true);
   window->Show();
   window->CenterWindow(size_);
+  // The dialog's page takes the keys typed from now on, also those typed
+  // before the desktop has brought the dialog to the front.
+  browser_view_->RequestFocus();
   LOG(INFO) << log_prefix_ << "Window created and shown";
 }
 

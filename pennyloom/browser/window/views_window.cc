@@ -442,13 +442,14 @@ void ViewsWindow::OnWindowCreated(CefRefPtr<CefWindow> window) {
   if (with_tabs_ && with_sidebar_ && with_controls_) {
     omnibar_html_ = new PennyloomOmnibarHtml(this);
     omnibar_client_ = new SidebarClientHandler();
-    // The window's keys act before the omnibar's page sees them: keys typed
-    // right after Ctrl+L or Ctrl+T then reach the page after what those do.
+    // The window's keys act before the omnibar's page sees them (Escape
+    // excepted): keys typed right after Ctrl+L or Ctrl+T then reach the page
+    // after what those do.
     omnibar_client_->set_on_pre_key([this](const CefKeyEvent& event) {
       if (IsPlainReturnDown(event)) {
         omnibar_handler_->OnReturnToPage();
       }
-      return keys_->RunWindowKeyBeforePage(event);
+      return keys_->RunWindowKeyBeforeOmnibar(event);
     });
     omnibar_html_->Initialize(omnibar_client_, CefBrowserSettings(),
                               request_context_);
