@@ -58,6 +58,9 @@ class LoadStartTest : public testing::Test {
  protected:
   void SetUp() override {
     server_.PutUnfinished("/slow", "<title>slow</title><p>still loading");
+    server_.PutUnfinished("/slow-then-next",
+                          "<title>slow</title><script>setTimeout(function() {"
+                          "location.href = '/next'; }, 100);</script>");
     server_.Put("/next", "<title>next</title>");
     server_.Put("/page", "<title>page</title>");
     client_->set_origin(server_.Url(""));
@@ -83,25 +86,23 @@ class LoadStartTest : public testing::Test {
 // Another address of the same site opened while the page still loads, by
 // the user or by the page's own script, is a new document.
 TEST_F(LoadStartTest, ANewDocumentWhileThePageLoadsStartsALoad) {
-  const std::vector<std::pair<std::string, bool>> cases = {
-      {"typed", false}, {"by the page's script", true}};
-  for (const auto& [how, by_script] : cases) {
-    SCOPED_TRACE(how);
-    client_ = new LoadStartClient();
-    client_->set_origin(server_.Url(""));
-    Open("/slow");
-    EXPECT_EQ((std::vector<std::string>{"start /slow", "address /slow"}),
-              client_->Take());
-    if (by_script) {
-      client_->RunScript("location.href = '/next';");
-    } else {
-      client_->browser()->GetMainFrame()->LoadURL(server_.Url("/next"));
-    }
-    ASSERT_TRUE(RunLoopUntil([&] { return client_->Saw("address /next"); }));
-    EXPECT_EQ((std::vector<std::string>{"start /next", "address /next"}),
-              client_->Take());
-    client_->CloseAndWait();
-  }
+  Open("/slow");
+  client_->browser()->GetMainFrame()->LoadURL(server_.Url("/next"));
+  ASSERT_TRUE(RunLoopUntil([&] { return client_->Saw("address /next"); }));
+  EXPECT_EQ((std::vector<std::string>{"start /slow", "address /slow",
+                                      "start /next", "address /next"}),
+            client_->Take());
+  client_->CloseAndWait();
+
+  // The page goes on by itself while the rest of it never comes.
+  client_ = new LoadStartClient();
+  client_->set_origin(server_.Url(""));
+  Open("/slow-then-next");
+  ASSERT_TRUE(RunLoopUntil([&] { return client_->Saw("address /next"); }));
+  EXPECT_EQ((std::vector<std::string>{"start /slow-then-next",
+                                      "address /slow-then-next", "start /next",
+                                      "address /next"}),
+            client_->Take());
 }
 
 // history.pushState, replaceState and fragments change the address only;

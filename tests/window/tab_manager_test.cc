@@ -389,29 +389,35 @@ TEST_F(TabManagerTest, SameDocumentNavigationsKeepOneVisitPerDocument) {
 TEST_F(TabManagerTest, AnAddressOpenedWhileThePageLoadsKeepsBothVisits) {
   test_support::LocalHttpServer server;
   server.PutUnfinished("/slow", "<title>slow</title><p>still loading");
+  // Goes on by itself while the rest of it never comes.
+  server.PutUnfinished("/slow-then-next",
+                       "<title>slow</title><script>setTimeout(function() {"
+                       "location.href = '/next'; }, 100);</script>");
   server.Put("/next", "<title>next</title>");
   OpenTabs({});
   ASSERT_TRUE(WaitForBrowsers());
-  std::vector<std::string> expected;
-  for (const bool by_script : {false, true}) {
-    SCOPED_TRACE(by_script ? "by script" : "typed");
-    tabs_->NavigateActiveTab(server.Url("/slow"));
-    expected.push_back(server.Url("/slow"));
-    ASSERT_TRUE(RunUntil([&] { return VisitedUrls(server) == expected; }))
-        << testing::PrintToString(VisitedUrls(server));
-    ASSERT_TRUE(tabs_->GetTabState(0)->is_loading);
-    if (by_script) {
-      CefRefPtr<CefFrame> frame = tabs_->GetActiveBrowser()->GetMainFrame();
-      frame->ExecuteJavaScript("location.href = '/next';", frame->GetURL(), 0);
-    } else {
-      tabs_->NavigateActiveTab(server.Url("/next"));
-    }
-    expected.push_back(server.Url("/next"));
-    EXPECT_TRUE(RunUntil([&] {
-      return tabs_->GetTabState(0)->title == "next" &&
-             VisitedUrls(server) == expected;
-    })) << testing::PrintToString(VisitedUrls(server));
-  }
+
+  // Typed while the page loads.
+  tabs_->NavigateActiveTab(server.Url("/slow"));
+  std::vector<std::string> expected = {server.Url("/slow")};
+  ASSERT_TRUE(RunUntil([&] { return VisitedUrls(server) == expected; }))
+      << testing::PrintToString(VisitedUrls(server));
+  ASSERT_TRUE(tabs_->GetTabState(0)->is_loading);
+  tabs_->NavigateActiveTab(server.Url("/next"));
+  expected.push_back(server.Url("/next"));
+  EXPECT_TRUE(RunUntil([&] {
+    return tabs_->GetTabState(0)->title == "next" &&
+           VisitedUrls(server) == expected;
+  })) << testing::PrintToString(VisitedUrls(server));
+
+  // By the page's script.
+  tabs_->NavigateActiveTab(server.Url("/slow-then-next"));
+  expected.push_back(server.Url("/slow-then-next"));
+  expected.push_back(server.Url("/next"));
+  EXPECT_TRUE(RunUntil([&] {
+    return tabs_->GetTabState(0)->url == server.Url("/next") &&
+           VisitedUrls(server) == expected;
+  })) << testing::PrintToString(VisitedUrls(server));
 }
 
 TEST_F(TabManagerTest, ReopensClosedTabsNewestFirstAtTheEnd) {

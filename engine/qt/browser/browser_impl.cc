@@ -1237,7 +1237,7 @@ void BrowserImpl::NotifyLoadStartOfSameAddress() {
 }
 
 void BrowserImpl::NotifyLoadStart() {
-  if (destroyed_)
+  if (destroyed_ || !created_notified_)
     return;
   CefRefPtr<CefLoadHandler> handler =
       client_ ? client_->GetLoadHandler() : nullptr;
