@@ -59,7 +59,6 @@ void TabVisits::SetAddress(int browser_id,
   Document& document = documents_[browser_id];
   document.recorded_url = document.url = url;
   document.recorded_title = document.title = title;
-  document.allowance = kBurstWrites - 1;
   document.allowance_time = MonotonicSeconds();
 }
 
@@ -95,7 +94,9 @@ void TabVisits::Forget(int browser_id) {
 }
 
 void TabVisits::Update(int browser_id, Document& document) {
-  if (document.flush_posted) {
+  // An address or title reported again costs nothing.
+  if (document.flush_posted || (document.url == document.recorded_url &&
+                                document.title == document.recorded_title)) {
     return;
   }
   const double now = MonotonicSeconds();
