@@ -276,11 +276,13 @@ TEST_F(BridgeActionsTest, ContentBlockerSettersReportWhetherTheFileHoldsIt) {
   PennyloomContentBlocker* blocker = PennyloomContentBlocker::GetInstance();
   RunSteps({
       {R"({"action":"contentBlockerSetEnabled","enabled":false})", kSucceeded},
+      {R"({"action":"contentBlockerGetEnabled"})", R"({"enabled":false})"},
   });
   EXPECT_FALSE(blocker->IsEnabled());
   RunSteps({
       // Without "enabled" the switch goes on.
       {R"({"action":"contentBlockerSetEnabled"})", kSucceeded},
+      {R"({"action":"contentBlockerGetEnabled"})", R"({"enabled":true})"},
       {R"({"action":"contentBlockerSetSiteEnabled","domain":"shop.example",)"
        R"("enabled":false})",
        kSucceeded},

@@ -35,6 +35,10 @@ using client::PennyloomHistoryManager;
 using client::PennyloomProfileManager;
 using client::PennyloomStorageManager;
 
+bool RunLoopUntilEnabled(PennyloomContentBlocker* blocker) {
+  return test_support::RunLoopUntil([blocker] { return blocker->IsEnabled(); });
+}
+
 class InternalPagesTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -237,6 +241,59 @@ TEST_F(InternalPagesTest, ProfilesCreateAndShowRefusals) {
       ActAndWait(create, "document.querySelector('p.error').textContent !== ''",
                  "document.querySelector('p.error').textContent");
   EXPECT_FALSE(error.empty());
+}
+
+// Rows that look alike: the Delete of the second row titled "Work" deletes
+// that profile (the folder "Work 2"), whatever the list holds besides.
+TEST_F(InternalPagesTest, ProfilesDeleteTheProfileOfTheRow) {
+  const std::filesystem::path folder =
+      home_->path() / "Library" / "Application Support" / "Pennyloom";
+  test_support::WriteFile(folder / "profiles.json", R"({"profiles": [
+    {"name": "Default", "display_name": "Default", "is_default": true,
+     "created_time": 1.5e12},
+    {"name": "Work", "display_name": "Work", "created_time": 1.6e12},
+    {"name": "Work", "display_name": "Work 2", "created_time": 1.7e12},
+    {"name": "Work 2", "display_name": "Work", "created_time": 1.8e12}
+  ]})");
+  PennyloomProfileManager::ResetForTesting();
+  Open("pennyloom://app/profiles");
+  WaitFor(TitlesAre("Default|Work|Work"), "1");
+
+  ActAndWait(
+      "document.querySelectorAll('ul.list li')[2]"
+      ".querySelector('button.danger').click()",
+      TitlesAre("Default|Work"), "1");
+  std::vector<std::string> left;
+  for (const client::ProfileInfo& profile :
+       PennyloomProfileManager::GetInstance()->GetAvailableProfiles()) {
+    left.push_back(profile.name + "@" +
+                   std::to_string(profile.created_time / 100000000000));
+  }
+  EXPECT_EQ(left, (std::vector<std::string>{"Default@15", "Work@16"}));
+}
+
+// The global switch shows what the browser holds and stored, not what the
+// page last set: here it was stored off outside this page (an earlier
+// session, another window's page). A click then turns it on.
+TEST_F(InternalPagesTest, BlockingShowsTheStoredSwitch) {
+  PennyloomContentBlocker* blocker = PennyloomContentBlocker::GetInstance();
+  ASSERT_TRUE(blocker->SetEnabled(false));
+  Open("pennyloom://app/blocking");
+  const std::string toggle = "document.getElementById('blocking-enabled')";
+  const std::string loaded =
+      "document.querySelectorAll('ul.list li input[type=checkbox]').length > "
+      "0 && !" +
+      toggle + ".disabled";
+  EXPECT_EQ("false", WaitFor(loaded, toggle + ".matches(':checked')"));
+
+  ActAndWait(toggle + ".click()", toggle + ".matches(':checked')", "1");
+  EXPECT_TRUE(RunLoopUntilEnabled(blocker));
+  const std::filesystem::path settings = home_->path() / "Library" /
+                                         "Application Support" / "Pennyloom" /
+                                         "Default" / "blocker-settings.json";
+  EXPECT_NE(std::string::npos,
+            test_support::ReadFile(settings).find("\"enabled\": true"));
+  blocker->SetEnabled(true);
 }
 
 TEST_F(InternalPagesTest, BlockingSwitchesACategory) {

@@ -1340,13 +1340,13 @@ bool BrowserImpl::OnNavigationRequest(const QUrl& url,
     return false;
   }
 
-  if (is_main_frame)
-    last_transition_ = TransitionFor(type);
   CefRefPtr<CefRequestHandler> handler =
       client_ ? client_->GetRequestHandler() : nullptr;
   if (!handler) {
-    if (is_main_frame)
+    if (is_main_frame) {
+      ExpectNewDocument(url, TransitionFor(type));
       ApplyWindowOpening(UrlForEmbedder(url));
+    }
     return true;
   }
   CefRefPtr<RequestImpl> request = new RequestImpl();
@@ -1367,21 +1367,69 @@ bool BrowserImpl::OnNavigationRequest(const QUrl& url,
                               is_redirect)) {
     return false;
   }
-  // The next document's pop-up rule reaches the renderer before it runs.
-  if (is_main_frame && !destroyed_)
+  if (is_main_frame && !destroyed_) {
+    ExpectNewDocument(url, TransitionFor(type));
+    // The next document's pop-up rule reaches the renderer before it runs.
     ApplyWindowOpening(UrlForEmbedder(url));
+  }
   return true;
 }
 
+void BrowserImpl::ExpectNewDocument(const QUrl& url,
+                                    cef_transition_type_t transition) {
+  constexpr size_t kMaxExpectedDocuments = 16;
+  if (!expected_documents_.empty() && expected_documents_.back().url == url)
+    return;
+  if (expected_documents_.size() == kMaxExpectedDocuments)
+    expected_documents_.pop_front();
+  expected_documents_.push_back({url, transition});
+}
+
+bool BrowserImpl::TakeNewDocument(const QUrl& url) {
+  for (auto it = expected_documents_.rbegin(); it != expected_documents_.rend();
+       ++it) {
+    if (it->url != url)
+      continue;
+    last_transition_ = it->transition;
+    // A frame commits one navigation; those that began before it are gone.
+    expected_documents_.erase(expected_documents_.begin(), it.base());
+    return true;
+  }
+  return false;
+}
+
+void BrowserImpl::NotifyLoadStartOfSameAddress() {
+  // A reload, or a link to the page itself, makes a new document without
+  // changing the address: it is known to have committed once it loaded.
+  if (page_ && TakeNewDocument(page_->url()))
+    NotifyLoadStart();
+}
+
+void BrowserImpl::NotifyLoadStart() {
+  if (destroyed_ || !created_notified_)
+    return;
+  CefRefPtr<CefLoadHandler> handler =
+      client_ ? client_->GetLoadHandler() : nullptr;
+  if (handler)
+    handler->OnLoadStart(this, main_frame_.get(), last_transition_);
+}
+
 void BrowserImpl::OnUrlChanged(const QUrl& url) {
+  CefRefPtr<BrowserImpl> keep_alive(this);
+  const bool new_document = TakeNewDocument(url);
   {
     std::lock_guard<std::mutex> guard(lock_);
     url_ = UrlForEmbedder(url);
     has_document_ = true;
   }
   ApplyWindowOpening(url_);
+  // As in CEF, the load start of a new document comes before its address;
+  // a same-document navigation changes the address only.
+  if (new_document)
+    NotifyLoadStart();
   CefRefPtr<CefDisplayHandler> handler =
-      client_ && created_notified_ ? client_->GetDisplayHandler() : nullptr;
+      client_ && created_notified_ && !destroyed_ ? client_->GetDisplayHandler()
+                                                  : nullptr;
   if (handler)
     handler->OnAddressChange(this, main_frame_.get(), url_);
 }
@@ -1445,19 +1493,21 @@ void BrowserImpl::OnLoadingChanged(const QWebEngineLoadingInfo& info) {
       // the document it came from, not to stay over the next one.
       if (page_dialog_ && page_dialog_is_unwaited_)
         page_dialog_->reject();
+      // Loads that pass no navigation request (about:blank) start here.
+      ExpectNewDocument(info.url(), TT_EXPLICIT);
       NotifyLoadingState();
-      if (handler)
-        handler->OnLoadStart(this, main_frame_.get(), last_transition_);
       return;
     }
     case QWebEngineLoadingInfo::LoadSucceededStatus:
       TraceLoad(info, "load finished");
       document_from_post_ = main_frame_request_post_;
+      NotifyLoadStartOfSameAddress();
       if (handler)
         handler->OnLoadEnd(this, main_frame_.get(), 200);
       break;
     case QWebEngineLoadingInfo::LoadFailedStatus:
       document_from_post_ = main_frame_request_post_;
+      NotifyLoadStartOfSameAddress();
       if (handler) {
         if (info.errorDomain() == QWebEngineLoadingInfo::HttpErrorDomain) {
           handler->OnLoadEnd(this, main_frame_.get(), info.errorCode());
