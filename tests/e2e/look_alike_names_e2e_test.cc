@@ -92,8 +92,9 @@ TEST_F(LookAlikeNamesE2eTest, DialogsNameTheSiteAsTheUserCanTrustIt) {
     ASSERT_TRUE(asked) << Log();
     EXPECT_TRUE(WindowTitled(Literal(site.dialog)))
         << "the dialog's title: "
-        << RunOnDisplay("xdotool search --onlyvisible --name '^http' "
-                        "getwindowname %@");
+        << RunOnDisplay(
+               "xdotool search --onlyvisible --name '^http' "
+               "getwindowname %@");
     // The user answers with Return in the dialog.
     const std::string dialog = FindWindowMatching("--name '^http'");
     ASSERT_FALSE(dialog.empty()) << Log();
