@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -99,6 +100,14 @@ class DialogAnswerer {
 
  private:
   void Poll() {
+    // Without a window manager the keys may go nowhere as a dialog comes
+    // up, and a dialog whose window the user left waits for it again: the
+    // user goes back to the page's window, as one would.
+    if (page_window_ && !QApplication::activeWindow() &&
+        (!since_activated_.isValid() || since_activated_.elapsed() > 500)) {
+      page_window_->activateWindow();
+      since_activated_.start();
+    }
     for (QWidget* widget : QApplication::topLevelWidgets()) {
       auto* dialog = qobject_cast<QDialog*>(widget);
       if (!dialog || !dialog->isVisible())
@@ -142,6 +151,7 @@ class DialogAnswerer {
   QPointer<QWidget> page_window_;
   const bool accept_;
   QTimer timer_;
+  QElapsedTimer since_activated_;
   bool answered_ = false;
   SeenDialog seen_;
 };
