@@ -98,6 +98,22 @@ class LookAlikeNamesTest : public TabbedWindowTest {
                   "{key:'Enter',bubbles:true}));})();");
   }
 
+  // The dialog that comes up, the user going back to the window meanwhile:
+  // a dialog of a window the user is not in waits for it, and without a
+  // window manager a window's activation can be lost to a busy machine.
+  QDialog* WaitForDialog() {
+    QDialog* dialog = nullptr;
+    int polls = 0;
+    RunUntil([&] {
+      dialog = VisibleDialog();
+      if (!dialog && ++polls % 20 == 0 && !views_->GetWindow()->IsActive()) {
+        views_->GetWindow()->Activate();
+      }
+      return dialog != nullptr;
+    });
+    return dialog;
+  }
+
   std::string ActiveUrl() {
     const TabState* tab = tabs_->GetTabState(tabs_->GetActiveTabIndex());
     return tab ? tab->url : std::string();
@@ -117,7 +133,7 @@ TEST_F(LookAlikeNamesTest, OmnibarAndDialogNameTheSiteAsTheUserCanTrustIt) {
 
     // The page's dialog is titled with the site as the user may trust it.
     QPointer<QDialog> dialog;
-    ASSERT_TRUE(RunUntil([&] { return (dialog = VisibleDialog()) != nullptr; }))
+    ASSERT_TRUE(dialog = WaitForDialog())
         << "no dialog; the tab shows " << ActiveUrl();
     EXPECT_EQ(std::string("http://") + site.shown,
               dialog->windowTitle().toStdString());
@@ -149,10 +165,8 @@ TEST_F(LookAlikeNamesTest, SaveDialogNamesTheSiteAsTheUserCanTrustIt) {
     SCOPED_TRACE(site.typed);
     TypeAndEnter(std::string("http://") + site.typed + "/downloading");
     QPointer<QDialog> dialog;
-    ASSERT_TRUE(RunUntil([&] {
-      dialog = qobject_cast<QFileDialog*>(VisibleDialog());
-      return dialog != nullptr;
-    })) << "no save dialog";
+    dialog = qobject_cast<QFileDialog*>(WaitForDialog());
+    ASSERT_TRUE(dialog) << "no save dialog";
     EXPECT_EQ(std::string("Save As (from ") + site.shown + ")",
               dialog->windowTitle().toStdString());
     dialog->reject();
