@@ -735,15 +735,23 @@ bool PennyloomStorageManager::SaveKeptWrites() {
   return true;
 }
 
-void PennyloomStorageManager::ScheduleKeptWritesSave() {
-  if (kept_writes_save_scheduled_) {
+void PennyloomStorageManager::PostOnceLater(
+    bool* scheduled,
+    void (PennyloomStorageManager::*task)(),
+    int64_t delay_ms) {
+  if (*scheduled) {
     return;
   }
-  kept_writes_save_scheduled_ = CefPostDelayedTask(
-      TID_UI,
-      base::BindOnce(&PennyloomStorageManager::SaveKeptWritesLater,
-                     base::Unretained(this)),
-      kKeptWritesSaveDelayMs);
+  // Without a task loop (no UI thread yet) nothing is posted; the next
+  // caller tries again.
+  *scheduled = CefPostDelayedTask(
+      TID_UI, base::BindOnce(task, base::Unretained(this)), delay_ms);
+}
+
+void PennyloomStorageManager::ScheduleKeptWritesSave() {
+  PostOnceLater(&kept_writes_save_scheduled_,
+                &PennyloomStorageManager::SaveKeptWritesLater,
+                kKeptWritesSaveDelayMs);
 }
 
 void PennyloomStorageManager::SaveKeptWritesLater() {
@@ -914,16 +922,11 @@ bool PennyloomStorageManager::RetryQueuedWrites() {
 }
 
 void PennyloomStorageManager::ScheduleWriteRetry() {
-  if (write_retry_scheduled_) {
-    return;
-  }
-  // Without a task loop (no UI thread yet) the writes wait for the next
-  // write, read of closed tabs or open.
-  write_retry_scheduled_ = CefPostDelayedTask(
-      TID_UI,
-      base::BindOnce(&PennyloomStorageManager::RetryQueuedWritesLater,
-                     base::Unretained(this)),
-      kWriteRetryDelayMs);
+  // Without a task loop the writes wait for the next write, read of closed
+  // tabs or open.
+  PostOnceLater(&write_retry_scheduled_,
+                &PennyloomStorageManager::RetryQueuedWritesLater,
+                kWriteRetryDelayMs);
 }
 
 void PennyloomStorageManager::RetryQueuedWritesLater() {

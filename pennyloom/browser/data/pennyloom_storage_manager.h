@@ -143,6 +143,11 @@ class PennyloomStorageManager {
   bool SaveKeptWrites();
   void ScheduleKeptWritesSave();
   void SaveKeptWritesLater();
+  // Posts |task| to the UI thread, |delay_ms| later, unless one is waiting
+  // already (|*scheduled|, which the task clears as it runs).
+  void PostOnceLater(bool* scheduled,
+                     void (PennyloomStorageManager::*task)(),
+                     int64_t delay_ms);
   // Makes the reserved room when it is missing and there is room for it.
   void EnsureRoomReserve();
   ~PennyloomStorageManager() = default;
