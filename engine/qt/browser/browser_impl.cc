@@ -715,10 +715,14 @@ void BrowserImpl::ConnectPage() {
                    [this](const QUrl& url) {
                      CefRefPtr<CefDisplayHandler> handler =
                          client_ ? client_->GetDisplayHandler() : nullptr;
-                     if (!handler || url.isEmpty())
+                     if (!handler)
                        return;
-                     handler->OnFaviconURLChange(
-                         this, {CefString(url.toString().toStdString())});
+                     // An empty address: the new page has no icon (yet), so
+                     // the last page's icon is no longer the page's.
+                     std::vector<CefString> urls;
+                     if (!url.isEmpty())
+                       urls.push_back(url.toString().toStdString());
+                     handler->OnFaviconURLChange(this, urls);
                    });
   QObject::connect(page, &QWebEnginePage::loadProgress, page,
                    [this](int progress) {

@@ -6,6 +6,7 @@
 
 #include "include/base/cef_callback.h"
 #include "include/base/cef_logging.h"
+#include "include/cef_parser.h"
 #include "include/cef_task.h"
 #include "include/wrapper/cef_closure_task.h"
 #include "include/wrapper/cef_helpers.h"
@@ -55,6 +56,21 @@ std::string TruncateTitle(std::string title) {
   }
   title.resize(cut);
   return title + "...";
+}
+
+// |image| as a PNG "data:" URL, which the tab strip page shows without
+// loading anything; empty when it can't be encoded.
+std::string PngDataUrl(CefRefPtr<CefImage> image) {
+  int width = 0;
+  int height = 0;
+  CefRefPtr<CefBinaryValue> png =
+      image ? image->GetAsPNG(1.0f, /*with_transparency=*/true, width, height)
+            : nullptr;
+  if (!png || png->GetSize() == 0) {
+    return std::string();
+  }
+  return "data:image/png;base64," +
+         CefBase64Encode(png->GetRawData(), png->GetSize()).ToString();
 }
 
 }  // namespace
@@ -707,6 +723,7 @@ void PennyloomTabManager::OnFaviconURLChange(
   }
   if (icon_urls.empty()) {
     tabs_[index].favicon = CreateDefaultFavicon();
+    tabs_[index].favicon_data_url.clear();
     NotifyTabUpdated(index);
     return;
   }
@@ -737,6 +754,7 @@ void PennyloomTabManager::OnFaviconDownloaded(int browser_id,
   }
   const bool delivered = image && image->GetWidth() > 0;
   tabs_[index].favicon = delivered ? image : CreateDefaultFavicon();
+  tabs_[index].favicon_data_url = delivered ? PngDataUrl(image) : std::string();
   NotifyTabUpdated(index);
   if (index == active_tab_index_ && image) {
     views_window_->SetFavicon(image);

@@ -29,6 +29,9 @@ struct TabState {
   std::string url;
   std::string title;
   CefRefPtr<CefImage> favicon;
+  // The site's favicon as a PNG "data:" URL for the tab strip; empty while
+  // the tab has the default one.
+  std::string favicon_data_url;
   bool is_pinned = false;
   bool is_muted = false;
   bool is_loading = false;
