@@ -772,6 +772,12 @@ void BrowserImpl::ConnectPage() {
                    });
 }
 
+bool BrowserImpl::RendererGone() const {
+  // A reload after the end runs the page in a new renderer, which can ask
+  // before a close again.
+  return render_process_gone_ && (!page_ || page_->renderProcessPid() <= 0);
+}
+
 void BrowserImpl::NotifyCreated() {
   CEF_REQUIRE_UI_THREAD();
   CefRefPtr<CefLifeSpanHandler> handler =
@@ -839,7 +845,7 @@ void BrowserImpl::CloseBrowser(bool force_close) {
   StartupTrace("browser %d: close asked%s", id_,
                force_close ? " (forced)" : "");
   close_requested_ = true;
-  if (force_close || render_process_gone_ || !page_) {
+  if (force_close || RendererGone() || !page_) {
     OnCloseAllowed();
     return;
   }
@@ -870,7 +876,7 @@ void BrowserImpl::AskToClose(base::OnceCallback<void(bool)> callback) {
     CefPostTask(TID_UI, base::BindOnce(std::move(callback), false));
     return;
   }
-  if (destroyed_ || do_close_ran_ || render_process_gone_ || !page_) {
+  if (destroyed_ || do_close_ran_ || RendererGone() || !page_) {
     CefPostTask(TID_UI, base::BindOnce(std::move(callback), true));
     return;
   }

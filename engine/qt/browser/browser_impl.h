@@ -234,6 +234,9 @@ class BrowserImpl : public CefBrowser, public PageBridge::Delegate {
                  bool is_devtools);
   void OnWindowCloseRequested();
   void OnCloseAllowed();
+  // The page's renderer ended and no reload has started another since: the
+  // page can't be asked before a close.
+  bool RendererGone() const;
   void FinishClose();
   // Opens the page's one dialog; |done| runs once it has closed.
   void OpenOwnPageDialog(PageDialogType type,
