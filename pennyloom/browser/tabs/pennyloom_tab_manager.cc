@@ -10,6 +10,7 @@
 #include "include/cef_task.h"
 #include "include/wrapper/cef_closure_task.h"
 #include "include/wrapper/cef_helpers.h"
+#include "pennyloom/browser/client/base_client_handler.h"
 #include "pennyloom/browser/data/pennyloom_history_manager.h"
 #include "pennyloom/browser/data/pennyloom_profile_manager.h"
 #include "pennyloom/browser/data/pennyloom_storage_manager.h"
@@ -112,6 +113,9 @@ void PennyloomTabManager::Initialize(
   browser_container_ = container;
   client_ = new PennyloomTabClientHandler(this, /*use_alloy_style=*/true);
   request_context_ = request_context;
+  ended_notice_ = new EndedTabNotice(this);
+  views_style::AddFlexibleChildView(browser_container_,
+                                    ended_notice_->GetPanel());
 }
 
 int PennyloomTabManager::CreateTab(std::string url, int index) {
@@ -123,6 +127,7 @@ int PennyloomTabManager::CreateTab(std::string url, int index) {
 
   TabState state;
   state.url = url;
+  state.start_url = url;
   state.title = kNewTabTitle;
   state.favicon = CreateDefaultFavicon();
   state.browser_view = CefBrowserView::CreateBrowserView(
@@ -173,7 +178,10 @@ void PennyloomTabManager::ActivateTab(int index) {
 
   NotifyTabActivated(index);
 
-  if (CefRefPtr<CefBrowserView> view = GetActiveBrowserView()) {
+  if (IsValidIndex(active_tab_index_) &&
+      tabs_[active_tab_index_].renderer_ended && ended_notice_) {
+    ended_notice_->FocusReload();
+  } else if (CefRefPtr<CefBrowserView> view = GetActiveBrowserView()) {
     view->RequestFocus();
   }
 }
@@ -253,7 +261,9 @@ void PennyloomTabManager::UpdateBrowserViewVisibility() {
     if (!view) {
       continue;
     }
-    const bool visible = static_cast<int>(i) == active_tab_index_;
+    // An ended page shows nothing: the notice stands in its place.
+    const bool visible =
+        static_cast<int>(i) == active_tab_index_ && !tabs_[i].renderer_ended;
     if (view->IsVisible() != visible) {
       view->SetVisible(visible);
     }
@@ -265,8 +275,22 @@ void PennyloomTabManager::UpdateBrowserViewVisibility() {
       }
     }
   }
+  UpdateEndedTabNotice();
   if (browser_container_) {
     browser_container_->InvalidateLayout();
+  }
+}
+
+void PennyloomTabManager::UpdateEndedTabNotice() {
+  if (!ended_notice_) {
+    return;
+  }
+  const TabState* active =
+      IsValidIndex(active_tab_index_) ? &tabs_[active_tab_index_] : nullptr;
+  if (active && active->renderer_ended) {
+    ended_notice_->Show(active->ended_status);
+  } else {
+    ended_notice_->Hide();
   }
 }
 
@@ -464,6 +488,10 @@ void PennyloomTabManager::CloseTabsToRight(int index) {
 
 void PennyloomTabManager::CloseAllTabs() {
   CEF_REQUIRE_UI_THREAD();
+  if (ended_notice_) {
+    ended_notice_->Destroy();
+    ended_notice_ = nullptr;
+  }
   for (int i = static_cast<int>(tabs_.size()) - 1; i >= 0; --i) {
     if (CefRefPtr<CefBrowser> browser = BoundBrowser(i)) {
       browser->GetHost()->CloseBrowser(true);
@@ -540,6 +568,7 @@ bool PennyloomTabManager::OnPopupBrowserViewCreated(
   popup_expected_ = false;
   TabState state;
   state.url = popup_url_;
+  state.start_url = popup_url_;
   state.title = kNewTabTitle;
   state.favicon = CreateDefaultFavicon();
   state.browser_view = popup_browser_view;
@@ -779,6 +808,17 @@ void PennyloomTabManager::OnLoadingStateChange(CefRefPtr<CefBrowser> browser,
   state.is_loading = is_loading;
   state.can_go_back = can_go_back;
   state.can_go_forward = can_go_forward;
+  if (is_loading && state.renderer_ended) {
+    // A page comes again, in a new renderer, and takes back the keyboard
+    // the notice had.
+    const bool notice_had_focus = index == active_tab_index_ && ended_notice_ &&
+                                  ended_notice_->HasFocus();
+    state.renderer_ended = false;
+    UpdateBrowserViewVisibility();
+    if (notice_had_focus && state.browser_view) {
+      state.browser_view->RequestFocus();
+    }
+  }
   NotifyTabUpdated(index);
   if (index == active_tab_index_) {
     views_window_->SetLoadingState(is_loading, can_go_back, can_go_forward);
@@ -802,6 +842,48 @@ void PennyloomTabManager::OnFullscreenModeChange(CefRefPtr<CefBrowser> browser,
   if (views_window_ && FindTabIndexByBrowserId(browser->GetIdentifier()) >= 0) {
     views_window_->SetFullscreen(fullscreen);
   }
+}
+
+// ---- Ended renderers ----
+
+void PennyloomTabManager::OnRenderProcessTerminated(
+    CefRefPtr<CefBrowser> browser,
+    cef_termination_status_t status) {
+  CEF_REQUIRE_UI_THREAD();
+  const int index = FindTabIndexByBrowserId(browser->GetIdentifier());
+  if (index < 0) {
+    return;
+  }
+  LOG(ERROR) << "PennyloomTabManager: The renderer of tab " << index
+             << " ended (" << EndedTabNotice::ReasonFor(status) << ")";
+  CefRefPtr<CefFrame> frame = browser->GetMainFrame();
+  const std::string start_url = tabs_[index].start_url;
+  if (frame && BaseClientHandler::ReloadsStartUrlAfterRendererEnd(
+                   start_url, frame->GetURL().ToString())) {
+    frame->LoadURL(start_url);
+    return;
+  }
+  TabState& state = tabs_[index];
+  const bool page_had_focus = index == active_tab_index_ &&
+                              state.browser_view &&
+                              state.browser_view->HasFocus();
+  state.renderer_ended = true;
+  state.ended_status = status;
+  state.is_loading = false;
+  UpdateBrowserViewVisibility();
+  if (page_had_focus && ended_notice_) {
+    ended_notice_->FocusReload();
+  }
+  NotifyTabUpdated(index);
+  if (index == active_tab_index_) {
+    views_window_->SetLoadingState(false, state.can_go_back,
+                                   state.can_go_forward);
+  }
+}
+
+void PennyloomTabManager::OnEndedTabReload() {
+  CEF_REQUIRE_UI_THREAD();
+  ReloadTab(active_tab_index_);
 }
 
 // ---- Observers ----
