@@ -121,8 +121,7 @@ TEST_F(EndedTabTest, TheTabsFirstPageEndedSaysSoAndReloadsOnTheButton) {
     return XdoTool("search --onlyvisible --name '^" + title + "$'");
   }));
   ASSERT_TRUE(XdoTool("search --onlyvisible --name '^" + title +
-                      "$' windowactivate --sync mousemove --window %1 " + at +
-                      " click 1"));
+                      "$' mousemove --window %1 " + at + " click 1"));
   EXPECT_TRUE(RunUntil([&] {
     return ActiveTabShows(page) && !Notice()->IsShown() &&
            tabs_->GetActiveBrowserView()->IsVisible() &&

@@ -91,6 +91,13 @@ class TabStripPageTest : public TabbedWindowTest {
     window->SetSize(CefSize(kWindowWidth, 600));
     ASSERT_TRUE(
         RunUntil([&] { return window->GetBounds().width == kWindowWidth; }));
+    // A script run in the strip before its page has loaded would be lost
+    // with the blank document it ran in.
+    ASSERT_TRUE(RunUntil([&] {
+      CefRefPtr<CefFrame> strip = TabStripFrame();
+      return strip && !strip->GetBrowser()->IsLoading() &&
+             strip->GetURL().ToString().starts_with("pennyloom://tabs/");
+    }));
   }
 
   // Waits until the strip shows |count| tabs, each titled |title|, and
