@@ -183,6 +183,17 @@ TEST_F(TabStripPageTest, EachTabShowsItsSitesIconAGlobeOrALoadingSign) {
   tabs_->NavigateActiveTab(server.Url("/plain"));
   EXPECT_EQ("Page,Page,Loading",
             WaitForStrip(kSignsScript, "Page,Page,Loading"));
+
+  // The shop's icon arriving late, after the tab left the shop (a start
+  // page's icon does when an address is typed right after Ctrl+T): the tab
+  // keeps the globe.
+  CefRefPtr<CefImage> shop_icon = CefImage::CreateImage();
+  const std::string png = SolidPng(0xD0, 0x20, 0x20);
+  shop_icon->AddPNG(1.0f, png.data(), png.size());
+  tabs_->OnFaviconDownloaded(tabs_->GetTabState(0)->browser_id,
+                             server.Url("/shop.png"), shop_icon);
+  EXPECT_EQ("", tabs_->GetTabState(0)->favicon_data_url);
+  EXPECT_EQ("Page,Page,Loading", Evaluate(TabStripFrame(), kSignsScript));
 }
 
 }  // namespace

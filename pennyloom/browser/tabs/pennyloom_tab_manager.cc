@@ -86,7 +86,7 @@ class PennyloomTabManager::FaviconCallback : public CefDownloadImageCallback {
   void OnDownloadImageFinished(const CefString& image_url,
                                int http_status_code,
                                CefRefPtr<CefImage> image) override {
-    manager_->OnFaviconDownloaded(browser_id_, image);
+    manager_->OnFaviconDownloaded(browser_id_, image_url, image);
   }
 
  private:
@@ -625,6 +625,7 @@ void PennyloomTabManager::OnBeforeClose(CefRefPtr<CefBrowser> browser) {
   pending_titles_.erase(browser->GetIdentifier());
   untitled_visits_.erase(browser->GetIdentifier());
   document_visits_.erase(browser->GetIdentifier());
+  favicon_urls_.erase(browser->GetIdentifier());
 }
 
 void PennyloomTabManager::OnAddressChange(CefRefPtr<CefBrowser> browser,
@@ -751,11 +752,13 @@ void PennyloomTabManager::OnFaviconURLChange(
     return;
   }
   if (icon_urls.empty()) {
+    favicon_urls_.erase(id);
     tabs_[index].favicon = CreateDefaultFavicon();
     tabs_[index].favicon_data_url.clear();
     NotifyTabUpdated(index);
     return;
   }
+  favicon_urls_[id] = icon_urls.front();
   DownloadFavicon(id, icon_urls.front());
 }
 
@@ -775,10 +778,17 @@ void PennyloomTabManager::DownloadFavicon(int browser_id,
 }
 
 void PennyloomTabManager::OnFaviconDownloaded(int browser_id,
+                                              const std::string& icon_url,
                                               CefRefPtr<CefImage> image) {
   CEF_REQUIRE_UI_THREAD();
   const int index = FindTabIndexByBrowserId(browser_id);
   if (index < 0) {
+    return;
+  }
+  // The icon of a page the tab has left since (a start page's, arriving
+  // after the address typed right after it) is not the tab's.
+  auto announced = favicon_urls_.find(browser_id);
+  if (announced == favicon_urls_.end() || announced->second != icon_url) {
     return;
   }
   const bool delivered = image && image->GetWidth() > 0;

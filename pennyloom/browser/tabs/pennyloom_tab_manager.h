@@ -168,8 +168,12 @@ class PennyloomTabManager : public CefBrowserViewDelegate,
   bool DoClose(CefRefPtr<CefBrowser> browser) override;
   void OnBeforeClose(CefRefPtr<CefBrowser> browser) override;
 
-  // A finished favicon download for the tab of |browser_id|.
-  void OnFaviconDownloaded(int browser_id, CefRefPtr<CefImage> image);
+  // A finished download of the favicon at |icon_url| for the tab of
+  // |browser_id|; ignored unless it is still the icon the tab's page
+  // announced last.
+  void OnFaviconDownloaded(int browser_id,
+                           const std::string& icon_url,
+                           CefRefPtr<CefImage> image);
 
   // The renderer of |browser|'s tab ended. The tab loads the address it was
   // opened with again, unless that is the page that ended or no page had
@@ -235,6 +239,8 @@ class PennyloomTabManager : public CefBrowserViewDelegate,
   // of times leaves one visit, at its latest address. A load start begins a
   // new document.
   std::map<int, std::string> document_visits_;
+  // The favicon address each tab's page announced last, by browser id.
+  std::map<int, std::string> favicon_urls_;
 
   // The popup announced by ExpectPopupTab(), until its view arrives.
   bool popup_expected_ = false;
