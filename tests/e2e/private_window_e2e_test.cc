@@ -224,6 +224,26 @@ class PrivateWindowTest : public test_support::DesktopTest {
     return hash == std::string::npos ? std::string() : text.substr(hash + 1, 7);
   }
 
+  // The colour of the tab strip's empty end (below the menu bar, right of
+  // the "Private" label) of |window|, brought to the front first: the
+  // windows overlap, and a capture shows whatever covers a window. Empty
+  // when the window did not show it.
+  std::string StripColour(const std::string& window) {
+    constexpr int kStripY = 40;
+    if (!XdoTool("windowactivate --sync " + window))
+      return std::string();
+    // Uncovered parts are drawn again once the window is in front.
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    do {
+      const std::string colour = PixelFromTopRight(window, 3, kStripY);
+      if (!colour.empty() && colour != "#000000")
+        return colour;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return std::string();
+  }
+
   std::string Log() { return test_support::ReadFile(home_ / "browser.log"); }
 
   test_support::ThreadHttpServer server_;
@@ -270,8 +290,9 @@ TEST_F(PrivateWindowTest, PrivateSessionWritesNothingAndLooksDifferent) {
       << Log();
 
   // The private window's tab strip is not the normal window's colour.
-  const std::string private_strip = PixelFromTopRight(private_window, 3, 3);
-  const std::string normal_strip = PixelFromTopRight(normal, 3, 3);
+  const std::string normal_strip = StripColour(normal);
+  const std::string private_strip = StripColour(private_window);
+  EXPECT_NE("", normal_strip);
   ASSERT_FALSE(private_strip.empty());
   EXPECT_NE(normal_strip, private_strip);
 

@@ -2,6 +2,8 @@
 // with the asking frame's origin, the page's text shown as it stands; and a
 // close the user declined on the leave-page question can be asked again, and
 // pages can be asked whether they may close without being closed.
+#include <signal.h>
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -698,6 +700,45 @@ TEST(PageDialogsTest, DeclinedLeavePageCanBeAskedAgain) {
   DialogAnswerer leave(view->window(), /*accept=*/true);
   EXPECT_FALSE(browser->GetHost()->TryCloseBrowser());
   ASSERT_TRUE(RunLoopUntil([&]() { return leave.answered(); }));
+  EXPECT_TRUE(RunLoopUntil([&]() { return client->closed(); }));
+}
+
+// A page whose renderer ended and that was reloaded runs in a new renderer:
+// closing it asks its leave-page question again.
+TEST(PageDialogsTest, ReloadedAfterItsRendererEndedThePageIsAskedAgain) {
+  Pages()->Put("dialogs/ended.html",
+               "<title>ended</title><script>"
+               "window.onbeforeunload = e => { e.preventDefault();"
+               "  e.returnValue = 'unsaved'; };"
+               "document.onmousedown = () => document.title = 'clicked';"
+               "</script>");
+  CefRefPtr<TestClient> client = new TestClient();
+  const std::string url = "enginetest://dialogs/ended.html";
+  CefRefPtr<CefBrowser> browser = OpenBrowser(client, url);
+  ASSERT_TRUE(browser);
+  QWebEngineView* view = ViewShowing(url);
+  ASSERT_TRUE(view);
+  QWebEnginePage* page = view->page();
+  const qint64 ended = page->renderProcessPid();
+  ASSERT_GT(ended, 0);
+  bool terminated = false;
+  QObject::connect(page, &QWebEnginePage::renderProcessTerminated, page,
+                   [&terminated] { terminated = true; });
+  ASSERT_EQ(0, kill(static_cast<pid_t>(ended), SIGKILL));
+  ASSERT_TRUE(RunLoopUntil([&]() { return terminated; }));
+
+  browser->Reload();
+  ASSERT_TRUE(RunLoopUntil([&]() {
+    return page->renderProcessPid() > 0 && page->renderProcessPid() != ended &&
+           !browser->IsLoading() && client->last_title() == "ended";
+  }));
+  ASSERT_TRUE(GiveUserActivation(view, client));
+  DialogAnswerer stay(view->window(), /*accept=*/false);
+  EXPECT_FALSE(browser->GetHost()->TryCloseBrowser());
+  EXPECT_TRUE(RunLoopUntil([&]() { return stay.answered(); }))
+      << "the page was not asked";
+  EXPECT_FALSE(client->closed());
+  browser->GetHost()->CloseBrowser(/*force_close=*/true);
   EXPECT_TRUE(RunLoopUntil([&]() { return client->closed(); }));
 }
 

@@ -722,14 +722,19 @@ void BrowserImpl::ConnectPage() {
                      if (handler)
                        handler->OnTitleChange(this, title.toStdString());
                    });
-  QObject::connect(
-      page, &QWebEnginePage::iconUrlChanged, page, [this](const QUrl& url) {
-        CefRefPtr<CefDisplayHandler> handler =
-            client_ ? client_->GetDisplayHandler() : nullptr;
-        if (!handler || url.isEmpty())
-          return;
-        handler->OnFaviconURLChange(this, {CefString(UrlForEmbedder(url))});
-      });
+  QObject::connect(page, &QWebEnginePage::iconUrlChanged, page,
+                   [this](const QUrl& url) {
+                     CefRefPtr<CefDisplayHandler> handler =
+                         client_ ? client_->GetDisplayHandler() : nullptr;
+                     if (!handler)
+                       return;
+                     // An empty address: the new page has no icon (yet), so the
+                     // last page's icon is no longer the page's.
+                     std::vector<CefString> urls;
+                     if (!url.isEmpty())
+                       urls.push_back(CefString(UrlForEmbedder(url)));
+                     handler->OnFaviconURLChange(this, urls);
+                   });
   QObject::connect(page, &QWebEnginePage::loadProgress, page,
                    [this](int progress) {
                      CefRefPtr<CefDisplayHandler> handler =
@@ -776,6 +781,12 @@ void BrowserImpl::ConnectPage() {
                      if (close_requested_ && !do_close_ran_)
                        OnCloseAllowed();
                    });
+}
+
+bool BrowserImpl::RendererGone() const {
+  // A reload after the end runs the page in a new renderer, which can ask
+  // before a close again.
+  return render_process_gone_ && (!page_ || page_->renderProcessPid() <= 0);
 }
 
 void BrowserImpl::NotifyCreated() {
@@ -845,7 +856,7 @@ void BrowserImpl::CloseBrowser(bool force_close) {
   StartupTrace("browser %d: close asked%s", id_,
                force_close ? " (forced)" : "");
   close_requested_ = true;
-  if (force_close || render_process_gone_ || !page_) {
+  if (force_close || RendererGone() || !page_) {
     OnCloseAllowed();
     return;
   }
@@ -876,7 +887,7 @@ void BrowserImpl::AskToClose(base::OnceCallback<void(bool)> callback) {
     CefPostTask(TID_UI, base::BindOnce(std::move(callback), false));
     return;
   }
-  if (destroyed_ || do_close_ran_ || render_process_gone_ || !page_) {
+  if (destroyed_ || do_close_ran_ || RendererGone() || !page_) {
     CefPostTask(TID_UI, base::BindOnce(std::move(callback), true));
     return;
   }

@@ -273,6 +273,9 @@ class BrowserImpl : public CefBrowser, public PageBridge::Delegate {
   // navigation (or the page's own close).
   void OnNavigationLeaveAnswered(bool leave);
   void OnCloseAllowed();
+  // The page's renderer ended and no reload has started another since: the
+  // page can't be asked before a close.
+  bool RendererGone() const;
   void FinishClose();
   // Closes the unwaited alert just opened once a document that could have
   // asked it goes.

@@ -277,6 +277,18 @@ bool BaseClientHandler::OnRenderProcessUnresponsive(
   return false;
 }
 
+// static
+bool BaseClientHandler::ReloadsStartUrlAfterRendererEnd(
+    const std::string& startup_url,
+    const std::string& current_url) {
+  if (startup_url.empty() || startup_url == "chrome://crash" ||
+      current_url.empty()) {
+    return false;
+  }
+  return !AsciiStrToLower(current_url)
+              .starts_with(AsciiStrToLower(startup_url));
+}
+
 void BaseClientHandler::OnRenderProcessTerminated(
     CefRefPtr<CefBrowser> browser,
     TerminationStatus status,

@@ -90,6 +90,14 @@ class BaseClientHandler : public CefClient,
       CefRefPtr<CefRequest> request,
       CefRefPtr<CefResponse> response) override;
 
+  // Whether a browser opened on |startup_url| loads it again after its
+  // renderer ended while showing |current_url|: not when there is no start
+  // address (or it is "chrome://crash"), when no page had loaded, or when
+  // the page that ended is the start page (compared without letter case),
+  // which could end the same way again.
+  static bool ReloadsStartUrlAfterRendererEnd(const std::string& startup_url,
+                                              const std::string& current_url);
+
   // Whether a request for one of the product's own pages is refused: web
   // pages may neither frame, open nor load "pennyloom" addresses; only the
   // browser itself and the product's pages do. The expedition overlay, which

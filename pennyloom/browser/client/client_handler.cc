@@ -172,19 +172,11 @@ void ClientHandler::OnRenderProcessTerminated(CefRefPtr<CefBrowser> browser,
 
   // Load the startup URL again, unless the crash was on it or came before
   // any page loaded.
-  if (startup_url_.empty() || startup_url_ == "chrome://crash") {
-    return;
-  }
   CefRefPtr<CefFrame> frame = browser->GetMainFrame();
-  const std::string url = AsciiStrToLower(frame->GetURL().ToString());
-  if (url.empty()) {
-    return;
+  if (frame && ReloadsStartUrlAfterRendererEnd(startup_url_,
+                                               frame->GetURL().ToString())) {
+    frame->LoadURL(startup_url_);
   }
-  const std::string start_url = AsciiStrToLower(startup_url_);
-  if (url.find(start_url) == 0) {
-    return;
-  }
-  frame->LoadURL(startup_url_);
 }
 
 bool ClientHandler::OnProcessMessageReceived(

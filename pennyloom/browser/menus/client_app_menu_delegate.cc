@@ -78,8 +78,8 @@ const ClientAppMenuDelegate::Action ClientAppMenuDelegate::kActions[] = {
     {"menuFileNewWindow:", &Self::MenuFileNewWindow, Needs::kNothing},
     {"menuFileNewPrivateWindow:", &Self::MenuFileNewPrivateWindow,
      Needs::kNothing},
-    {"menuFileCloseWindow:", &Self::MenuFileCloseWindow, Needs::kViewsWindow},
-    {"menuFileCloseTab:", &Self::MenuFileCloseTab, Needs::kTabManager},
+    {"menuFileCloseWindow:", &Self::MenuFileCloseWindow, Needs::kRootWindow},
+    {"menuFileCloseTab:", &Self::MenuFileCloseTab, Needs::kRootWindow},
     {"menuFilePrint:", &Self::MenuFilePrint, Needs::kPageTarget},
     {"menuFileSignIn:", &Self::MenuFileSignIn, Needs::kViewsWindow},
     {"menuFileCreateAccount:", &Self::MenuFileCreateAccount,
@@ -190,6 +190,8 @@ bool ClientAppMenuDelegate::Has(Needs needs) {
   switch (needs) {
     case Needs::kNothing:
       return true;
+    case Needs::kRootWindow:
+      return GetActiveRootWindow() != nullptr;
     case Needs::kWindowBrowser:
       return GetActiveTabManager() || GetActiveBrowser();
     case Needs::kPageTarget:
@@ -232,6 +234,11 @@ bool ClientAppMenuDelegate::ValidateMenuItem(platform::MenuItem* item) {
     if (Contains(AlwaysEnabledCommandIds(), item->tag())) {
       return true;
     }
+    // Greyed where they have nothing to act on, as the items of other
+    // commands a window can't serve are.
+    if (Contains(FindCommandIds(), item->tag()) && !ActiveWindowCanFind()) {
+      return false;
+    }
     // Resolved with the others, though every other command is treated alike.
     (void)ModalSensitiveCommandIds();
     return !KeyWindowIsModal();
@@ -245,6 +252,11 @@ bool ClientAppMenuDelegate::ValidateMenuItem(platform::MenuItem* item) {
     return GetTestsTarget() != nullptr;
   }
   return false;
+}
+
+bool ClientAppMenuDelegate::ActiveWindowCanFind() {
+  CefRefPtr<ViewsWindow> window = GetActiveViewsWindow();
+  return window && window->GetFindBar();
 }
 
 bool ClientAppMenuDelegate::KeyWindowIsModal() {

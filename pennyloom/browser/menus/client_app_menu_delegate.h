@@ -72,6 +72,7 @@ class ClientAppMenuDelegate : public platform::ApplicationDelegate,
   // What an action needs before it can act.
   enum class Needs {
     kNothing,
+    kRootWindow,     // an active window of any kind
     kWindowBrowser,  // the window's own browser
     kPageTarget,     // the active tab's browser or the window's browser
     kViewsWindow,
@@ -96,6 +97,10 @@ class ClientAppMenuDelegate : public platform::ApplicationDelegate,
   CefRefPtr<CefRequestContext> ModalRequestContext(
       CefRefPtr<PennyloomSidebar> sidebar,
       bool sidebar_qualifies);
+  // Closes the active window, of whatever kind, asking its pages first.
+  void CloseActiveWindow();
+  // Whether the active window has a find bar for the find commands.
+  bool ActiveWindowCanFind();
   void OpenAppPage(const std::string& page);
   void LoadInWindowBrowser(const std::string& url);
   void ShowSignInModal(const std::string& mode);

@@ -120,16 +120,31 @@ void ClientAppMenuDelegate::MenuFileNewPrivateWindow(
   LOG(INFO) << "Created private window from File menu";
 }
 
-void ClientAppMenuDelegate::MenuFileCloseWindow(platform::MenuItem* sender) {
-  CefRefPtr<ViewsWindow> window = GetActiveViewsWindow();
-  if (window && window->GetWindow()) {
-    window->GetWindow()->Close();
+void ClientAppMenuDelegate::CloseActiveWindow() {
+  if (CefRefPtr<ViewsWindow> views_window = GetActiveViewsWindow()) {
+    if (CefRefPtr<CefWindow> window = views_window->GetWindow()) {
+      window->Close();
+    }
+    return;
   }
+  // A native or windowless window.
+  if (scoped_refptr<RootWindow> root_window = GetActiveRootWindow()) {
+    root_window->Close(/*force=*/false);
+  }
+}
+
+void ClientAppMenuDelegate::MenuFileCloseWindow(platform::MenuItem* sender) {
+  CloseActiveWindow();
 }
 
 void ClientAppMenuDelegate::MenuFileCloseTab(platform::MenuItem* sender) {
   CefRefPtr<PennyloomTabManager> tabs = GetActiveTabManager();
-  if (tabs && tabs->GetActiveTabIndex() >= 0) {
+  if (!tabs) {
+    // A window of one page: its page's close is the window's.
+    CloseActiveWindow();
+    return;
+  }
+  if (tabs->GetActiveTabIndex() >= 0) {
     tabs->CloseTab(tabs->GetActiveTabIndex());
   }
 }

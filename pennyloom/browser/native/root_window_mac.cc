@@ -14,6 +14,7 @@
 #include "pennyloom/browser/osr/browser_window_osr_mac.h"
 #include "pennyloom/browser/window/client_prefs.h"
 #include "pennyloom/browser/window/root_window_manager.h"
+#include "pennyloom/browser/window/window_placement.h"
 #include "pennyloom/common/url_display.h"
 #include "platform/native_window.h"
 #include "shared/browser/main_message_loop.h"
@@ -373,6 +374,17 @@ void RootWindowMacImpl::Init(RootWindow::Delegate* delegate,
         bounds) {
       initial_bounds_ = *bounds;
     }
+    // Beside the windows already open; the first one in the middle of the
+    // work area, as a Views window opens, so that the title bar the window
+    // manager puts above it is on the screen.
+    if (std::optional<CefRect> beside =
+            delegate->GetNewWindowBounds(&root_window_)) {
+      initial_bounds_ = *beside;
+    } else if (initial_bounds_.IsEmpty()) {
+      initial_bounds_ = window_placement::CenteredIn(
+          CefSize(kDefaultWidth, kDefaultHeight),
+          window_placement::WorkAreaFor(CefRect()));
+    }
   } else {
     initial_bounds_ = config->bounds;
     initial_show_state_ = config->show_state;
@@ -714,6 +726,17 @@ CefRefPtr<CefBrowser> RootWindowMac::GetBrowser() const {
 cef_window_handle_t RootWindowMac::GetWindowHandle() const {
   REQUIRE_MAIN_THREAD();
   return impl_->window_ ? impl_->window_->ContentView() : nullptr;
+}
+
+std::optional<CefRect> RootWindowMac::GetScreenBounds() const {
+  REQUIRE_MAIN_THREAD();
+  if (impl_->window_) {
+    return impl_->window_->GetWindowBoundsInScreen();
+  }
+  if (impl_->initial_bounds_.IsEmpty()) {
+    return std::nullopt;
+  }
+  return impl_->initial_bounds_;
 }
 
 bool RootWindowMac::WithWindowlessRendering() const {

@@ -46,6 +46,7 @@ class RootWindowMac : public RootWindow, public BrowserWindow::Delegate {
   std::optional<float> GetDeviceScaleFactor() const override;
   CefRefPtr<CefBrowser> GetBrowser() const override;
   cef_window_handle_t GetWindowHandle() const override;
+  std::optional<CefRect> GetScreenBounds() const override;
   bool WithWindowlessRendering() const override;
 
   // BrowserWindow::Delegate:

@@ -64,6 +64,17 @@ void PennyloomTabClientHandler::OnBeforeClose(CefRefPtr<CefBrowser> browser) {
   DefaultClientHandler::OnBeforeClose(browser);
 }
 
+void PennyloomTabClientHandler::OnRenderProcessTerminated(
+    CefRefPtr<CefBrowser> browser,
+    TerminationStatus status,
+    int error_code,
+    const CefString& error_string) {
+  CEF_REQUIRE_UI_THREAD();
+  DefaultClientHandler::OnRenderProcessTerminated(browser, status, error_code,
+                                                  error_string);
+  tab_manager_->OnRenderProcessTerminated(browser, status);
+}
+
 bool PennyloomTabClientHandler::DoClose(CefRefPtr<CefBrowser> browser) {
   CEF_REQUIRE_UI_THREAD();
   return tab_manager_->DoClose(browser);

@@ -75,6 +75,12 @@ class PennyloomTabClientHandler : public DefaultClientHandler,
       CefRefPtr<CefCallback> callback) override;
 
   // CefRequestHandler:
+  // The router ends the page's queries; the tab then reloads or says what
+  // happened.
+  void OnRenderProcessTerminated(CefRefPtr<CefBrowser> browser,
+                                 TerminationStatus status,
+                                 int error_code,
+                                 const CefString& error_string) override;
   bool OnOpenURLFromTab(
       CefRefPtr<CefBrowser> browser,
       CefRefPtr<CefFrame> frame,

@@ -6,9 +6,11 @@
 
 #include "include/base/cef_callback.h"
 #include "include/base/cef_logging.h"
+#include "include/cef_parser.h"
 #include "include/cef_task.h"
 #include "include/wrapper/cef_closure_task.h"
 #include "include/wrapper/cef_helpers.h"
+#include "pennyloom/browser/client/base_client_handler.h"
 #include "pennyloom/browser/data/pennyloom_history_manager.h"
 #include "pennyloom/browser/data/pennyloom_profile_manager.h"
 #include "pennyloom/browser/data/pennyloom_storage_manager.h"
@@ -48,6 +50,21 @@ std::string TruncateTitle(std::string title) {
   return title + "...";
 }
 
+// |image| as a PNG "data:" URL, which the tab strip page shows without
+// loading anything; empty when it can't be encoded.
+std::string PngDataUrl(CefRefPtr<CefImage> image) {
+  int width = 0;
+  int height = 0;
+  CefRefPtr<CefBinaryValue> png =
+      image ? image->GetAsPNG(1.0f, /*with_transparency=*/true, width, height)
+            : nullptr;
+  if (!png || png->GetSize() == 0) {
+    return std::string();
+  }
+  return "data:image/png;base64," +
+         CefBase64Encode(png->GetRawData(), png->GetSize()).ToString();
+}
+
 }  // namespace
 
 // Hands a downloaded favicon to the manager, which it keeps alive until
@@ -60,7 +77,7 @@ class PennyloomTabManager::FaviconCallback : public CefDownloadImageCallback {
   void OnDownloadImageFinished(const CefString& image_url,
                                int http_status_code,
                                CefRefPtr<CefImage> image) override {
-    manager_->OnFaviconDownloaded(browser_id_, image);
+    manager_->OnFaviconDownloaded(browser_id_, image_url, image);
   }
 
  private:
@@ -87,6 +104,9 @@ void PennyloomTabManager::Initialize(
   browser_container_ = container;
   client_ = new PennyloomTabClientHandler(this, /*use_alloy_style=*/true);
   request_context_ = request_context;
+  ended_notice_ = new EndedTabNotice(this);
+  views_style::AddFlexibleChildView(browser_container_,
+                                    ended_notice_->GetPanel());
 }
 
 int PennyloomTabManager::CreateTab(std::string url, int index) {
@@ -98,6 +118,7 @@ int PennyloomTabManager::CreateTab(std::string url, int index) {
 
   TabState state;
   state.url = url;
+  state.start_url = url;
   state.title = kNewTabTitle;
   state.favicon = CreateDefaultFavicon();
   state.browser_view = CefBrowserView::CreateBrowserView(
@@ -148,7 +169,10 @@ void PennyloomTabManager::ActivateTab(int index) {
 
   NotifyTabActivated(index);
 
-  if (CefRefPtr<CefBrowserView> view = GetActiveBrowserView()) {
+  if (IsValidIndex(active_tab_index_) &&
+      tabs_[active_tab_index_].renderer_ended && ended_notice_) {
+    ended_notice_->FocusReload();
+  } else if (CefRefPtr<CefBrowserView> view = GetActiveBrowserView()) {
     view->RequestFocus();
   }
 }
@@ -228,7 +252,9 @@ void PennyloomTabManager::UpdateBrowserViewVisibility() {
     if (!view) {
       continue;
     }
-    const bool visible = static_cast<int>(i) == active_tab_index_;
+    // An ended page shows nothing: the notice stands in its place.
+    const bool visible =
+        static_cast<int>(i) == active_tab_index_ && !tabs_[i].renderer_ended;
     if (view->IsVisible() != visible) {
       view->SetVisible(visible);
     }
@@ -240,8 +266,22 @@ void PennyloomTabManager::UpdateBrowserViewVisibility() {
       }
     }
   }
+  UpdateEndedTabNotice();
   if (browser_container_) {
     browser_container_->InvalidateLayout();
+  }
+}
+
+void PennyloomTabManager::UpdateEndedTabNotice() {
+  if (!ended_notice_) {
+    return;
+  }
+  const TabState* active =
+      IsValidIndex(active_tab_index_) ? &tabs_[active_tab_index_] : nullptr;
+  if (active && active->renderer_ended) {
+    ended_notice_->Show(active->ended_status);
+  } else {
+    ended_notice_->Hide();
   }
 }
 
@@ -439,6 +479,10 @@ void PennyloomTabManager::CloseTabsToRight(int index) {
 
 void PennyloomTabManager::CloseAllTabs() {
   CEF_REQUIRE_UI_THREAD();
+  if (ended_notice_) {
+    ended_notice_->Destroy();
+    ended_notice_ = nullptr;
+  }
   for (int i = static_cast<int>(tabs_.size()) - 1; i >= 0; --i) {
     if (CefRefPtr<CefBrowser> browser = BoundBrowser(i)) {
       browser->GetHost()->CloseBrowser(true);
@@ -515,6 +559,7 @@ bool PennyloomTabManager::OnPopupBrowserViewCreated(
   popup_expected_ = false;
   TabState state;
   state.url = popup_url_;
+  state.start_url = popup_url_;
   state.title = kNewTabTitle;
   state.favicon = CreateDefaultFavicon();
   state.browser_view = popup_browser_view;
@@ -599,6 +644,7 @@ void PennyloomTabManager::OnBeforeClose(CefRefPtr<CefBrowser> browser) {
   title_update_times_.erase(browser->GetIdentifier());
   pending_titles_.erase(browser->GetIdentifier());
   visits_->Forget(browser->GetIdentifier());
+  favicon_urls_.erase(browser->GetIdentifier());
 }
 
 void PennyloomTabManager::OnAddressChange(CefRefPtr<CefBrowser> browser,
@@ -695,10 +741,13 @@ void PennyloomTabManager::OnFaviconURLChange(
     return;
   }
   if (icon_urls.empty()) {
+    favicon_urls_.erase(id);
     tabs_[index].favicon = CreateDefaultFavicon();
+    tabs_[index].favicon_data_url.clear();
     NotifyTabUpdated(index);
     return;
   }
+  favicon_urls_[id] = icon_urls.front();
   DownloadFavicon(id, icon_urls.front());
 }
 
@@ -718,14 +767,22 @@ void PennyloomTabManager::DownloadFavicon(int browser_id,
 }
 
 void PennyloomTabManager::OnFaviconDownloaded(int browser_id,
+                                              const std::string& icon_url,
                                               CefRefPtr<CefImage> image) {
   CEF_REQUIRE_UI_THREAD();
   const int index = FindTabIndexByBrowserId(browser_id);
   if (index < 0) {
     return;
   }
+  // The icon of a page the tab has left since (a start page's, arriving
+  // after the address typed right after it) is not the tab's.
+  auto announced = favicon_urls_.find(browser_id);
+  if (announced == favicon_urls_.end() || announced->second != icon_url) {
+    return;
+  }
   const bool delivered = image && image->GetWidth() > 0;
   tabs_[index].favicon = delivered ? image : CreateDefaultFavicon();
+  tabs_[index].favicon_data_url = delivered ? PngDataUrl(image) : std::string();
   NotifyTabUpdated(index);
   if (index == active_tab_index_ && image) {
     views_window_->SetFavicon(image);
@@ -748,6 +805,17 @@ void PennyloomTabManager::OnLoadingStateChange(CefRefPtr<CefBrowser> browser,
   state.is_loading = is_loading;
   state.can_go_back = can_go_back;
   state.can_go_forward = can_go_forward;
+  if (is_loading && state.renderer_ended) {
+    // A page comes again, in a new renderer, and takes back the keyboard
+    // the notice had.
+    const bool notice_had_focus = index == active_tab_index_ && ended_notice_ &&
+                                  ended_notice_->HasFocus();
+    state.renderer_ended = false;
+    UpdateBrowserViewVisibility();
+    if (notice_had_focus && state.browser_view) {
+      state.browser_view->RequestFocus();
+    }
+  }
   NotifyTabUpdated(index);
   if (index == active_tab_index_) {
     views_window_->SetLoadingState(is_loading, can_go_back, can_go_forward);
@@ -785,6 +853,48 @@ void PennyloomTabManager::OnFullscreenModeChange(CefRefPtr<CefBrowser> browser,
   if (views_window_ && FindTabIndexByBrowserId(browser->GetIdentifier()) >= 0) {
     views_window_->SetFullscreen(fullscreen);
   }
+}
+
+// ---- Ended renderers ----
+
+void PennyloomTabManager::OnRenderProcessTerminated(
+    CefRefPtr<CefBrowser> browser,
+    cef_termination_status_t status) {
+  CEF_REQUIRE_UI_THREAD();
+  const int index = FindTabIndexByBrowserId(browser->GetIdentifier());
+  if (index < 0) {
+    return;
+  }
+  LOG(ERROR) << "PennyloomTabManager: The renderer of tab " << index
+             << " ended (" << EndedTabNotice::ReasonFor(status) << ")";
+  CefRefPtr<CefFrame> frame = browser->GetMainFrame();
+  const std::string start_url = tabs_[index].start_url;
+  if (frame && BaseClientHandler::ReloadsStartUrlAfterRendererEnd(
+                   start_url, frame->GetURL().ToString())) {
+    frame->LoadURL(start_url);
+    return;
+  }
+  TabState& state = tabs_[index];
+  const bool page_had_focus = index == active_tab_index_ &&
+                              state.browser_view &&
+                              state.browser_view->HasFocus();
+  state.renderer_ended = true;
+  state.ended_status = status;
+  state.is_loading = false;
+  UpdateBrowserViewVisibility();
+  if (page_had_focus && ended_notice_) {
+    ended_notice_->FocusReload();
+  }
+  NotifyTabUpdated(index);
+  if (index == active_tab_index_) {
+    views_window_->SetLoadingState(false, state.can_go_back,
+                                   state.can_go_forward);
+  }
+}
+
+void PennyloomTabManager::OnEndedTabReload() {
+  CEF_REQUIRE_UI_THREAD();
+  ReloadTab(active_tab_index_);
 }
 
 // ---- Observers ----

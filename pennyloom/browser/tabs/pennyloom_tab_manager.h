@@ -14,6 +14,7 @@
 #include "include/views/cef_browser_view.h"
 #include "include/views/cef_browser_view_delegate.h"
 #include "include/views/cef_panel.h"
+#include "pennyloom/browser/tabs/ended_tab_notice.h"
 #include "pennyloom/browser/tabs/tab_visits.h"
 
 namespace client {
@@ -30,6 +31,9 @@ struct TabState {
   std::string url;
   std::string title;
   CefRefPtr<CefImage> favicon;
+  // The site's favicon as a PNG "data:" URL for the tab strip; empty while
+  // the tab has the default one.
+  std::string favicon_data_url;
   bool is_pinned = false;
   bool is_muted = false;
   bool is_loading = false;
@@ -39,6 +43,13 @@ struct TabState {
   // An address to load once the tab's browser is made (after its own first
   // address): what the user asked for before the browser existed.
   std::string pending_url;
+  // The address the tab was opened with, which it loads again when its
+  // renderer ends on another page.
+  std::string start_url;
+  // The tab's renderer ended and nothing has loaded since: the tab shows
+  // why, and how to reload, in place of its page.
+  bool renderer_ended = false;
+  cef_termination_status_t ended_status = TS_ABNORMAL_TERMINATION;
 };
 
 // The tab model of one window: the ordered tabs, the active one, one browser
@@ -48,7 +59,8 @@ struct TabState {
 class PennyloomTabManager : public CefBrowserViewDelegate,
                             public CefDisplayHandler,
                             public CefLoadHandler,
-                            public CefLifeSpanHandler {
+                            public CefLifeSpanHandler,
+                            public EndedTabNotice::Delegate {
  public:
   // Told synchronously after each change of the tab list.
   class Observer {
@@ -169,8 +181,24 @@ class PennyloomTabManager : public CefBrowserViewDelegate,
   bool DoClose(CefRefPtr<CefBrowser> browser) override;
   void OnBeforeClose(CefRefPtr<CefBrowser> browser) override;
 
-  // A finished favicon download for the tab of |browser_id|.
-  void OnFaviconDownloaded(int browser_id, CefRefPtr<CefImage> image);
+  // A finished download of the favicon at |icon_url| for the tab of
+  // |browser_id|; ignored unless it is still the icon the tab's page
+  // announced last.
+  void OnFaviconDownloaded(int browser_id,
+                           const std::string& icon_url,
+                           CefRefPtr<CefImage> image);
+
+  // The renderer of |browser|'s tab ended. The tab loads the address it was
+  // opened with again, unless that is the page that ended or no page had
+  // loaded; then it says what happened and how to reload.
+  void OnRenderProcessTerminated(CefRefPtr<CefBrowser> browser,
+                                 cef_termination_status_t status);
+  // What the window shows for its active tab in place of an ended page;
+  // hidden while the tab's page is there.
+  CefRefPtr<EndedTabNotice> GetEndedTabNotice() const { return ended_notice_; }
+
+  // EndedTabNotice::Delegate:
+  void OnEndedTabReload() override;
 
  private:
   class FaviconCallback;
@@ -183,6 +211,8 @@ class PennyloomTabManager : public CefBrowserViewDelegate,
   void AttachView(CefRefPtr<CefBrowserView> view);
   CefRefPtr<CefBrowser> BoundBrowser(int index);
   void UpdateBrowserViewVisibility();
+  // Shows the ended-page notice when the active tab's renderer has ended.
+  void UpdateEndedTabNotice();
   void DownloadFavicon(int browser_id, const std::string& url);
   void ApplyTitle(int index, const std::string& title);
   void FlushPendingTitle(int browser_id);
@@ -199,6 +229,7 @@ class PennyloomTabManager : public CefBrowserViewDelegate,
   CefRefPtr<CefClient> client_;
   CefRefPtr<CefRequestContext> request_context_;
   std::vector<TabState> tabs_;
+  CefRefPtr<EndedTabNotice> ended_notice_;
   std::map<int, CefRefPtr<CefBrowserView>> browser_views_;
   int active_tab_index_ = -1;
   std::vector<Observer*> observers_;
@@ -207,6 +238,8 @@ class PennyloomTabManager : public CefBrowserViewDelegate,
   std::map<int, std::string> pending_titles_;
   // The visits of the tabs' documents.
   CefRefPtr<TabVisits> visits_ = new TabVisits();
+  // The favicon address each tab's page announced last, by browser id.
+  std::map<int, std::string> favicon_urls_;
 
   // The popup announced by ExpectPopupTab(), until its view arrives.
   bool popup_expected_ = false;

@@ -79,8 +79,9 @@ std::string PennyloomTabStripHtml::BuildTabStateJSON() const {
     json += "{\"browserId\":" + std::to_string(tab->browser_id) +
             ",\"url\":\"" + EscapeForJS(tab->url) + "\",\"displayUrl\":\"" +
             EscapeForJS(UrlForDisplay(tab->url)) + "\",\"title\":\"" +
-            EscapeForJS(tab->title) +
-            "\",\"faviconUrl\":\"\",\"isPinned\":" + Bool(tab->is_pinned) +
+            EscapeForJS(tab->title) + "\",\"faviconUrl\":\"" +
+            EscapeForJS(tab->favicon_data_url) +
+            "\",\"isPinned\":" + Bool(tab->is_pinned) +
             ",\"isMuted\":" + Bool(tab->is_muted) +
             ",\"isLoading\":" + Bool(tab->is_loading) +
             ",\"loadingProgress\":" + Number(tab->loading_progress) +

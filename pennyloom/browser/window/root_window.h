@@ -96,6 +96,11 @@ class RootWindow
     virtual void OnRootWindowDestroyed(RootWindow* root_window) = 0;
     virtual void OnRootWindowActivated(RootWindow* root_window) = 0;
 
+    // Where |opening|, a window given no bounds, opens beside the windows
+    // already open; none when no other window is open. Main thread.
+    virtual std::optional<CefRect> GetNewWindowBounds(
+        const RootWindow* opening) = 0;
+
    protected:
     virtual ~Delegate() = default;
   };
@@ -177,6 +182,13 @@ class RootWindow
   }
 
   virtual cef_window_handle_t GetWindowHandle() const = 0;
+
+  // The window's own area on the screen in its normal state (top-left
+  // origin), or, before the window exists, where it will open; none when
+  // neither is known. Main thread.
+  virtual std::optional<CefRect> GetScreenBounds() const {
+    return std::nullopt;
+  }
 
   virtual bool WithWindowlessRendering() const = 0;
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <sstream>
 #include <utility>
+#include <vector>
 
 #include "include/base/cef_logging.h"
 #include "include/cef_browser.h"
@@ -13,6 +14,7 @@
 #include "pennyloom/browser/blocker/content_blocker_context_handler.h"
 #include "pennyloom/browser/client/default_client_handler.h"
 #include "pennyloom/browser/test_pages/test_runner.h"
+#include "pennyloom/browser/window/window_placement.h"
 #include "shared/browser/main_message_loop.h"
 #include "shared/common/client_switches.h"
 
@@ -357,6 +359,29 @@ void RootWindowManager::OnRootWindowActivated(RootWindow* root_window) {
     return;
   }
   active_root_window_ = root_window;
+}
+
+std::optional<CefRect> RootWindowManager::GetNewWindowBounds(
+    const RootWindow* opening) {
+  CHECK(CURRENTLY_ON_MAIN_THREAD());
+  if (!active_root_window_ || active_root_window_.get() == opening) {
+    return std::nullopt;
+  }
+  const std::optional<CefRect> active = active_root_window_->GetScreenBounds();
+  if (!active || active->IsEmpty()) {
+    return std::nullopt;
+  }
+  std::vector<CefRect> taken;
+  for (const auto& window : root_windows_) {
+    if (window.get() == opening) {
+      continue;
+    }
+    if (std::optional<CefRect> bounds = window->GetScreenBounds()) {
+      taken.push_back(*bounds);
+    }
+  }
+  return window_placement::Beside(*active, taken,
+                                  window_placement::WorkAreaFor(*active));
 }
 
 // static

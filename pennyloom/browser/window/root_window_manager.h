@@ -77,6 +77,7 @@ class RootWindowManager : public RootWindow::Delegate {
   void OnExit(RootWindow* root_window) override;
   void OnRootWindowDestroyed(RootWindow* root_window) override;
   void OnRootWindowActivated(RootWindow* root_window) override;
+  std::optional<CefRect> GetNewWindowBounds(const RootWindow* opening) override;
 
  private:
   // Corrects unsupported combinations, with a warning each.

@@ -200,6 +200,23 @@ cef_window_handle_t RootWindowViews::GetWindowHandle() const {
   return cef_window_handle_t();
 }
 
+std::optional<CefRect> RootWindowViews::GetScreenBounds() const {
+  REQUIRE_MAIN_THREAD();
+  CefRefPtr<CefWindow> window = window_ ? window_->GetWindow() : nullptr;
+  if (!window) {
+    return initial_bounds_.IsEmpty() ? std::nullopt
+                                     : std::optional<CefRect>(initial_bounds_);
+  }
+  // A maximised or full-screen window is placed by its normal bounds.
+  cef_show_state_t show_state;
+  std::optional<CefRect> bounds;
+  if (window_->SupportsWindowRestore() &&
+      window_->GetWindowRestorePreferences(show_state, bounds) && bounds) {
+    return bounds;
+  }
+  return window->GetBoundsInScreen();
+}
+
 void RootWindowViews::OnBrowserCreated(CefRefPtr<CefBrowser> browser) {
   REQUIRE_MAIN_THREAD();
   CHECK(!browser_);
@@ -504,6 +521,10 @@ void RootWindowViews::InitOnUIThread(
     if (prefs::LoadWindowRestorePreferences(initial_show_state_, bounds) &&
         bounds) {
       initial_bounds_ = *bounds;
+    }
+    // Beside the windows already open, not over the last one.
+    if (std::optional<CefRect> beside = delegate_->GetNewWindowBounds(this)) {
+      initial_bounds_ = *beside;
     }
   }
 

@@ -57,6 +57,7 @@ class RootWindowViews : public RootWindow,
   std::vector<CefRefPtr<CefBrowser>> GetBrowsersToAskBeforeClose() override;
   CefRefPtr<CefBrowser> GetActiveBrowser() const override;
   cef_window_handle_t GetWindowHandle() const override;
+  std::optional<CefRect> GetScreenBounds() const override;
   bool WithWindowlessRendering() const override { return false; }
 
   // ClientHandler::Delegate methods:
