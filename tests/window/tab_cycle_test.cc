@@ -1,0 +1,205 @@
+// A tab opened, loaded and closed leaves nothing behind: not in the window's
+// pages (the tab strip keeps one element per open tab, and the chrome pages
+// get a state only when it changed) and not in the browser process (the
+// closed tab's browser and its sidebar's are let go by everything that held
+// them).
+
+#include <chrono>
+#include <string>
+
+#include "gtest/gtest.h"
+#include "include/cef_browser.h"
+#include "pennyloom/browser/omnibar/pennyloom_omnibar_html.h"
+#include "pennyloom/browser/tabs/pennyloom_tab_manager.h"
+#include "pennyloom/browser/window/views_window.h"
+#include "window_test_util.h"
+
+namespace client::window_test {
+namespace {
+
+constexpr char kWebPage[] = "https://tests/other_tests";
+
+// Lets the engine run a while longer, for messages that must not come.
+void Settle() {
+  RunUntil([] { return false; }, std::chrono::milliseconds(700));
+}
+
+class TabCycleTest : public TabbedWindowTest {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(OpenTabbedWindow(nullptr, [this] {
+      return Ready(TabStripFrame()) && Ready(OmnibarFrame());
+    }));
+  }
+
+  bool Ready(CefRefPtr<CefFrame> frame) {
+    return frame && !frame->GetBrowser()->IsLoading() &&
+           frame->GetURL().ToString().starts_with("pennyloom://");
+  }
+
+  CefRefPtr<CefFrame> OmnibarFrame() {
+    CefRefPtr<PennyloomOmnibarHtml> omnibar = views_->GetOmnibarHtml();
+    CefRefPtr<CefBrowser> browser = omnibar ? omnibar->GetBrowser() : nullptr;
+    return browser ? browser->GetMainFrame() : nullptr;
+  }
+
+  // Counts, in |frame|'s page, the messages of |type| it receives from now
+  // on (in window.__messages).
+  void CountMessages(CefRefPtr<CefFrame> frame, const std::string& type) {
+    ASSERT_EQ(
+        "counting",
+        Evaluate(frame,
+                 "(function(){window.__messages=0;"
+                 "addEventListener('message',function(e){"
+                 "if(e.data&&e.data.type==='" +
+                     type + "')++window.__messages;});return 'counting';})()"));
+  }
+  std::string Messages(CefRefPtr<CefFrame> frame) {
+    return Evaluate(frame, "window.__messages");
+  }
+
+  // The tab strip's tab titles, joined by "|".
+  std::string StripTitles() {
+    return Evaluate(TabStripFrame(),
+                    "Array.from(document.querySelectorAll('.tab .title'))."
+                    "map(function(t){return t.textContent;}).join('|')");
+  }
+
+  // Opens a tab on |url|, makes it active and waits for its load.
+  int OpenTab(const std::string& url) {
+    const int index = tabs_->CreateTab(url, -1);
+    tabs_->ActivateTab(index);
+    return RunUntil([&] { return ActiveTabShows(url); }) ? index : -1;
+  }
+};
+
+// The strip fills the element it has for a tab with each of that tab's
+// states: a title, a load's steps make no new element, text or listener
+// (made anew for each state, they waited for a late garbage collection).
+TEST_F(TabCycleTest, TheTabStripFillsTheElementsItHas) {
+  CefRefPtr<CefFrame> strip = TabStripFrame();
+  const int tab = OpenTab(PageUrl("Cycling"));
+  ASSERT_GE(tab, 0);
+  ASSERT_TRUE(RunUntil([&] { return StripTitles().ends_with("|Cycling"); }))
+      << StripTitles();
+  ASSERT_EQ("ready",
+            Evaluate(strip,
+                     "(function(){window.__made=0;window.__element="
+                     "document.querySelectorAll('.tab')[1];"
+                     "['createElement','createElementNS','createTextNode',"
+                     "'cloneNode'].forEach(function(n){var f=document[n];"
+                     "document[n]=function(){++window.__made;"
+                     "return f.apply(document,arguments);};});"
+                     "return 'ready';})()"));
+  CefRefPtr<CefBrowser> browser = tabs_->GetActiveBrowser();
+  for (int i = 0; i < 4; ++i) {
+    const std::string title = "Step" + std::to_string(i);
+    browser->GetMainFrame()->ExecuteJavaScript(
+        "document.title='" + title + "';", "", 0);
+    EXPECT_TRUE(RunUntil([&] { return StripTitles().ends_with("|" + title); }))
+        << StripTitles();
+  }
+  browser->Reload();
+  EXPECT_TRUE(RunUntil([&] { return StripTitles().ends_with("|Cycling"); }))
+      << StripTitles();
+  EXPECT_EQ("0", Evaluate(strip, "window.__made"));
+  EXPECT_EQ("true", Evaluate(strip,
+                             "document.querySelectorAll('.tab')[1]==="
+                             "window.__element"));
+
+  // A closed tab's element goes with it.
+  tabs_->CloseTab(tab);
+  EXPECT_TRUE(RunUntil([&] {
+    return Evaluate(strip, "document.querySelectorAll('.tab').length") == "1";
+  }));
+  EXPECT_EQ("false", Evaluate(strip, "document.contains(window.__element)"));
+}
+
+// A state the page has already is not pushed again; a page that has just
+// loaded gets it all the same.
+TEST_F(TabCycleTest, AChromePageGetsAStateOnlyWhenItChanged) {
+  CefRefPtr<CefFrame> strip = TabStripFrame();
+  ASSERT_NO_FATAL_FAILURE(CountMessages(strip, "tabStateUpdate"));
+  for (int i = 0; i < 3; ++i) {
+    views_->SyncTabStripState();
+  }
+  Settle();
+  EXPECT_EQ("0", Messages(strip));
+  // Asked for by the page (a move onto itself), it comes.
+  EXPECT_EQ(R"({"success":true})",
+            AskAs(strip, R"({"action":"tabMove","fromIndex":0,"toIndex":0})"));
+  EXPECT_TRUE(RunUntil([&] { return Messages(strip) == "1"; }))
+      << Messages(strip);
+
+  CefRefPtr<PennyloomOmnibarHtml> omnibar = views_->GetOmnibarHtml();
+  CefRefPtr<CefFrame> omnibar_frame = OmnibarFrame();
+  ASSERT_NO_FATAL_FAILURE(CountMessages(omnibar_frame, "omnibarStateUpdate"));
+  for (int i = 0; i < 3; ++i) {
+    omnibar->SetLoading(false);
+    omnibar->SetNavigationState(false, false);
+  }
+  Settle();
+  EXPECT_EQ("0", Messages(omnibar_frame));
+  omnibar->SetAddress("https://example.com/kettle");
+  EXPECT_TRUE(RunUntil([&] { return Messages(omnibar_frame) == "1"; }))
+      << Messages(omnibar_frame);
+
+  // The omnibar's page loaded again shows the address it was given before.
+  const std::string kField = "document.getElementById('input').value";
+  EXPECT_TRUE(RunUntil([&] {
+    return Evaluate(omnibar_frame, kField) == "https://example.com/kettle";
+  }));
+  omnibar_frame->GetBrowser()->Reload();
+  EXPECT_TRUE(RunUntil([&] {
+    CefRefPtr<CefFrame> frame = OmnibarFrame();
+    return Ready(frame) &&
+           Evaluate(frame, kField) == "https://example.com/kettle";
+  })) << Evaluate(OmnibarFrame(), kField);
+}
+
+// Closed, a tab on a web page lets go of its browser and of its sidebar's:
+// once the engine has closed them nothing else holds them.
+TEST_F(TabCycleTest, AClosedTabLetsGoOfItsBrowsers) {
+  const int tab = OpenTab(kWebPage);
+  ASSERT_GE(tab, 0);
+  ASSERT_TRUE(RunUntil([&] {
+    CefRefPtr<CefBrowser> sidebar = SidebarBrowser(tab);
+    return sidebar && !sidebar->IsLoading() &&
+           sidebar->GetMainFrame()->GetURL().ToString().starts_with(
+               "pennyloom://");
+  }));
+  CefRefPtr<CefBrowser> browser = tabs_->GetActiveBrowser();
+  CefRefPtr<CefBrowser> sidebar = SidebarBrowser(tab);
+  const int browser_id = browser->GetIdentifier();
+  const int sidebar_id = sidebar->GetIdentifier();
+
+  tabs_->CloseTab(tab);
+  EXPECT_TRUE(RunUntil([&] {
+    return !CefBrowserHost::GetBrowserByIdentifier(browser_id) &&
+           !CefBrowserHost::GetBrowserByIdentifier(sidebar_id);
+  }));
+  EXPECT_EQ(1, tabs_->GetTabCount());
+  EXPECT_FALSE(views_->GetSidebarForTab(tab));
+  EXPECT_EQ(-1, views_->FindTabIndexBySidebarBrowserId(sidebar_id));
+  EXPECT_TRUE(RunUntil([&] {
+    return browser->HasOneRef() && sidebar->HasOneRef();
+  })) << "the closed tab's browser or its sidebar's is still held";
+}
+
+// A local file is no page of a site: its tab's sidebar gets no page (nor
+// renderer) for the web application, which has nothing to do with it.
+TEST_F(TabCycleTest, ALocalFileMakesNoSidebarPage) {
+  // A web page's hidden sidebar gets its page once the page has loaded.
+  const int web_tab = OpenTab(kWebPage);
+  ASSERT_GE(web_tab, 0);
+  EXPECT_TRUE(RunUntil([&] { return !!SidebarBrowser(web_tab); }));
+  // A local file's never does, however long it is shown.
+  const int file_tab = OpenTab(PageUrl("LocalFile"));
+  ASSERT_GE(file_tab, 0);
+  Settle();
+  ASSERT_TRUE(views_->GetSidebarForTab(file_tab));
+  EXPECT_FALSE(SidebarBrowser(file_tab));
+}
+
+}  // namespace
+}  // namespace client::window_test
