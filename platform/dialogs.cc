@@ -6,6 +6,8 @@
 #include <QMessageBox>
 #include <QWidget>
 
+#include "engine/qt/dialogs/window_attention.h"
+
 namespace platform {
 
 bool RunTextInputDialog(const std::string& title,
@@ -36,7 +38,7 @@ void ShowWindowMessage(cef_window_handle_t view,
       QString::fromStdString(text), QMessageBox::Ok, widget->window());
   message->setTextFormat(Qt::PlainText);
   message->setAttribute(Qt::WA_DeleteOnClose);
-  message->open();
+  cefqt::ShowWhenItsWindowIsActive(message);
 }
 
 void ShowAboutPanel() {

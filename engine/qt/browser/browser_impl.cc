@@ -1,12 +1,15 @@
 #include "browser/browser_impl.h"
 
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QTimer>
 #include <QWebEngineFullScreenRequest>
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
@@ -21,6 +24,7 @@
 #include <QWebEngineView>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "browser/bridge_messages.h"
 #include "browser/frame_impl.h"
@@ -34,6 +38,7 @@
 #include "browser/request_interceptor.h"
 #include "browser/scheme_impl.h"
 #include "browser/thread_util.h"
+#include "core/host_display.h"
 #include "dialogs/file_dialog.h"
 #include "find/find_in_page.h"
 #include "hang_monitor/hang_monitor.h"
@@ -69,6 +74,10 @@ int NextBrowserId() {
   std::lock_guard<std::mutex> guard(g_registry_lock);
   return g_next_browser_id++;
 }
+
+// How often an alert the page did not wait for checks that the documents
+// that could have asked it are still there.
+constexpr int kUnwaitedAlertCheckMs = 250;
 
 // The web engine's own text of the leave-page question.
 bool IsLeavePageQuestion(const QString& text) {
@@ -110,7 +119,7 @@ class BrowserPage : public QWebEnginePage {
   }
   bool javaScriptPrompt(const QUrl& origin,
                         const QString& text,
-                        const QString&,
+                        const QString& default_value,
                         QString* result) override {
     if (browser_ && browser_->TakeLeavePageMark(text))
       return false;
@@ -119,6 +128,12 @@ class BrowserPage : public QWebEnginePage {
         IsPageDialogProbe(browser_->GetIdentifier(), origin, text, &answer)) {
       *result = answer;
       return !answer.isEmpty();
+    }
+    PageDialogType type;
+    QString message;
+    if (browser_ && IsWaitedPageDialog(text, &type, &message)) {
+      return browser_->RunWaitedPageDialog(type, origin, message, default_value,
+                                           result);
     }
     return false;
   }
@@ -708,15 +723,14 @@ void BrowserImpl::ConnectPage() {
                      if (handler)
                        handler->OnTitleChange(this, title.toStdString());
                    });
-  QObject::connect(page, &QWebEnginePage::iconUrlChanged, page,
-                   [this](const QUrl& url) {
-                     CefRefPtr<CefDisplayHandler> handler =
-                         client_ ? client_->GetDisplayHandler() : nullptr;
-                     if (!handler || url.isEmpty())
-                       return;
-                     handler->OnFaviconURLChange(
-                         this, {CefString(url.toString().toStdString())});
-                   });
+  QObject::connect(
+      page, &QWebEnginePage::iconUrlChanged, page, [this](const QUrl& url) {
+        CefRefPtr<CefDisplayHandler> handler =
+            client_ ? client_->GetDisplayHandler() : nullptr;
+        if (!handler || url.isEmpty())
+          return;
+        handler->OnFaviconURLChange(this, {CefString(UrlForEmbedder(url))});
+      });
   QObject::connect(page, &QWebEnginePage::loadProgress, page,
                    [this](int progress) {
                      CefRefPtr<CefDisplayHandler> handler =
@@ -1026,6 +1040,38 @@ void BrowserImpl::OnPageDialogRequested(PageDialogType type,
   }
 }
 
+bool BrowserImpl::RunWaitedPageDialog(PageDialogType type,
+                                      const QUrl& origin,
+                                      const QString& text,
+                                      const QString& default_value,
+                                      QString* user_input) {
+  CEF_REQUIRE_UI_THREAD();
+  if (page_dialog_ || destroyed_ || do_close_ran_)
+    return false;
+  // The page may close while the dialog is up.
+  CefRefPtr<BrowserImpl> keep_alive(this);
+  // Shared with the dialog's answer, which may come after this returns
+  // should the loop end first (the application quitting).
+  struct Answer {
+    bool given = false;
+    bool accepted = false;
+    QString user_input;
+    QEventLoop loop;
+  };
+  auto answer = std::make_shared<Answer>();
+  OpenOwnPageDialog(type, origin, text, default_value,
+                    [answer](bool accepted, const QString& input) {
+                      answer->given = true;
+                      answer->accepted = accepted;
+                      answer->user_input = input;
+                      answer->loop.quit();
+                    });
+  if (!answer->given)
+    answer->loop.exec(QEventLoop::DialogExec);
+  *user_input = answer->user_input;
+  return answer->given && answer->accepted;
+}
+
 void BrowserImpl::OnUnscriptedAlert(const QUrl& origin, const QString& text) {
   CEF_REQUIRE_UI_THREAD();
   // The page goes on at once; one such alert at a time, so a loop of them
@@ -1035,6 +1081,37 @@ void BrowserImpl::OnUnscriptedAlert(const QUrl& origin, const QString& text) {
   OpenOwnPageDialog(PageDialogType::kAlert, origin, text, QString(),
                     [](bool, const QString&) {});
   page_dialog_is_unwaited_ = true;
+  WatchUnwaitedAlert();
+}
+
+void BrowserImpl::WatchUnwaitedAlert() {
+  // Nothing tells which frame asked, nor when it goes: the page's top frame
+  // notes every frame and document it has now, and the alert goes once one
+  // of them went (its frame removed or navigated, the popup it came from
+  // moved on). The first check is sent while the asking frame still waits
+  // for this call to return, ahead of anything the page does next.
+  static int last_alert_id = 0;
+  const int alert_id = ++last_alert_id;
+  const qint64 asked_at = QDateTime::currentMSecsSinceEpoch();
+  QPointer<QDialog> alert = page_dialog_;
+  if (!alert || !page_)
+    return;
+  CefRefPtr<BrowserImpl> self(this);
+  auto check = [self, alert, alert_id, asked_at](bool first) {
+    if (!alert || !self->page_)
+      return;
+    self->page_->runJavaScript(
+        UnwaitedAlertCheck(alert_id, asked_at, first),
+        QWebEngineScript::ApplicationWorld, [alert](const QVariant& answer) {
+          if (alert && answer.toString() == QLatin1String("gone"))
+            alert->reject();
+        });
+  };
+  check(/*first=*/true);
+  auto* timer = new QTimer(alert);
+  QObject::connect(timer, &QTimer::timeout, alert,
+                   [check]() { check(/*first=*/false); });
+  timer->start(kUnwaitedAlertCheckMs);
 }
 
 void BrowserImpl::OpenOwnPageDialog(PageDialogType type,
@@ -1237,7 +1314,7 @@ bool BrowserImpl::OnNavigationRequest(const QUrl& url,
   if (!IsWebScheme(scheme) &&
       !QWebEngineUrlScheme::schemeByName(scheme.toUtf8()).name().size()) {
     CefRefPtr<RequestImpl> request = new RequestImpl();
-    request->SetURL(url.toString().toStdString());
+    request->SetURL(UrlForEmbedder(url));
     request->SetReadOnly(true);
     CefRefPtr<CefClient> client = client_;
     CefRefPtr<CefFrame> frame = main_frame_.get();
@@ -1264,26 +1341,26 @@ bool BrowserImpl::OnNavigationRequest(const QUrl& url,
     return false;
   }
 
-  if (is_main_frame)
-    last_transition_ = TransitionFor(type);
   CefRefPtr<CefRequestHandler> handler =
       client_ ? client_->GetRequestHandler() : nullptr;
   if (!handler) {
-    if (is_main_frame)
-      ApplyWindowOpening(url.toString().toStdString());
+    if (is_main_frame) {
+      ExpectNewDocument(url, TransitionFor(type));
+      ApplyWindowOpening(UrlForEmbedder(url));
+    }
     return true;
   }
   CefRefPtr<RequestImpl> request = new RequestImpl();
-  request->SetURL(url.toString().toStdString());
+  request->SetURL(UrlForEmbedder(url));
   request->SetMethod(
       type == QWebEnginePage::NavigationTypeFormSubmitted ? "POST" : "GET");
   request->SetResourceType(is_main_frame ? RT_MAIN_FRAME : RT_SUB_FRAME);
   request->SetTransitionType(TransitionFor(type));
   request->SetReadOnly(true);
   CefRefPtr<CefFrame> frame =
-      is_main_frame ? CefRefPtr<CefFrame>(main_frame_.get())
-                    : CefRefPtr<CefFrame>(new FrameImpl(
-                          this, "", url.toString().toStdString()));
+      is_main_frame
+          ? CefRefPtr<CefFrame>(main_frame_.get())
+          : CefRefPtr<CefFrame>(new FrameImpl(this, "", UrlForEmbedder(url)));
   const bool user_gesture = type == QWebEnginePage::NavigationTypeLinkClicked ||
                             type == QWebEnginePage::NavigationTypeFormSubmitted;
   const bool is_redirect = type == QWebEnginePage::NavigationTypeRedirect;
@@ -1291,21 +1368,69 @@ bool BrowserImpl::OnNavigationRequest(const QUrl& url,
                               is_redirect)) {
     return false;
   }
-  // The next document's pop-up rule reaches the renderer before it runs.
-  if (is_main_frame && !destroyed_)
-    ApplyWindowOpening(url.toString().toStdString());
+  if (is_main_frame && !destroyed_) {
+    ExpectNewDocument(url, TransitionFor(type));
+    // The next document's pop-up rule reaches the renderer before it runs.
+    ApplyWindowOpening(UrlForEmbedder(url));
+  }
   return true;
 }
 
+void BrowserImpl::ExpectNewDocument(const QUrl& url,
+                                    cef_transition_type_t transition) {
+  constexpr size_t kMaxExpectedDocuments = 16;
+  if (!expected_documents_.empty() && expected_documents_.back().url == url)
+    return;
+  if (expected_documents_.size() == kMaxExpectedDocuments)
+    expected_documents_.pop_front();
+  expected_documents_.push_back({url, transition});
+}
+
+bool BrowserImpl::TakeNewDocument(const QUrl& url) {
+  for (auto it = expected_documents_.rbegin(); it != expected_documents_.rend();
+       ++it) {
+    if (it->url != url)
+      continue;
+    last_transition_ = it->transition;
+    // A frame commits one navigation; those that began before it are gone.
+    expected_documents_.erase(expected_documents_.begin(), it.base());
+    return true;
+  }
+  return false;
+}
+
+void BrowserImpl::NotifyLoadStartOfSameAddress() {
+  // A reload, or a link to the page itself, makes a new document without
+  // changing the address: it is known to have committed once it loaded.
+  if (page_ && TakeNewDocument(page_->url()))
+    NotifyLoadStart();
+}
+
+void BrowserImpl::NotifyLoadStart() {
+  if (destroyed_ || !created_notified_)
+    return;
+  CefRefPtr<CefLoadHandler> handler =
+      client_ ? client_->GetLoadHandler() : nullptr;
+  if (handler)
+    handler->OnLoadStart(this, main_frame_.get(), last_transition_);
+}
+
 void BrowserImpl::OnUrlChanged(const QUrl& url) {
+  CefRefPtr<BrowserImpl> keep_alive(this);
+  const bool new_document = TakeNewDocument(url);
   {
     std::lock_guard<std::mutex> guard(lock_);
-    url_ = url.toString().toStdString();
+    url_ = UrlForEmbedder(url);
     has_document_ = true;
   }
   ApplyWindowOpening(url_);
+  // As in CEF, the load start of a new document comes before its address;
+  // a same-document navigation changes the address only.
+  if (new_document)
+    NotifyLoadStart();
   CefRefPtr<CefDisplayHandler> handler =
-      client_ && created_notified_ ? client_->GetDisplayHandler() : nullptr;
+      client_ && created_notified_ && !destroyed_ ? client_->GetDisplayHandler()
+                                                  : nullptr;
   if (handler)
     handler->OnAddressChange(this, main_frame_.get(), url_);
 }
@@ -1378,19 +1503,21 @@ void BrowserImpl::OnLoadingChanged(const QWebEngineLoadingInfo& info) {
       // the document it came from, not to stay over the next one.
       if (page_dialog_ && page_dialog_is_unwaited_)
         page_dialog_->reject();
+      // Loads that pass no navigation request (about:blank) start here.
+      ExpectNewDocument(info.url(), TT_EXPLICIT);
       NotifyLoadingState();
-      if (handler)
-        handler->OnLoadStart(this, main_frame_.get(), last_transition_);
       return;
     }
     case QWebEngineLoadingInfo::LoadSucceededStatus:
       TraceLoad(info, "load finished");
       document_from_post_ = main_frame_request_post_;
+      NotifyLoadStartOfSameAddress();
       if (handler)
         handler->OnLoadEnd(this, main_frame_.get(), 200);
       break;
     case QWebEngineLoadingInfo::LoadFailedStatus:
       document_from_post_ = main_frame_request_post_;
+      NotifyLoadStartOfSameAddress();
       if (handler) {
         if (info.errorDomain() == QWebEngineLoadingInfo::HttpErrorDomain) {
           handler->OnLoadEnd(this, main_frame_.get(), info.errorCode());
@@ -1400,18 +1527,16 @@ void BrowserImpl::OnLoadingChanged(const QWebEngineLoadingInfo& info) {
             code = -code;
           if (code == 0)
             code = ERR_FAILED;
-          handler->OnLoadError(this, main_frame_.get(),
-                               static_cast<cef_errorcode_t>(code),
-                               info.errorString().toStdString(),
-                               info.url().toString().toStdString());
+          handler->OnLoadError(
+              this, main_frame_.get(), static_cast<cef_errorcode_t>(code),
+              info.errorString().toStdString(), UrlForEmbedder(info.url()));
         }
       }
       break;
     case QWebEngineLoadingInfo::LoadStoppedStatus:
       if (handler) {
         handler->OnLoadError(this, main_frame_.get(), ERR_ABORTED,
-                             "net::ERR_ABORTED",
-                             info.url().toString().toStdString());
+                             "net::ERR_ABORTED", UrlForEmbedder(info.url()));
       }
       break;
   }
@@ -1452,7 +1577,7 @@ void BrowserImpl::OnNewWindowRequested(QWebEngineNewWindowRequest& request) {
   if (destroyed_)
     return;
   CefRefPtr<BrowserImpl> keep_alive(this);
-  std::string target_url = request.requestedUrl().toString().toStdString();
+  std::string target_url = UrlForEmbedder(request.requestedUrl());
   // The web engine names a window opened on no address (window.open() or
   // window.open('')), or on one the page may not open, by its blocked page;
   // the window opens blank, which the client knows as an empty target.

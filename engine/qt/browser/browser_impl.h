@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QString>
 #include <atomic>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -113,6 +114,15 @@ class BrowserImpl : public CefBrowser, public PageBridge::Delegate {
                              const QString& text,
                              const QString& default_value,
                              QPointer<QWebEngineUrlRequestJob> job);
+  // A dialog of a page that may not make synchronous requests, asked
+  // through the engine's own prompt: answered, holding the web engine, once
+  // the user has answered it (or it went with its page). Whether the user
+  // accepted it, with the prompt's text in |user_input|.
+  bool RunWaitedPageDialog(PageDialogType type,
+                           const QUrl& origin,
+                           const QString& text,
+                           const QString& default_value,
+                           QString* user_input);
   // An alert from a frame the page's dialog script does not reach: shown
   // without waiting for it to close.
   void OnUnscriptedAlert(const QUrl& origin, const QString& text);
@@ -205,6 +215,17 @@ class BrowserImpl : public CefBrowser, public PageBridge::Delegate {
   // again before the next document is made.
   void RenewUserScripts();
   void OnUrlChanged(const QUrl& url);
+  // A main-frame navigation to a new document at |url| is under way.
+  void ExpectNewDocument(const QUrl& url, cef_transition_type_t transition);
+  // Whether the main frame's address change to |url| is the commit of a new
+  // document (rather than the document changing its own address); if so,
+  // forgets that navigation and those expected before it, and takes its
+  // transition as the document's.
+  bool TakeNewDocument(const QUrl& url);
+  // Tells the client that a new document committed in the main frame.
+  void NotifyLoadStart();
+  // At a load's end: the load start of a new document at the address shown.
+  void NotifyLoadStartOfSameAddress();
   // Reloads with |action|; a document made from form data is reloaded only
   // once the user agrees to send the data again.
   void ReloadPage(QWebEnginePage::WebAction action);
@@ -253,6 +274,9 @@ class BrowserImpl : public CefBrowser, public PageBridge::Delegate {
   void OnNavigationLeaveAnswered(bool leave);
   void OnCloseAllowed();
   void FinishClose();
+  // Closes the unwaited alert just opened once a document that could have
+  // asked it goes.
+  void WatchUnwaitedAlert();
   // Opens the page's one dialog; |done| runs once it has closed.
   void OpenOwnPageDialog(PageDialogType type,
                          const QUrl& origin,
@@ -300,7 +324,21 @@ class BrowserImpl : public CefBrowser, public PageBridge::Delegate {
   std::optional<PopupPlan> prepared_popup_;
   // The developer tools' own browser, while open.
   CefRefPtr<BrowserImpl> devtools_;
+  // How the current document was reached.
   cef_transition_type_t last_transition_ = TT_EXPLICIT;
+  // Main-frame navigations to a new document that were let through and have
+  // not committed, oldest first. Qt reports every address change of the main
+  // frame alike, and no load start for a navigation that begins while
+  // another one loads; a document's own changes (history.pushState,
+  // fragments) never pass acceptNavigationRequest nor start a load. So an
+  // address change to one of these is a new document, any other one is
+  // same-document. Bounded: navigations that never commit (a download, a
+  // 204 answer, one replaced by the next) leave entries behind.
+  struct ExpectedDocument {
+    QUrl url;
+    cef_transition_type_t transition;
+  };
+  std::deque<ExpectedDocument> expected_documents_;
 
   // Close state (UI thread).
   bool close_requested_ = false;

@@ -223,8 +223,19 @@ void BrowserViewImpl::ReleaseBrowser(bool notify_delegate) {
 void BrowserViewImpl::RequestFocus() {
   CEF_REQUIRE_UI_THREAD();
   RequestViewFocus(this);
-  if (web_view_ && ViewHasFocus(this))
+  if (!web_view_)
+    return;
+  if (ViewHasFocus(this)) {
     HoldKeysUntilPageFocused(web_view_);
+    return;
+  }
+  // The view's window is on its way to the front (a window just opened, or
+  // one brought back after a dialog): until the desktop has made it the
+  // active window, the keys typed for it reach the window that had the
+  // focus.
+  WindowImpl* window = GetWindowImpl();
+  if (window && window->ActivationPending())
+    HoldAllKeysUntilPageFocused(web_view_);
 }
 
 QWidget* BrowserViewImpl::FocusWidget() {

@@ -6,7 +6,9 @@
 #include <QPoint>
 #include <QPointer>
 
+#include <chrono>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "include/views/cef_window.h"
@@ -137,6 +139,11 @@ class WindowImpl final : public PanelImplT<CefWindow> {
   void OnBoundsChanged();
   void OnStateChanged();
   void OnActivationChanged();
+  // The window was shown or activated and the desktop has not made it the
+  // active window yet (a window manager does so later; one that refuses
+  // leaves it inactive, and after a while it is no longer taken to be on
+  // its way).
+  bool ActivationPending() const;
   // The desktop's theme changed: the delegate re-colours, then every view.
   void OnSystemThemeChanged();
   void OnOverlayDestroyed(OverlayControllerImpl* overlay);
@@ -154,6 +161,10 @@ class WindowImpl final : public PanelImplT<CefWindow> {
   }
 
  private:
+  // The window's own widget at the screen point |global|, if any.
+  QWidget* WidgetAt(const QPoint& global) const;
+  // Show() or Activate() asked the desktop to make the window active.
+  void NoteActivationAsked();
   explicit WindowImpl(CefRefPtr<CefWindowDelegate> delegate);
   void Initialize();
   bool TryClose();
@@ -204,6 +215,8 @@ class WindowImpl final : public PanelImplT<CefWindow> {
   // Leaving full screen returns to the maximised state it was entered from.
   bool maximized_before_fullscreen_ = false;
   bool active_ = false;
+  // When Show() or Activate() last asked for the window to become active.
+  std::optional<std::chrono::steady_clock::time_point> activation_asked_;
   bool resize_cursor_set_ = false;
   CefRect last_reported_bounds_;
   CefRefPtr<CefImage> window_icon_;

@@ -110,9 +110,9 @@ scoped_refptr<RootWindow> RootWindowManager::CreateRootWindow(
   if (!root_window) {
     return nullptr;
   }
-  root_window->Init(this, std::move(config), settings);
-
+  // Known before Init(): a window the user opened is made within it.
   OnRootWindowCreated(root_window);
+  root_window->Init(this, std::move(config), settings);
   return root_window;
 }
 
@@ -498,6 +498,7 @@ void OpenWindowWithControls(CefRefPtr<CefRequestContext> request_context) {
   config->with_controls = true;
   config->with_osr = false;
   config->request_context = request_context;
+  config->opened_by_user = true;
   MainContext::Get()->GetRootWindowManager()->CreateRootWindow(
       std::move(config));
 }
