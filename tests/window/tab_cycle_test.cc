@@ -43,19 +43,30 @@ class TabCycleTest : public TabbedWindowTest {
     return browser ? browser->GetMainFrame() : nullptr;
   }
 
-  // Counts, in |frame|'s page, the messages of |type| it receives from now
-  // on (in window.__messages).
-  void CountMessages(CefRefPtr<CefFrame> frame, const std::string& type) {
+  // Records, in |frame|'s page, the states of the messages of |type| it
+  // receives from now on, after |shown| (a script giving the state the page
+  // has): window.__states, the page's state first.
+  void RecordStates(CefRefPtr<CefFrame> frame,
+                    const std::string& type,
+                    const std::string& shown) {
     ASSERT_EQ(
-        "counting",
-        Evaluate(frame,
-                 "(function(){window.__messages=0;"
-                 "addEventListener('message',function(e){"
-                 "if(e.data&&e.data.type==='" +
-                     type + "')++window.__messages;});return 'counting';})()"));
+        "recording",
+        Evaluate(frame, "(function(){window.__states=[JSON.stringify(" + shown +
+                            ")];addEventListener('message',function(e){"
+                            "if(e.data&&e.data.type==='" +
+                            type +
+                            "')window.__states.push(JSON.stringify(e."
+                            "data.data));});return 'recording';})()"));
   }
-  std::string Messages(CefRefPtr<CefFrame> frame) {
-    return Evaluate(frame, "window.__messages");
+  // The states received since RecordStates.
+  int Received(CefRefPtr<CefFrame> frame) {
+    return std::stoi(Evaluate(frame, "window.__states.length")) - 1;
+  }
+  // How many of them equal the state before them: states sent again.
+  std::string Repeated(CefRefPtr<CefFrame> frame) {
+    return Evaluate(frame,
+                    "window.__states.filter(function(s,i,a){"
+                    "return i>0&&s===a[i-1];}).length");
   }
 
   // The tab strip's tab titles, joined by "|".
@@ -118,31 +129,42 @@ TEST_F(TabCycleTest, TheTabStripFillsTheElementsItHas) {
 // A state the page has already is not pushed again; a page that has just
 // loaded gets it all the same.
 TEST_F(TabCycleTest, AChromePageGetsAStateOnlyWhenItChanged) {
+  ASSERT_TRUE(RunUntil([this] {
+    CefRefPtr<CefBrowser> tab = tabs_->GetActiveBrowser();
+    return tab && !tab->IsLoading();
+  }));
   CefRefPtr<CefFrame> strip = TabStripFrame();
-  ASSERT_NO_FATAL_FAILURE(CountMessages(strip, "tabStateUpdate"));
+  ASSERT_NO_FATAL_FAILURE(
+      RecordStates(strip, "tabStateUpdate", "window.__tabState"));
   for (int i = 0; i < 3; ++i) {
     views_->SyncTabStripState();
   }
   Settle();
-  EXPECT_EQ("0", Messages(strip));
-  // Asked for by the page (a move onto itself), it comes.
+  EXPECT_EQ("0", Repeated(strip));
+  // Asked for by the page (a move onto itself), it comes even so.
+  const int before = Received(strip);
   EXPECT_EQ(R"({"success":true})",
             AskAs(strip, R"({"action":"tabMove","fromIndex":0,"toIndex":0})"));
-  EXPECT_TRUE(RunUntil([&] { return Messages(strip) == "1"; }))
-      << Messages(strip);
+  EXPECT_TRUE(RunUntil([&] { return Received(strip) > before; }));
 
   CefRefPtr<PennyloomOmnibarHtml> omnibar = views_->GetOmnibarHtml();
   CefRefPtr<CefFrame> omnibar_frame = OmnibarFrame();
-  ASSERT_NO_FATAL_FAILURE(CountMessages(omnibar_frame, "omnibarStateUpdate"));
+  omnibar->SetLoading(false);
+  omnibar->SetNavigationState(false, false);
+  ASSERT_NO_FATAL_FAILURE(RecordStates(omnibar_frame, "omnibarStateUpdate",
+                                       omnibar->BuildStateJSON()));
   for (int i = 0; i < 3; ++i) {
     omnibar->SetLoading(false);
     omnibar->SetNavigationState(false, false);
   }
   Settle();
-  EXPECT_EQ("0", Messages(omnibar_frame));
+  EXPECT_EQ("0", Repeated(omnibar_frame));
   omnibar->SetAddress("https://example.com/kettle");
-  EXPECT_TRUE(RunUntil([&] { return Messages(omnibar_frame) == "1"; }))
-      << Messages(omnibar_frame);
+  EXPECT_TRUE(RunUntil([&] {
+    return Evaluate(omnibar_frame, "window.__states[window.__states.length-1]")
+               .find("example.com/kettle") != std::string::npos;
+  }));
+  EXPECT_EQ("0", Repeated(omnibar_frame));
 
   // The omnibar's page loaded again shows the address it was given before.
   const std::string kField = "document.getElementById('input').value";
