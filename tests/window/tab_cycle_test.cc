@@ -208,20 +208,5 @@ TEST_F(TabCycleTest, AClosedTabLetsGoOfItsBrowsers) {
   })) << "the closed tab's browser or its sidebar's is still held";
 }
 
-// A local file is no page of a site: its tab's sidebar gets no page (nor
-// renderer) for the web application, which has nothing to do with it.
-TEST_F(TabCycleTest, ALocalFileMakesNoSidebarPage) {
-  // A web page's hidden sidebar gets its page once the page has loaded.
-  const int web_tab = OpenTab(kWebPage);
-  ASSERT_GE(web_tab, 0);
-  EXPECT_TRUE(RunUntil([&] { return !!SidebarBrowser(web_tab); }));
-  // A local file's never does, however long it is shown.
-  const int file_tab = OpenTab(PageUrl("LocalFile"));
-  ASSERT_GE(file_tab, 0);
-  Settle();
-  ASSERT_TRUE(views_->GetSidebarForTab(file_tab));
-  EXPECT_FALSE(SidebarBrowser(file_tab));
-}
-
 }  // namespace
 }  // namespace client::window_test

@@ -1,7 +1,5 @@
 #include "pennyloom/browser/window/views_window_util.h"
 
-#include "shared/common/string_util.h"
-
 namespace client::views_window_util {
 
 bool IsInternalAddress(const std::string& url) {
@@ -16,14 +14,10 @@ bool ShowsLoadedWebPage(const TabState* state) {
   CefRefPtr<CefBrowser> browser = state && state->browser_view
                                       ? state->browser_view->GetBrowser()
                                       : nullptr;
-  if (!browser || !browser->HasDocument() || state->is_loading) {
-    return false;
-  }
-  // Only a site's pages: the web application has nothing to do with a
-  // local file, "about:", "data:" or the browser's own pages.
-  const std::string scheme =
-      AsciiStrToLower(state->url.substr(0, state->url.find(':')));
-  return scheme == "http" || scheme == "https";
+  return browser && browser->HasDocument() && !state->is_loading &&
+         !state->url.empty() && !state->url.starts_with("about:") &&
+         !state->url.starts_with("pennyloom-colossix://") &&
+         !IsInternalAddress(state->url);
 }
 
 int KeyAfterMove(int key, int from, int to) {

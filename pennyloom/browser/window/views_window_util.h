@@ -16,10 +16,8 @@ inline constexpr char kInternalScheme[] = "pennyloom://";
 // The product's own pages: the start page, search, the web application.
 bool IsInternalAddress(const std::string& url);
 
-// A tab whose page of a site (http or https) has loaded: its sidebar's web
-// application has to see it (to mark a product page, offer the watch
-// button, start a price search). Local files and the browser's own pages
-// make no sidebar page.
+// A tab whose web page has loaded: its sidebar's web application has to see
+// it (to mark a product page, offer the watch button, start a price search).
 bool ShowsLoadedWebPage(const TabState* state);
 
 // The per-tab maps are keyed by tab index: they follow every change of the
