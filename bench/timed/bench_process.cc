@@ -75,13 +75,36 @@ int64_t PrivateKb(pid_t pid) {
   return total;
 }
 
-// The zygote names its children by rewriting their command line in place,
-// so the switch may sit inside one long argument.
-bool IsRenderer(pid_t pid) {
+std::string CommandLine(pid_t pid) {
   std::ifstream file("/proc/" + std::to_string(pid) + "/cmdline");
-  const std::string command_line((std::istreambuf_iterator<char>(file)),
-                                 std::istreambuf_iterator<char>());
-  return command_line.find("--type=renderer") != std::string::npos;
+  return std::string((std::istreambuf_iterator<char>(file)),
+                     std::istreambuf_iterator<char>());
+}
+
+pid_t ParentPid(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const size_t close = line.rfind(')');
+  if (close == std::string::npos)
+    return 0;
+  std::istringstream rest(line.substr(close + 2));
+  char state;
+  pid_t parent = 0;
+  rest >> state >> parent;
+  return parent;
+}
+
+// The zygote names its children by rewriting their command line in place,
+// so the switch may sit inside one long argument; where it does not (the
+// bare program's), a renderer is the zygote's child that keeps the
+// zygote's command line.
+bool IsRenderer(pid_t pid) {
+  const std::string command_line = CommandLine(pid);
+  if (command_line.find("--type=renderer") != std::string::npos)
+    return true;
+  return command_line.find("--type=zygote") != std::string::npos &&
+         CommandLine(ParentPid(pid)).find("--type=zygote") != std::string::npos;
 }
 
 }  // namespace
@@ -263,6 +286,7 @@ TreeActivity ReadTreeActivity(pid_t pid) {
         continue;
       const std::string task = tasks_dir + "/" + entry->d_name;
       ThreadActivity& thread = activity[tid];
+      thread.process = member;
       // schedstat: nanoseconds on a CPU, nanoseconds waiting, time slices.
       std::ifstream schedstat(task + "/schedstat");
       int64_t run_ns = 0;
@@ -291,6 +315,86 @@ ThreadActivity ActivityBetween(const TreeActivity& before,
     total.wakeups += now.wakeups - then.wakeups;
   }
   return total;
+}
+
+std::map<pid_t, ThreadActivity> ActivityByProcess(const TreeActivity& before,
+                                                  const TreeActivity& after) {
+  std::map<pid_t, ThreadActivity> processes;
+  for (const auto& [tid, now] : after) {
+    const auto earlier = before.find(tid);
+    const ThreadActivity then =
+        earlier == before.end() ? ThreadActivity() : earlier->second;
+    ThreadActivity& process = processes[now.process];
+    process.process = now.process;
+    process.cpu_seconds += now.cpu_seconds - then.cpu_seconds;
+    process.wakeups += now.wakeups - then.wakeups;
+  }
+  return processes;
+}
+
+namespace {
+
+// The role of the page at |url| in the window.
+std::string PageRole(const std::string& url) {
+  if (url.rfind("pennyloom://tabs/", 0) == 0)
+    return "tab strip";
+  if (url.rfind("pennyloom://omnibar-dropdown/", 0) == 0)
+    return "dropdown";
+  if (url.rfind("pennyloom://omnibar/", 0) == 0)
+    return "omnibar";
+  if (url.rfind("pennyloom://app/startpage", 0) == 0)
+    return "start page";
+  if (url.rfind("pennyloom://app/", 0) == 0)
+    return "sidebar";
+  return "tab";
+}
+
+}  // namespace
+
+std::map<pid_t, std::string> RendererRoles(const std::filesystem::path& log) {
+  std::map<pid_t, std::string> roles;
+  std::istringstream lines(ReadTextFile(log));
+  std::string line;
+  int first_tab = -1;
+  // Lines "startup-trace <ms> ms  browser <id>: load <what> <url>, renderer
+  // <pid>"; the pid is 0 until the renderer has started.
+  while (std::getline(lines, line)) {
+    const size_t browser_at = line.find("  browser ");
+    const size_t load_at = line.find(": load ");
+    const size_t renderer_at = line.rfind(", renderer ");
+    if (line.rfind("startup-trace", 0) != 0 ||
+        browser_at == std::string::npos || load_at == std::string::npos ||
+        renderer_at == std::string::npos) {
+      continue;
+    }
+    const int browser = std::atoi(line.c_str() + browser_at + 10);
+    const pid_t pid = std::atoi(line.c_str() + renderer_at + 11);
+    const size_t url_at = line.find(' ', load_at + 7) + 1;
+    std::string role = PageRole(line.substr(url_at, renderer_at - url_at));
+    if (role == "tab" && (first_tab < 0 || first_tab == browser)) {
+      first_tab = browser;
+      role = "first tab";
+    }
+    if (pid <= 0)
+      continue;
+    std::string& roles_of = roles[pid];
+    if (roles_of.empty())
+      roles_of = role;
+    else if (("+" + roles_of + "+").find("+" + role + "+") == std::string::npos)
+      roles_of += "+" + role;
+  }
+  return roles;
+}
+
+std::string ProcessRole(pid_t process,
+                        pid_t main,
+                        const std::map<pid_t, std::string>& roles) {
+  if (process == main)
+    return "main process";
+  const auto role = roles.find(process);
+  if (role != roles.end())
+    return role->second;
+  return IsRenderer(process) ? "renderer" : "other";
 }
 
 std::map<pid_t, int64_t> RendererPrivateKb(pid_t pid) {

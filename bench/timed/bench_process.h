@@ -80,6 +80,7 @@ int64_t TreePssKb(pid_t pid);
 struct ThreadActivity {
   double cpu_seconds = 0;
   int64_t wakeups = 0;
+  pid_t process = 0;  // the process the thread belongs to
 };
 // Every thread of |pid| and its descendants, by thread id.
 using TreeActivity = std::map<pid_t, ThreadActivity>;
@@ -88,12 +89,27 @@ TreeActivity ReadTreeActivity(pid_t pid);
 // between counts from nothing; one that ended in between is not counted.
 ThreadActivity ActivityBetween(const TreeActivity& before,
                                const TreeActivity& after);
+// The same, summed per process, by pid.
+std::map<pid_t, ThreadActivity> ActivityByProcess(const TreeActivity& before,
+                                                  const TreeActivity& after);
 // The number of processes in the tree of |pid|, itself included.
 int TreeProcessCount(pid_t pid);
 // The memory (kB) only each web renderer in the tree of |pid| holds (its
 // private pages: unlike PSS, not moved by how many other processes map the
 // same libraries), by pid.
 std::map<pid_t, int64_t> RendererPrivateKb(pid_t pid);
+
+// What each renderer of a browser started with --startup-timeline holds,
+// read from its log |log|, by pid: "first tab", "tab", "tab strip",
+// "omnibar", "dropdown", "sidebar" or "start page" (roles joined by "+"
+// when a renderer holds several pages).
+std::map<pid_t, std::string> RendererRoles(const std::filesystem::path& log);
+// The role of |process| in the tree of the program |main|: "main process",
+// its role in |roles|, "renderer" for another renderer, else "other" (the
+// zygote, the GPU and utility processes).
+std::string ProcessRole(pid_t process,
+                        pid_t main,
+                        const std::map<pid_t, std::string>& roles);
 
 // Samples TreePssKb(pid) every |interval| on a thread of its own until
 // destroyed; peak_kb() is the highest sum seen.

@@ -10,8 +10,10 @@
 //   is taken, and again after --cycles more; printed is the growth per
 //   cycle. Runs of the two programs alternate; medians are printed. For
 //   the browser, the private memory of each renderer that lives through
-//   the cycles is printed too, in start order (the first tab, the tab
-//   strip, the omnibar, the first tab's sidebar, the omnibar's dropdown).
+//   the cycles is printed too, by its role in the window (the first tab,
+//   the tab strip, the omnibar, ...; read from the browser's start-up
+//   trace), beside the bare program's lasting renderer. The page is served
+//   over HTTP, as a site's page (a local file gets no sidebar).
 // - Churn (--churn-minutes=M): the two programs side by side on a page that
 //   rebuilds 300 elements every 100 ms and adds and removes an iframe every
 //   100 ms; the PSS of each tree and each main process is sampled every
@@ -33,6 +35,7 @@
 #include <vector>
 
 #include "timed/bench_process.h"
+#include "timed/page_server.h"
 
 namespace {
 
@@ -126,9 +129,11 @@ bool WaitForBrowserLoads(const std::filesystem::path& home, size_t count) {
 struct Figures {
   double main_kb_per_cycle = 0;  // per cycle, or per minute with churn
   double tree_kb_per_cycle = 0;
-  // Private memory of the renderers alive before and after the cycles, in
-  // start (pid) order.
-  std::vector<double> renderer_kb_per_cycle;
+  // Private memory of the renderers alive before and after the cycles, by
+  // pid.
+  std::map<pid_t, double> renderer_kb_per_cycle;
+  // Their roles in the window, by pid (the browser's).
+  std::map<pid_t, std::string> renderer_roles;
 };
 
 // Measures |main| and |tree| before and after |cycles| calls of |cycle|.
@@ -159,8 +164,8 @@ bool MeasureCycles(pid_t pid,
   for (const auto& [renderer, kb] : bench::RendererPrivateKb(pid)) {
     const auto before = renderers_before.find(renderer);
     if (before != renderers_before.end()) {
-      figures->renderer_kb_per_cycle.push_back(
-          static_cast<double>(kb - before->second) / cycles);
+      figures->renderer_kb_per_cycle[renderer] =
+          static_cast<double>(kb - before->second) / cycles;
     }
   }
   return true;
@@ -173,7 +178,9 @@ bool BrowserTabCycles(const std::filesystem::path& home,
                       int settle_ms,
                       Figures* figures) {
   bench::ChildProgram browser;
-  if (!browser.Start({PENNYLOOM_BINARY_PATH, "--disable-gpu", "--url=" + url},
+  // The start-up trace names each page's renderer.
+  if (!browser.Start({PENNYLOOM_BINARY_PATH, "--disable-gpu",
+                      "--startup-timeline", "--url=" + url},
                      home, bench::BrowserEnvironment(home),
                      bench::BrowserLogPath(home)) ||
       !WaitForBrowserLoads(home, 1)) {
@@ -201,6 +208,7 @@ bool BrowserTabCycles(const std::filesystem::path& home,
   };
   const bool ok =
       MeasureCycles(browser.pid(), warm_up, cycles, settle_ms, cycle, figures);
+  figures->renderer_roles = bench::RendererRoles(bench::BrowserLogPath(home));
   kill(browser.pid(), SIGTERM);
   browser.WaitForExit(std::chrono::seconds(30));
   return ok;
@@ -238,12 +246,17 @@ int RunTabCycles(int argc, char** argv) {
   const int warm_up = bench::IntSwitch(argc, argv, "warm-up", 10);
   const int settle_ms = bench::IntSwitch(argc, argv, "settle-ms", 3000);
   bench::ScratchDir scratch("growth-benchmark");
-  const std::filesystem::path page = scratch.path() / "product.html";
-  bench::WriteTextFile(page, ProductPage());
-  const std::string url = "file://" + page.string();
+  bench::PageServer server(ProductPage());
+  if (!server.ok()) {
+    fprintf(stderr, "could not serve the page\n");
+    return 1;
+  }
+  const std::string url = server.PageUrl();
   printf("%d runs of each program, alternating; %d cycles after %d\n", runs,
          cycles, warm_up);
   std::vector<double> main_kb[2], tree_kb[2];
+  // Lasting renderers' growth by role, per program.
+  std::map<std::string, std::vector<double>> renderer_kb[2];
   for (int run = 0; run < runs; ++run) {
     for (int turn = 0; turn < 2; ++turn) {
       const int who = (run + turn) % 2;  // 0 the browser, 1 the bare program
@@ -271,10 +284,15 @@ int RunTabCycles(int argc, char** argv) {
           "  run %d  %-12s main process %+7.1f KB/cycle, tree %+7.1f "
           "KB/cycle\n",
           run, name, figures.main_kb_per_cycle, figures.tree_kb_per_cycle);
-      if (who == 0 && !figures.renderer_kb_per_cycle.empty()) {
+      if (!figures.renderer_kb_per_cycle.empty()) {
         printf("         lasting renderers' private memory, KB/cycle:");
-        for (double kb : figures.renderer_kb_per_cycle)
-          printf(" %+.1f", kb);
+        for (const auto& [renderer, kb] : figures.renderer_kb_per_cycle) {
+          const std::string role =
+              who == 0 ? bench::ProcessRole(renderer, 0, figures.renderer_roles)
+                       : "renderer";
+          printf(" %s %+.1f;", role.c_str(), kb);
+          renderer_kb[who][role].push_back(kb);
+        }
         printf("\n");
       }
       fflush(stdout);
@@ -286,6 +304,15 @@ int RunTabCycles(int argc, char** argv) {
     printf("%-12s median: main process %+7.1f KB/cycle, tree %+7.1f KB/cycle\n",
            who == 0 ? "browser" : "bare program", bench::Median(main_kb[who]),
            bench::Median(tree_kb[who]));
+  }
+  // Each lasting renderer of the browser beside the bare program's.
+  const auto bare = renderer_kb[1].find("renderer");
+  for (const auto& [role, kbs] : renderer_kb[0]) {
+    printf("lasting renderer %-12s median %+7.1f KB/cycle", role.c_str(),
+           bench::Median(kbs));
+    if (bare != renderer_kb[1].end() && !bare->second.empty())
+      printf("  (bare program's renderer %+7.1f)", bench::Median(bare->second));
+    printf("\n");
   }
   return 0;
 }

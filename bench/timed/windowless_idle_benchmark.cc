@@ -6,23 +6,31 @@
 // its threads are woken), the same while the page animates, and the animation
 // frames the page gets per second.
 // The browser's tabbed window (its default) and the bare Qt WebEngine
-// program are measured the same way. Runs of the modes alternate; medians
-// and the ratios windowless/windowed and tabbed/bare are printed. The idle
+// program are measured the same way. Idle is measured twice: the CPU time
+// of the --post-load-ms right after the page's load event (what the window
+// still does once its page has loaded), and, from --settle-ms after the
+// load, the share of a core over --measure-ms (at rest). Both are printed
+// per process too: the main process, each renderer by its role in the
+// window (tab, tab strip, omnibar, ...; from the browser's start-up trace)
+// and the others (zygote, GPU). Runs of the modes alternate; medians and
+// the ratios windowless/windowed and tabbed/bare are printed. The settled
 // windowless figure should stay within 1.5 times the windowed one, and the
 // tabbed window's within 1.5 times the bare program's.
 //
 // Run (needs a display): scripts/with-display.sh
-//   build/bench/windowless_idle_benchmark [--runs=3] [--measure-ms=5000]
-//       [--settle-ms=2000] [--modes=windowed,windowless,tabbed,bare]
-//       [--idle-only]
+//   build/bench/windowless_idle_benchmark [--runs=3] [--post-load-ms=10000]
+//       [--settle-ms=20000] [--measure-ms=10000]
+//       [--modes=windowed,windowless,tabbed,bare] [--idle-only]
 // The mode "bare-stored" (not run unless named) is the bare program keeping
 // its pages' data on disk, as the browser's profiles do.
 
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,10 +63,30 @@ std::string Page(bool animate) {
 }
 
 struct Figures {
-  double core_share = 0;          // CPU seconds per second, 1 being one core
-  double wakeups_per_second = 0;  // the tree's threads woken, per second
+  double post_load_seconds = 0;   // CPU seconds right after the load
+  double core_share = 0;          // settled: CPU seconds per second
+  double wakeups_per_second = 0;  // settled: the tree's threads woken
   double fps = 0;                 // the page's animation frames per second
+  // The same by process role ("main process", "tab strip", "other", ...).
+  std::map<std::string, double> post_load_seconds_by_role;
+  std::map<std::string, double> core_share_by_role;
+  std::map<std::string, double> wakeups_by_role;
 };
+
+// Sums what each process did by its role.
+void AddByRole(const std::map<pid_t, bench::ThreadActivity>& processes,
+               pid_t main,
+               const std::map<pid_t, std::string>& roles,
+               double seconds,
+               std::map<std::string, double>* cpu,
+               std::map<std::string, double>* wakeups) {
+  for (const auto& [pid, activity] : processes) {
+    const std::string role = bench::ProcessRole(pid, main, roles);
+    (*cpu)[role] += activity.cpu_seconds / seconds;
+    if (wakeups)
+      (*wakeups)[role] += activity.wakeups / seconds;
+  }
+}
 
 bool WaitForConsole(const std::filesystem::path& home,
                     const std::string& prefix,
@@ -78,6 +106,7 @@ bool WaitForConsole(const std::filesystem::path& home,
 bool Measure(const char* mode_switch,
              bool stored,
              bool animate,
+             int post_load_ms,
              int settle_ms,
              int measure_ms,
              Figures* figures) {
@@ -94,7 +123,9 @@ bool Measure(const char* mode_switch,
       return false;
     }
   } else {
+    // The start-up trace names each page's renderer.
     std::vector<std::string> argv = {PENNYLOOM_BINARY_PATH, "--disable-gpu",
+                                     "--startup-timeline",
                                      "--url=file://" + page.string()};
     if (*mode_switch)
       argv.push_back(mode_switch);
@@ -105,16 +136,29 @@ bool Measure(const char* mode_switch,
       return false;
     }
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(settle_ms));
+  const auto loaded = bench::Clock::now();
+  const bench::TreeActivity at_load = bench::ReadTreeActivity(browser.pid());
+  std::this_thread::sleep_for(std::chrono::milliseconds(post_load_ms));
+  const bench::TreeActivity after_load = bench::ReadTreeActivity(browser.pid());
+  std::this_thread::sleep_until(loaded + std::chrono::milliseconds(settle_ms));
   const bench::TreeActivity before = bench::ReadTreeActivity(browser.pid());
   const auto start = bench::Clock::now();
   std::this_thread::sleep_for(std::chrono::milliseconds(measure_ms));
   const double seconds =
       std::chrono::duration<double>(bench::Clock::now() - start).count();
-  const bench::ThreadActivity activity =
-      bench::ActivityBetween(before, bench::ReadTreeActivity(browser.pid()));
+  const bench::TreeActivity after = bench::ReadTreeActivity(browser.pid());
+  const bench::ThreadActivity activity = bench::ActivityBetween(before, after);
   figures->core_share = activity.cpu_seconds / seconds;
   figures->wakeups_per_second = activity.wakeups / seconds;
+  figures->post_load_seconds =
+      bench::ActivityBetween(at_load, after_load).cpu_seconds;
+  const std::map<pid_t, std::string> roles =
+      mode_switch ? bench::RendererRoles(bench::BrowserLogPath(home.path()))
+                  : std::map<pid_t, std::string>();
+  AddByRole(bench::ActivityByProcess(at_load, after_load), browser.pid(), roles,
+            1, &figures->post_load_seconds_by_role, nullptr);
+  AddByRole(bench::ActivityByProcess(before, after), browser.pid(), roles,
+            seconds, &figures->core_share_by_role, &figures->wakeups_by_role);
   if (animate && !mode_switch) {
     // The bare program prints its page's reports on its output.
     while (std::optional<std::string> line =
@@ -137,14 +181,19 @@ bool Measure(const char* mode_switch,
 
 int main(int argc, char** argv) {
   const int runs = bench::IntSwitch(argc, argv, "runs", 3);
-  const int settle_ms = bench::IntSwitch(argc, argv, "settle-ms", 2000);
-  const int measure_ms = bench::IntSwitch(argc, argv, "measure-ms", 5000);
+  const int post_load_ms =
+      std::max(1, bench::IntSwitch(argc, argv, "post-load-ms", 10000));
+  const int settle_ms = bench::IntSwitch(argc, argv, "settle-ms", 20000);
+  const int measure_ms = bench::IntSwitch(argc, argv, "measure-ms", 10000);
   const bool idle_only = bench::HasSwitch(argc, argv, "idle-only");
   struct Mode {
     const char* name;
     const char* mode_switch;  // null: the bare program
     bool stored;              // the bare program's pages keep data on disk
-    std::vector<double> idle, idle_wakeups, busy, fps;
+    std::vector<double> idle, idle_wakeups, busy, fps, post_load;
+    // By process role: post-load CPU seconds, settled share, wakeups.
+    std::map<std::string, std::vector<double>> role_post_load, role_idle,
+        role_wakeups;
   };
   std::vector<Mode> all = {
       {"windowed", "--use-native", false},
@@ -162,25 +211,40 @@ int main(int argc, char** argv) {
     if (wanted.find("," + std::string(mode.name) + ",") != std::string::npos)
       modes.push_back(mode);
   }
-  printf("%d runs of each mode, alternating; %d ms measured after %d ms\n",
-         runs, measure_ms, settle_ms);
+  printf(
+      "%d runs of each mode, alternating; the %d ms after the load, and %d ms "
+      "from %d ms after it\n",
+      runs, post_load_ms, measure_ms, settle_ms);
   for (int run = 0; run < runs; ++run) {
     for (Mode& mode : modes) {
       Figures figures;
-      if (!Measure(mode.mode_switch, mode.stored, /*animate=*/false, settle_ms,
-                   measure_ms, &figures)) {
+      if (!Measure(mode.mode_switch, mode.stored, /*animate=*/false,
+                   post_load_ms, settle_ms, measure_ms, &figures)) {
         fprintf(stderr, "the %s program did not load its page\n", mode.name);
         return 1;
       }
       mode.idle.push_back(figures.core_share * 100);
       mode.idle_wakeups.push_back(figures.wakeups_per_second);
-      printf("  run %d %-10s idle %5.3f%%, %6.1f wakeups/s\n", run, mode.name,
-             figures.core_share * 100, figures.wakeups_per_second);
+      mode.post_load.push_back(figures.post_load_seconds);
+      printf(
+          "  run %d %-10s post-load %6.3f s of CPU; settled %5.3f%%, %6.1f "
+          "wakeups/s\n",
+          run, mode.name, figures.post_load_seconds, figures.core_share * 100,
+          figures.wakeups_per_second);
+      for (const auto& [role, seconds] : figures.post_load_seconds_by_role) {
+        const double share = figures.core_share_by_role[role] * 100;
+        const double wakeups = figures.wakeups_by_role[role];
+        printf("         %-14s post-load %6.3f s; settled %5.3f%%, %5.1f/s\n",
+               role.c_str(), seconds, share, wakeups);
+        mode.role_post_load[role].push_back(seconds);
+        mode.role_idle[role].push_back(share);
+        mode.role_wakeups[role].push_back(wakeups);
+      }
       fflush(stdout);
       if (idle_only)
         continue;
-      if (!Measure(mode.mode_switch, mode.stored, /*animate=*/true, settle_ms,
-                   measure_ms, &figures)) {
+      if (!Measure(mode.mode_switch, mode.stored, /*animate=*/true,
+                   post_load_ms, settle_ms, measure_ms, &figures)) {
         fprintf(stderr, "the %s program did not load its page\n", mode.name);
         return 1;
       }
@@ -188,14 +252,30 @@ int main(int argc, char** argv) {
       mode.fps.push_back(figures.fps);
     }
   }
+  printf(
+      "\nMedians. Post-load: CPU seconds in the %d ms after the load; "
+      "settled: share of a core and wakeups a second, at rest.\n",
+      post_load_ms);
   for (const Mode& mode : modes) {
-    printf("%-10s idle %5.3f%% of a core, %6.1f wakeups/s", mode.name,
-           bench::Median(mode.idle), bench::Median(mode.idle_wakeups));
+    printf(
+        "%-10s post-load %6.3f s; settled %5.3f%% of a core, %6.1f "
+        "wakeups/s",
+        mode.name, bench::Median(mode.post_load), bench::Median(mode.idle),
+        bench::Median(mode.idle_wakeups));
     if (!idle_only) {
       printf(", animating %5.1f%%, %5.1f frames/s", bench::Median(mode.busy),
              bench::Median(mode.fps));
     }
     printf("\n");
+  }
+  // Each process of each mode, the bare program's beside the browser's.
+  for (const Mode& mode : modes) {
+    for (const auto& [role, seconds] : mode.role_post_load) {
+      printf("  %-10s %-14s post-load %6.3f s; settled %5.3f%%, %5.1f/s\n",
+             mode.name, role.c_str(), bench::Median(seconds),
+             bench::Median(mode.role_idle.at(role)),
+             bench::Median(mode.role_wakeups.at(role)));
+    }
   }
   const auto median_of = [&](const char* name,
                              std::vector<double> Mode::*figures) {
@@ -209,12 +289,17 @@ int main(int argc, char** argv) {
     return median_of(name, &Mode::idle);
   };
   if (idle_of("windowed") > 0 && idle_of("windowless") > 0) {
-    printf("idle windowless/windowed: %.2f (target at most 1.50)\n",
+    printf("settled windowless/windowed: %.2f (target at most 1.50)\n",
            idle_of("windowless") / idle_of("windowed"));
   }
   if (idle_of("bare") > 0 && idle_of("tabbed") > 0) {
-    printf("idle tabbed/bare: %.2f (target at most 1.50)\n",
+    printf("settled tabbed/bare: %.2f (target at most 1.50)\n",
            idle_of("tabbed") / idle_of("bare"));
+    if (median_of("bare", &Mode::post_load) > 0) {
+      printf("post-load tabbed/bare: %.2f\n",
+             median_of("tabbed", &Mode::post_load) /
+                 median_of("bare", &Mode::post_load));
+    }
     printf("idle wakeups tabbed/bare: %.2f\n",
            median_of("tabbed", &Mode::idle_wakeups) /
                median_of("bare", &Mode::idle_wakeups));

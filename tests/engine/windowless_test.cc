@@ -332,6 +332,66 @@ TEST_F(WindowlessTest, FramesComeAtMostAtTheFrameRate) {
   EXPECT_LE(frames, static_cast<int>(5 * seconds) + 2);
 }
 
+// The engine paints only what changed: a page at rest gets no frames, and
+// the view stops making them until something changes.
+TEST_F(WindowlessTest, AnIdlePageGetsNoFramesUntilItChanges) {
+  ASSERT_TRUE(Open("resting.html", ColoredPage("")));
+  cefqt::WindowlessView* view =
+      cefqt::WindowlessView::For(client_->browser()->GetIdentifier());
+  ASSERT_TRUE(view);
+  EXPECT_TRUE(RunLoopUntil([&] { return !view->producing_frames(); }));
+  const int frames = client_->view_frame.count;
+  RunLoopUntil([] { return false; }, 1000);
+  EXPECT_EQ(frames, client_->view_frame.count);
+  EXPECT_FALSE(view->producing_frames());
+
+  // A change after the rest is painted, and the view rests again.
+  client_->browser()->GetMainFrame()->ExecuteJavaScript(
+      "document.body.style.background = 'rgb(255, 0, 0)';", "", 0);
+  EXPECT_TRUE(RunLoopUntil([&] {
+    const auto& frame = client_->view_frame;
+    const uint8_t red[] = {0, 0, 255, 255};
+    return frame.count > frames && frame.width > 10 &&
+           std::memcmp(frame.Pixel(10, 10), red, 4) == 0;
+  }));
+  EXPECT_TRUE(RunLoopUntil([&] { return !view->producing_frames(); }));
+
+  // So is a view hidden and shown again.
+  const int before_hiding = client_->view_frame.count;
+  client_->browser()->GetHost()->WasHidden(true);
+  client_->browser()->GetHost()->WasHidden(false);
+  EXPECT_TRUE(
+      RunLoopUntil([&] { return client_->view_frame.count > before_hiding; }));
+}
+
+// A popup's own changes (the row under the pointer) reach the client while
+// the page under it rests.
+TEST_F(WindowlessTest, APopupIsPaintedAgainAsItChanges) {
+  ASSERT_TRUE(
+      Open("select-rows.html",
+           ColoredPage("<select style='position:absolute;left:20px;top:20px;"
+                       "width:150px'><option>one<option>two<option>three"
+                       "</select>")));
+  Click(60, 30);
+  ASSERT_TRUE(RunLoopUntil([&] {
+    return client_->popup_shown && client_->popup_rect.height > 0 &&
+           client_->popup_frame.count > 0;
+  }));
+  const CefRect popup = client_->popup_rect;
+  RunLoopUntil([] { return false; }, 300);
+  const std::vector<uint8_t> first = client_->popup_frame.pixels;
+  const int frames = client_->popup_frame.count;
+  // The pointer moves over the last row, which lights up.
+  CefMouseEvent event;
+  event.x = popup.x + popup.width / 2;
+  event.y = popup.y + popup.height * 5 / 6;
+  client_->browser()->GetHost()->SendMouseMoveEvent(event, false);
+  EXPECT_TRUE(RunLoopUntil([&] {
+    return client_->popup_frame.count > frames &&
+           client_->popup_frame.pixels != first;
+  }));
+}
+
 TEST_F(WindowlessTest, SelectPopupIsReportedPaintedAndChosenFrom) {
   ASSERT_TRUE(
       Open("select.html",

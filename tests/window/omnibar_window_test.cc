@@ -28,14 +28,25 @@ class OmnibarWindowTest : public TabbedWindowTest {
  protected:
   void SetUp() override { ASSERT_NO_FATAL_FAILURE(OpenOn(nullptr)); }
 
-  // Opens the tabbed window on |request_context| (the manager's when null).
+  // Opens the tabbed window on |request_context| (the manager's when null),
+  // gives the omnibar's field the keys, which has the dropdown's page made,
+  // and waits for both pages.
   void OpenOn(CefRefPtr<CefRequestContext> request_context) {
     auto config = std::make_unique<RootWindowConfig>();
     config->request_context = request_context;
-    OpenTabbedWindow(std::move(config), [this] {
-      return PageReady(views_->GetOmnibarHtml()->GetBrowser()) &&
-             PageReady(views_->GetOmnibarDropdownHtml()->GetBrowser());
-    });
+    ASSERT_NO_FATAL_FAILURE(OpenTabbedWindow(std::move(config), [this] {
+      return PageReady(views_->GetOmnibarHtml()->GetBrowser());
+    }));
+    ASSERT_TRUE(RunUntil([this] {
+      CefRefPtr<CefBrowser> tab = tabs_->GetActiveBrowser();
+      return tab && !tab->IsLoading();
+    }));
+    // Until then no dropdown page is made: nobody typed in this window.
+    EXPECT_FALSE(views_->GetOmnibarDropdownHtml()->GetBrowser());
+    views_->FocusAddress(/*with_dropdown=*/false);
+    ASSERT_TRUE(RunUntil([this] {
+      return PageReady(views_->GetOmnibarDropdownHtml()->GetBrowser());
+    }));
   }
 
   // The product page has loaded, its scripts with it.
@@ -172,8 +183,8 @@ TEST_F(OmnibarWindowTest, TheButtonsActOnTheActiveTab) {
 }
 
 // The first tab's browser is made before the chrome pages' (its page starts
-// loading first); the dropdown's is made only once that page has loaded,
-// into its hidden row under the omnibar's.
+// loading first); the dropdown's is made only once that page has loaded and
+// the field has had the keys, into its hidden row under the omnibar's.
 TEST_F(OmnibarWindowTest, TheFirstTabComesBeforeTheChromePages) {
   const int tab =
       tabs_->GetTabState(0)->browser_view->GetBrowser()->GetIdentifier();

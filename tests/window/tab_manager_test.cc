@@ -305,6 +305,10 @@ TEST(DefaultFaviconTest, IsAGreyDiscWithADarkerRing) {
 }
 
 TEST_F(TabManagerTest, ClosingTheOnlyTabShowsTheStartPageAndRecordsNothing) {
+  // Tabs closed by earlier tests of this process are not this test's.
+  ClosedTabEntry entry;
+  while (PennyloomHistoryManager::GetInstance()->PopClosedTab(&entry)) {
+  }
   OpenTabs({});
   ASSERT_TRUE(WaitForBrowsers());
   tabs_->CloseTab(0);
@@ -312,7 +316,6 @@ TEST_F(TabManagerTest, ClosingTheOnlyTabShowsTheStartPageAndRecordsNothing) {
   EXPECT_EQ(1u, tabs_->GetTabCount());
   EXPECT_TRUE(
       RunUntil([this] { return tabs_->GetTabState(0)->url == kStartPage; }));
-  ClosedTabEntry entry;
   EXPECT_FALSE(PennyloomHistoryManager::GetInstance()->PopClosedTab(&entry));
 }
 

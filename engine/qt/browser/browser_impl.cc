@@ -36,6 +36,7 @@
 #include "browser/request_context_impl.h"
 #include "browser/request_impl.h"
 #include "browser/request_interceptor.h"
+#include "browser/scheme_impl.h"
 #include "browser/thread_util.h"
 #include "core/host_display.h"
 #include "dialogs/file_dialog.h"
@@ -1465,11 +1466,20 @@ void BrowserImpl::TraceLoad(const QWebEngineLoadingInfo& info,
                             const char* what) const {
   if (!StartupTraceEnabled())
     return;
-  // A private window's addresses stay out of every output.
+  // A private window's addresses stay out of every output; the
+  // application's own pages are no one's addresses.
+  const std::vector<std::string> app_schemes = CustomSchemeNames();
+  const bool app_page =
+      std::find(app_schemes.begin(), app_schemes.end(),
+                info.url().scheme().toStdString()) != app_schemes.end();
   const bool private_window = context_->profile()->isOffTheRecord();
-  StartupTrace("browser %d: %s %.120s", id_, what,
-               private_window ? "(private)"
-                              : info.url().toString().toUtf8().constData());
+  // The renderer's process id lets benchmarks tell the renderers of the
+  // window's pages apart.
+  StartupTrace("browser %d: %s %.120s, renderer %lld", id_, what,
+               private_window && !app_page
+                   ? "(private)"
+                   : info.url().toString().toUtf8().constData(),
+               static_cast<long long>(page_->renderProcessPid()));
 }
 
 void BrowserImpl::RenewUserScripts() {

@@ -334,6 +334,7 @@ WindowlessView::WindowlessView(CefRefPtr<BrowserImpl> browser,
   QObject::connect(&frame_timer_, &QTimer::timeout, this,
                    [this]() { ProduceFrame(); });
   SetFrameRate(frame_rate);
+  ScheduleFrames();
 }
 
 WindowlessView::~WindowlessView() {
@@ -376,6 +377,7 @@ void WindowlessView::ApplyViewRect() {
   if (view_)
     view_->setGeometry(host_->rect());
   view_invalidated_ = true;
+  ScheduleFrames();
 }
 
 void WindowlessView::ShowScreenToPage(const CefScreenInfo& screen_info,
@@ -434,7 +436,20 @@ void WindowlessView::ShowScreenToPage(const CefScreenInfo& screen_info,
 void WindowlessView::SetFrameRate(int frame_rate) {
   frame_rate_ = std::clamp(frame_rate > 0 ? frame_rate : 30, kMinFrameRate,
                            kMaxFrameRate);
-  frame_timer_.start(1000 / frame_rate_);
+  frame_timer_.setInterval(1000 / frame_rate_);
+}
+
+void WindowlessView::ScheduleFrames() {
+  if (!frame_timer_.isActive())
+    frame_timer_.start(1000 / frame_rate_);
+}
+
+bool WindowlessView::HasFrameWork() const {
+  if (hidden_ || !view_)
+    return false;
+  // Until the page's widget exists and is watched, its paints go unseen.
+  return view_invalidated_ || page_painted_ || !watched_page_widget_ ||
+         (popup_ && popup_->isVisible());
 }
 
 void WindowlessView::WasResized() {
@@ -449,8 +464,10 @@ void WindowlessView::WasHidden(bool hidden) {
   hidden_ = hidden;
   if (browser_->page())
     browser_->page()->setVisible(!hidden);
-  if (!hidden)
+  if (!hidden) {
     view_invalidated_ = true;
+    ScheduleFrames();
+  }
 }
 
 void WindowlessView::Invalidate(cef_paint_element_type_t type) {
@@ -461,6 +478,7 @@ void WindowlessView::Invalidate(cef_paint_element_type_t type) {
     return;
   }
   view_invalidated_ = true;
+  ScheduleFrames();
 }
 
 QImage WindowlessView::GrabInBackingPixels(QWidget* widget) const {
@@ -524,13 +542,20 @@ QRect ChangedArea(const QImage& frame, const QImage& last) {
 
 void WindowlessView::ProduceFrame() {
   WatchPageWidget();
+  ProduceViewFrame();
+  PaintPopup(/*force=*/false);
+  // The engine paints only what changed: with nothing left to paint the
+  // timer stops, and the next paint, invalidation or popup starts it.
+  if (!HasFrameWork())
+    frame_timer_.stop();
+}
+
+void WindowlessView::ProduceViewFrame() {
   if (hidden_ || !view_)
     return;
   // Only a page that painted since the last frame is grabbed again.
-  if (!view_invalidated_ && !page_painted_) {
-    PaintPopup(/*force=*/false);
+  if (!view_invalidated_ && !page_painted_)
     return;
-  }
   CefRefPtr<CefRenderHandler> handler = RenderHandler();
   if (!handler)
     return;
@@ -541,10 +566,8 @@ void WindowlessView::ProduceFrame() {
   QRect dirty(QPoint(0, 0), frame.size());
   if (!view_invalidated_ && frame.size() == last_frame_.size()) {
     dirty = ChangedArea(frame, last_frame_);
-    if (dirty.isEmpty()) {
-      PaintPopup(/*force=*/false);
+    if (dirty.isEmpty())
       return;
-    }
   }
   view_invalidated_ = false;
   last_frame_ = frame;
@@ -553,7 +576,6 @@ void WindowlessView::ProduceFrame() {
       browser_.get(), PET_VIEW,
       {CefRect(dirty.x(), dirty.y(), dirty.width(), dirty.height())},
       last_frame_.constBits(), last_frame_.width(), last_frame_.height());
-  PaintPopup(/*force=*/false);
 }
 
 void WindowlessView::PaintPopup(bool force) {
@@ -655,12 +677,17 @@ bool WindowlessView::eventFilter(QObject* watched, QEvent* event) {
       (watched == host_ || watched == view_ ||
        watched == watched_page_widget_)) {
     NoticeChildAdded(static_cast<QChildEvent*>(event)->child());
+    // A new page widget (a renderer made or replaced) is watched from the
+    // next frame on.
+    if (watched == view_)
+      ScheduleFrames();
     return false;
   }
   if (watched == watched_page_widget_ && !grabbing_ &&
       (event->type() == QEvent::Paint ||
        event->type() == QEvent::UpdateRequest)) {
     page_painted_ = true;
+    ScheduleFrames();
   }
   if (watched == watched_page_widget_ &&
       event->type() == QEvent::CursorChange) {
@@ -679,6 +706,7 @@ bool WindowlessView::eventFilter(QObject* watched, QEvent* event) {
         if (CefRefPtr<CefRenderHandler> handler = RenderHandler())
           handler->OnPopupShow(browser_.get(), false);
         view_invalidated_ = true;
+        ScheduleFrames();
         break;
       default:
         break;
@@ -721,6 +749,8 @@ void WindowlessView::AdoptPopup(QWidget* popup) {
       handler->OnPopupShow(browser_.get(), true);
     ReportPopupGeometry();
     PaintPopup(/*force=*/true);
+    // Its later changes are found by the frames made while it shows.
+    ScheduleFrames();
   });
 }
 

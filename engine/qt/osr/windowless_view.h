@@ -45,6 +45,9 @@ class WindowlessView : public QObject {
   cef_window_handle_t parent_handle() const { return parent_handle_; }
   int frame_rate() const { return frame_rate_; }
   QWebEngineView* view() const { return view_; }
+  // Whether frames are being made: the page changed and has not been
+  // painted to the client yet, or a popup shows.
+  bool producing_frames() const { return frame_timer_.isActive(); }
 
   void SetFrameRate(int frame_rate);
   void WasResized();
@@ -101,7 +104,13 @@ class WindowlessView : public QObject {
   // Makes the page's screen and window place (screen.width, screenX, ...)
   // those the client reports; |root| is null when it keeps its place.
   void ShowScreenToPage(const CefScreenInfo& screen_info, const CefRect* root);
+  // Frames are made only while there is something to paint (the page
+  // painted, the view was invalidated, a popup shows): the timer runs at
+  // the frame rate then and stops once a frame finds nothing to do.
+  void ScheduleFrames();
+  bool HasFrameWork() const;
   void ProduceFrame();
+  void ProduceViewFrame();
   void PaintPopup(bool force);
   // A grab of |widget| scaled to the device scale factor, as OnPaint takes it.
   QImage GrabInBackingPixels(QWidget* widget) const;

@@ -74,11 +74,12 @@ CefRefPtr<PennyloomTabManager> GetTabManager(const ActionRequest& request) {
   return tab_manager;
 }
 
-// Has the target window push its whole tab list to the tab strip page.
+// Has the target window push its whole tab list to the tab strip page, even
+// when unchanged: the page may have asked for it.
 void SyncTabStripState(const ActionRequest& request) {
   ViewsWindow* window = GetTargetWindow(request);
   if (window && window->IsTabsEnabled()) {
-    window->SyncTabStripState();
+    window->ResendTabStripState();
   }
 }
 

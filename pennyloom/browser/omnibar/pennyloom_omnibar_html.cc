@@ -174,10 +174,26 @@ void PennyloomOmnibarHtml::SyncState() {
   if (!frame) {
     return;
   }
+  std::string state = BuildStateJSON();
+  if (state == sent_state_) {
+    return;
+  }
+  sent_state_ = std::move(state);
   frame->ExecuteJavaScript(
-      "window.postMessage({type:'omnibarStateUpdate',data:" + BuildStateJSON() +
+      "window.postMessage({type:'omnibarStateUpdate',data:" + sent_state_ +
           "}, '*');",
       frame->GetURL(), 0);
+}
+
+void PennyloomOmnibarHtml::OnPageLoaded(CefRefPtr<CefBrowser> browser) {
+  CEF_REQUIRE_UI_THREAD();
+  CefRefPtr<CefBrowser> own = GetBrowser();
+  if (!own || !own->IsSame(browser)) {
+    return;
+  }
+  // What was pushed before went to the document that was there then.
+  sent_state_.clear();
+  SyncState();
 }
 
 CefSize PennyloomOmnibarHtml::GetPreferredSize(CefRefPtr<CefView> view) {

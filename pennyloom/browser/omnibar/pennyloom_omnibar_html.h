@@ -46,7 +46,10 @@ class PennyloomOmnibarHtml : public ChromePageView {
   void FocusWithoutDropdown();
 
   std::string BuildStateJSON() const;
+  // Pushes the state to the page unless the page has it already.
   void SyncState();
+  // The page has loaded (again): it gets the state even if sent before.
+  void OnPageLoaded(CefRefPtr<CefBrowser> browser);
 
   // The text the field shows for |url| (empty for the start page, the query
   // for a search page, a page name for the product's own pages).
@@ -74,6 +77,10 @@ class PennyloomOmnibarHtml : public ChromePageView {
   int expedition_progress_ = 0;
   int expedition_offers_ = 0;
   bool is_product_page_ = false;
+  // The state last pushed. Every setter pushes, and a load calls them for
+  // each of its steps with mostly nothing new; each push costs the page a
+  // script and a message that stay until its garbage is collected.
+  std::string sent_state_;
 
   IMPLEMENT_REFCOUNTING(PennyloomOmnibarHtml);
 };

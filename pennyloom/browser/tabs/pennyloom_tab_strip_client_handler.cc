@@ -22,7 +22,7 @@ void PennyloomTabStripClientHandler::OnLoadingStateChange(
   DefaultClientHandler::OnLoadingStateChange(browser, isLoading, canGoBack,
                                              canGoForward);
   if (!isLoading) {
-    owner_window_->SyncTabStripState();
+    owner_window_->ResendTabStripState();
   }
 }
 

@@ -58,11 +58,22 @@ void PennyloomTabStripHtml::SyncTabState() {
   if (!browser_view_ || !tab_manager_) {
     return;
   }
+  std::string state = BuildTabStateJSON();
+  if (state == sent_state_) {
+    return;
+  }
+  sent_state_ = std::move(state);
   ExecuteJavaScript("window.postMessage({type:'tabStateUpdate',data:" +
-                    BuildTabStateJSON() + "}, '*');");
+                    sent_state_ + "}, '*');");
   LOG(INFO) << "PennyloomTabStripHtml: Synced tab state ("
             << tab_manager_->GetTabCount()
             << " tabs, active=" << tab_manager_->GetActiveTabIndex() << ")";
+}
+
+void PennyloomTabStripHtml::ResendTabState() {
+  CEF_REQUIRE_UI_THREAD();
+  sent_state_.clear();
+  SyncTabState();
 }
 
 std::string PennyloomTabStripHtml::BuildTabStateJSON() const {

@@ -24,8 +24,10 @@ class PennyloomTabStripHtml : public ChromePageView {
                   CefRefPtr<CefRequestContext> request_context);
   void Destroy();
 
-  // Pushes the whole tab list to the page.
+  // Pushes the whole tab list to the page unless the page has it already.
   void SyncTabState();
+  // Pushes it even so: the page is new or asked for it.
+  void ResendTabState();
   // {"tabs":[...],"activeIndex":n}, without white space.
   std::string BuildTabStateJSON() const;
 
@@ -37,6 +39,10 @@ class PennyloomTabStripHtml : public ChromePageView {
 
  private:
   PennyloomTabManager* const tab_manager_;
+  // The list last pushed. A load reports each of its steps and most change
+  // nothing the strip shows; each push costs the page a script and a
+  // message that stay until its garbage is collected.
+  std::string sent_state_;
 
   IMPLEMENT_REFCOUNTING(PennyloomTabStripHtml);
 };

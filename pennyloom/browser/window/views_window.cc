@@ -241,6 +241,13 @@ void ViewsWindow::SyncTabStripState() {
   }
 }
 
+void ViewsWindow::ResendTabStripState() {
+  CEF_REQUIRE_UI_THREAD();
+  if (tab_strip_html_) {
+    tab_strip_html_->ResendTabState();
+  }
+}
+
 void ViewsWindow::FocusOmnibar() {
   CEF_REQUIRE_UI_THREAD();
   FocusAddress(/*with_dropdown=*/true);
@@ -283,6 +290,7 @@ CefRefPtr<CefBrowser> ViewsWindow::GetActiveBrowser() {
 void ViewsWindow::DestroyOmnibar() {
   if (omnibar_client_) {
     omnibar_client_->set_on_pre_key(nullptr);
+    omnibar_client_->set_on_loaded(nullptr);
     omnibar_client_ = nullptr;
   }
   if (omnibar_html_) {
@@ -451,11 +459,17 @@ void ViewsWindow::OnWindowCreated(CefRefPtr<CefWindow> window) {
       }
       return keys_->RunWindowKeyBeforeOmnibar(event);
     });
+    omnibar_client_->set_on_loaded([this](CefRefPtr<CefBrowser> browser) {
+      if (omnibar_html_) {
+        omnibar_html_->OnPageLoaded(browser);
+      }
+    });
     omnibar_html_->Initialize(omnibar_client_, CefBrowserSettings(),
                               request_context_);
-    // The dropdown's page (and its renderer) is made once the first tab's
-    // page has loaded, or at once when suggestions come before that: the
-    // first page does not wait for it.
+    // The dropdown's page (and its renderer) is made once the field has had
+    // the keys and the first tab's page has loaded, or at once when
+    // suggestions come before that: neither the first page nor a window
+    // nobody types in pays for it.
     omnibar_dropdown_html_ = new PennyloomOmnibarDropdownHtml(this);
   }
   if (with_controls_) {

@@ -258,7 +258,10 @@ class ViewsWindow : public CefBrowserViewDelegate,
     page_state_->SetLoadingState(is_loading, can_go_back, can_go_forward);
   }
 
+  // Pushes the tab list to the tab strip page when it changed.
   void SyncTabStripState();
+  // Pushes it even so: the page has just loaded or asked for it.
+  void ResendTabStripState();
   void SetDraggableRegions(const std::vector<CefDraggableRegion>& regions,
                            CefRefPtr<CefBrowserView> source_view = nullptr) {
     page_state_->SetDraggableRegions(regions, source_view);

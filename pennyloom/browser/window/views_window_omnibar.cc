@@ -92,6 +92,18 @@ void ViewsWindowOmnibar::OnExpeditionClicked() {
 
 void ViewsWindowOmnibar::OnFocusChanged(bool focused) {
   CEF_REQUIRE_UI_THREAD();
+  if (!focused || dropdown_wanted_) {
+    return;
+  }
+  // Suggestions follow the keys the field now takes: the dropdown's page
+  // is made for them, once the active tab's first page has loaded.
+  dropdown_wanted_ = true;
+  CefRefPtr<PennyloomTabManager> tabs = owner_.GetTabManager();
+  const TabState* tab =
+      tabs ? tabs->GetTabState(tabs->GetActiveTabIndex()) : nullptr;
+  if (tab) {
+    MakeDropdownOnceLoaded(*tab);
+  }
 }
 
 void ViewsWindowOmnibar::ShowDropdown(const std::string& suggestions_json,
@@ -127,7 +139,7 @@ void ViewsWindowOmnibar::OnSuggestionSelected(int index) {
 bool ViewsWindowOmnibar::DropdownDue(const TabState& tab) const {
   CefRefPtr<CefBrowser> browser =
       tab.browser_view ? tab.browser_view->GetBrowser() : nullptr;
-  return owner_.omnibar_dropdown_html_ &&
+  return dropdown_wanted_ && owner_.omnibar_dropdown_html_ &&
          !owner_.omnibar_dropdown_html_->GetBrowserView() && browser &&
          browser->HasDocument() && !tab.is_loading;
 }

@@ -48,8 +48,8 @@ class ViewsWindowOmnibar {
   // Focuses the address field, with its suggestions when |with_dropdown|.
   void FocusAddress(bool with_dropdown);
 
-  // Makes the dropdown's page once |tab|, the active tab, has loaded its
-  // first page, unless it exists already.
+  // Makes the dropdown's page once the field has had the keys and |tab|, the
+  // active tab, has loaded its first page, unless it exists already.
   void MakeDropdownOnceLoaded(const TabState& tab);
   // Whether MakeDropdownOnceLoaded(|tab|) would make the dropdown now.
   bool DropdownDue(const TabState& tab) const;
@@ -71,6 +71,9 @@ class ViewsWindowOmnibar {
   };
 
   ViewsWindow& owner_;
+  // The field has had the keys: suggestions may come. Until then the
+  // dropdown has no page (nor renderer).
+  bool dropdown_wanted_ = false;
   int returns_noted_ = 0;
   // Return presses whose answers have not come yet, oldest first.
   std::deque<NotedReturn> noted_returns_;
