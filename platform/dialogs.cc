@@ -1,10 +1,12 @@
 #include "platform/dialogs.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QStringList>
+#include <QTimer>
 #include <QVariant>
 #include <QWidget>
 
@@ -53,6 +55,44 @@ void AddMessageLine(QMessageBox* message, const QString& line) {
   message->setText(text);
 }
 
+// A dialog of |window| other than |except| that holds it, if one shows.
+QDialog* ModalDialogOf(QWidget* window, QWidget* except) {
+  for (QDialog* dialog :
+       window->findChildren<QDialog*>(Qt::FindDirectChildrenOnly)) {
+    if (dialog != except && dialog->isVisible() && dialog->isModal())
+      return dialog;
+  }
+  return nullptr;
+}
+
+// Opens |message| once no other dialog holds its window. Qt gives the keys
+// to the window-modal dialog opened last: a message opened over a question
+// (a save dialog, a page's dialog) would take them from it until closed.
+// The question after one just answered opens from the event loop, once the
+// answered one has been deleted: the message waits |turns| of the loop, so
+// that it comes after the window's questions and never maps in the same
+// moment as one of them, which under load leaves Qt's keyboard focus with
+// the one and the desktop's with the other.
+void OpenWhenNoOtherDialogShows(QMessageBox* message, int turns = 2) {
+  if (message->isVisible() || message->objectName().isEmpty())
+    return;
+  if (QDialog* question = ModalDialogOf(message->parentWidget(), message)) {
+    auto retry = [message] { OpenWhenNoOtherDialogShows(message); };
+    QObject::connect(question, &QDialog::finished, message, retry,
+                     Qt::SingleShotConnection);
+    QObject::connect(question, &QObject::destroyed, message, retry,
+                     Qt::SingleShotConnection);
+    return;
+  }
+  if (turns > 0) {
+    QTimer::singleShot(0, message, [message, turns] {
+      OpenWhenNoOtherDialogShows(message, turns - 1);
+    });
+    return;
+  }
+  message->open();
+}
+
 }  // namespace
 
 bool RunTextInputDialog(const std::string& title,
@@ -87,11 +127,7 @@ void ShowWindowMessage(cef_window_handle_t view,
     message = OpenWindowMessage(window, name, QString::fromStdString(title));
   }
   AddMessageLine(message, QString::fromStdString(line));
-  if (message->isVisible()) {
-    message->raise();
-    return;
-  }
-  message->open();
+  OpenWhenNoOtherDialogShows(message);
 }
 
 void ShowAboutPanel() {

@@ -1,8 +1,11 @@
 // What the download handler tells the user: a window's finished and failed
 // downloads are lines of one message over that window, never a box over
-// another; what the user stopped needs no telling.
+// another nor over a question the window asks; what the user stopped needs
+// no telling.
 
 #include <QAbstractButton>
+#include <QCoreApplication>
+#include <QDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QWidget>
@@ -115,6 +118,7 @@ TEST_F(DownloadMessageTest, AWindowsDownloadsAreLinesOfOneMessage) {
   Update(Item::kInterrupted, "", CEF_DOWNLOAD_INTERRUPT_REASON_NETWORK_FAILED);
   Update(Item::kComplete, "/home/u/Downloads/d.bin");
 
+  ASSERT_TRUE(RunLoopUntil([&] { return !Messages().empty(); }));
   const std::vector<QMessageBox*> shown = Messages();
   ASSERT_EQ(1u, shown.size());
   QMessageBox* message = shown.front();
@@ -137,14 +141,37 @@ TEST_F(DownloadMessageTest, AWindowsDownloadsAreLinesOfOneMessage) {
   message->close();
   ASSERT_TRUE(RunLoopUntil([&] { return Messages().empty(); }));
   Update(Item::kComplete, "/home/u/Downloads/e.bin");
+  ASSERT_TRUE(RunLoopUntil([&] { return !Messages().empty(); }));
   ASSERT_EQ(1u, Messages().size());
   EXPECT_EQ("File \"/home/u/Downloads/e.bin\" downloaded successfully.",
             Messages().front()->text().toStdString());
 }
 
+// A question the window asks (a save dialog, a page's dialog) keeps the
+// keys: the message waits until it is answered.
+TEST_F(DownloadMessageTest, AMessageWaitsWhileTheWindowAsksSomething) {
+  auto* question = new QDialog(window_);
+  question->setAttribute(Qt::WA_DeleteOnClose);
+  question->open();
+  ASSERT_TRUE(question->isVisible());
+  Update(Item::kComplete, "/home/u/Downloads/a.bin");
+  Update(Item::kComplete, "/home/u/Downloads/b.bin");
+  for (int turn = 0; turn < 5; ++turn)
+    QCoreApplication::processEvents();
+  EXPECT_TRUE(Messages().empty());
+  question->accept();
+  ASSERT_TRUE(RunLoopUntil([&] { return !Messages().empty(); }));
+  ASSERT_EQ(1u, Messages().size());
+  EXPECT_EQ(
+      "File \"/home/u/Downloads/a.bin\" downloaded successfully.\n"
+      "File \"/home/u/Downloads/b.bin\" downloaded successfully.",
+      Messages().front()->text().toStdString());
+}
+
 TEST_F(DownloadMessageTest, AMessageListsTheLatestTenAndCountsTheRest) {
   for (int i = 1; i <= 13; ++i)
     Update(Item::kComplete, "/d/" + std::to_string(i));
+  ASSERT_TRUE(RunLoopUntil([&] { return !Messages().empty(); }));
   ASSERT_EQ(1u, Messages().size());
   const std::string text = Messages().front()->text().toStdString();
   EXPECT_EQ(0u, text.rfind("(3 earlier not listed)\nFile \"/d/4\"", 0)) << text;
