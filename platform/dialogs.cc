@@ -19,8 +19,8 @@ constexpr int kMaxMessageLines = 10;
 constexpr char kLinesProperty[] = "pennyloomMessageLines";
 constexpr char kEarlierProperty[] = "pennyloomEarlierLines";
 
-// A message modal to |window| only, which goes when closed.
-QMessageBox* OpenWindowMessage(QWidget* window,
+// A message modal to |window| only, not shown yet, which goes when closed.
+QMessageBox* MakeWindowMessage(QWidget* window,
                                const QString& name,
                                const QString& title) {
   auto* message = new QMessageBox(QMessageBox::Information, title, QString(),
@@ -124,7 +124,7 @@ void ShowWindowMessage(cef_window_handle_t view,
   auto* message =
       window->findChild<QMessageBox*>(name, Qt::FindDirectChildrenOnly);
   if (!message) {
-    message = OpenWindowMessage(window, name, QString::fromStdString(title));
+    message = MakeWindowMessage(window, name, QString::fromStdString(title));
   }
   AddMessageLine(message, QString::fromStdString(line));
   OpenWhenNoOtherDialogShows(message);
