@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   cmake ninja-build g++ pkg-config clang-format
   qt6-base-dev qt6-webengine-dev qt6-webchannel-dev libqt6webenginecore6-bin
-  libboost-json1.81-dev libsqlite3-dev libssl-dev
+  libboost-json1.81-dev libsqlite3-dev sqlite3 libssl-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool imagemagick openbox
   fonts-dejavu-core libgl1-mesa-dri libgl-dev

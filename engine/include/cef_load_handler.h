@@ -16,6 +16,10 @@ class CefLoadHandler : public virtual CefBaseRefCounted {
                                     bool isLoading,
                                     bool canGoBack,
                                     bool canGoForward) {}
+  // A new document has committed in the main frame, before its address
+  // change reaches the display handler. Not called for a document changing
+  // its own address (history.pushState, a fragment), nor for a navigation
+  // that never committed.
   virtual void OnLoadStart(CefRefPtr<CefBrowser> browser,
                            CefRefPtr<CefFrame> frame,
                            TransitionType transition_type) {}

@@ -559,8 +559,15 @@
         break;
       case 'navigate':
         screen = 'product';
-        lastURL = '';
-        onURLChanged(message.url);
+        if (search && search.product.url === message.url &&
+            message.url === lastURL) {
+          // The page's own search, running or done, is what the product
+          // view shows: starting it again would throw its result away.
+          product = search.product;
+        } else {
+          lastURL = '';
+          onURLChanged(message.url);
+        }
         render();
         break;
       case 'show-product-by-identifier':
@@ -688,9 +695,38 @@
     email.focus();
   }
 
-  function targetPriceOf(text) {
-    var value = parseFloat(String(text).replace(',', '.'));
-    return isFinite(value) && value > 0 ? Math.round(value * 100) / 100 : 0;
+  var kTargetPriceRule = 'Enter a price above 0, such as 19.99, or leave ' +
+      'the field empty to watch without a target price.';
+
+  // The target price in a number field: {price} rounded to cents (0 for an
+  // empty field, no target), or {error} saying what the field accepts.
+  function readTargetPrice(field) {
+    var text = String(field.value).trim().replace(',', '.');
+    // A number field reads as empty while its text is no number ("1e", "-").
+    if (field.validity && field.validity.badInput) {
+      return { error: kTargetPriceRule };
+    }
+    if (text === '') return { price: 0 };
+    var value = Number(text);
+    var price = Math.round(value * 100) / 100;
+    if (!isFinite(value) || !(price > 0)) {
+      return { error: kTargetPriceRule };
+    }
+    return { price: price };
+  }
+
+  // Reads the target price for a Save; on an invalid one the dialog says
+  // what it accepts, marks the field and stays open (null).
+  function targetPriceForSave(field) {
+    var read = readTargetPrice(field);
+    if (read.error) {
+      field.setAttribute('aria-invalid', 'true');
+      showStatus(read.error);
+      return null;
+    }
+    field.removeAttribute('aria-invalid');
+    showStatus('');
+    return read.price;
   }
 
   function startProductSettings() {
@@ -729,13 +765,18 @@
                       formatPrice(item.price, item.currency) : '' }),
         field('Tell me when the price is below', target),
         dialogActions(function () {
+          var targetPrice = targetPriceForSave(target);
+          if (targetPrice === null) return;
           others.push(Object.assign({}, item, {
-            targetPrice: targetPriceOf(target.value),
+            targetPrice: targetPrice,
             time_updated: Date.now()
           }));
           store(others);
         }, existing ? function () { store(others); } : null, complete)
       ])]);
+      // Typed digits replace the suggested price, as after Tab.
+      target.focus();
+      target.select();
     });
   }
 
@@ -769,10 +810,12 @@
             showStatus('Enter what to search for.');
             return;
           }
+          var targetPrice = targetPriceForSave(target);
+          if (targetPrice === null) return;
           others.push({
             path: path || 'searches/s' + Date.now().toString(36),
             name: name, include: include.value.trim(),
-            targetPrice: targetPriceOf(target.value),
+            targetPrice: targetPrice,
             time_updated: Date.now()
           });
           store(others);

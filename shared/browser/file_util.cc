@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 
@@ -35,6 +37,17 @@ bool AllowFileIO() {
 
 struct FileCloser {
   void operator()(FILE* file) const { std::fclose(file); }
+};
+
+class ScopedFd {
+ public:
+  explicit ScopedFd(int fd) : fd_(fd) {}
+  ~ScopedFd() { close(fd_); }
+  ScopedFd(const ScopedFd&) = delete;
+  ScopedFd& operator=(const ScopedFd&) = delete;
+
+ private:
+  const int fd_;
 };
 
 std::string FolderOf(const std::string& path) {
@@ -128,16 +141,50 @@ bool CreatePrivateDirectory(const std::string& path) {
   return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
-ReadResult ReadWholeFile(const std::string& path, std::string* contents) {
+ReadResult ReadWholeFile(const std::string& path,
+                         std::string* contents,
+                         size_t max_bytes) {
   contents->clear();
-  std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-  if (!file)
+  // Non-blocking, so that a FIFO planted under a data file's name can't hold
+  // the thread in open(); it is refused below.
+  const int fd =
+      open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0)
     return errno == ENOENT ? ReadResult::kMissing : ReadResult::kUnreadable;
+  const ScopedFd file(fd);
+  struct stat info;
+  if (fstat(fd, &info) != 0)
+    return ReadResult::kUnreadable;
+  if (!S_ISREG(info.st_mode)) {
+    LOG(WARNING) << "Not reading " << path << ": not a regular file";
+    return ReadResult::kUnreadable;
+  }
+  if (static_cast<uintmax_t>(info.st_size) > max_bytes) {
+    LOG(WARNING) << "Not reading " << path << ": " << info.st_size
+                 << " bytes, more than " << max_bytes;
+    return ReadResult::kTooLarge;
+  }
+  contents->reserve(static_cast<size_t>(info.st_size));
   auto buffer = std::make_unique<char[]>(kChunkSize);
-  size_t count;
-  while ((count = std::fread(buffer.get(), 1, kChunkSize, file.get())) > 0)
-    contents->append(buffer.get(), count);
-  return std::ferror(file.get()) ? ReadResult::kUnreadable : ReadResult::kOk;
+  // One byte past the limit tells a file that grew since fstat.
+  while (contents->size() <= max_bytes) {
+    const size_t wanted =
+        std::min(kChunkSize, max_bytes + 1 - contents->size());
+    const ssize_t count = read(fd, buffer.get(), wanted);
+    if (count < 0 && errno == EINTR)
+      continue;
+    if (count < 0) {
+      contents->clear();
+      return ReadResult::kUnreadable;
+    }
+    if (count == 0)
+      return ReadResult::kOk;
+    contents->append(buffer.get(), static_cast<size_t>(count));
+  }
+  LOG(WARNING) << "Not reading " << path << ": it grew past " << max_bytes
+               << " bytes";
+  contents->clear();
+  return ReadResult::kTooLarge;
 }
 
 bool WriteFileAtomically(const std::string& path, const std::string& contents) {

@@ -25,8 +25,21 @@ std::string GetFileExtension(const std::string& path);
 // takes group and other access away from |path| itself.
 bool CreatePrivateDirectory(const std::string& path);
 
-enum class ReadResult { kOk, kMissing, kUnreadable };
-ReadResult ReadWholeFile(const std::string& path, std::string* contents);
+// Data files are small: a file far larger than its kind ever is (or that
+// stands for a device reporting no size) is not read.
+inline constexpr size_t kDefaultMaxDataFileBytes = 16 * 1024 * 1024;
+
+// kUnreadable: the file can't be opened or read, or is no regular file (a
+// folder, a FIFO, a device: those are never read, so they can't hold the
+// caller); kTooLarge: it holds more than the limit (|contents| then empty).
+enum class ReadResult { kOk, kMissing, kUnreadable, kTooLarge };
+
+// The one way every data file is read: only a regular file, the limit checked
+// on the file that was opened (a link's target included) and never read past,
+// even when the file grows meanwhile.
+ReadResult ReadWholeFile(const std::string& path,
+                         std::string* contents,
+                         size_t max_bytes = kDefaultMaxDataFileBytes);
 
 // Writes |contents| to a temporary file (0600) in |path|'s folder, flushes it
 // to disk and renames it over |path|, so a crash leaves the old file or the

@@ -2,6 +2,9 @@
 
 // The settings file, the switches it keeps, and the element reports.
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -235,6 +238,47 @@ TEST_F(BlockerTest, DamagedSettingsFileIsToldAbout) {
   EXPECT_NE(std::string::npos,
             notices[0].find(settings_path().string() + ".bad"));
   EXPECT_NE(std::string::npos, notices[0].find("Nothing else was changed."));
+}
+
+// A settings file that is no regular file (a FIFO nobody writes, a link to
+// a device that never ends) is never read: the blocker starts at once with
+// its defaults, and the file is set aside with the notice.
+TEST_F(BlockerTest, SettingsFileOfAnyKindIsSetAsideUnread) {
+  struct Case {
+    const char* what;
+    void (*make)(const std::filesystem::path& path);
+  };
+  const Case cases[] = {
+      {"a FIFO",
+       [](const std::filesystem::path& path) { mkfifo(path.c_str(), 0600); }},
+      {"a link to /dev/zero",
+       [](const std::filesystem::path& path) {
+         std::filesystem::create_symlink("/dev/zero", path);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(settings_path());
+    std::filesystem::remove(settings_path().string() + ".bad");
+    std::filesystem::create_directories(settings_path().parent_path());
+    c.make(settings_path());
+    data_notices::ResetForTesting();
+
+    BlockerPtr blocker = CreateBlocker(kRules);
+
+    ASSERT_TRUE(blocker->IsInitialized());
+    EXPECT_TRUE(blocker->IsEnabled());
+    const std::vector<std::string> notices = data_notices::TakePending();
+    ASSERT_EQ(1u, notices.size());
+    EXPECT_NE(std::string::npos, notices[0].find("blocker-settings.json"));
+    EXPECT_NE(std::string::npos, notices[0].find("blocker page"));
+    EXPECT_TRUE(std::filesystem::exists(
+        std::filesystem::symlink_status(settings_path().string() + ".bad")));
+    blocker->SetEnabled(false);
+    EXPECT_FALSE(ParseJSON(ReadFile(settings_path()))
+                     ->GetDictionary()
+                     ->GetBool("enabled"));
+  }
 }
 
 TEST_F(BlockerTest, SettingsOfAnEarlierRunOverrideSwitchesSetBeforeRules) {

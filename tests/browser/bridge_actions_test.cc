@@ -125,15 +125,18 @@ TEST_F(BridgeActionsTest, HistoryListsFilterAndReportWhatDeletesDid) {
       "(2, 'https://news.example/', 'News', 2000),"
       "(5000000000, 'https://big.example/', 'Big id', 3000);");
   const std::string shoes =
-      R"({"id":1,"identifier_product":"","is_product_page":false,)"
+      R"({"display_url":"https://shop.example/Shoes",)"
+      R"("id":1,"identifier_product":"","is_product_page":false,)"
       R"("miner_id":"","title":"Red shoes","url":"https://shop.example/Shoes",)"
       R"("visit_time":1000.0})";
   const std::string news =
-      R"({"id":2,"identifier_product":"","is_product_page":false,)"
+      R"({"display_url":"https://news.example/",)"
+      R"("id":2,"identifier_product":"","is_product_page":false,)"
       R"("miner_id":"","title":"News","url":"https://news.example/",)"
       R"("visit_time":2000.0})";
   const std::string big =
-      R"({"id":5000000000.0,"identifier_product":"","is_product_page":false,)"
+      R"({"display_url":"https://big.example/",)"
+      R"("id":5000000000.0,"identifier_product":"","is_product_page":false,)"
       R"("miner_id":"","title":"Big id","url":"https://big.example/",)"
       R"("visit_time":3000.0})";
 
@@ -189,7 +192,8 @@ TEST_F(BridgeActionsTest, BookmarksAddRenameDeleteAndReportRefusals) {
       {R"({"action":"updateBookmark","url":"https://a.example/","title":"A2"})",
        kSucceeded},
       {R"({"action":"getBookmarksAll","query":"a2"})",
-       R"({"items":[{"created_time":T,"id":1,"title":"A2",)"
+       R"({"items":[{"created_time":T,"display_url":"https://a.example/",)"
+       R"("id":1,"title":"A2",)"
        R"("url":"https://a.example/","visit_count":0}]})"},
       {R"({"action":"deleteBookmark"})",
        "failure:-1:Missing required parameter: url"},
@@ -272,11 +276,13 @@ TEST_F(BridgeActionsTest, ContentBlockerSettersReportWhetherTheFileHoldsIt) {
   PennyloomContentBlocker* blocker = PennyloomContentBlocker::GetInstance();
   RunSteps({
       {R"({"action":"contentBlockerSetEnabled","enabled":false})", kSucceeded},
+      {R"({"action":"contentBlockerGetEnabled"})", R"({"enabled":false})"},
   });
   EXPECT_FALSE(blocker->IsEnabled());
   RunSteps({
       // Without "enabled" the switch goes on.
       {R"({"action":"contentBlockerSetEnabled"})", kSucceeded},
+      {R"({"action":"contentBlockerGetEnabled"})", R"({"enabled":true})"},
       {R"({"action":"contentBlockerSetSiteEnabled","domain":"shop.example",)"
        R"("enabled":false})",
        kSucceeded},

@@ -35,6 +35,10 @@ using client::PennyloomHistoryManager;
 using client::PennyloomProfileManager;
 using client::PennyloomStorageManager;
 
+bool RunLoopUntilEnabled(PennyloomContentBlocker* blocker) {
+  return test_support::RunLoopUntil([blocker] { return blocker->IsEnabled(); });
+}
+
 class InternalPagesTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -96,6 +100,16 @@ class InternalPagesTest : public testing::Test {
     return "[...document.querySelectorAll('ul.list li .title')]"
            ".map(e => e.textContent).join('|')";
   }
+  // The address lines under the titles (without their times), and the
+  // titles' links, joined by "|".
+  static std::string Subs() {
+    return "[...document.querySelectorAll('ul.list li .sub')]"
+           ".map(e => e.textContent.split(' \u00b7 ')[0]).join('|')";
+  }
+  static std::string Links() {
+    return "[...document.querySelectorAll('ul.list li a.title')]"
+           ".map(e => e.getAttribute('href')).join('|')";
+  }
   static std::string TitlesAre(const std::string& joined) {
     return Titles() + " === " + test_support::JsString(joined);
   }
@@ -106,6 +120,14 @@ class InternalPagesTest : public testing::Test {
     while (client::GetCurrentTimeMs() == before) {
     }
     ASSERT_TRUE(PennyloomHistoryManager::GetInstance()->AddVisit(url, title));
+  }
+
+  void AddBookmark(const std::string& url, const std::string& title) {
+    const int64_t before = client::GetCurrentTimeMs();
+    while (client::GetCurrentTimeMs() == before) {
+    }
+    ASSERT_TRUE(
+        PennyloomBookmarksManager::GetInstance()->AddBookmark(url, title));
   }
 
   CefRefPtr<bridge_test::BridgeClient> page_;
@@ -150,6 +172,35 @@ TEST_F(InternalPagesTest, HistoryListsSearchesDeletesAndClears) {
       PennyloomHistoryManager::GetInstance()->GetRecentVisits(10).empty());
 }
 
+// The lists name sites as the browser does: a look-alike name in ASCII, an
+// ordinary international one in Unicode; links keep the stored address.
+TEST_F(InternalPagesTest, HistoryShowsLookAlikeNamesInAscii) {
+  AddVisit("http://xn--80ak6aa92e.com/", "");
+  AddVisit("https://xn--bcher-kva.de/", "");
+  Open("pennyloom://app/history");
+  WaitFor(TitlesAre("https://bücher.de/|http://xn--80ak6aa92e.com/"), "1");
+  EXPECT_EQ("https://bücher.de/|http://xn--80ak6aa92e.com/",
+            WaitFor("true", Subs()));
+  EXPECT_EQ("https://xn--bcher-kva.de/|http://xn--80ak6aa92e.com/",
+            WaitFor("true", Links()));
+  // Searching finds a name by the form shown, too.
+  ActAndWait(
+      "const box = document.querySelector('input[type=search]');"
+      "box.value = 'bücher'; box.dispatchEvent(new Event('input'))",
+      TitlesAre("https://bücher.de/"), "1");
+}
+
+TEST_F(InternalPagesTest, BookmarksShowLookAlikeNamesInAscii) {
+  AddBookmark("https://xn--pypal-4ve.com/login", "");
+  AddBookmark("https://xn--r8jz45g.jp/", "Example");
+  Open("pennyloom://app/bookmarks");
+  WaitFor(TitlesAre("Example|https://xn--pypal-4ve.com/login"), "1");
+  EXPECT_EQ("https://例え.jp/|https://xn--pypal-4ve.com/login",
+            WaitFor("true", Subs()));
+  EXPECT_EQ("https://xn--r8jz45g.jp/|https://xn--pypal-4ve.com/login",
+            WaitFor("true", Links()));
+}
+
 TEST_F(InternalPagesTest, BookmarksAddRenameAndDelete) {
   Open("pennyloom://app/bookmarks");
   WaitFor("document.querySelector('ul.list li') !== null", "1");
@@ -190,6 +241,59 @@ TEST_F(InternalPagesTest, ProfilesCreateAndShowRefusals) {
       ActAndWait(create, "document.querySelector('p.error').textContent !== ''",
                  "document.querySelector('p.error').textContent");
   EXPECT_FALSE(error.empty());
+}
+
+// Rows that look alike: the Delete of the second row titled "Work" deletes
+// that profile (the folder "Work 2"), whatever the list holds besides.
+TEST_F(InternalPagesTest, ProfilesDeleteTheProfileOfTheRow) {
+  const std::filesystem::path folder =
+      home_->path() / "Library" / "Application Support" / "Pennyloom";
+  test_support::WriteFile(folder / "profiles.json", R"({"profiles": [
+    {"name": "Default", "display_name": "Default", "is_default": true,
+     "created_time": 1.5e12},
+    {"name": "Work", "display_name": "Work", "created_time": 1.6e12},
+    {"name": "Work", "display_name": "Work 2", "created_time": 1.7e12},
+    {"name": "Work 2", "display_name": "Work", "created_time": 1.8e12}
+  ]})");
+  PennyloomProfileManager::ResetForTesting();
+  Open("pennyloom://app/profiles");
+  WaitFor(TitlesAre("Default|Work|Work"), "1");
+
+  ActAndWait(
+      "document.querySelectorAll('ul.list li')[2]"
+      ".querySelector('button.danger').click()",
+      TitlesAre("Default|Work"), "1");
+  std::vector<std::string> left;
+  for (const client::ProfileInfo& profile :
+       PennyloomProfileManager::GetInstance()->GetAvailableProfiles()) {
+    left.push_back(profile.name + "@" +
+                   std::to_string(profile.created_time / 100000000000));
+  }
+  EXPECT_EQ(left, (std::vector<std::string>{"Default@15", "Work@16"}));
+}
+
+// The global switch shows what the browser holds and stored, not what the
+// page last set: here it was stored off outside this page (an earlier
+// session, another window's page). A click then turns it on.
+TEST_F(InternalPagesTest, BlockingShowsTheStoredSwitch) {
+  PennyloomContentBlocker* blocker = PennyloomContentBlocker::GetInstance();
+  ASSERT_TRUE(blocker->SetEnabled(false));
+  Open("pennyloom://app/blocking");
+  const std::string toggle = "document.getElementById('blocking-enabled')";
+  const std::string loaded =
+      "document.querySelectorAll('ul.list li input[type=checkbox]').length > "
+      "0 && !" +
+      toggle + ".disabled";
+  EXPECT_EQ("false", WaitFor(loaded, toggle + ".matches(':checked')"));
+
+  ActAndWait(toggle + ".click()", toggle + ".matches(':checked')", "1");
+  EXPECT_TRUE(RunLoopUntilEnabled(blocker));
+  const std::filesystem::path settings = home_->path() / "Library" /
+                                         "Application Support" / "Pennyloom" /
+                                         "Default" / "blocker-settings.json";
+  EXPECT_NE(std::string::npos,
+            test_support::ReadFile(settings).find("\"enabled\": true"));
+  blocker->SetEnabled(true);
 }
 
 TEST_F(InternalPagesTest, BlockingSwitchesACategory) {

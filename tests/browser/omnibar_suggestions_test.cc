@@ -137,6 +137,32 @@ TEST_F(OmnibarSuggestionsTest, SourcesInOrderWithTheirScoresAndFlags) {
           "https://shop.example/lamp|150|isHistory"));
 }
 
+// A look-alike name is shown in ASCII, an ordinary international one in
+// Unicode; what the row loads is the stored address.
+TEST_F(OmnibarSuggestionsTest, AddressesAreShownAsTheBrowserNamesSites) {
+  Visit("http://xn--80ak6aa92e.com/", "");
+  Visit("https://xn--bcher-kva.de/", "");
+  Bookmark("https://xn--pypal-4ve.com/login", "");
+  Bookmark("https://xn--r8jz45g.jp/", "");
+  Input("xn--e1afmkfd.xn--p1ai", "navigation",
+        "https://xn--e1afmkfd.xn--p1ai/");
+
+  EXPECT_THAT(
+      Describe(""),
+      ElementsAre(
+          "navigation|xn--e1afmkfd.xn--p1ai|https://пример.рф/|clock|"
+          "https://xn--e1afmkfd.xn--p1ai/|300|isRecentInput",
+          "navigation|https://例え.jp/|https://例え.jp/|star|"
+          "https://xn--r8jz45g.jp/|200|isBookmark",
+          "navigation|https://xn--pypal-4ve.com/login|https://"
+          "xn--pypal-4ve.com/login|star|https://xn--pypal-4ve.com/login|200|"
+          "isBookmark",
+          "navigation|https://bücher.de/|https://bücher.de/|clock|"
+          "https://xn--bcher-kva.de/|150|isHistory",
+          "navigation|http://xn--80ak6aa92e.com/|http://xn--80ak6aa92e.com/|"
+          "clock|http://xn--80ak6aa92e.com/|150|isHistory"));
+}
+
 TEST_F(OmnibarSuggestionsTest, DeduplicationRules) {
   // A bookmark whose url is the exact query is not offered; one whose url is
   // only the normalised query is.

@@ -23,6 +23,7 @@
 #include "include/cef_browser.h"
 #include "pennyloom/browser/commands/command_table.h"
 #include "pennyloom/browser/test_pages/test_runner.h"
+#include "support/page_clicks.h"
 #include "test_page_client.h"
 
 namespace {
@@ -137,7 +138,12 @@ TEST_F(PrintTest, PrintToPdfSavesWhereTheUserChoseAndSaysSo) {
   ASSERT_FALSE(dialog->selectedFiles().isEmpty());
   EXPECT_TRUE(dialog->selectedFiles().front().endsWith("/output.pdf"));
   dialog->selectFile(QString::fromStdString(path));
+  QWidget* window = dialog->parentWidget();
   static_cast<QDialog*>(dialog)->accept();
+  // The user is back in the page's window, where its alert shows (without
+  // a window manager no one hands the keys back).
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(test_support::ActivateWindowOf(window));
 
   ASSERT_TRUE(RunUntil([&] { return !alerts.texts.empty(); }));
   EXPECT_EQ("File \"" + path + "\" saved successfully.", alerts.texts.front());

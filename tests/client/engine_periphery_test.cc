@@ -23,6 +23,7 @@
 #include "include/cef_ssl_status.h"
 #include "include/wrapper/cef_resource_manager.h"
 #include "include/wrapper/cef_stream_resource_handler.h"
+#include "support/page_clicks.h"
 
 namespace {
 
@@ -405,26 +406,36 @@ TEST_F(EnginePeripheryTest, AFileThatCantGoWhereChosenIsKept) {
   EXPECT_FALSE(QFileInfo::exists(chosen));
 }
 
-// The save dialog the user answers: none open yet when null.
-QFileDialog* OpenSaveDialog() {
+// The save dialog the user answers, shown or still waiting for its window:
+// none made yet when null.
+QFileDialog* SaveDialog(bool shown) {
   for (QWidget* widget : QApplication::topLevelWidgets()) {
     auto* dialog = qobject_cast<QFileDialog*>(widget);
-    if (dialog && dialog->isVisible())
+    if (dialog && dialog->isVisible() == shown)
       return dialog;
   }
   return nullptr;
 }
 
+// The save dialog of a window the user is not in waits for the window, and
+// then holds only that window; a dialog that goes unanswered is a cancel.
 TEST_F(EnginePeripheryTest, SaveDialogHoldsOnlyItsWindowAndGoingIsACancel) {
+  auto* view = static_cast<QWidget*>(browser_->GetHost()->GetWindowHandle());
+  ASSERT_TRUE(view);
+  QWidget elsewhere;
+  elsewhere.setWindowTitle("elsewhere");
+  elsewhere.show();
+  ASSERT_TRUE(test_support::ActivateWindowOf(&elsewhere));
   client_->ask_user_ = true;
   client_->manager()->AddProvider(
       new AttachmentProvider("https://tests/download.bin", "data"), 0, "");
   browser_->GetMainFrame()->LoadURL("https://tests/download.bin");
   QFileDialog* dialog = nullptr;
+  ASSERT_TRUE(RunLoopUntil([&] { return (dialog = SaveDialog(false)); }));
+  EXPECT_TRUE(elsewhere.isActiveWindow());
+  ASSERT_TRUE(test_support::ActivateWindowOf(view));
   // The loop goes on while the dialog shows: it has none of its own.
-  ASSERT_TRUE(RunLoopUntil([&] { return (dialog = OpenSaveDialog()); }));
-  auto* view = static_cast<QWidget*>(browser_->GetHost()->GetWindowHandle());
-  ASSERT_TRUE(view);
+  ASSERT_TRUE(RunLoopUntil([&] { return SaveDialog(true) == dialog; }));
   EXPECT_EQ(Qt::WindowModal, dialog->windowModality());
   ASSERT_TRUE(dialog->parentWidget());
   EXPECT_EQ(view->window(), dialog->parentWidget()->window());

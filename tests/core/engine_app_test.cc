@@ -349,6 +349,20 @@ TEST(EngineAppTest, SwitchesHandedToChromium) {
   }
 }
 
+// Rules given on the command line and the engine's own both stay: Chromium
+// keeps only the last of a repeated switch.
+TEST(EngineAppTest, HostResolverRulesAreJoinedIntoOneSwitch) {
+  EXPECT_EQ((std::vector<std::string>{
+                "--lang=de", "--host-resolver-rules=MAP a 127.0.0.1:1, MAP b c",
+                "--disable-gpu"}),
+            cefqt::MergeHostResolverRules(
+                {"--lang=de", "--host-resolver-rules=MAP a 127.0.0.1:1",
+                 "--disable-gpu",
+                 "--host-resolver-rules=", "--host-resolver-rules=MAP b c"}));
+  EXPECT_EQ((std::vector<std::string>{"--lang=de"}),
+            cefqt::MergeHostResolverRules({"--lang=de"}));
+}
+
 TEST(EngineAppTest, InheritedFlagsLoseSandboxSwitchesUnlessRoot) {
   struct Case {
     const char* inherited;

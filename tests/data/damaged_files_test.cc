@@ -2,6 +2,12 @@
 // user is told once what was set aside and where the copy is, and a whole
 // JSON value followed by junk is still used.
 
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -12,6 +18,8 @@
 #include "pennyloom/browser/bridge/settings_file.h"
 #include "pennyloom/browser/data/damaged_file.h"
 #include "pennyloom/browser/data/data_notices.h"
+#include "pennyloom/browser/data/pennyloom_bookmarks_manager.h"
+#include "pennyloom/browser/data/pennyloom_history_manager.h"
 #include "pennyloom/browser/data/pennyloom_profile_manager.h"
 #include "pennyloom/browser/data/pennyloom_storage_manager.h"
 
@@ -37,6 +45,34 @@ class DamagedFilesTest : public TempHomeTest {
     EXPECT_THAT(notices[0], HasSubstr("Nothing else was changed."));
     EXPECT_THAT(notices[0], HasSubstr(kept ? "its readable part is kept"
                                            : "it starts afresh"));
+  }
+
+  // Writes |sql| into a new database at |path|.
+  static void WriteDatabase(const fs::path& path, const std::string& sql) {
+    fs::create_directories(path.parent_path());
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error),
+              SQLITE_OK)
+        << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+  }
+
+  // Every kind of write the browser makes goes through.
+  static void ExpectHistoryKept() {
+    auto* history = PennyloomHistoryManager::GetInstance();
+    EXPECT_TRUE(history->AddVisit("https://new.example/", "New"));
+    EXPECT_TRUE(history->AddClosedTab("https://closed.example/", "Closed"));
+    EXPECT_TRUE(history->AddOmnibarInput("shoes", "search", ""));
+    EXPECT_TRUE(PennyloomBookmarksManager::GetInstance()->AddBookmark(
+        "https://new.example/", "New"));
+    EXPECT_EQ(history->GetRecentVisits(10).size(), 1u);
+    EXPECT_EQ(history->GetRecentOmnibarInputs("", 10).size(), 1u);
+    EXPECT_EQ(
+        PennyloomBookmarksManager::GetInstance()->GetRecentBookmarks(10).size(),
+        1u);
   }
 };
 
@@ -120,6 +156,138 @@ TEST_F(DamagedFilesTest, DamagedHistoryDatabaseIsToldAbout) {
       PennyloomStorageManager::GetInstance()->InitializeForProfile("Default"));
 
   ExpectOneNoticeAbout(HistoryDbPath(), /*kept=*/false);
+}
+
+// A database SQLite reads well, whose tables are not History.db's: history
+// would stay off. It is set aside as damaged, with the notice, and history
+// starts afresh.
+TEST_F(DamagedFilesTest, HistoryDatabaseOfOtherTablesIsSetAside) {
+  const char* kOldVisit =
+      "CREATE TABLE visits (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+      "url TEXT NOT NULL, title TEXT, visit_time INTEGER NOT NULL, "
+      "transition_type INTEGER DEFAULT 0);"
+      "INSERT INTO visits (url, title, visit_time) "
+      "VALUES ('https://old.example/', 'Old page', 1000);";
+  struct Case {
+    const char* what;
+    std::string sql;
+  };
+  const Case cases[] = {
+      {"an index named as a table",
+       std::string(kOldVisit) + "CREATE INDEX omnibar_inputs ON visits(url);"},
+      {"visits of other columns",
+       "CREATE TABLE visits (page TEXT, seen INTEGER);"
+       "INSERT INTO visits VALUES ('https://old.example/', 1);"},
+      {"bookmarks without one row per address",
+       std::string(kOldVisit) +
+           "CREATE TABLE bookmarks (id INTEGER PRIMARY KEY, url TEXT, "
+           "title TEXT, created_time INTEGER, visit_count INTEGER);"},
+      {"another program's tables only where ours go",
+       "CREATE TABLE closed_tabs (tab BLOB);"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PennyloomStorageManager::GetInstance()->Close();
+    data_notices::ResetForTesting();
+    fs::remove_all(AppSupportDir());
+    WriteDatabase(HistoryDbPath(), c.sql);
+
+    ASSERT_TRUE(PennyloomStorageManager::GetInstance()->InitializeForProfile(
+        "Default"));
+
+    ExpectOneNoticeAbout(HistoryDbPath(), /*kept=*/false);
+    ExpectHistoryKept();
+    // The old file is as it was, for the user.
+    sqlite3* aside = nullptr;
+    ASSERT_EQ(sqlite3_open((HistoryDbPath().string() + ".bad").c_str(), &aside),
+              SQLITE_OK);
+    EXPECT_FALSE(QueryColumn(aside, "SELECT name FROM sqlite_master;").empty());
+    sqlite3_close(aside);
+  }
+}
+
+// A History.db that is a symbolic link: its target is not the browser's to
+// write. The link is moved aside and the user told, as for a damaged file;
+// what it points to stays unchanged.
+TEST_F(DamagedFilesTest, LinkedHistoryDatabaseIsSetAsideAndToldAbout) {
+  const fs::path target = home() / "elsewhere.db";
+  WriteDatabase(target, "CREATE TABLE notes (text TEXT);");
+  const std::string before = ReadFile(target);
+  fs::create_directories(DefaultDir());
+  fs::create_symlink(target, HistoryDbPath());
+
+  ASSERT_TRUE(
+      PennyloomStorageManager::GetInstance()->InitializeForProfile("Default"));
+
+  ExpectOneNoticeAbout(HistoryDbPath(), /*kept=*/false);
+  EXPECT_TRUE(fs::is_symlink(HistoryDbPath().string() + ".bad"));
+  EXPECT_FALSE(fs::is_symlink(HistoryDbPath()));
+  ExpectHistoryKept();
+  EXPECT_EQ(ReadFile(target), before);
+}
+
+// A data file that is no regular file (a link to a device that never ends,
+// a FIFO nobody writes, a folder) is never read: reading returns at once,
+// the process doesn't grow, and the file is set aside as damaged.
+TEST_F(DamagedFilesTest, DataFilesOfAnyKindAreSetAsideUnread) {
+  struct Case {
+    const char* what;
+    void (*make)(const fs::path& path);
+  };
+  const Case cases[] = {
+      {"a link to /dev/zero",
+       [](const fs::path& path) { fs::create_symlink("/dev/zero", path); }},
+      {"a FIFO", [](const fs::path& path) { mkfifo(path.c_str(), 0600); }},
+      {"a folder",
+       [](const fs::path& path) { fs::create_directories(path / "inside"); }},
+  };
+  struct rusage usage;
+  ASSERT_EQ(getrusage(RUSAGE_SELF, &usage), 0);
+  const long peak_kb_before = usage.ru_maxrss;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    data_notices::ResetForTesting();
+    PennyloomProfileManager::ResetForTesting();
+    fs::remove_all(AppSupportDir());
+    fs::create_directories(DefaultDir());
+    const fs::path settings = DefaultDir() / "settings.json";
+    const fs::path profiles = AppSupportDir() / "profiles.json";
+    c.make(settings);
+    c.make(profiles);
+
+    EXPECT_EQ(pennyloom_http::ReadSettingsFile(), "{}");
+    const std::vector<ProfileInfo> listed =
+        PennyloomProfileManager::GetInstance()->GetAvailableProfiles();
+
+    std::vector<std::string> notices = data_notices::TakePending();
+    ASSERT_THAT(notices, SizeIs(2));
+    EXPECT_THAT(notices[0], HasSubstr("settings.json"));
+    EXPECT_THAT(notices[1], HasSubstr("profiles.json"));
+    for (const fs::path& file : {settings, profiles}) {
+      EXPECT_TRUE(fs::exists(fs::symlink_status(file.string() + ".bad")))
+          << file;
+    }
+    // The settings start afresh and can be saved again.
+    EXPECT_TRUE(pennyloom_http::WriteSettingsFile(R"({"a":1})"));
+    EXPECT_EQ(pennyloom_http::ReadSettingsFile(), R"({"a":1})");
+  }
+  ASSERT_EQ(getrusage(RUSAGE_SELF, &usage), 0);
+  EXPECT_LT(usage.ru_maxrss - peak_kb_before, 64 * 1024)
+      << "the process grew by " << usage.ru_maxrss - peak_kb_before << " KB";
+}
+
+// The notice says what the user is without and what to do, in their words.
+TEST_F(DamagedFilesTest, SettingsNoticeSaysWhatWasLost) {
+  const fs::path file = DefaultDir() / "settings.json";
+  WriteFile(file, "not settings");
+
+  EXPECT_EQ(pennyloom_http::ReadSettingsFile(), "{}");
+
+  const std::vector<std::string> notices = data_notices::TakePending();
+  ASSERT_THAT(notices, SizeIs(1));
+  EXPECT_THAT(notices[0], HasSubstr("products and searches you watch"));
+  EXPECT_THAT(notices[0], HasSubstr("sign-in"));
+  EXPECT_THAT(notices[0], HasSubstr("Sign in again in the sidebar"));
 }
 
 TEST_F(DamagedFilesTest, StorageThatCantBeOpenedIsToldAbout) {

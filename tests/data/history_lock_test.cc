@@ -3,10 +3,13 @@
 // in order, once the lock is released.
 
 #include <sqlite3.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -24,6 +27,7 @@
 namespace client::testing {
 namespace {
 
+namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -60,6 +64,12 @@ class OtherConnection {
  private:
   sqlite3* db_ = nullptr;
 };
+
+int FileMode(const fs::path& path) {
+  struct stat info;
+  EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 0777;
+}
 
 class HistoryLockTest : public TempHomeTest {
  protected:
@@ -100,6 +110,27 @@ class HistoryLockTest : public TempHomeTest {
       rows = QueryColumn(reader, sql, column);
     }
     return rows;
+  }
+
+  fs::path KeptWritesPath() const { return HistoryDbPath().string() + "-kept"; }
+
+  // The writes every test of keeping makes while they can't go through:
+  // one of each kind a user notices.
+  void MakeWritesThatWait() {
+    EXPECT_TRUE(bookmarks()->AddBookmark("https://shop.example/lamp", "Lamp"));
+    EXPECT_TRUE(history()->AddVisit("https://shop.example/lamp", "Lamp"));
+    EXPECT_TRUE(history()->AddClosedTab("https://shop.example/c", "C"));
+    EXPECT_EQ(storage()->QueuedWriteCount(), 3u);
+  }
+
+  // What MakeWritesThatWait made is in the database, once.
+  void ExpectWritesMadeOnce(sqlite3* reader) {
+    EXPECT_THAT(QueryColumn(reader, "SELECT url FROM bookmarks;"),
+                ElementsAre("https://shop.example/lamp"));
+    EXPECT_THAT(QueryColumn(reader, "SELECT url FROM visits;"),
+                ElementsAre("https://shop.example/lamp"));
+    EXPECT_THAT(QueryColumn(reader, "SELECT url FROM closed_tabs;"),
+                ElementsAre("https://shop.example/c"));
   }
 };
 
@@ -252,6 +283,227 @@ TEST_F(HistoryLockTest, OpeningWhileLockedKeepsTheSearchIndexes) {
   EXPECT_EQ(history()->SearchVisits("desk lamp", 5).size(), 1u);
   EXPECT_EQ(history()->GetRecentOmnibarInputs("lamp", 5).size(), 1u);
   holder.Run("ROLLBACK;");
+}
+
+// Writes still waiting at quit (another program holds the lock) are kept
+// beside History.db; the next start makes them, once, and removes the file.
+TEST_F(HistoryLockTest, WritesWaitingAtQuitAreMadeAtTheNextStart) {
+  const std::string path = HistoryDbPath().string();
+  {
+    OtherConnection holder(path);
+    holder.Run("BEGIN IMMEDIATE;");
+    MakeWritesThatWait();
+
+    storage()->CloseForQuit();
+
+    EXPECT_EQ(storage()->QueuedWriteCount(), 0u);
+    EXPECT_TRUE(fs::is_regular_file(KeptWritesPath()));
+    EXPECT_EQ(FileMode(KeptWritesPath()), 0600);
+    holder.Run("COMMIT;");
+  }
+
+  // The next start, the lock gone.
+  OpenDefaultDatabase();
+
+  EXPECT_EQ(storage()->QueuedWriteCount(), 0u);
+  EXPECT_FALSE(fs::exists(KeptWritesPath()));
+  OtherConnection reader(path);
+  ExpectWritesMadeOnce(reader.get());
+  EXPECT_THAT(data_notices::TakePending(), IsEmpty());
+}
+
+// The lock is still held at the next start: the kept writes wait there, ahead
+// of that start's own, and go through in order when it is released.
+TEST_F(HistoryLockTest, KeptWritesWaitAheadOfTheNextStartsOwn) {
+  const std::string path = HistoryDbPath().string();
+  OtherConnection holder(path);
+  holder.Run("BEGIN IMMEDIATE;");
+  MakeWritesThatWait();
+  storage()->CloseForQuit();
+
+  OpenDefaultDatabase();
+  EXPECT_EQ(storage()->QueuedWriteCount(), 3u);
+  EXPECT_TRUE(bookmarks()->AddBookmark("https://shop.example/lamp", "Renamed"));
+  holder.Run("COMMIT;");
+
+  ASSERT_TRUE(WaitForQueueToEmpty());
+  OtherConnection reader(path);
+  EXPECT_THAT(QueryColumn(reader.get(), "SELECT title FROM bookmarks;"),
+              ElementsAre("Renamed"));
+  EXPECT_FALSE(fs::exists(KeptWritesPath()));
+}
+
+// A start that ends after making the kept writes but before removing their
+// file (a crash, a kill) finds the file again: nothing is made twice. The
+// file is held in place by mounting it over itself, which no unlink can
+// remove.
+TEST_F(HistoryLockTest, KeptWritesFoundAgainAreNotMadeTwice) {
+  const std::string path = HistoryDbPath().string();
+  {
+    OtherConnection holder(path);
+    holder.Run("BEGIN IMMEDIATE;");
+    MakeWritesThatWait();
+    storage()->CloseForQuit();
+    holder.Run("COMMIT;");
+  }
+  const std::string kept = KeptWritesPath().string();
+  if (mount(kept.c_str(), kept.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+    GTEST_SKIP() << "cannot hold the file in place: " << strerror(errno);
+  }
+  OpenDefaultDatabase();
+  storage()->CloseForQuit();
+  umount2(kept.c_str(), MNT_DETACH);
+  ASSERT_TRUE(fs::exists(KeptWritesPath()));
+
+  OpenDefaultDatabase();
+
+  EXPECT_FALSE(fs::exists(KeptWritesPath()));
+  OtherConnection reader(path);
+  ExpectWritesMadeOnce(reader.get());
+  // The notes of what was made go with the file.
+  EXPECT_THAT(QueryColumn(reader.get(), "SELECT * FROM queued_writes_made;"),
+              IsEmpty());
+}
+
+// A kept file that is damaged is set aside like any data file, with the
+// notice; the database opens as usual.
+TEST_F(HistoryLockTest, DamagedKeptWritesAreSetAsideAndToldAbout) {
+  {
+    OtherConnection holder(HistoryDbPath().string());
+    holder.Run("BEGIN IMMEDIATE;");
+    MakeWritesThatWait();
+    storage()->CloseForQuit();
+    holder.Run("COMMIT;");
+  }
+  const std::string whole = ReadFile(KeptWritesPath());
+  struct Case {
+    const char* what;
+    void (*make)(const fs::path& path, const std::string& whole);
+  };
+  const Case cases[] = {
+      {"cut short",
+       [](const fs::path& path, const std::string& whole) {
+         WriteFile(path, whole.substr(0, whole.size() / 2));
+       }},
+      {"one byte changed",
+       [](const fs::path& path, const std::string& whole) {
+         std::string changed = whole;
+         changed[changed.find("lamp")] = 'L';
+         WriteFile(path, changed);
+       }},
+      {"a FIFO",
+       [](const fs::path& path, const std::string&) {
+         fs::remove(path);
+         mkfifo(path.c_str(), 0600);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    storage()->CloseForQuit();
+    data_notices::ResetForTesting();
+    fs::remove(fs::path(KeptWritesPath().string() + ".bad"));
+    c.make(KeptWritesPath(), whole);
+
+    OpenDefaultDatabase();
+
+    const std::vector<std::string> notices = data_notices::TakePending();
+    ASSERT_THAT(notices, SizeIs(1));
+    EXPECT_THAT(notices[0], HasSubstr("History.db-kept"));
+    EXPECT_THAT(notices[0], HasSubstr(KeptWritesPath().string() + ".bad"));
+    EXPECT_TRUE(
+        fs::exists(fs::symlink_status(KeptWritesPath().string() + ".bad")));
+    EXPECT_EQ(storage()->QueuedWriteCount(), 0u);
+    EXPECT_TRUE(history()->AddVisit("https://shop.example/next", "Next"));
+    OtherConnection reader(HistoryDbPath().string());
+    EXPECT_THAT(QueryColumn(reader.get(), "SELECT url FROM bookmarks;"),
+                IsEmpty());
+  }
+}
+
+// A clean quit closes the database: its log and shared-memory files go.
+TEST_F(HistoryLockTest, QuitLeavesNoLogBehind) {
+  ASSERT_TRUE(history()->AddVisit("https://shop.example/a", "A"));
+  ASSERT_TRUE(fs::exists(HistoryDbPath().string() + "-wal"));
+
+  storage()->CloseForQuit();
+
+  EXPECT_FALSE(fs::exists(HistoryDbPath().string() + "-wal"));
+  EXPECT_FALSE(fs::exists(HistoryDbPath().string() + "-shm"));
+  EXPECT_FALSE(fs::exists(KeptWritesPath()));
+  OtherConnection reader(HistoryDbPath().string());
+  EXPECT_THAT(QueryColumn(reader.get(), "SELECT url FROM visits;"),
+              ElementsAre("https://shop.example/a"));
+}
+
+// Writes that find the disk full at quit are kept too, in the room reserved
+// for that: the next start, with room again, makes them.
+TEST_F(HistoryLockTest, WritesWaitingOnAFullDiskAtQuitAreKept) {
+  storage()->Close();
+  test_support::SmallDisk disk(AppSupportDir() / "Default", 4 << 20);
+  if (!disk.mounted()) {
+    GTEST_SKIP() << disk.error();
+  }
+  OpenDefaultDatabase();
+  ASSERT_TRUE(disk.Fill());
+  const std::string title(64 * 1024, 't');
+
+  EXPECT_TRUE(bookmarks()->AddBookmark("https://shop.example/lamp", title));
+  EXPECT_TRUE(history()->AddVisit("https://shop.example/lamp", title));
+  ASSERT_GT(storage()->QueuedWriteCount(), 0u);
+
+  storage()->CloseForQuit();
+  ASSERT_TRUE(fs::is_regular_file(KeptWritesPath()));
+  disk.MakeRoom();
+  OpenDefaultDatabase();
+
+  EXPECT_EQ(storage()->QueuedWriteCount(), 0u);
+  OtherConnection reader(HistoryDbPath().string());
+  EXPECT_THAT(QueryColumn(reader.get(), "SELECT url FROM bookmarks;"),
+              ElementsAre("https://shop.example/lamp"));
+  EXPECT_THAT(QueryColumn(reader.get(), "SELECT url FROM visits;"),
+              ElementsAre("https://shop.example/lamp"));
+  // The room is reserved again for the next time.
+  EXPECT_TRUE(fs::is_regular_file(storage()->GetRoomReservePath()));
+  // Only that saves failed was told: nothing was lost.
+  const std::vector<std::string> notices = data_notices::TakePending();
+  ASSERT_THAT(notices, SizeIs(1));
+  EXPECT_THAT(notices[0], HasSubstr("Your data can't be saved"));
+  storage()->Close();
+}
+
+// A disk already full at the first start: the tables can't be made. The
+// user is told at once, the first visits wait, and the tables are made and
+// the visits written once there is room.
+TEST_F(HistoryLockTest, AFullDiskAtStartKeepsTheFirstVisits) {
+  storage()->Close();
+  fs::remove_all(AppSupportDir());
+  test_support::SmallDisk disk(AppSupportDir() / "Default", 4 << 20);
+  if (!disk.mounted()) {
+    GTEST_SKIP() << disk.error();
+  }
+  ASSERT_TRUE(disk.Fill());
+  data_notices::ResetForTesting();
+
+  EXPECT_TRUE(storage()->InitializeForProfile("Default"));
+
+  std::vector<std::string> notices = data_notices::TakePending();
+  ASSERT_THAT(notices, SizeIs(1));
+  EXPECT_THAT(notices[0], HasSubstr("Your data can't be saved"));
+  EXPECT_TRUE(history()->AddVisit("https://shop.example/first", "First"));
+  EXPECT_TRUE(history()->AddVisit("https://shop.example/second", "Second"));
+  EXPECT_EQ(storage()->QueuedWriteCount(), 2u);
+
+  disk.MakeRoom();
+
+  ASSERT_TRUE(WaitForQueueToEmpty());
+  OtherConnection reader(HistoryDbPath().string());
+  EXPECT_THAT(
+      QueryColumn(reader.get(), "SELECT url FROM visits ORDER BY id;"),
+      ElementsAre("https://shop.example/first", "https://shop.example/second"));
+  EXPECT_TRUE(storage()->HasSearchIndex("visits"));
+  EXPECT_EQ(history()->SearchVisits("shop.example/second", 5).size(), 1u);
+  EXPECT_THAT(data_notices::TakePending(), IsEmpty());
+  storage()->Close();
 }
 
 }  // namespace

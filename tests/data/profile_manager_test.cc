@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -10,6 +11,7 @@
 #include "include/cef_parser.h"
 #include "include/cef_values.h"
 #include "pennyloom/browser/data/pennyloom_profile_manager.h"
+#include "pennyloom/browser/data/pennyloom_storage_manager.h"
 
 namespace client::testing {
 namespace {
@@ -88,7 +90,9 @@ TEST_F(ProfileManagerTest, FirstStartWritesTheDefaultProfile) {
   EXPECT_TRUE(again[0].is_default);
 }
 
-TEST_F(ProfileManagerTest, ListWithoutDefaultFlagGainsADefaultEntry) {
+// A list that lost the default flag has it set again on its "Default"
+// entry (no second entry of that name), or gains a "Default" entry.
+TEST_F(ProfileManagerTest, ListWithoutDefaultFlagIsRepaired) {
   WriteFile(ProfilesFile(), R"({"profiles": [
     {"name": "Default", "display_name": "Default", "created_time": 5.0,
      "is_guest": false, "is_default": false},
@@ -96,16 +100,79 @@ TEST_F(ProfileManagerTest, ListWithoutDefaultFlagGainsADefaultEntry) {
      "is_guest": true, "is_default": false}
   ]})");
 
+  std::vector<ProfileInfo> profiles = StartManager()->GetAvailableProfiles();
+
+  EXPECT_THAT(Names(profiles), ElementsAre("Default", "Work"));
+  EXPECT_EQ(profiles[0].created_time, 5);
+  EXPECT_TRUE(profiles[0].is_default);
+  EXPECT_EQ(profiles[1].display_name, "Work day");
+  EXPECT_TRUE(profiles[1].is_guest);
+  EXPECT_FALSE(profiles[1].is_default);
+  EXPECT_THAT(NamesOnDisk(), ElementsAre("Default", "Work"));
+  EXPECT_THAT(Names(StartManager()->GetAvailableProfiles()),
+              ElementsAre("Default", "Work"));
+
+  WriteFile(ProfilesFile(), R"({"profiles": [
+    {"name": "Work", "display_name": "Work", "created_time": 7}
+  ]})");
+  profiles = StartManager()->GetAvailableProfiles();
+  EXPECT_THAT(Names(profiles), ElementsAre("Work", "Default"));
+  EXPECT_TRUE(profiles[1].is_default);
+  EXPECT_THAT(NamesOnDisk(), ElementsAre("Work", "Default"));
+}
+
+// A profile whose creation time is unknown (a repaired list, a time that
+// can't be read) takes the time its folder was made, or the time it was
+// found, never the start of the epoch.
+TEST_F(ProfileManagerTest, UnknownCreationTimesTakeTheFoldersTime) {
+  fs::create_directories(AppSupportDir() / "Default");
+  const int64_t before = GetCurrentTimeMs();
+  WriteFile(ProfilesFile(), R"({"profiles": [
+    {"name": "Default", "display_name": "Default"},
+    {"name": "Old", "display_name": "Old", "created_time": 0}
+  ]})");
+
   const std::vector<ProfileInfo> profiles =
       StartManager()->GetAvailableProfiles();
 
-  EXPECT_THAT(Names(profiles), ElementsAre("Default", "Work", "Default"));
-  EXPECT_EQ(profiles[0].created_time, 5);
-  EXPECT_FALSE(profiles[0].is_default);
-  EXPECT_EQ(profiles[1].display_name, "Work day");
-  EXPECT_TRUE(profiles[1].is_guest);
-  EXPECT_TRUE(profiles[2].is_default);
-  EXPECT_THAT(NamesOnDisk(), ElementsAre("Default", "Work", "Default"));
+  ASSERT_THAT(Names(profiles), ElementsAre("Default", "Old"));
+  // Made a moment ago, at most a second before |before| on a file system
+  // with coarse times.
+  EXPECT_GT(profiles[0].created_time, before - 1000);
+  EXPECT_LE(profiles[0].created_time, GetCurrentTimeMs());
+  EXPECT_GE(profiles[1].created_time, before);
+  // Kept: the next start shows the same dates.
+  const std::vector<ProfileInfo> again = StartManager()->GetAvailableProfiles();
+  EXPECT_EQ(again[0].created_time, profiles[0].created_time);
+  EXPECT_EQ(again[1].created_time, profiles[1].created_time);
+}
+
+// A name is a profile's identity, its folder: an entry listing a name again
+// is the same profile, so the list keeps the first one, the file is set
+// aside as damaged, and deleting acts on the one profile of that name.
+TEST_F(ProfileManagerTest, AProfileListedTwiceIsOneProfile) {
+  const std::string contents = R"({"profiles": [
+    {"name": "Default", "display_name": "Default", "is_default": true,
+     "created_time": 5},
+    {"name": "Work", "display_name": "Work", "created_time": 6},
+    {"name": "Work", "display_name": "Work 2", "created_time": 7},
+    {"name": "Work 2", "display_name": "Work", "created_time": 8}
+  ]})";
+  WriteFile(ProfilesFile(), contents);
+
+  PennyloomProfileManager* manager = StartManager();
+  std::vector<ProfileInfo> profiles = manager->GetAvailableProfiles();
+  ASSERT_THAT(Names(profiles), ElementsAre("Default", "Work", "Work 2"));
+  EXPECT_EQ(profiles[1].display_name, "Work");
+  EXPECT_EQ(ReadFile(AppSupportDir() / "profiles.json.bad"), contents);
+  EXPECT_THAT(NamesOnDisk(), ElementsAre("Default", "Work", "Work 2"));
+
+  // Two rows that look alike: each deletion removes the profile it names.
+  ASSERT_TRUE(manager->DeleteProfile("Work 2"));
+  profiles = manager->GetAvailableProfiles();
+  ASSERT_THAT(Names(profiles), ElementsAre("Default", "Work"));
+  EXPECT_EQ(profiles[1].created_time, 6);
+  EXPECT_THAT(NamesOnDisk(), ElementsAre("Default", "Work"));
 }
 
 TEST_F(ProfileManagerTest, CreateAndDeleteProfiles) {
@@ -269,21 +336,23 @@ TEST_F(ProfileManagerTest, ListAndFoldersArePrivate) {
             fs::perms::owner_all);
 }
 
-TEST_F(ProfileManagerTest, TimesOutOfRangeReadAsZero) {
+TEST_F(ProfileManagerTest, TimesOutOfRangeAreUnknown) {
   WriteFile(ProfilesFile(), R"({"profiles": [
     {"name": "Default", "is_default": true, "created_time": 1e300},
     {"name": "Low", "created_time": -1e300},
     {"name": "Edge", "created_time": 9223372036854775808.0},
     {"name": "Fine", "created_time": 1.5e12}
   ]})");
+  const int64_t before = GetCurrentTimeMs();
 
   const std::vector<ProfileInfo> profiles =
       StartManager()->GetAvailableProfiles();
 
   ASSERT_THAT(Names(profiles), ElementsAre("Default", "Low", "Edge", "Fine"));
-  EXPECT_EQ(profiles[0].created_time, 0);
-  EXPECT_EQ(profiles[1].created_time, 0);
-  EXPECT_EQ(profiles[2].created_time, 0);
+  // No folder to take a time from: the time they were found.
+  EXPECT_GE(profiles[0].created_time, before);
+  EXPECT_GE(profiles[1].created_time, before);
+  EXPECT_GE(profiles[2].created_time, before);
   EXPECT_EQ(profiles[3].created_time, 1500000000000);
 }
 

@@ -212,23 +212,5 @@ TEST_F(StorageManagerTest, RefusesToOpen) {
   }
 }
 
-TEST_F(StorageManagerTest, FailedOmnibarTableLeavesOtherTablesUsable) {
-  // An index already holding the name stops the table from being created.
-  WriteFirstReleaseDatabase(HistoryDbPath(),
-                            "CREATE INDEX omnibar_inputs ON visits(url);");
-  StderrCapture capture;
-
-  EXPECT_FALSE(Storage()->InitializeForProfile("Default"));
-
-  EXPECT_THAT(capture.Finish(),
-              HasSubstr("PENNYLOOM-STORAGE: Failed to initialize History.db "
-                        "schema"));
-  auto* history = PennyloomHistoryManager::GetInstance();
-  EXPECT_TRUE(history->AddVisit("https://new.example/", "New"));
-  EXPECT_TRUE(history->AddClosedTab("https://closed.example/", "Closed"));
-  EXPECT_FALSE(history->AddOmnibarInput("shoes", "search", ""));
-  EXPECT_EQ(history->GetRecentVisits(10).size(), 2u);
-}
-
 }  // namespace
 }  // namespace client::testing

@@ -1,4 +1,5 @@
 #include <atomic>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -185,6 +186,116 @@ TEST_F(WatchingCacheTest, ConcurrentReadersSeeWholeSnapshots) {
 
   EXPECT_EQ(torn.load(), 0);
   EXPECT_EQ(cache()->GetData().products[0].path, "/p/1999");
+}
+
+// The copy kept between runs: in its file under a temporary HOME.
+class WatchingCacheFileTest : public TempHomeTest {
+ protected:
+  void SetUp() override {
+    TempHomeTest::SetUp();
+    cache()->RestoreFrom(std::string());
+    cache()->SetSignedIn(false);
+    cache()->UpdateFromJSON("{}");
+    path_ = PennyloomWatchingCache::DefaultStoragePath();
+  }
+  void TearDown() override {
+    cache()->RestoreFrom(std::string());
+    TempHomeTest::TearDown();
+  }
+
+  static PennyloomWatchingCache* cache() {
+    return PennyloomWatchingCache::GetInstance();
+  }
+
+  // A new run: what is in memory goes, what is in the file comes.
+  void Restart() {
+    cache()->RestoreFrom(std::string());
+    cache()->SetSignedIn(false);
+    cache()->UpdateFromJSON("{}");
+    cache()->RestoreFrom(path_);
+  }
+
+  std::string path_;
+};
+
+TEST_F(WatchingCacheFileTest, TheSignedInUserAndTheListsComeBackAfterARestart) {
+  EXPECT_EQ(path_, (AppSupportDir() / "Default" / "watching.json").string());
+  // No file yet: nothing changes.
+  cache()->RestoreFrom(path_);
+  EXPECT_TRUE(cache()->IsRestored());
+  EXPECT_FALSE(cache()->GetData().signed_in);
+
+  cache()->UpdateFromJSON(kFullUpdate);
+  cache()->Save();
+  EXPECT_EQ(
+      std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+      std::filesystem::status(path_).permissions());
+
+  Restart();
+  const WatchingData data = cache()->GetData();
+  EXPECT_TRUE(data.signed_in);
+  ASSERT_EQ(data.products.size(), 3u);
+  EXPECT_EQ(data.products[0].path, "/p/1");
+  EXPECT_EQ(data.products[0].title, "Lamp");
+  EXPECT_DOUBLE_EQ(data.products[0].price, 19.5);
+  EXPECT_EQ(data.products[0].currency, "EUR");
+  EXPECT_EQ(data.products[0].time_updated, 1700000000123);
+  ASSERT_EQ(data.searches.size(), 1u);
+  EXPECT_EQ(data.searches[0].include, "brass");
+
+  // Signed out and saved, the next run starts signed out with no lists.
+  cache()->SetSignedIn(false);
+  cache()->Save();
+  Restart();
+  EXPECT_FALSE(cache()->GetData().signed_in);
+  EXPECT_THAT(cache()->GetData().products, IsEmpty());
+}
+
+TEST_F(WatchingCacheFileTest, OnlyAChangeIsWritten) {
+  cache()->RestoreFrom(path_);
+  cache()->UpdateFromJSON(kFullUpdate);
+  cache()->Save();
+  // Gone behind the cache's back: the same report again writes nothing.
+  std::filesystem::remove(path_);
+  WaitForNextMillisecond();
+  cache()->UpdateFromJSON(kFullUpdate);
+  cache()->Save();
+  EXPECT_FALSE(std::filesystem::exists(path_));
+
+  cache()->UpdateFromJSON(R"({"isSignedIn": true, "products": []})");
+  cache()->Save();
+  EXPECT_TRUE(std::filesystem::exists(path_));
+}
+
+TEST_F(WatchingCacheFileTest, ADamagedFileIsSetAsideAndReplaced) {
+  for (const char* text : {"{\"isSignedIn\": tr", "[true]", "signed in"}) {
+    SCOPED_TRACE(text);
+    std::filesystem::create_directories(
+        std::filesystem::path(path_).parent_path());
+    WriteFile(path_, text);
+    {
+      StderrCapture quiet;
+      Restart();
+    }
+    EXPECT_FALSE(cache()->GetData().signed_in);
+    EXPECT_FALSE(std::filesystem::exists(path_));
+    EXPECT_TRUE(std::filesystem::exists(path_ + ".bad"));
+    std::filesystem::remove(path_ + ".bad");
+
+    cache()->SetSignedIn(true);
+    cache()->Save();
+    Restart();
+    EXPECT_TRUE(cache()->GetData().signed_in);
+    std::filesystem::remove(path_);
+  }
+}
+
+TEST_F(WatchingCacheFileTest, WithoutAFileNothingIsWritten) {
+  cache()->RestoreFrom(std::string());
+  cache()->UpdateFromJSON(kFullUpdate);
+  cache()->Save();
+  EXPECT_FALSE(std::filesystem::exists(path_));
+  EXPECT_FALSE(std::filesystem::exists(AppSupportDir()));
 }
 
 }  // namespace

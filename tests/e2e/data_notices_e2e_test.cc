@@ -1,13 +1,19 @@
 // The real browser with damaged data files in its HOME: it starts as usual,
-// sets them aside, tells the user, and still quits on Ctrl+Q.
+// sets them aside, tells the user, and still quits on Ctrl+Q. And what the
+// user saved while another program held History.db is not lost at quit.
 
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "desktop_test.h"
 #include "gtest/gtest.h"
@@ -37,13 +43,59 @@ class DataNoticesTest : public test_support::DesktopTest {
     return home_ / "Library" / "Application Support" / "Pennyloom" / "Default";
   }
 
-  void Start() {
+  fs::path HistoryDb() const { return DefaultFolder() / "History.db"; }
+
+  void Start(const std::string& url = std::string()) {
     pid_ = test_support::LaunchBrowser(
         PENNYLOOM_BINARY_PATH, display_.name(), home_,
-        {"--url=file://" + (home_ / "page.html").string(), "--disable-gpu"},
+        {"--url=" +
+             (url.empty() ? "file://" + (home_ / "page.html").string() : url),
+         "--disable-gpu"},
         home_ / "browser.log");
     ASSERT_GT(pid_, 0);
   }
+
+  enum class QuitBy { kCtrlQ, kSigterm };
+
+  // Quits the browser as a user (Ctrl+Q in the window titled |title|) or a
+  // logout (SIGTERM) does; it must end, and cleanly.
+  void Quit(QuitBy how, const std::string& title) {
+    int exit_code = -1;
+    bool exited = false;
+    if (how == QuitBy::kSigterm) {
+      ASSERT_EQ(0, kill(pid_, SIGTERM));
+      exited =
+          test_support::WaitForExit(pid_, std::chrono::seconds(60), &exit_code);
+    }
+    // A key can be lost while the window takes the focus: pressed again.
+    for (int attempt = 0; how == QuitBy::kCtrlQ && attempt < 3 && !exited;
+         ++attempt) {
+      XdoTool("search --onlyvisible --name '^" + title +
+              "$' windowactivate --sync key ctrl+q");
+      exited =
+          test_support::WaitForExit(pid_, std::chrono::seconds(20), &exit_code);
+    }
+    ASSERT_TRUE(exited) << Log();
+    pid_ = -1;
+    EXPECT_EQ(0, exit_code) << Log();
+  }
+
+  // The browser's peak memory, from its status.
+  long PeakKilobytes() {
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.rfind("VmHWM:", 0) == 0) {
+        return std::stol(line.substr(6));
+      }
+    }
+    return -1;
+  }
+
+  // A bookmark added in the bookmarks page, by clicking its address field
+  // and typing, while another program holds History.db's write lock; then
+  // the browser quits |how|. After the lock is gone, the next start has it.
+  void AddBookmarkUnderLockAndQuit(QuitBy how);
 
   // Waits until the log holds |text|; an outside process gives no event to
   // wait on, so the file is looked at again at short intervals.
@@ -100,6 +152,129 @@ TEST_F(DataNoticesTest, HugeSettingsFileIsSetAsideAndCtrlQQuits) {
   ASSERT_TRUE(exited) << Log();
   pid_ = -1;
   EXPECT_EQ(0, exit_code) << Log();
+}
+
+// A second program's connection to History.db.
+class OtherConnection {
+ public:
+  explicit OtherConnection(const fs::path& path) {
+    EXPECT_EQ(SQLITE_OK, sqlite3_open(path.c_str(), &db_));
+    sqlite3_busy_timeout(db_, 30000);
+  }
+  ~OtherConnection() { sqlite3_close(db_); }
+
+  void Run(const char* sql) {
+    char* error = nullptr;
+    EXPECT_EQ(SQLITE_OK, sqlite3_exec(db_, sql, nullptr, nullptr, &error))
+        << (error ? error : "");
+    sqlite3_free(error);
+  }
+
+  std::vector<std::string> Column(const char* sql) {
+    std::vector<std::string> values;
+    sqlite3_stmt* statement = nullptr;
+    EXPECT_EQ(SQLITE_OK, sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr))
+        << sqlite3_errmsg(db_);
+    while (statement && sqlite3_step(statement) == SQLITE_ROW) {
+      values.push_back(
+          reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+    }
+    sqlite3_finalize(statement);
+    return values;
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+constexpr char kBookmarkedAddress[] = "https://shop.example/lamp";
+
+void DataNoticesTest::AddBookmarkUnderLockAndQuit(QuitBy how) {
+  Start("pennyloom://app/bookmarks");
+  const std::string window = FindWindow("Bookmarks");
+  ASSERT_FALSE(window.empty()) << Log();
+  ASSERT_TRUE(fs::exists(HistoryDb()));
+  {
+    OtherConnection holder(HistoryDb());
+    holder.Run("BEGIN IMMEDIATE;");
+
+    // The page's address field, below its search field (its place in the
+    // window's page, which is laid out the same on every start).
+    ASSERT_TRUE(XdoTool("windowactivate --sync " + window +
+                        " mousemove --window " + window +
+                        " 159 308 click 1 sleep 0.3 type --delay 20 '" +
+                        kBookmarkedAddress + "'"));
+    ASSERT_TRUE(XdoTool("windowactivate --sync " + window + " key Return"));
+    ASSERT_TRUE(WaitForLog("PENNYLOOM-BOOKMARKS: Added a bookmark",
+                           std::chrono::seconds(60)))
+        << Log();
+    EXPECT_TRUE(holder.Column("SELECT url FROM bookmarks;").empty());
+
+    ASSERT_NO_FATAL_FAILURE(Quit(how, "Bookmarks"));
+    EXPECT_TRUE(fs::is_regular_file(HistoryDb().string() + "-kept")) << Log();
+    holder.Run("COMMIT;");
+  }
+
+  // The next start, the other program gone.
+  Start("pennyloom://app/bookmarks");
+  ASSERT_FALSE(FindWindow("Bookmarks").empty()) << Log();
+  ASSERT_TRUE(WaitForLog("kept at the last quit are made now",
+                         std::chrono::seconds(60)))
+      << Log();
+  {
+    OtherConnection reader(HistoryDb());
+    EXPECT_EQ(std::vector<std::string>{kBookmarkedAddress},
+              reader.Column("SELECT url FROM bookmarks;"));
+  }
+  EXPECT_FALSE(fs::exists(HistoryDb().string() + "-kept"));
+
+  // A clean quit closes the database: no log is left beside it.
+  ASSERT_NO_FATAL_FAILURE(Quit(QuitBy::kCtrlQ, "Bookmarks"));
+  EXPECT_FALSE(fs::exists(HistoryDb().string() + "-wal"));
+  EXPECT_FALSE(fs::exists(HistoryDb().string() + "-shm"));
+  OtherConnection reader(HistoryDb());
+  EXPECT_EQ(std::vector<std::string>{kBookmarkedAddress},
+            reader.Column("SELECT url FROM bookmarks;"));
+}
+
+TEST_F(DataNoticesTest, BookmarkAddedUnderALockSurvivesCtrlQ) {
+  AddBookmarkUnderLockAndQuit(QuitBy::kCtrlQ);
+}
+
+TEST_F(DataNoticesTest, BookmarkAddedUnderALockSurvivesALogout) {
+  AddBookmarkUnderLockAndQuit(QuitBy::kSigterm);
+}
+
+// Data files that are no files: settings.json a link to /dev/zero (a device
+// that never ends), blocker-settings.json and profiles.json FIFOs nobody
+// writes. The window opens, the browser doesn't grow, each is set aside with
+// the notice, and Ctrl+Q quits.
+TEST_F(DataNoticesTest, DataFilesOfAnyKindNeitherHangNorGrowTheBrowser) {
+  fs::create_directories(DefaultFolder());
+  fs::create_symlink("/dev/zero", DefaultFolder() / "settings.json");
+  ASSERT_EQ(0,
+            mkfifo((DefaultFolder() / "blocker-settings.json").c_str(), 0600));
+  ASSERT_EQ(0, mkfifo((DefaultFolder().parent_path() / "profiles.json").c_str(),
+                      0600));
+
+  Start();
+  ASSERT_FALSE(FindWindow("Notice Page").empty()) << Log();
+  for (const char* what :
+       {"Telling the user: Your content blocker settings",
+        "Telling the user: Your profile list",
+        "Telling the user: Your web application's settings"}) {
+    EXPECT_TRUE(WaitForLog(what, std::chrono::seconds(60))) << what << Log();
+  }
+  // The bare browser peaks at a few hundred megabytes; reading /dev/zero
+  // took gigabytes.
+  EXPECT_LT(PeakKilobytes(), 1536 * 1024);
+  for (const char* file : {"settings.json", "blocker-settings.json"}) {
+    EXPECT_TRUE(fs::exists(
+        fs::symlink_status(DefaultFolder() / (std::string(file) + ".bad"))))
+        << file;
+  }
+
+  ASSERT_NO_FATAL_FAILURE(Quit(QuitBy::kCtrlQ, "Notice Page"));
 }
 
 }  // namespace

@@ -132,6 +132,23 @@ class PrivateWindowTest : public test_support::DesktopTest {
     return files;
   }
 
+  // Waits until the visit of |url| in |database| carries the web
+  // application's judgement of the page (its miner id, empty for a page
+  // that is no product page).
+  bool VisitJudged(const std::string& database, const std::string& url) {
+    const std::string query = "sqlite3 -readonly '" + database +
+                              "' \"SELECT count(*) FROM visits WHERE url = '" +
+                              url + "' AND miner_id IS NOT NULL\"";
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (RunOnDisplay(query).starts_with("1"))
+        return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    return false;
+  }
+
   // A visible window titled |title| that is not |known|; empty when none
   // comes.
   std::string OtherWindowNamed(const std::string& title,
@@ -219,11 +236,14 @@ TEST_F(PrivateWindowTest, PrivateSessionWritesNothingAndLooksDifferent) {
   ASSERT_GT(pid_, 0);
   const std::string normal = FindWindow("Shop");
   ASSERT_FALSE(normal.empty()) << Log();
-  const std::map<std::string, std::string> before = SettledDataFiles();
-  // The normal window's visit is in the history, as the database reads.
+  // The normal window's visit is in the history, as the database reads,
+  // once the sidebar's application has said whether it is a product page:
+  // on a busy machine that comes well after the page.
   const std::string history_db =
       (home_ / "Library/Application Support/Pennyloom/Default/History.db")
           .string();
+  ASSERT_TRUE(VisitJudged(history_db, server_.Url("/"))) << Log();
+  const std::map<std::string, std::string> before = SettledDataFiles();
   ASSERT_TRUE(before.count(history_db)) << Log();
   ASSERT_NE(std::string::npos, before.at(history_db).find(server_.Url("/")))
       << before.at(history_db);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "support/browser_process.h"
 #include "support/child_process.h"
 #include "support/file_util.h"
+#include "support/thread_http_server.h"
 
 namespace {
 
@@ -49,8 +51,16 @@ constexpr char kFieldPage[] = R"html(<!DOCTYPE html>
   oninput="document.title = 'Field ' + this.value"></textarea>
 </body></html>)html";
 
+// A page its server answers for only when the test lets it.
+constexpr char kSlowPage[] = R"html(<!DOCTYPE html>
+<html><head><title>Slow</title></head><body>slow</body></html>)html";
+
 constexpr char kStartPageTitle[] = "Pennyloom";
 constexpr char kSignInTitle[] = "Sign In - Pennyloom";
+// A demo shop's product page, and the title of its watch-price dialog.
+constexpr char kProductUrl[] = "https://tests/product/teapot.html";
+constexpr char kProductTitle[] = "Stoneleaf Ceramic Teapot";
+constexpr char kWatchDialogTitle[] = "Stoneleaf Ceramic Teapot - Pennyloom";
 
 // Points in the window's own area: the omnibar's text field (below the
 // menu bar and the tab strip) and the middle of the tab's page.
@@ -62,6 +72,11 @@ constexpr int kPageX = 400;
 constexpr int kPageY = 400;
 // The end of the omnibar's field, right of any address the tests show.
 constexpr int kOmnibarEndX = 640;
+// The account button at the omnibar's right end.
+constexpr int kAccountButtonX = 777;
+// The sidebar product card's "Watch price" button.
+constexpr int kWatchPriceX = 509;
+constexpr int kWatchPriceY = 453;
 // The menu bar's "File" and its "Sign In..." item.
 constexpr int kFileMenuX = 101;
 constexpr int kFileMenuY = 8;
@@ -103,11 +118,37 @@ class TabbedWindowUserTest : public test_support::DesktopTest {
     return "file://" + (home_ / name).string();
   }
 
-  void Start(const std::string& page) {
-    pid_ = test_support::LaunchBrowser(
-        PENNYLOOM_BINARY_PATH, display_.name(), home_,
-        {"--url=" + PageUrl(page), "--disable-gpu"}, home_ / "browser.log");
+  void Start(const std::string& page) { StartAt(PageUrl(page)); }
+
+  void StartAt(const std::string& url) {
+    pid_ = test_support::LaunchBrowser(PENNYLOOM_BINARY_PATH, display_.name(),
+                                       home_, {"--url=" + url, "--disable-gpu"},
+                                       home_ / "browser.log");
     ASSERT_GT(pid_, 0);
+  }
+
+  // Waits until |done| holds, as long as a busy machine may take.
+  static bool Eventually(const std::function<bool()>& done) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    do {
+      if (done()) {
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+  }
+
+  // The id of the one visible window titled |title|; empty when none.
+  std::string WindowId(const std::string& title) {
+    const std::string ids =
+        XdoToolOutput("search --onlyvisible --name '^" + title + "$'");
+    return ids.substr(0, ids.find('\n'));
+  }
+
+  std::string Titles() {
+    return XdoToolOutput("search --onlyvisible --name . getwindowname %@");
   }
 
   // Activates the window titled |title| and clicks at (x, y) in it.
@@ -356,35 +397,154 @@ TEST_F(TabbedWindowUserTest, EachAddressLoadsInTheTabItWasTypedFor) {
   EXPECT_TRUE(WindowTitled("Omnibar A")) << Log();
 }
 
+// Keys and focus where a window or a dialog comes and goes: the same
+// user's steps, a ctest group of their own (e2e_focus) so that each group
+// stays well inside the time one test may take on a loaded machine.
+class KeysAndFocusTest : public TabbedWindowUserTest {};
+
 // Escape closes the sign-in dialog, also while its field has the keys, and
-// the keys go back to the page field they were in.
-TEST_F(TabbedWindowUserTest, EscapeClosesTheSignInDialogAndTheKeysGoBack) {
+// the keys go back to the page field they were in: whether the dialog came
+// from the menu or from the omnibar's account button (whose click gave the
+// keys to the omnibar).
+TEST_F(KeysAndFocusTest, EscapeClosesTheSignInDialogAndTheKeysGoBack) {
   Start("field.html");
   ASSERT_TRUE(WindowTitled("Field")) << Log();
+  BusyCores busy;
   std::string typed;
-  for (const bool click_into_field : {false, true}) {
-    const std::string title = typed.empty() ? "Field" : "Field " + typed;
-    ASSERT_TRUE(ClickIn(title, kPageX, kPageY));
-    ASSERT_TRUE(ClickIn(title, kFileMenuX, kFileMenuY));
-    ASSERT_TRUE(XdoTool("search --onlyvisible --name '^" + title +
-                        "$' mousemove --window %1 " +
-                        std::to_string(kSignInItemX) + " " +
-                        std::to_string(kSignInItemY) + " click 1"));
-    ASSERT_TRUE(WindowTitled(kSignInTitle)) << Log();
-    if (click_into_field) {
-      ASSERT_TRUE(ClickIn(kSignInTitle, kEmailFieldX, kEmailFieldY));
-      ASSERT_TRUE(Type("me"));
+  for (const bool from_menu : {true, false}) {
+    for (const bool click_into_field : {false, true}) {
+      const std::string title = typed.empty() ? "Field" : "Field " + typed;
+      ASSERT_TRUE(ClickIn(title, kPageX, kPageY));
+      if (from_menu) {
+        ASSERT_TRUE(ClickIn(title, kFileMenuX, kFileMenuY));
+        ASSERT_TRUE(XdoTool("search --onlyvisible --name '^" + title +
+                            "$' mousemove --window %1 " +
+                            std::to_string(kSignInItemX) + " " +
+                            std::to_string(kSignInItemY) + " click 1"));
+      } else {
+        ASSERT_TRUE(ClickIn(title, kAccountButtonX, kOmnibarY));
+      }
+      ASSERT_TRUE(WindowTitled(kSignInTitle)) << Log();
+      if (click_into_field) {
+        ASSERT_TRUE(ClickIn(kSignInTitle, kEmailFieldX, kEmailFieldY));
+        ASSERT_TRUE(Type("me"));
+      }
+      ASSERT_TRUE(Keys("Escape"));
+      ASSERT_TRUE(WindowGone(kSignInTitle))
+          << "field clicked: " << click_into_field << "\n"
+          << Log();
+      ASSERT_TRUE(Type("x"));
+      typed += "x";
+      EXPECT_TRUE(WindowTitled("Field " + typed))
+          << "the keys did not go back to the page (from the menu: "
+          << from_menu << ", field clicked: " << click_into_field << ")\n"
+          << Titles();
     }
-    ASSERT_TRUE(Keys("Escape"));
-    ASSERT_TRUE(WindowGone(kSignInTitle))
-        << "field clicked: " << click_into_field << "\n"
-        << Log();
-    ASSERT_TRUE(Type("x"));
-    typed += "x";
-    EXPECT_TRUE(WindowTitled("Field " + typed))
-        << "the keys did not go back to the page\n"
-        << XdoToolOutput("search --onlyvisible --name . getwindowname %@");
   }
+}
+
+// Ctrl+N or Ctrl+Shift+N, then an address typed at full speed on a loaded
+// machine: the keys that still reach the old window before the desktop
+// brings the new one to the front wait for the new window's omnibar, and
+// the address loads whole there. The old window keeps its page.
+TEST_F(KeysAndFocusTest, AnAddressTypedRightAfterOpeningAWindowLoadsThere) {
+  constexpr int kTries = 3;
+  Start("a.html");
+  ASSERT_TRUE(WindowTitled("Omnibar A")) << Log();
+  const std::string first_window = WindowId("Omnibar A");
+  ASSERT_FALSE(first_window.empty());
+  BusyCores busy;
+  for (const std::string keys : {"ctrl+n", "ctrl+shift+n"}) {
+    for (int i = 1; i <= kTries; ++i) {
+      const std::string query =
+          (keys == "ctrl+n" ? "?window=" : "?private=") + std::to_string(i);
+      ASSERT_TRUE(
+          KeysThenTypeAtOnce("Omnibar A", keys, PageUrl("a.html") + query));
+      ASSERT_TRUE(Keys("Return"));
+      const std::string loaded = "Omnibar A[?]" + query.substr(1);
+      ASSERT_TRUE(WindowTitled(loaded))
+          << keys << ", try " << i << ": typed text did not arrive whole\n"
+          << Titles();
+      EXPECT_NE(first_window, WindowId(loaded))
+          << keys << ", try " << i << ": loaded in the old window";
+      EXPECT_EQ("Omnibar A\n", XdoToolOutput("getwindowname " + first_window))
+          << keys << ", try " << i;
+      // Closes the new window, the active one.
+      ASSERT_TRUE(Keys("ctrl+shift+w"));
+      ASSERT_TRUE(WindowGone(loaded)) << Titles();
+    }
+  }
+}
+
+// Escape in the omnibar of a page still loading first closes the
+// suggestions and gives the address back, and the load goes on; with
+// nothing left to undo, Escape stops the load.
+TEST_F(KeysAndFocusTest, EscapeInTheOmnibarUndoesBeforeItStopsALoad) {
+  test_support::ThreadHttpServer server;
+  ASSERT_TRUE(server.listening());
+  for (const char* path : {"/kept.html", "/stopped.html"}) {
+    server.Put(path, kSlowPage);
+    server.Hold(path);
+  }
+  Start("a.html");
+  ASSERT_TRUE(WindowTitled("Omnibar A")) << Log();
+  BusyCores busy;
+  // Loads |path| by the omnibar; true once its request waits at the server.
+  auto start_slow_load = [&](const std::string& path) {
+    return Keys("ctrl+l") && Type(server.Url(path)) && Keys("Return") &&
+           Eventually([&] { return server.Count("GET", path) == 1; });
+  };
+
+  ASSERT_TRUE(start_slow_load("/kept.html"));
+  ASSERT_TRUE(Keys("ctrl+l"));
+  ASSERT_TRUE(Type("zz"));
+  ASSERT_TRUE(Keys("Escape"));
+  // Keys after Escape act (a new tab); the first tab's load goes on.
+  ASSERT_TRUE(Keys("ctrl+t"));
+  ASSERT_TRUE(WindowTitled(kStartPageTitle)) << Titles();
+  server.Release("/kept.html");
+  ASSERT_TRUE(Keys("ctrl+1"));
+  EXPECT_TRUE(WindowTitled("Slow")) << "Escape stopped the load\n" << Titles();
+  EXPECT_FALSE(server.Abandoned("/kept.html"));
+
+  ASSERT_TRUE(start_slow_load("/stopped.html"));
+  ASSERT_TRUE(Keys("ctrl+l"));
+  ASSERT_TRUE(Type("zz"));
+  ASSERT_TRUE(Keys("Escape"));
+  ASSERT_TRUE(Keys("Escape"));
+  EXPECT_TRUE(Eventually([&] { return server.Abandoned("/stopped.html"); }))
+      << "the second Escape did not stop the load\n"
+      << Titles();
+}
+
+// The watch-price dialog's price field has the keys as the dialog opens:
+// digits typed at once replace the suggested price, and Save keeps them.
+TEST_F(KeysAndFocusTest, TheWatchPriceDialogTakesTypedDigitsAtOnce) {
+  StartAt(kProductUrl);
+  ASSERT_TRUE(WindowTitled(kProductTitle)) << Log();
+  BusyCores busy;
+  ASSERT_TRUE(XdoTool("search --onlyvisible --name '^" +
+                      std::string(kProductTitle) +
+                      "$' windowactivate --sync key ctrl+shift+s"));
+  // The sidebar's card takes its final place once the price search is done:
+  // its button is clicked until the dialog comes.
+  bool opened = false;
+  for (int i = 0; i < 30 && !opened; ++i) {
+    ASSERT_TRUE(ClickIn(kProductTitle, kWatchPriceX, kWatchPriceY));
+    opened = WindowTitled(kWatchDialogTitle, std::chrono::seconds(3));
+  }
+  ASSERT_TRUE(opened) << Titles() << Log();
+  ASSERT_TRUE(XdoTool("search --sync --onlyvisible --name '^" +
+                      std::string(kWatchDialogTitle) + "$' type --delay 0 17"));
+  // Tab reaches Save.
+  ASSERT_TRUE(Keys("Tab Return"));
+  ASSERT_TRUE(WindowGone(kWatchDialogTitle)) << Titles();
+  const std::filesystem::path settings =
+      home_ / "Library/Application Support/Pennyloom/Default/settings.json";
+  EXPECT_TRUE(Eventually([&] {
+    return test_support::ReadFile(settings).find("\\\"targetPrice\\\":17,") !=
+           std::string::npos;
+  })) << test_support::ReadFile(settings);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "engine_test_util.h"
+#include "include/cef_request_context.h"
 #include "support/local_http_server.h"
 #include "support/page_clicks.h"
 
@@ -47,6 +48,19 @@ QWebEngineView* ViewShowing(const std::string& url) {
     }
   }
   return nullptr;
+}
+
+// Opens a browser in its own window, which becomes the window the user is
+// in: a dialog of another window waits until its window is activated.
+CefRefPtr<CefBrowser> OpenActiveBrowser(CefRefPtr<TestClient> client,
+                                        const std::string& url) {
+  CefRefPtr<CefBrowser> browser = OpenBrowser(client, url);
+  auto* view =
+      browser ? static_cast<QWidget*>(browser->GetHost()->GetWindowHandle())
+              : nullptr;
+  if (!view || !test_support::ActivateWindowOf(view))
+    return nullptr;
+  return browser;
 }
 
 // A real click gives the page the user activation some dialogs need.
@@ -146,7 +160,7 @@ TEST(PageDialogsTest, DialogsBelongToTheirWindowAndFrame) {
                "</script>");
   CefRefPtr<TestClient> client = new TestClient();
   const std::string url = "enginetest://dialogs/framed.html";
-  ASSERT_TRUE(OpenBrowser(client, url));
+  ASSERT_TRUE(OpenActiveBrowser(client, url));
   QWebEngineView* view = ViewShowing(url);
   ASSERT_TRUE(view);
 
@@ -166,6 +180,8 @@ TEST(PageDialogsTest, DialogsBelongToTheirWindowAndFrame) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
+    // The last dialog took the keyboard; the user comes back to the page.
+    ASSERT_TRUE(test_support::ActivateWindowOf(view));
     client->RunScript("document.title = 'waiting';");
     ASSERT_TRUE(
         RunLoopUntil([&]() { return client->last_title() == "waiting"; }));
@@ -258,7 +274,7 @@ TEST(PageDialogsTest, NoKindOfFrameHoldsOtherPages) {
   ASSERT_TRUE(ticker.browser);
   CefRefPtr<TestClient> client = new TestClient();
   const std::string url = "enginetest://dialogs/kinds.html";
-  ASSERT_TRUE(OpenBrowser(client, url));
+  ASSERT_TRUE(OpenActiveBrowser(client, url));
   QWebEngineView* view = ViewShowing(url);
   ASSERT_TRUE(view);
 
@@ -296,6 +312,7 @@ TEST(PageDialogsTest, NoKindOfFrameHoldsOtherPages) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    ASSERT_TRUE(test_support::ActivateWindowOf(view));
     client->RunScript("document.title = 'waiting';");
     ASSERT_TRUE(
         RunLoopUntil([&]() { return client->last_title() == "waiting"; }));
@@ -319,36 +336,158 @@ TEST(PageDialogsTest, NoKindOfFrameHoldsOtherPages) {
   client->CloseAndWait();
 }
 
-// A dialog goes with the document that asked for it: the tab navigated
-// elsewhere shows no dialog of the page before, whether the page waited for
-// it or not (a blank frame's alert).
+// The page dialog made over |window|, shown or not.
+QDialog* DialogOver(QWidget* window) {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    auto* dialog = qobject_cast<QDialog*>(widget);
+    if (dialog && dialog->parentWidget() == window)
+      return dialog;
+  }
+  return nullptr;
+}
+
+// A dialog goes with the document that asked for it, whatever kind of
+// document that was and whether the page waited for it or not: the tab
+// navigated elsewhere, a frame removed or navigated, shows no dialog of the
+// document before.
 TEST(PageDialogsTest, DialogClosesWhenItsDocumentGoes) {
   Pages()->Put("dialogs/asks.html", "<title>asks</title><body></body>");
   Pages()->Put("dialogs/next.html", "<title>next</title>");
+  constexpr char kBlank[] =
+      "var f = document.createElement('iframe');"
+      "document.body.appendChild(f);";
+  constexpr char kRemove[] = "f.remove(); document.title = 'gone';";
   const struct {
     const char* name;
-    const char* script;
+    std::string asks;  // run in the page
+    std::string goes;  // run in the page; empty: the tab loads another page
   } cases[] = {
-      {"page's alert", "alert('still here?'); document.title = 'answered';"},
-      {"blank frame's alert",
-       "const f = document.createElement('iframe');"
-       "document.body.appendChild(f); f.contentWindow.alert('still here?');"},
+      {"page's alert, the tab navigated",
+       "alert('still here?'); document.title = 'answered';", ""},
+      {"blank frame's alert, the tab navigated",
+       std::string(kBlank) + "f.contentWindow.alert('still here?');", ""},
+      {"blank frame's alert, the frame removed",
+       std::string(kBlank) + "f.contentWindow.alert('still here?');", kRemove},
+      {"blank frame's alert, the frame removed at once",
+       std::string(kBlank) + "f.contentWindow.alert('still here?');" + kRemove,
+       ""},
+      {"written frame's alert, the frame removed",
+       std::string(kBlank) +
+           "f.contentDocument.write('<script>alert(1)</scr' + 'ipt>');",
+       kRemove},
+      {"blank frame's alert, the frame navigated",
+       std::string(kBlank) + "f.contentWindow.alert('still here?');",
+       "f.onload = () => document.title = 'gone';"
+       "f.src = 'enginetestalt://dialogs/next.html';"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     CefRefPtr<TestClient> client = new TestClient();
     CefRefPtr<CefBrowser> browser =
-        OpenBrowser(client, "enginetest://dialogs/asks.html");
+        OpenActiveBrowser(client, "enginetest://dialogs/asks.html");
     ASSERT_TRUE(browser);
-    client->RunScript(c.script);
-    ASSERT_TRUE(RunLoopUntil([]() { return VisibleDialogs() == 1; }));
-    browser->GetMainFrame()->LoadURL(std::string(kOtherScheme) +
-                                     "://dialogs/next.html");
-    ASSERT_TRUE(RunLoopUntil([&]() { return client->last_title() == "next"; }))
-        << client->last_title();
-    EXPECT_TRUE(RunLoopUntil([]() { return VisibleDialogs() == 0; }));
+    QWidget* window =
+        static_cast<QWidget*>(browser->GetHost()->GetWindowHandle())->window();
+    client->RunScript(c.asks);
+    QPointer<QDialog> dialog;
+    ASSERT_TRUE(RunLoopUntil([&]() { return (dialog = DialogOver(window)); }));
+    bool closed = false;
+    QObject::connect(dialog, &QDialog::finished,
+                     [&closed]() { closed = true; });
+    QObject::connect(dialog, &QObject::destroyed,
+                     [&closed]() { closed = true; });
+    if (c.asks.find("at once") == std::string::npos && !c.goes.empty()) {
+      ASSERT_TRUE(
+          RunLoopUntil([&]() { return dialog && dialog->isVisible(); }));
+    }
+    if (c.goes.empty() && c.asks.find(kRemove) == std::string::npos) {
+      browser->GetMainFrame()->LoadURL(std::string(kOtherScheme) +
+                                       "://dialogs/next.html");
+      ASSERT_TRUE(RunLoopUntil([&]() {
+        return client->last_title() == "next";
+      })) << client->last_title();
+    } else {
+      if (!c.goes.empty())
+        client->RunScript(c.goes);
+      ASSERT_TRUE(RunLoopUntil([&]() {
+        return client->last_title() == "gone";
+      })) << client->last_title();
+    }
+    EXPECT_TRUE(RunLoopUntil([&]() { return closed; }));
+    EXPECT_EQ(0, VisibleDialogs());
     client->CloseAndWait();
   }
+}
+
+// A blank popup's alert, asked by its opener as the popup goes to another
+// site, goes with the popup's blank document.
+TEST(PageDialogsTest, AMovedPopupsAlertGoes) {
+  Pages()->Put("popups/opener.html", "<title>opener</title>");
+  Pages()->Put("popups/next.html", "<title>next</title>");
+  // Its popups need no click.
+  CefRequestContext::GetGlobalContext()->SetContentSetting(
+      "enginetest://popups/", "enginetest://popups/",
+      CEF_CONTENT_SETTING_TYPE_POPUPS, CEF_CONTENT_SETTING_VALUE_ALLOW);
+  CefRefPtr<TestClient> client = new TestClient();
+  ASSERT_TRUE(OpenActiveBrowser(client, "enginetest://popups/opener.html"));
+  client->RunScript("var w = window.open('');");
+  ASSERT_TRUE(RunLoopUntil([&]() { return !!client->popup(); }));
+  QWidget* popup_window =
+      static_cast<QWidget*>(client->popup()->GetHost()->GetWindowHandle())
+          ->window();
+  // The user is in the popup's window, where its alert shows.
+  ASSERT_TRUE(test_support::ActivateWindowOf(popup_window));
+  client->RunScript(
+      "w.location = 'enginetestalt://popups/next.html';"
+      "w.alert('Your session expired: sign in again');");
+  QPointer<QDialog> dialog;
+  ASSERT_TRUE(
+      RunLoopUntil([&]() { return (dialog = DialogOver(popup_window)); }));
+  EXPECT_EQ("enginetest://popups", dialog->windowTitle().toStdString());
+  ASSERT_TRUE(RunLoopUntil([&]() {
+    return client->popup()->GetMainFrame()->GetURL().ToString() ==
+           "enginetestalt://popups/next.html";
+  }));
+  EXPECT_TRUE(RunLoopUntil([&]() { return !dialog || !dialog->isVisible(); }))
+      << "the opener's alert stayed over the next site";
+  client->popup()->GetHost()->CloseBrowser(true);
+  ASSERT_TRUE(RunLoopUntil([&]() { return !client->popup(); }));
+  client->CloseAndWait();
+}
+
+// A dialog of a window the user is not in waits, unshown, while the user
+// works in another window, and comes up once its window is activated.
+TEST(PageDialogsTest, ADialogWaitsUntilItsWindowIsActivated) {
+  Pages()->Put("dialogs/waits.html", "<title>waits</title>");
+  CefRefPtr<TestClient> client = new TestClient();
+  const std::string url = "enginetest://dialogs/waits.html";
+  ASSERT_TRUE(OpenActiveBrowser(client, url));
+  QWebEngineView* view = ViewShowing(url);
+  ASSERT_TRUE(view);
+  TickingPage other;
+  ASSERT_TRUE(other.browser);
+  QWidget* other_view =
+      static_cast<QWidget*>(other.browser->GetHost()->GetWindowHandle());
+  ASSERT_TRUE(test_support::ActivateWindowOf(other_view));
+
+  client->RunScript("document.title = 'answer ' + confirm('Order again?');");
+  QDialog* dialog = nullptr;
+  ASSERT_TRUE(
+      RunLoopUntil([&]() { return (dialog = DialogOver(view->window())); }));
+  // The user's window goes on; the dialog neither shows nor takes it.
+  EXPECT_TRUE(other.KeepsTicking());
+  EXPECT_FALSE(dialog->isVisible());
+  EXPECT_TRUE(other_view->window()->isActiveWindow());
+
+  DialogAnswerer answerer(view->window(), /*accept=*/true);
+  ASSERT_TRUE(test_support::ActivateWindowOf(view));
+  ASSERT_TRUE(RunLoopUntil([&]() { return answerer.answered(); }));
+  EXPECT_EQ(Qt::WindowModal, answerer.seen().modality);
+  EXPECT_TRUE(RunLoopUntil([&]() {
+    return client->last_title() == "answer true";
+  })) << client->last_title();
+  other.client->CloseAndWait();
+  client->CloseAndWait();
 }
 
 // The visible dialog, if any.
@@ -376,7 +515,7 @@ void PressReturn(QWidget* widget, bool auto_repeat) {
 TEST(PageDialogsTest, OnlyDeliberateInputAnswersADialog) {
   Pages()->Put("dialogs/settle.html", "<title>settle</title>");
   CefRefPtr<TestClient> client = new TestClient();
-  ASSERT_TRUE(OpenBrowser(client, "enginetest://dialogs/settle.html"));
+  ASSERT_TRUE(OpenActiveBrowser(client, "enginetest://dialogs/settle.html"));
   client->RunScript("document.title = 'answer ' + confirm('Order again?');");
   ASSERT_TRUE(RunLoopUntil([]() { return VisibleDialog(); }));
   QPointer<QDialog> dialog = VisibleDialog();
@@ -459,6 +598,67 @@ TEST(PageDialogsTest, DialogRequestsAreBoundToTheFrameThatChecked) {
   other->CloseAndWait();
 }
 
+// Checks one page floods while another page's dialog request is on its way
+// push out none of that page's nonces: its dialog still comes.
+TEST(PageDialogsTest, AFloodOfChecksCancelsNoOtherPagesDialog) {
+  Pages()->Put("dialogs/flood.html",
+               "<title>flood</title><body><script>"
+               "const mark = '\\u2063cefqt-page-dialog-check:';"
+               "function blank() {"
+               "  const f = document.createElement('iframe');"
+               "  document.body.appendChild(f);"
+               "  return f.contentWindow;"
+               "}"
+               "function nonce(i) {"
+               "  return i.toString(16).padStart(32, 'f');"
+               "}"
+               "function check(n) { return blank().prompt(mark + n); }"
+               "function flood(count) {"
+               "  const w = blank();"
+               "  let taken = 0;"
+               "  for (let i = 1; i <= count; ++i)"
+               "    taken += w.prompt(mark + nonce(i)) === nonce(i);"
+               "  return taken;"
+               "}"
+               "function ask(n) {"
+               "  const r = new XMLHttpRequest();"
+               "  try {"
+               "    r.open('GET', 'cefqt-page-dialog:ask?nonce=' + n +"
+               "           '&type=confirm&text=flooded&value=', false);"
+               "    r.send();"
+               "    return r.status + ':' + r.responseText;"
+               "  } catch (e) { return 'refused'; }"
+               "}"
+               "</script></body>");
+  CefRefPtr<TestClient> flooder = new TestClient();
+  ASSERT_TRUE(OpenBrowser(flooder, "enginetest://dialogs/flood.html"));
+  CefRefPtr<TestClient> owner = new TestClient();
+  const std::string url = "enginetest://dialogs/flood.html";
+  ASSERT_TRUE(OpenActiveBrowser(owner, url));
+  QWebEngineView* view = ViewShowing(url);
+  ASSERT_TRUE(view);
+
+  const std::string nonce = "00112233445566778899aabbccddeeff";
+  owner->RunScript("document.title = 'checked ' + check('" + nonce + "');");
+  ASSERT_TRUE(RunLoopUntil([&]() {
+    return owner->last_title() == "checked " + nonce;
+  })) << owner->last_title();
+  flooder->RunScript("document.title = 'flooded ' + flood(200);");
+  ASSERT_TRUE(RunLoopUntil([&]() {
+    return flooder->last_title() == "flooded 200";
+  })) << flooder->last_title();
+
+  DialogAnswerer answerer(view->window(), /*accept=*/true);
+  owner->RunScript("document.title = 'asked ' + ask('" + nonce + "');");
+  ASSERT_TRUE(RunLoopUntil(
+      [&]() { return owner->last_title().rfind("asked ", 0) == 0; }));
+  EXPECT_EQ("asked 200:1", owner->last_title());
+  EXPECT_TRUE(answerer.answered());
+  EXPECT_EQ("flooded", answerer.seen().text);
+  flooder->CloseAndWait();
+  owner->CloseAndWait();
+}
+
 TEST(PageDialogsTest, DeclinedLeavePageCanBeAskedAgain) {
   Pages()->Put("dialogs/leave.html",
                "<title>leave</title><script>"
@@ -468,7 +668,7 @@ TEST(PageDialogsTest, DeclinedLeavePageCanBeAskedAgain) {
                "</script>");
   CefRefPtr<TestClient> client = new TestClient();
   const std::string url = "enginetest://dialogs/leave.html";
-  CefRefPtr<CefBrowser> browser = OpenBrowser(client, url);
+  CefRefPtr<CefBrowser> browser = OpenActiveBrowser(client, url);
   ASSERT_TRUE(browser);
   QWebEngineView* view = ViewShowing(url);
   ASSERT_TRUE(view);
@@ -484,6 +684,7 @@ TEST(PageDialogsTest, DeclinedLeavePageCanBeAskedAgain) {
   ASSERT_TRUE(RunLoopUntil([&]() { return client->last_title() == "stayed"; }));
   EXPECT_FALSE(client->closed());
 
+  ASSERT_TRUE(test_support::ActivateWindowOf(view));
   DialogAnswerer leave(view->window(), /*accept=*/true);
   EXPECT_FALSE(browser->GetHost()->TryCloseBrowser());
   ASSERT_TRUE(RunLoopUntil([&]() { return leave.answered(); }));
@@ -528,7 +729,7 @@ TEST(PageDialogsTest, AskingWhetherPagesMayCloseClosesNothing) {
   ASSERT_TRUE(plain);
   CefRefPtr<TestClient> client = new TestClient();
   const std::string url = "enginetest://dialogs/keep.html";
-  CefRefPtr<CefBrowser> keep = OpenBrowser(client, url);
+  CefRefPtr<CefBrowser> keep = OpenActiveBrowser(client, url);
   ASSERT_TRUE(keep);
   QWebEngineView* view = ViewShowing(url);
   ASSERT_TRUE(view);
@@ -542,6 +743,7 @@ TEST(PageDialogsTest, AskingWhetherPagesMayCloseClosesNothing) {
 
   for (const bool leave : {false, true}) {
     SCOPED_TRACE(leave ? "leave" : "stay");
+    ASSERT_TRUE(test_support::ActivateWindowOf(view));
     DialogAnswerer answerer(view->window(), leave);
     CloseAnswer answer;
     CefAskBrowserToClose(keep, answer.Callback());
@@ -567,6 +769,7 @@ TEST(PageDialogsTest, AskingWhetherPagesMayCloseClosesNothing) {
   EXPECT_FALSE(client->closed());
 
   // A close still asks, and closes on "leave".
+  ASSERT_TRUE(test_support::ActivateWindowOf(view));
   DialogAnswerer leave(view->window(), /*accept=*/true);
   EXPECT_FALSE(keep->GetHost()->TryCloseBrowser());
   ASSERT_TRUE(RunLoopUntil([&]() { return leave.answered(); }))
@@ -574,6 +777,59 @@ TEST(PageDialogsTest, AskingWhetherPagesMayCloseClosesNothing) {
   EXPECT_TRUE(RunLoopUntil([&]() { return client->closed(); }))
       << "the page stayed after \"leave\"";
   plain_client->CloseAndWait();
+}
+
+// A page sent with "Permissions-Policy: sync-xhr=()" can't make the
+// synchronous request its dialogs normally wait on: each of its questions
+// still shows, titled with its origin, and the page hears the user's answer.
+TEST(PageDialogsTest, PagesForbiddingSynchronousRequestsStillAskTheUser) {
+  test_support::LocalHttpServer server;
+  server.PutResponse("/strict", "200 OK", "Permissions-Policy: sync-xhr=()\r\n",
+                     "<title>strict</title>");
+  CefRefPtr<TestClient> client = new TestClient();
+  CefRefPtr<CefBrowser> browser =
+      OpenActiveBrowser(client, server.Url("/strict"));
+  ASSERT_TRUE(browser);
+  QWebEngineView* view = ViewShowing(server.Url("/strict"));
+  ASSERT_TRUE(view);
+  client->RunScript(
+      "const r = new XMLHttpRequest(); r.open('GET', '/strict', false);"
+      "try { r.send(); document.title = 'allowed'; }"
+      "catch (e) { document.title = 'forbidden'; }");
+  ASSERT_TRUE(RunLoopUntil([&]() {
+    return client->last_title() == "forbidden";
+  })) << "the page may make synchronous requests: "
+      << client->last_title();
+
+  const std::string origin =
+      server.Url("/").substr(0, server.Url("/").size() - 1);
+  const struct {
+    const char* script;
+    bool accept;
+    const char* answer;
+  } cases[] = {
+      {"alert('Sold out'); document.title = 'answer alerted'", true,
+       "answer alerted"},
+      {"document.title = 'answer ' + confirm('Order?')", true, "answer true"},
+      {"document.title = 'answer ' + confirm('Order?')", false, "answer false"},
+      {"document.title = 'answer ' + prompt('Size?', '42')", true,
+       "answer typed"},
+      {"document.title = 'answer ' + prompt('Size?', '42')", false,
+       "answer null"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    ASSERT_TRUE(test_support::ActivateWindowOf(view));
+    DialogAnswerer answerer(view->window(), c.accept);
+    client->RunScript(c.script);
+    ASSERT_TRUE(RunLoopUntil([&]() {
+      return client->last_title() == c.answer;
+    })) << client->last_title();
+    EXPECT_TRUE(answerer.answered());
+    EXPECT_EQ(origin, answerer.seen().title);
+    EXPECT_EQ(Qt::WindowModal, answerer.seen().modality);
+  }
+  client->CloseAndWait();
 }
 
 // The visible dialog asking to send form data again, if any.
@@ -603,7 +859,8 @@ TEST(PageDialogsTest, ReloadOfAFormPostAsksBeforeSendingItAgain) {
     return n;
   };
   CefRefPtr<TestClient> client = new TestClient();
-  CefRefPtr<CefBrowser> browser = OpenBrowser(client, server.Url("/order"));
+  CefRefPtr<CefBrowser> browser =
+      OpenActiveBrowser(client, server.Url("/order"));
   ASSERT_TRUE(browser);
   ASSERT_TRUE(RunLoopUntil([&]() {
     return client->last_title() == "ordered" && !browser->IsLoading();
@@ -614,6 +871,7 @@ TEST(PageDialogsTest, ReloadOfAFormPostAsksBeforeSendingItAgain) {
 
   for (const bool agree : {false, true}) {
     SCOPED_TRACE(agree ? "agree" : "cancel");
+    ASSERT_TRUE(test_support::ActivateWindowOf(view));
     browser->Reload();
     QMessageBox* box = nullptr;
     ASSERT_TRUE(RunLoopUntil([&]() { return (box = ResendQuestion()); }));

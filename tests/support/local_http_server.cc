@@ -60,6 +60,15 @@ LocalHttpServer::LocalHttpServer() : server_(std::make_unique<QTcpServer>()) {
             requests_.push_back(request);
             if (std::find(held_.begin(), held_.end(), path) != held_.end())
               return;
+            auto unfinished = unfinished_.find(path);
+            if (unfinished != unfinished_.end()) {
+              const std::string head =
+                  "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n"
+                  "Connection: close\r\n\r\n" +
+                  unfinished->second;
+              socket->write(head.data(), static_cast<qint64>(head.size()));
+              return;
+            }
             auto page = pages_.find(path);
             std::string status = "200 OK", body, type = "text/html", extra;
             if (page == pages_.end()) {

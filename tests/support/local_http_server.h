@@ -41,6 +41,12 @@ class LocalHttpServer {
 
   // Requests for |path| get no answer until the connection is dropped.
   void Hold(const std::string& path) { held_.push_back(path); }
+  // Requests for |path| get the head of a page and |first_part| of its body,
+  // and the rest never comes while the server lives: a page that commits
+  // and then goes on loading, as from a slow server.
+  void PutUnfinished(const std::string& path, const std::string& first_part) {
+    unfinished_[path] = first_part;
+  }
 
   int port() const;
   std::string Url(const std::string& path) const;
@@ -57,6 +63,7 @@ class LocalHttpServer {
   std::map<std::string, Page> pages_;
   std::vector<Request> requests_;
   std::vector<std::string> held_;
+  std::map<std::string, std::string> unfinished_;
 };
 
 }  // namespace test_support

@@ -11,6 +11,11 @@ namespace test_support {
 // that takes the page's input, as a mouse click does.
 void ClickPage(QWebEngineView* view, const QPoint& at, Qt::MouseButton button);
 
+// Makes |widget|'s window the active one, as the user's click into it does,
+// and waits until it is (true) or |timeout_ms| passes (false). A dialog of
+// a window the user is not in waits for it.
+bool ActivateWindowOf(QWidget* widget, int timeout_ms = 20000);
+
 }  // namespace test_support
 
 #endif  // PENNYLOOM_TESTS_SUPPORT_PAGE_CLICKS_H_

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -120,6 +121,49 @@ void ThreadHttpServer::Delay(const std::string& path,
   delays_[path] = delay;
 }
 
+void ThreadHttpServer::Hold(const std::string& path) {
+  std::lock_guard<std::mutex> guard(lock_);
+  held_.insert(path);
+}
+
+void ThreadHttpServer::Release(const std::string& path) {
+  std::lock_guard<std::mutex> guard(lock_);
+  held_.erase(path);
+}
+
+bool ThreadHttpServer::Abandoned(const std::string& path) {
+  std::lock_guard<std::mutex> guard(lock_);
+  return abandoned_.count(path) > 0;
+}
+
+bool ThreadHttpServer::WaitWhileHeld(int fd, const std::string& path) {
+  // Looks at the release every so often; a client that closes its
+  // connection or a server that stops ends the wait at once.
+  constexpr int kLookIntervalMs = 20;
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      if (!held_.count(path))
+        return true;
+    }
+    pollfd ready[2] = {{fd, POLLIN | POLLRDHUP, 0}, {stop_pipe_[0], POLLIN, 0}};
+    if (poll(ready, 2, kLookIntervalMs) < 0)
+      continue;
+    if (ready[1].revents)
+      return false;
+    if (ready[0].revents) {
+      // Bytes after the request are not ours to answer: dropped.
+      char buffer[512];
+      const ssize_t got = recv(fd, buffer, sizeof(buffer), MSG_DONTWAIT);
+      if (got > 0 || (got < 0 && (errno == EAGAIN || errno == EINTR)))
+        continue;
+      std::lock_guard<std::mutex> guard(lock_);
+      abandoned_.insert(path);
+      return false;
+    }
+  }
+}
+
 int ThreadHttpServer::Count(const std::string& method,
                             const std::string& path) {
   std::lock_guard<std::mutex> guard(lock_);
@@ -180,6 +224,8 @@ void ThreadHttpServer::Answer(int fd) {
   }
   if (delay.count() > 0)
     std::this_thread::sleep_for(delay);
+  if (!WaitWhileHeld(fd, path))
+    return;
   if (!found)
     page = Page{"Not Found", "text/plain", ""};
   WriteAll(fd, std::string("HTTP/1.1 ") + (found ? "200 OK" : "404 Not Found") +

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,6 +32,14 @@ class ThreadHttpServer {
   // server answers nothing else meanwhile.
   void Delay(const std::string& path, std::chrono::milliseconds delay);
 
+  // Answers for |path| wait until Release(|path|), as from a server that
+  // takes its time; the server answers nothing else meanwhile and notes
+  // whether the client gave up waiting (closed the connection).
+  void Hold(const std::string& path);
+  void Release(const std::string& path);
+  // Whether a client closed its connection while |path|'s answer was held.
+  bool Abandoned(const std::string& path);
+
   // False when the server could not start.
   bool listening() const { return listen_fd_ >= 0; }
   std::string Url(const std::string& path) const;
@@ -47,6 +56,9 @@ class ThreadHttpServer {
   };
   void Serve();
   void Answer(int fd);
+  // Waits while |path| is held; false when the client or the server went
+  // away meanwhile.
+  bool WaitWhileHeld(int fd, const std::string& path);
 
   int listen_fd_ = -1;
   int stop_pipe_[2] = {-1, -1};
@@ -57,6 +69,8 @@ class ThreadHttpServer {
   // "METHOD path" of each request, in order.
   std::vector<std::string> request_lines_;
   std::map<std::string, std::chrono::milliseconds> delays_;
+  std::set<std::string> held_;
+  std::set<std::string> abandoned_;
   std::thread thread_;
 };
 

@@ -95,6 +95,60 @@ TEST(ViewsBrowserViewTest, BrowserIsCreatedWhenTheViewJoinsAWindow) {
   EXPECT_FALSE(view->GetBrowser());
 }
 
+class DestroyedViewDelegate : public CefBrowserViewDelegate {
+ public:
+  void OnBrowserDestroyed(CefRefPtr<CefBrowserView> browser_view,
+                          CefRefPtr<CefBrowser> browser) override {
+    destroyed = true;
+  }
+  bool destroyed = false;
+
+ private:
+  IMPLEMENT_REFCOUNTING(DestroyedViewDelegate);
+};
+
+// A page closing itself ends its own browser. Only the window's own browser
+// view (the first to join it) takes the window with it: a page in any other
+// browser view of the window (a tab, a panel) goes alone, and its view's
+// delegate hears of it.
+TEST(ViewsBrowserViewTest, APageClosesItsWindowOnlyFromTheWindowsOwnView) {
+  // Pages that have not navigated since they were made may close themselves.
+  const std::string page = "data:text/html,<title>Closable</title>";
+  CefRefPtr<TitleClient> own_client = new TitleClient();
+  CefRefPtr<CefBrowserView> own = CefBrowserView::CreateBrowserView(
+      own_client, page, CefBrowserSettings(), nullptr, nullptr, nullptr);
+  CefRefPtr<TitleClient> tab_client = new TitleClient();
+  CefRefPtr<DestroyedViewDelegate> tab_delegate = new DestroyedViewDelegate();
+  CefRefPtr<CefBrowserView> tab = CefBrowserView::CreateBrowserView(
+      tab_client, page, CefBrowserSettings(), nullptr, nullptr, tab_delegate);
+
+  EventLog log;
+  CefRefPtr<RecordingWindowDelegate> delegate =
+      new RecordingWindowDelegate(&log);
+  delegate->on_created = [own, tab](CefRefPtr<CefWindow> window) {
+    window->AddChildView(own);
+    window->AddChildView(tab);
+  };
+  CefRefPtr<CefWindow> window = CefWindow::CreateTopLevelWindow(delegate);
+  window->Show();
+  ASSERT_TRUE(views_test::WaitFor([&]() {
+    return own_client->title == "Closable" && tab_client->title == "Closable";
+  }));
+
+  tab->GetBrowser()->GetMainFrame()->ExecuteJavaScript("window.close()", "", 0);
+  EXPECT_TRUE(views_test::WaitFor([&]() { return tab_delegate->destroyed; }));
+  EXPECT_TRUE(tab_client->closed);
+  EXPECT_FALSE(tab->GetBrowser());
+  EXPECT_FALSE(log.Contains("Window:OnWindowClosing"));
+  EXPECT_FALSE(window->IsClosed());
+  EXPECT_FALSE(own_client->closed);
+
+  own->GetBrowser()->GetMainFrame()->ExecuteJavaScript("window.close()", "", 0);
+  EXPECT_TRUE(views_test::WaitFor(
+      [&]() { return log.Contains("Window:OnWindowDestroyed"); }));
+  EXPECT_TRUE(own_client->closed);
+}
+
 TEST(ViewsBrowserViewTest, DefaultStyleReportsChrome) {
   CefRefPtr<CefBrowserView> view = CefBrowserView::CreateBrowserView(
       new TitleClient(), "about:blank", CefBrowserSettings(), nullptr, nullptr,

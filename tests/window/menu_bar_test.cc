@@ -3,6 +3,7 @@
 // list) and what the items do on real windows.
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -24,6 +25,7 @@
 #include "include/cef_command_ids.h"
 #include "include/cef_id_mappers.h"
 #include "pennyloom/browser/app/main_context.h"
+#include "pennyloom/browser/bridge/settings_file.h"
 #include "pennyloom/browser/commands/menu_bar_commands.h"
 #include "pennyloom/browser/data/pennyloom_history_manager.h"
 #include "pennyloom/browser/data/pennyloom_profile_manager.h"
@@ -31,6 +33,7 @@
 #include "pennyloom/browser/menus/browser_menus.h"
 #include "pennyloom/browser/menus/client_app_menu_delegate.h"
 #include "pennyloom/browser/sidebar/pennyloom_auth_modal.h"
+#include "pennyloom/browser/sidebar/pennyloom_sidebar.h"
 #include "pennyloom/browser/sidebar/pennyloom_watched_product_modal.h"
 #include "pennyloom/browser/tabs/pennyloom_tab_manager.h"
 #include "pennyloom/browser/window/root_window_manager.h"
@@ -38,6 +41,7 @@
 #include "platform/application.h"
 #include "platform/menu.h"
 #include "shared/browser/resource_util.h"
+#include "support/file_util.h"
 #include "support/local_http_server.h"
 #include "window_test_util.h"
 
@@ -672,6 +676,68 @@ TEST_F(MenuBarTest, AccountItemsOpenTheSignInDialogAndSignOut) {
   file_menu = Opened(1);
   EXPECT_FALSE(ItemWithAction(file_menu, "menuFileSignIn:")->hidden());
   EXPECT_TRUE(ItemWithAction(file_menu, "menuFileSignOut:")->hidden());
+}
+
+// Before any web page has loaded (a window on the start page, whose
+// sidebar has no page yet), the sign-in dialog's result and Sign Out still
+// reach the web application: its page is made for them. A window opened
+// later starts signed in, as the menus then show.
+TEST_F(MenuBarTest, AccountItemsReachTheWebApplicationBeforeAnyWebPage) {
+  const std::string settings = pennyloom_http::GetSettingsFilePath();
+  std::filesystem::remove(settings);
+  auto open_on_start_page = [] {
+    auto config = std::make_unique<RootWindowConfig>();
+    config->url = "pennyloom://app/startpage";
+    auto window = std::make_unique<OpenWindow>(std::move(config));
+    EXPECT_TRUE(WaitForTabbedWindow(*window, [&] {
+      CefRefPtr<CefBrowser> tab =
+          window->views_window()->GetTabManager()->GetActiveBrowser();
+      return tab && ShowsLoaded(tab, "pennyloom://app/startpage");
+    }));
+    MainContext::Get()->GetRootWindowManager()->OnRootWindowActivated(
+        window->root());
+    return window;
+  };
+  auto sidebar_page = [](CefRefPtr<ViewsWindow> views) {
+    CefRefPtr<PennyloomSidebar> sidebar = views->GetActiveSidebar();
+    return sidebar ? sidebar->GetBrowser() : nullptr;
+  };
+
+  auto first = open_on_start_page();
+  CefRefPtr<ViewsWindow> views = first->views_window();
+  ASSERT_FALSE(sidebar_page(views));
+  ItemWithAction(MenuWithTag(1), "menuFileSignIn:")->Activate();
+  ASSERT_TRUE(RunUntil([] {
+    PennyloomAuthModal* dialog = PennyloomAuthModal::GetCurrentInstance();
+    return dialog &&
+           PageText(dialog->GetBrowser()).find("Password") != std::string::npos;
+  }));
+  RunScript(PennyloomAuthModal::GetCurrentInstance()->GetBrowser(),
+            "document.getElementById('email').value='eve@example.com';"
+            "document.getElementById('password').value='pw';"
+            "document.getElementById('submit').click();");
+  EXPECT_TRUE(RunUntil([&] {
+    return test_support::ReadFile(settings).find(
+               R"("account.email":"eve@example.com")") != std::string::npos;
+  })) << test_support::ReadFile(settings);
+  EXPECT_TRUE(sidebar_page(views));
+  EXPECT_TRUE(RunUntil([&] { return views->IsSignedIn(); }));
+
+  auto second = open_on_start_page();
+  CefRefPtr<ViewsWindow> second_views = second->views_window();
+  EXPECT_TRUE(second_views->IsSignedIn());
+  ASSERT_FALSE(sidebar_page(second_views));
+  Menu* file_menu = Opened(1);
+  EXPECT_TRUE(ItemWithAction(file_menu, "menuFileSignIn:")->hidden());
+  ItemWithAction(file_menu, "menuFileSignOut:")->Activate();
+  EXPECT_FALSE(second_views->IsSignedIn());
+  EXPECT_TRUE(RunUntil([&] {
+    return test_support::ReadFile(settings).find(R"("account.email":"")") !=
+           std::string::npos;
+  })) << test_support::ReadFile(settings);
+  EXPECT_TRUE(sidebar_page(second_views));
+  EXPECT_TRUE(second->CloseAndWait());
+  EXPECT_TRUE(first->CloseAndWait());
 }
 
 // Chrome's command items wait while a dialog is up on the active window;

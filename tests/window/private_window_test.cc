@@ -8,6 +8,7 @@
 #include "gtest/gtest.h"
 #include "pennyloom/browser/bridge/settings_file.h"
 #include "pennyloom/browser/data/pennyloom_profile_manager.h"
+#include "pennyloom/browser/data/pennyloom_watching_cache.h"
 #include "pennyloom/browser/sidebar/pennyloom_sidebar.h"
 #include "pennyloom/browser/window/root_window.h"
 #include "support/file_util.h"
@@ -69,6 +70,42 @@ TEST_F(PrivateWindowTest, ApplicationSettingsStayInMemory) {
   const std::string stored = test_support::ReadFile(file);
   EXPECT_NE(std::string::npos, stored.find(R"("theme":"dark")")) << stored;
   EXPECT_EQ(std::string::npos, stored.find("tests-kettle")) << stored;
+  EXPECT_TRUE(normal.CloseAndWait());
+}
+
+// What a private window's web application reports of its user stays out
+// of the browser's copy on disk; a normal window's report is kept there.
+TEST_F(PrivateWindowTest, WatchingReportsStayInMemory) {
+  const std::string copy = PennyloomWatchingCache::DefaultStoragePath();
+  std::filesystem::remove(copy);
+  const char kReport[] =
+      R"({"action":"watchingDataUpdate","isSignedIn":true,)"
+      R"("products":[{"path":"products/secret-gift","title":"Gift"}]})";
+  EXPECT_EQ(kSucceeded, AskAsSidebar(kReport));
+  EXPECT_EQ(
+      kSucceeded,
+      AskAsSidebar(R"({"action":"authStateChanged","isSignedIn":false})"));
+  EXPECT_FALSE(std::filesystem::exists(copy));
+
+  auto config = std::make_unique<RootWindowConfig>();
+  config->url = "https://tests/other_tests";
+  OpenWindow normal(std::move(config));
+  ASSERT_TRUE(normal.ready());
+  CefRefPtr<CefBrowser> normal_sidebar;
+  ASSERT_TRUE(WaitForTabbedWindow(normal, [&] {
+    CefRefPtr<PennyloomSidebar> sidebar =
+        normal.views_window()->GetSidebarForTab(0);
+    normal_sidebar = sidebar ? sidebar->GetBrowser() : nullptr;
+    return ShowsLoaded(normal_sidebar,
+                       "pennyloom://app/?view=cef-sidebar-product");
+  }));
+  EXPECT_EQ(kSucceeded,
+            AskAs(normal_sidebar->GetMainFrame(),
+                  R"({"action":"watchingDataUpdate","isSignedIn":true,)"
+                  R"("products":[{"path":"products/lamp","title":"Lamp"}]})"));
+  const std::string stored = test_support::ReadFile(copy);
+  EXPECT_NE(std::string::npos, stored.find("products/lamp")) << stored;
+  EXPECT_EQ(std::string::npos, stored.find("secret-gift")) << stored;
   EXPECT_TRUE(normal.CloseAndWait());
 }
 

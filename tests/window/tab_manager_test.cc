@@ -3,6 +3,9 @@
 
 #include "pennyloom/browser/tabs/pennyloom_tab_manager.h"
 
+#include <sqlite3.h>
+
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -313,17 +316,33 @@ TEST_F(TabManagerTest, ClosingTheOnlyTabShowsTheStartPageAndRecordsNothing) {
   EXPECT_FALSE(PennyloomHistoryManager::GetInstance()->PopClosedTab(&entry));
 }
 
-// The visits recorded for addresses of |server|, oldest first.
+// The visits of addresses of |server| in History.db, oldest first, as a
+// second connection to the file reads them.
 std::vector<std::string> VisitedUrls(
     const test_support::LocalHttpServer& server) {
+  const std::string path = std::string(getenv("HOME")) +
+                           "/Library/Application Support/Pennyloom/Default/"
+                           "History.db";
   std::vector<std::string> urls;
-  const std::string prefix = server.Url("/");
-  for (const HistoryVisit& visit :
-       PennyloomHistoryManager::GetInstance()->GetRecentVisits(100000)) {
-    if (visit.url.starts_with(prefix)) {
-      urls.insert(urls.begin(), visit.url);
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+      SQLITE_OK) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT url FROM visits WHERE substr(url, 1, ?1) = "
+                           "?2 ORDER BY visit_time, id",
+                           -1, &statement, nullptr) == SQLITE_OK) {
+      const std::string prefix = server.Url("/");
+      sqlite3_bind_int(statement, 1, static_cast<int>(prefix.size()));
+      sqlite3_bind_text(statement, 2, prefix.c_str(), -1, SQLITE_TRANSIENT);
+      while (sqlite3_step(statement) == SQLITE_ROW) {
+        urls.push_back(
+            reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+      }
     }
+    sqlite3_finalize(statement);
   }
+  sqlite3_close(db);
   return urls;
 }
 
@@ -350,8 +369,11 @@ TEST_F(TabManagerTest, SameDocumentNavigationsKeepOneVisitPerDocument) {
   ASSERT_TRUE(RunUntil([&] {
     return tabs_->GetTabState(0)->url == server.Url("/app?item=last");
   }));
-  EXPECT_EQ(std::vector<std::string>{server.Url("/app?item=last")},
-            VisitedUrls(server));
+  // The visit follows within the second that a document's updates wait.
+  EXPECT_TRUE(RunUntil([&] {
+    return VisitedUrls(server) ==
+           std::vector<std::string>{server.Url("/app?item=last")};
+  })) << testing::PrintToString(VisitedUrls(server));
 
   // A new document is a new visit; going back to the first one is too.
   tabs_->NavigateActiveTab(server.Url("/other"));
@@ -359,6 +381,43 @@ TEST_F(TabManagerTest, SameDocumentNavigationsKeepOneVisitPerDocument) {
   EXPECT_EQ((std::vector<std::string>{server.Url("/app?item=last"),
                                       server.Url("/other")}),
             VisitedUrls(server));
+}
+
+// Another address of the same site opened while the page still loads, by
+// the user or by the page's own script, is another document: both visits
+// stay.
+TEST_F(TabManagerTest, AnAddressOpenedWhileThePageLoadsKeepsBothVisits) {
+  test_support::LocalHttpServer server;
+  server.PutUnfinished("/slow", "<title>slow</title><p>still loading");
+  // Goes on by itself while the rest of it never comes.
+  server.PutUnfinished("/slow-then-next",
+                       "<title>slow</title><script>setTimeout(function() {"
+                       "location.href = '/next'; }, 100);</script>");
+  server.Put("/next", "<title>next</title>");
+  OpenTabs({});
+  ASSERT_TRUE(WaitForBrowsers());
+
+  // Typed while the page loads.
+  tabs_->NavigateActiveTab(server.Url("/slow"));
+  std::vector<std::string> expected = {server.Url("/slow")};
+  ASSERT_TRUE(RunUntil([&] { return VisitedUrls(server) == expected; }))
+      << testing::PrintToString(VisitedUrls(server));
+  ASSERT_TRUE(tabs_->GetTabState(0)->is_loading);
+  tabs_->NavigateActiveTab(server.Url("/next"));
+  expected.push_back(server.Url("/next"));
+  EXPECT_TRUE(RunUntil([&] {
+    return tabs_->GetTabState(0)->title == "next" &&
+           VisitedUrls(server) == expected;
+  })) << testing::PrintToString(VisitedUrls(server));
+
+  // By the page's script.
+  tabs_->NavigateActiveTab(server.Url("/slow-then-next"));
+  expected.push_back(server.Url("/slow-then-next"));
+  expected.push_back(server.Url("/next"));
+  EXPECT_TRUE(RunUntil([&] {
+    return tabs_->GetTabState(0)->url == server.Url("/next") &&
+           VisitedUrls(server) == expected;
+  })) << testing::PrintToString(VisitedUrls(server));
 }
 
 TEST_F(TabManagerTest, ReopensClosedTabsNewestFirstAtTheEnd) {

@@ -13,6 +13,7 @@
 #include "pennyloom/browser/app/main_context_impl.h"
 #include "shared/browser/client_app_browser.h"
 #include "shared/browser/main_message_loop_std.h"
+#include "window_test_util.h"
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
@@ -27,6 +28,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
   args.push_back("--disable-gpu");
   args.push_back("--url=about:blank");
+  args.push_back("--host-resolver-rules=" +
+                 client::window_test::NamedSitesResolverRule());
   std::vector<char*> engine_argv;
   for (auto& arg : args) {
     engine_argv.push_back(arg.data());

@@ -338,14 +338,104 @@ TEST_F(WebMessageChannelTest, OverlayIsInjectedOnceAndUpdated) {
                              "document.getElementById("
                              "'pennyloom-expedition-iframe').style.height"));
 
-  // Switching tabs takes the overlay out of the page.
+  // The overlay stays in the page while another tab is shown: back on its
+  // tab it is the same one.
   ASSERT_EQ(1, tabs_->CreateTab(kOtherPage, 1));
   tabs_->ActivateTab(1);
-  tabs_->ActivateTab(0);
   EXPECT_FALSE(views_->IsExpeditionOverlayInjected());
+  tabs_->ActivateTab(0);
+  EXPECT_TRUE(views_->IsExpeditionOverlayInjected());
+  EXPECT_EQ(
+      "price | pennyloom://app/?view=cef-expedition-overlay-v2&expeditionId="
+      "exp%201%26x%3D%22' | 48px | first | 0",
+      Evaluate(Page(0), kPlacement));
+}
+
+// A complete report as the web application sends it, for |expedition|.
+std::string FinishedSearch(const std::string& expedition) {
+  return R"({"id":"expedition-state","progressPercentage":100,)"
+         R"("isComplete":true,"offersFound":3,"expeditionId":")" +
+         expedition +
+         R"(","identifierProduct":"tests-kettle","expeditionJson":)"
+         R"("{\"isComplete\":true,\"offers\":[{\"price\":1},)"
+         R"({\"price\":2},{\"price\":3}]}","injectionPointsJson":)"
+         R"("[{\"id\":\"button-watch\",\"selectors\":)"
+         R"([{\"selector\":\"[itemprop=price]\"}]}]"})";
+}
+
+// The overlay in the page and the state it was last given there: the
+// number of overlays, their expedition and the offers posted to them.
+constexpr char kOverlayInPage[] =
+    "(function(){var f=document.querySelectorAll("
+    "'#pennyloom-expedition-iframe');var s=window.__pennyloomOverlayState;"
+    "return f.length+' '+(f.length?f[0].getAttribute('src').split("
+    "'expeditionId=')[1]:'-')+' '+(s&&s.expedition?s.expedition.offers"
+    ".length:'-');})()";
+
+// A reload makes a new document: the tab's last search comes back in a new
+// overlay, without a new report, and the omnibar keeps its offers.
+TEST_F(WebMessageChannelTest, AReloadedPageShowsItsSearchAgain) {
+  EXPECT_EQ("{}", Send(0, FinishedSearch("e7")));
+  ASSERT_TRUE(RunUntil([&] {
+    return Evaluate(Page(0), kOverlayInPage) == "1 e7 3";
+  })) << Evaluate(Page(0), kOverlayInPage);
+  Evaluate(Page(0), "window.__before = 1");
+
+  TabBrowser(0)->Reload();
+  ASSERT_TRUE(RunUntil([&] { return TabBrowser(0)->IsLoading(); }));
+  ASSERT_TRUE(RunUntil([&] { return ShowsLoaded(TabBrowser(0), kKettle); }));
+  std::string overlay;
+  EXPECT_TRUE(RunUntil([&] {
+    overlay = Evaluate(Page(0), "(window.__before ? 'old ' : 'new ') + " +
+                                    std::string(kOverlayInPage));
+    return overlay == "new 1 e7 3";
+  })) << overlay;
+  EXPECT_TRUE(views_->IsExpeditionOverlayInjected());
+  EXPECT_EQ("2", Omnibar("expeditionState"));
+  EXPECT_EQ("3", Omnibar("expeditionOffers"));
+}
+
+// A search its sidebar reported while the tab was in the background shows
+// in the tab's page once the tab is active; a tab whose page is left for
+// another shows nothing of it.
+TEST_F(WebMessageChannelTest, ABackgroundTabsSearchShowsWhenItIsActive) {
+  ASSERT_EQ(1, tabs_->CreateTab(kOtherPage, 1));
+  tabs_->ActivateTab(1);
+  QuietSidebar(1);
+  ASSERT_NO_FATAL_FAILURE(LoadInTab(1, kTeapot));
+  tabs_->ActivateTab(0);
+  EXPECT_EQ("{}", Send(1, FinishedSearch("t1")));
+  EXPECT_EQ("0 - -", Evaluate(Page(1), kOverlayInPage));
+  EXPECT_EQ("0", Omnibar("expeditionOffers"));
+
+  tabs_->ActivateTab(1);
+  EXPECT_TRUE(views_->IsExpeditionOverlayInjected());
+  EXPECT_EQ("3", Omnibar("expeditionOffers"));
+  std::string overlay;
+  EXPECT_TRUE(RunUntil([&] {
+    overlay = Evaluate(Page(1), kOverlayInPage);
+    return overlay == "1 t1 3";
+  })) << overlay;
+
+  // Its page changed while it was in the background.
+  tabs_->ActivateTab(0);
+  ASSERT_NO_FATAL_FAILURE(LoadInTab(1, kOtherPage));
+  tabs_->ActivateTab(1);
+  EXPECT_FALSE(views_->IsExpeditionOverlayInjected());
+  EXPECT_EQ("0", Omnibar("expeditionOffers"));
+  EXPECT_EQ("0 - -", Evaluate(Page(1), kOverlayInPage));
+}
+
+// The watch button is not added to a page that holds the overlay.
+TEST_F(WebMessageChannelTest, NoWatchButtonBesideTheOverlay) {
+  EXPECT_EQ("{}", Send(0, FinishedSearch("e1")));
+  ASSERT_TRUE(views_->IsExpeditionOverlayInjected());
+  ASSERT_TRUE(RunUntil(
+      [&] { return Evaluate(Page(0), kOverlayInPage).starts_with("1 "); }));
+  EXPECT_EQ("{}", Send(0, R"({"id":"inject-watch-button","url":"x"})"));
   EXPECT_EQ("0", Evaluate(Page(0),
                           "document.querySelectorAll("
-                          "'#pennyloom-expedition-iframe').length"));
+                          "'#pennyloom-watch-button').length"));
 }
 
 // The report that injects the overlay also updates it, before the overlay's

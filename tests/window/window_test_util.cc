@@ -95,6 +95,17 @@ void RunScript(CefRefPtr<CefBrowser> browser, const std::string& code) {
   frame->ExecuteJavaScript(code, frame->GetURL(), 0);
 }
 
+test_support::ThreadHttpServer& NamedSitesServer() {
+  static test_support::ThreadHttpServer* server =
+      new test_support::ThreadHttpServer();
+  return *server;
+}
+
+std::string NamedSitesResolverRule() {
+  const std::string url = NamedSitesServer().Url("");
+  return "MAP xn--* " + url.substr(url.find("127.0.0.1"));
+}
+
 CefRefPtr<CefCommandLine> CommandLineWith(
     const std::vector<std::string>& switches) {
   CefRefPtr<CefCommandLine> command_line =

@@ -16,6 +16,7 @@
 #include "pennyloom/browser/window/root_window_views.h"
 #include "pennyloom/browser/window/views_window.h"
 #include "support/memory_page_server.h"
+#include "support/thread_http_server.h"
 
 namespace client::window_test {
 
@@ -27,6 +28,13 @@ bool RunUntil(const std::function<bool()>& done,
 // The file: URL of a small page titled |title| (letters and digits), written
 // into HOME.
 std::string PageUrl(const std::string& title);
+
+// The loopback server that every name whose first label is international
+// ("xn--...") reaches, through the host resolver rule test_main gives the
+// engine: real pages for tests of how the browser names sites.
+test_support::ThreadHttpServer& NamedSitesServer();
+// That rule, as the value of "--host-resolver-rules".
+std::string NamedSitesResolverRule();
 
 // The process's command line with |switches| added ("name" or
 // "name=value").

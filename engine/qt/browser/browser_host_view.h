@@ -21,7 +21,8 @@ class BrowserViewHost {
  public:
   virtual ~BrowserViewHost() = default;
   // The close sequence reached DoClose and the client returned false: close
-  // the top-level window that holds the view.
+  // the top-level window that holds the view (for a page's own close, only
+  // when the view is its window's own: IsHostWindowOwnView).
   virtual void CloseHostWindow() = 0;
   // OnBeforeClose has run; drop every pointer to the browser and its view.
   virtual void OnBrowserDestroyed(CefRefPtr<CefBrowser> browser) = 0;
@@ -42,6 +43,12 @@ class BrowserViewHost {
   // Whether the view sits in a top-level window that CloseHostWindow() can
   // close.
   virtual bool HasHostWindow() { return true; }
+  // Whether the view is the own browser view of the top-level window it
+  // sits in: only then does a page's own close (window.close()) close that
+  // window. A page in any other browser view (a tab, a panel, an overlay)
+  // ends only its own browser, whose view's delegate hears of it through
+  // OnBrowserDestroyed, so a page can't take the whole window with it.
+  virtual bool IsHostWindowOwnView() { return true; }
 };
 
 struct HostedBrowser {

@@ -1,12 +1,15 @@
 #include "browser/browser_impl.h"
 
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QTimer>
 #include <QWebEngineFullScreenRequest>
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
@@ -21,17 +24,20 @@
 #include <QWebEngineView>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "browser/bridge_messages.h"
 #include "browser/frame_impl.h"
 #include "browser/hidden_view_memory.h"
 #include "browser/input_filter.h"
+#include "browser/leave_page.h"
 #include "browser/page_dialog_requests.h"
 #include "browser/page_dialogs.h"
 #include "browser/request_context_impl.h"
 #include "browser/request_impl.h"
 #include "browser/request_interceptor.h"
 #include "browser/thread_util.h"
+#include "core/host_display.h"
 #include "dialogs/file_dialog.h"
 #include "find/find_in_page.h"
 #include "hang_monitor/hang_monitor.h"
@@ -68,6 +74,10 @@ int NextBrowserId() {
   return g_next_browser_id++;
 }
 
+// How often an alert the page did not wait for checks that the documents
+// that could have asked it are still there.
+constexpr int kUnwaitedAlertCheckMs = 250;
+
 // The web engine's own text of the leave-page question.
 bool IsLeavePageQuestion(const QString& text) {
   return text.startsWith(
@@ -102,27 +112,27 @@ class BrowserPage : public QWebEnginePage {
       browser_->OnUnscriptedAlert(origin, text);
   }
   bool javaScriptConfirm(const QUrl& origin, const QString& text) override {
-    // The leave-page question of a close is asked without blocking; the web
-    // engine hears "stay" and the browser closes itself on "leave".
-    if (browser_ && browser_->AskLeavePageWithoutWaiting(origin, text))
-      return false;
     if (!IsLeavePageQuestion(text))
       return false;
-    // The leave-page question of a navigation: Qt gives no way to go on
-    // with the navigation later, so it is asked here.
-    const bool accepted =
-        RunConfirmDialog(QWebEngineView::forPage(this), origin, text);
-    return browser_ ? browser_->OnConfirmAnswered(text, accepted) : accepted;
+    return browser_ ? browser_->OnLeavePageQuestion(origin, text) : false;
   }
   bool javaScriptPrompt(const QUrl& origin,
                         const QString& text,
-                        const QString&,
+                        const QString& default_value,
                         QString* result) override {
+    if (browser_ && browser_->TakeLeavePageMark(text))
+      return false;
     QString answer;
     if (browser_ &&
         IsPageDialogProbe(browser_->GetIdentifier(), origin, text, &answer)) {
       *result = answer;
       return !answer.isEmpty();
+    }
+    PageDialogType type;
+    QString message;
+    if (browser_ && IsWaitedPageDialog(text, &type, &message)) {
+      return browser_->RunWaitedPageDialog(type, origin, message, default_value,
+                                           result);
     }
     return false;
   }
@@ -643,6 +653,7 @@ BrowserImpl::BrowserImpl(const CreateParams& params)
     page_->setBackgroundColor(QColor::fromRgba(settings_.background_color));
   bridge_ = new PageBridge(page_, this);
   InstallPageDialogScript(page_);
+  LeavePage::InstallScripts(page_);
   InstallRequestInterceptor(this, page_);
   ConnectPage();
   StartupTrace("browser %d: created", id_);
@@ -711,15 +722,14 @@ void BrowserImpl::ConnectPage() {
                      if (handler)
                        handler->OnTitleChange(this, title.toStdString());
                    });
-  QObject::connect(page, &QWebEnginePage::iconUrlChanged, page,
-                   [this](const QUrl& url) {
-                     CefRefPtr<CefDisplayHandler> handler =
-                         client_ ? client_->GetDisplayHandler() : nullptr;
-                     if (!handler || url.isEmpty())
-                       return;
-                     handler->OnFaviconURLChange(
-                         this, {CefString(url.toString().toStdString())});
-                   });
+  QObject::connect(
+      page, &QWebEnginePage::iconUrlChanged, page, [this](const QUrl& url) {
+        CefRefPtr<CefDisplayHandler> handler =
+            client_ ? client_->GetDisplayHandler() : nullptr;
+        if (!handler || url.isEmpty())
+          return;
+        handler->OnFaviconURLChange(this, {CefString(UrlForEmbedder(url))});
+      });
   QObject::connect(page, &QWebEnginePage::loadProgress, page,
                    [this](int progress) {
                      CefRefPtr<CefDisplayHandler> handler =
@@ -898,6 +908,77 @@ bool BrowserImpl::OnConfirmAnswered(const QString& text, bool accepted) {
   return false;
 }
 
+bool BrowserImpl::OnLeavePageQuestion(const QUrl& origin, const QString& text) {
+  // The close's own question is asked without blocking; the web engine
+  // hears "stay" and the browser closes itself on "leave".
+  if (AskLeavePageWithoutWaiting(origin, text))
+    return false;
+  if (leave_page_.TakeAgreement())
+    return true;
+  if (destroyed_ || do_close_ran_)
+    return false;
+  if (leave_page_.cause() != LeavePage::Cause::kUnknown) {
+    // Asked once: a question already up keeps the page.
+    if (page_dialog_ && page_dialog_is_leave_page_)
+      return false;
+    DismissPageDialog();
+    CefRefPtr<BrowserImpl> self(this);
+    OpenOwnPageDialog(PageDialogType::kLeavePage, origin, text, QString(),
+                      [self](bool leave, const QString&) {
+                        self->OnNavigationLeaveAnswered(leave);
+                      });
+    return false;
+  }
+  // Nothing says what brought it (a sub-frame's own navigation): the web
+  // engine can't go on with it later, so it is asked while it waits.
+  const bool accepted =
+      RunConfirmDialog(QWebEngineView::forPage(page_), origin, text);
+  return OnConfirmAnswered(text, accepted);
+}
+
+void BrowserImpl::OnNavigationLeaveAnswered(bool leave) {
+  if (destroyed_ || do_close_ran_ || !page_)
+    return;
+  if (!leave) {
+    leave_page_.Reset();
+    return;
+  }
+  CefRefPtr<BrowserImpl> self(this);
+  switch (leave_page_.Leave()) {
+    case LeavePage::Cause::kPageNavigation:
+      page_->runJavaScript(QStringLiteral("window.__cefqtLeavePageRepeat && "
+                                          "window.__cefqtLeavePageRepeat()"),
+                           QWebEngineScript::ApplicationWorld,
+                           [self](const QVariant& repeated) {
+                             if (!repeated.toBool())
+                               self->leave_page_.RepeatFailed();
+                           });
+      break;
+    case LeavePage::Cause::kPageClose:
+      // Not inside the dialog's own answer.
+      CefPostTask(TID_UI, base::BindOnce(&BrowserImpl::CloseByPage, self));
+      break;
+    default:
+      break;
+  }
+}
+
+bool BrowserImpl::TakeLeavePageMark(const QString& text) {
+  return leave_page_.TakeMark(text);
+}
+
+void BrowserImpl::StartNavigation(
+    std::function<void(QWebEnginePage*)> navigate) {
+  CEF_REQUIRE_UI_THREAD();
+  if (destroyed_ || !page_)
+    return;
+  QPointer<QWebEnginePage> page = page_;
+  leave_page_.StartBrowserNavigation([page, navigate] {
+    if (page)
+      navigate(page);
+  });
+}
+
 bool BrowserImpl::AskLeavePageWithoutWaiting(const QUrl& origin,
                                              const QString& text) {
   if (!IsLeavePageQuestion(text) || page_dialog_ || destroyed_ ||
@@ -958,6 +1039,38 @@ void BrowserImpl::OnPageDialogRequested(PageDialogType type,
   }
 }
 
+bool BrowserImpl::RunWaitedPageDialog(PageDialogType type,
+                                      const QUrl& origin,
+                                      const QString& text,
+                                      const QString& default_value,
+                                      QString* user_input) {
+  CEF_REQUIRE_UI_THREAD();
+  if (page_dialog_ || destroyed_ || do_close_ran_)
+    return false;
+  // The page may close while the dialog is up.
+  CefRefPtr<BrowserImpl> keep_alive(this);
+  // Shared with the dialog's answer, which may come after this returns
+  // should the loop end first (the application quitting).
+  struct Answer {
+    bool given = false;
+    bool accepted = false;
+    QString user_input;
+    QEventLoop loop;
+  };
+  auto answer = std::make_shared<Answer>();
+  OpenOwnPageDialog(type, origin, text, default_value,
+                    [answer](bool accepted, const QString& input) {
+                      answer->given = true;
+                      answer->accepted = accepted;
+                      answer->user_input = input;
+                      answer->loop.quit();
+                    });
+  if (!answer->given)
+    answer->loop.exec(QEventLoop::DialogExec);
+  *user_input = answer->user_input;
+  return answer->given && answer->accepted;
+}
+
 void BrowserImpl::OnUnscriptedAlert(const QUrl& origin, const QString& text) {
   CEF_REQUIRE_UI_THREAD();
   // The page goes on at once; one such alert at a time, so a loop of them
@@ -967,6 +1080,37 @@ void BrowserImpl::OnUnscriptedAlert(const QUrl& origin, const QString& text) {
   OpenOwnPageDialog(PageDialogType::kAlert, origin, text, QString(),
                     [](bool, const QString&) {});
   page_dialog_is_unwaited_ = true;
+  WatchUnwaitedAlert();
+}
+
+void BrowserImpl::WatchUnwaitedAlert() {
+  // Nothing tells which frame asked, nor when it goes: the page's top frame
+  // notes every frame and document it has now, and the alert goes once one
+  // of them went (its frame removed or navigated, the popup it came from
+  // moved on). The first check is sent while the asking frame still waits
+  // for this call to return, ahead of anything the page does next.
+  static int last_alert_id = 0;
+  const int alert_id = ++last_alert_id;
+  const qint64 asked_at = QDateTime::currentMSecsSinceEpoch();
+  QPointer<QDialog> alert = page_dialog_;
+  if (!alert || !page_)
+    return;
+  CefRefPtr<BrowserImpl> self(this);
+  auto check = [self, alert, alert_id, asked_at](bool first) {
+    if (!alert || !self->page_)
+      return;
+    self->page_->runJavaScript(
+        UnwaitedAlertCheck(alert_id, asked_at, first),
+        QWebEngineScript::ApplicationWorld, [alert](const QVariant& answer) {
+          if (alert && answer.toString() == QLatin1String("gone"))
+            alert->reject();
+        });
+  };
+  check(/*first=*/true);
+  auto* timer = new QTimer(alert);
+  QObject::connect(timer, &QTimer::timeout, alert,
+                   [check]() { check(/*first=*/false); });
+  timer->start(kUnwaitedAlertCheckMs);
 }
 
 void BrowserImpl::OpenOwnPageDialog(PageDialogType type,
@@ -1004,15 +1148,36 @@ void BrowserImpl::AnswerCloseQuestion(bool may_close) {
 }
 
 void BrowserImpl::OnWindowCloseRequested() {
-  // window.close() from the page, or the answer to RequestClose.
+  // window.close() from the page or its opener, or the page's agreement to
+  // RequestClose.
   if (destroyed_ || do_close_ran_)
     return;
-  StartupTrace("browser %d: its page closes its window", id_);
   if (close_question_) {
     AnswerCloseQuestion(true);
     if (!close_requested_)
       return;  // Asked only.
   }
+  if (!close_requested_) {
+    // The page closes itself, its leave-page question asked by the web
+    // engine before this comes.
+    CloseByPage();
+    return;
+  }
+  OnCloseAllowed();
+}
+
+void BrowserImpl::CloseByPage() {
+  if (destroyed_ || do_close_ran_)
+    return;
+  // As in Chromium, only a page a script opened, or one that has not
+  // navigated since it was made, may close itself.
+  if (!is_popup_ && page_ && page_->history()->count() > 1) {
+    VLOG(1) << "Scripts may close only the windows that were opened by them";
+    return;
+  }
+  StartupTrace("browser %d: its page closes itself", id_);
+  leave_page_.Reset();
+  closed_by_page_ = true;
   close_requested_ = true;
   OnCloseAllowed();
 }
@@ -1034,14 +1199,18 @@ void BrowserImpl::OnCloseAllowed() {
     return;
   }
   if (view_host_) {
-    if (!app_closes_window && !view_host_->HasHostWindow()) {
-      // No window to close: nothing else would end the close.
+    if (app_closes_window)
+      return;  // The view goes with the client's window: OnViewDestroyed.
+    if (!view_host_->HasHostWindow() ||
+        (closed_by_page_ && !view_host_->IsHostWindowOwnView())) {
+      // No window to close, or a page in a tab or a panel of a window
+      // closed itself: only its browser ends, and the view's owner hears of
+      // it; the window and its other pages stay.
       FinishClose();
       return;
     }
-    if (!app_closes_window)
-      view_host_->CloseHostWindow();
-    // The host's window closes and destroys the view: OnViewDestroyed.
+    // The window's close destroys the view: OnViewDestroyed.
+    view_host_->CloseHostWindow();
     return;
   }
   if (!app_closes_window || !view_)
@@ -1144,7 +1313,7 @@ bool BrowserImpl::OnNavigationRequest(const QUrl& url,
   if (!IsWebScheme(scheme) &&
       !QWebEngineUrlScheme::schemeByName(scheme.toUtf8()).name().size()) {
     CefRefPtr<RequestImpl> request = new RequestImpl();
-    request->SetURL(url.toString().toStdString());
+    request->SetURL(UrlForEmbedder(url));
     request->SetReadOnly(true);
     CefRefPtr<CefClient> client = client_;
     CefRefPtr<CefFrame> frame = main_frame_.get();
@@ -1171,26 +1340,26 @@ bool BrowserImpl::OnNavigationRequest(const QUrl& url,
     return false;
   }
 
-  if (is_main_frame)
-    last_transition_ = TransitionFor(type);
   CefRefPtr<CefRequestHandler> handler =
       client_ ? client_->GetRequestHandler() : nullptr;
   if (!handler) {
-    if (is_main_frame)
-      ApplyWindowOpening(url.toString().toStdString());
+    if (is_main_frame) {
+      ExpectNewDocument(url, TransitionFor(type));
+      ApplyWindowOpening(UrlForEmbedder(url));
+    }
     return true;
   }
   CefRefPtr<RequestImpl> request = new RequestImpl();
-  request->SetURL(url.toString().toStdString());
+  request->SetURL(UrlForEmbedder(url));
   request->SetMethod(
       type == QWebEnginePage::NavigationTypeFormSubmitted ? "POST" : "GET");
   request->SetResourceType(is_main_frame ? RT_MAIN_FRAME : RT_SUB_FRAME);
   request->SetTransitionType(TransitionFor(type));
   request->SetReadOnly(true);
   CefRefPtr<CefFrame> frame =
-      is_main_frame ? CefRefPtr<CefFrame>(main_frame_.get())
-                    : CefRefPtr<CefFrame>(new FrameImpl(
-                          this, "", url.toString().toStdString()));
+      is_main_frame
+          ? CefRefPtr<CefFrame>(main_frame_.get())
+          : CefRefPtr<CefFrame>(new FrameImpl(this, "", UrlForEmbedder(url)));
   const bool user_gesture = type == QWebEnginePage::NavigationTypeLinkClicked ||
                             type == QWebEnginePage::NavigationTypeFormSubmitted;
   const bool is_redirect = type == QWebEnginePage::NavigationTypeRedirect;
@@ -1198,21 +1367,69 @@ bool BrowserImpl::OnNavigationRequest(const QUrl& url,
                               is_redirect)) {
     return false;
   }
-  // The next document's pop-up rule reaches the renderer before it runs.
-  if (is_main_frame && !destroyed_)
-    ApplyWindowOpening(url.toString().toStdString());
+  if (is_main_frame && !destroyed_) {
+    ExpectNewDocument(url, TransitionFor(type));
+    // The next document's pop-up rule reaches the renderer before it runs.
+    ApplyWindowOpening(UrlForEmbedder(url));
+  }
   return true;
 }
 
+void BrowserImpl::ExpectNewDocument(const QUrl& url,
+                                    cef_transition_type_t transition) {
+  constexpr size_t kMaxExpectedDocuments = 16;
+  if (!expected_documents_.empty() && expected_documents_.back().url == url)
+    return;
+  if (expected_documents_.size() == kMaxExpectedDocuments)
+    expected_documents_.pop_front();
+  expected_documents_.push_back({url, transition});
+}
+
+bool BrowserImpl::TakeNewDocument(const QUrl& url) {
+  for (auto it = expected_documents_.rbegin(); it != expected_documents_.rend();
+       ++it) {
+    if (it->url != url)
+      continue;
+    last_transition_ = it->transition;
+    // A frame commits one navigation; those that began before it are gone.
+    expected_documents_.erase(expected_documents_.begin(), it.base());
+    return true;
+  }
+  return false;
+}
+
+void BrowserImpl::NotifyLoadStartOfSameAddress() {
+  // A reload, or a link to the page itself, makes a new document without
+  // changing the address: it is known to have committed once it loaded.
+  if (page_ && TakeNewDocument(page_->url()))
+    NotifyLoadStart();
+}
+
+void BrowserImpl::NotifyLoadStart() {
+  if (destroyed_ || !created_notified_)
+    return;
+  CefRefPtr<CefLoadHandler> handler =
+      client_ ? client_->GetLoadHandler() : nullptr;
+  if (handler)
+    handler->OnLoadStart(this, main_frame_.get(), last_transition_);
+}
+
 void BrowserImpl::OnUrlChanged(const QUrl& url) {
+  CefRefPtr<BrowserImpl> keep_alive(this);
+  const bool new_document = TakeNewDocument(url);
   {
     std::lock_guard<std::mutex> guard(lock_);
-    url_ = url.toString().toStdString();
+    url_ = UrlForEmbedder(url);
     has_document_ = true;
   }
   ApplyWindowOpening(url_);
+  // As in CEF, the load start of a new document comes before its address;
+  // a same-document navigation changes the address only.
+  if (new_document)
+    NotifyLoadStart();
   CefRefPtr<CefDisplayHandler> handler =
-      client_ && created_notified_ ? client_->GetDisplayHandler() : nullptr;
+      client_ && created_notified_ && !destroyed_ ? client_->GetDisplayHandler()
+                                                  : nullptr;
   if (handler)
     handler->OnAddressChange(this, main_frame_.get(), url_);
 }
@@ -1271,23 +1488,26 @@ void BrowserImpl::OnLoadingChanged(const QWebEngineLoadingInfo& info) {
         loading_ = true;
       }
       RenewUserScripts();
+      leave_page_.Reset();
       // No request ends an alert the page did not wait for: it goes with
       // the document it came from, not to stay over the next one.
       if (page_dialog_ && page_dialog_is_unwaited_)
         page_dialog_->reject();
+      // Loads that pass no navigation request (about:blank) start here.
+      ExpectNewDocument(info.url(), TT_EXPLICIT);
       NotifyLoadingState();
-      if (handler)
-        handler->OnLoadStart(this, main_frame_.get(), last_transition_);
       return;
     }
     case QWebEngineLoadingInfo::LoadSucceededStatus:
       TraceLoad(info, "load finished");
       document_from_post_ = main_frame_request_post_;
+      NotifyLoadStartOfSameAddress();
       if (handler)
         handler->OnLoadEnd(this, main_frame_.get(), 200);
       break;
     case QWebEngineLoadingInfo::LoadFailedStatus:
       document_from_post_ = main_frame_request_post_;
+      NotifyLoadStartOfSameAddress();
       if (handler) {
         if (info.errorDomain() == QWebEngineLoadingInfo::HttpErrorDomain) {
           handler->OnLoadEnd(this, main_frame_.get(), info.errorCode());
@@ -1297,18 +1517,16 @@ void BrowserImpl::OnLoadingChanged(const QWebEngineLoadingInfo& info) {
             code = -code;
           if (code == 0)
             code = ERR_FAILED;
-          handler->OnLoadError(this, main_frame_.get(),
-                               static_cast<cef_errorcode_t>(code),
-                               info.errorString().toStdString(),
-                               info.url().toString().toStdString());
+          handler->OnLoadError(
+              this, main_frame_.get(), static_cast<cef_errorcode_t>(code),
+              info.errorString().toStdString(), UrlForEmbedder(info.url()));
         }
       }
       break;
     case QWebEngineLoadingInfo::LoadStoppedStatus:
       if (handler) {
         handler->OnLoadError(this, main_frame_.get(), ERR_ABORTED,
-                             "net::ERR_ABORTED",
-                             info.url().toString().toStdString());
+                             "net::ERR_ABORTED", UrlForEmbedder(info.url()));
       }
       break;
   }
@@ -1349,7 +1567,7 @@ void BrowserImpl::OnNewWindowRequested(QWebEngineNewWindowRequest& request) {
   if (destroyed_)
     return;
   CefRefPtr<BrowserImpl> keep_alive(this);
-  std::string target_url = request.requestedUrl().toString().toStdString();
+  std::string target_url = UrlForEmbedder(request.requestedUrl());
   // The web engine names a window opened on no address (window.open() or
   // window.open('')), or on one the page may not open, by its blocked page;
   // the window opens blank, which the client knows as an empty target.
@@ -1861,6 +2079,15 @@ bool BrowserImpl::HasDocument() {
 }
 
 namespace {
+// Back or forward: a navigation the browser starts.
+void HistoryStep(BrowserImpl* browser, QWebEnginePage::WebAction action) {
+  CefRefPtr<BrowserImpl> b(browser);
+  RunOn(TID_UI, [b, action]() {
+    b->StartNavigation(
+        [action](QWebEnginePage* page) { page->triggerAction(action); });
+  });
+}
+
 void PageAction(BrowserImpl* browser, QWebEnginePage::WebAction action) {
   CefRefPtr<BrowserImpl> b(browser);
   RunOn(TID_UI, [b, action]() {
@@ -1871,10 +2098,10 @@ void PageAction(BrowserImpl* browser, QWebEnginePage::WebAction action) {
 }  // namespace
 
 void BrowserImpl::GoBack() {
-  PageAction(this, QWebEnginePage::Back);
+  HistoryStep(this, QWebEnginePage::Back);
 }
 void BrowserImpl::GoForward() {
-  PageAction(this, QWebEnginePage::Forward);
+  HistoryStep(this, QWebEnginePage::Forward);
 }
 void BrowserImpl::Reload() {
   CefRefPtr<BrowserImpl> b(this);
@@ -1888,15 +2115,18 @@ void BrowserImpl::ReloadIgnoreCache() {
 void BrowserImpl::ReloadPage(QWebEnginePage::WebAction action) {
   if (IsClosed() || !page_)
     return;
+  const auto reload = [action](QWebEnginePage* page) {
+    page->triggerAction(action);
+  };
   if (!document_from_post_) {
-    page_->triggerAction(action);
+    StartNavigation(reload);
     return;
   }
   // The web engine resends a POST on reload without asking.
   CefRefPtr<BrowserImpl> b(this);
-  AskToResendForm(view_, [b, action]() {
-    if (!b->IsClosed() && b->page())
-      b->page()->triggerAction(action);
+  AskToResendForm(view_, [b, reload]() {
+    if (!b->IsClosed())
+      b->StartNavigation(reload);
   });
 }
 

@@ -6,12 +6,14 @@
 #include <QPointer>
 #include <QString>
 #include <atomic>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
 
 #include "browser/browser_host_view.h"
+#include "browser/leave_page.h"
 #include "browser/page_bridge.h"
 #include "browser/page_dialogs.h"
 #include "include/cef_browser.h"
@@ -95,6 +97,16 @@ class BrowserImpl : public CefBrowser, public PageBridge::Delegate {
   // engine is then answered "stay"; the browser itself goes on with the
   // close on "leave").
   bool AskLeavePageWithoutWaiting(const QUrl& origin, const QString& text);
+  // The web engine's leave-page question; returns its answer, "stay" for a
+  // question the browser asks without waiting (see leave_page.h).
+  bool OnLeavePageQuestion(const QUrl& origin, const QString& text);
+  // A prompt() of the page that marks what brings a leave-page question;
+  // answered at once.
+  bool TakeLeavePageMark(const QString& text);
+  // Runs a navigation the browser starts (an address, a reload, back or
+  // forward) on the page: again when the user leaves the page after its
+  // leave-page question. UI thread.
+  void StartNavigation(std::function<void(QWebEnginePage*)> navigate);
   // The page's script asks for an alert, confirm or prompt (see
   // page_dialog_requests.h); |job| is answered when the dialog closes.
   void OnPageDialogRequested(PageDialogType type,
@@ -102,6 +114,15 @@ class BrowserImpl : public CefBrowser, public PageBridge::Delegate {
                              const QString& text,
                              const QString& default_value,
                              QPointer<QWebEngineUrlRequestJob> job);
+  // A dialog of a page that may not make synchronous requests, asked
+  // through the engine's own prompt: answered, holding the web engine, once
+  // the user has answered it (or it went with its page). Whether the user
+  // accepted it, with the prompt's text in |user_input|.
+  bool RunWaitedPageDialog(PageDialogType type,
+                           const QUrl& origin,
+                           const QString& text,
+                           const QString& default_value,
+                           QString* user_input);
   // An alert from a frame the page's dialog script does not reach: shown
   // without waiting for it to close.
   void OnUnscriptedAlert(const QUrl& origin, const QString& text);
@@ -194,6 +215,17 @@ class BrowserImpl : public CefBrowser, public PageBridge::Delegate {
   // again before the next document is made.
   void RenewUserScripts();
   void OnUrlChanged(const QUrl& url);
+  // A main-frame navigation to a new document at |url| is under way.
+  void ExpectNewDocument(const QUrl& url, cef_transition_type_t transition);
+  // Whether the main frame's address change to |url| is the commit of a new
+  // document (rather than the document changing its own address); if so,
+  // forgets that navigation and those expected before it, and takes its
+  // transition as the document's.
+  bool TakeNewDocument(const QUrl& url);
+  // Tells the client that a new document committed in the main frame.
+  void NotifyLoadStart();
+  // At a load's end: the load start of a new document at the address shown.
+  void NotifyLoadStartOfSameAddress();
   // Reloads with |action|; a document made from form data is reloaded only
   // once the user agrees to send the data again.
   void ReloadPage(QWebEnginePage::WebAction action);
@@ -233,8 +265,18 @@ class BrowserImpl : public CefBrowser, public PageBridge::Delegate {
                  const CefWindowInfo& window_info,
                  bool is_devtools);
   void OnWindowCloseRequested();
+  // The page's window.close(), or its opener's, once the page's leave-page
+  // question (if any) let it: heard, as in Chromium, only from a page a
+  // script opened or one that has not navigated since it was made.
+  void CloseByPage();
+  // The user answered a leave-page question the browser asked for a
+  // navigation (or the page's own close).
+  void OnNavigationLeaveAnswered(bool leave);
   void OnCloseAllowed();
   void FinishClose();
+  // Closes the unwaited alert just opened once a document that could have
+  // asked it goes.
+  void WatchUnwaitedAlert();
   // Opens the page's one dialog; |done| runs once it has closed.
   void OpenOwnPageDialog(PageDialogType type,
                          const QUrl& origin,
@@ -282,10 +324,26 @@ class BrowserImpl : public CefBrowser, public PageBridge::Delegate {
   std::optional<PopupPlan> prepared_popup_;
   // The developer tools' own browser, while open.
   CefRefPtr<BrowserImpl> devtools_;
+  // How the current document was reached.
   cef_transition_type_t last_transition_ = TT_EXPLICIT;
+  // Main-frame navigations to a new document that were let through and have
+  // not committed, oldest first. Qt reports every address change of the main
+  // frame alike, and no load start for a navigation that begins while
+  // another one loads; a document's own changes (history.pushState,
+  // fragments) never pass acceptNavigationRequest nor start a load. So an
+  // address change to one of these is a new document, any other one is
+  // same-document. Bounded: navigations that never commit (a download, a
+  // 204 answer, one replaced by the next) leave entries behind.
+  struct ExpectedDocument {
+    QUrl url;
+    cef_transition_type_t transition;
+  };
+  std::deque<ExpectedDocument> expected_documents_;
 
   // Close state (UI thread).
   bool close_requested_ = false;
+  // The page closed itself (window.close()), rather than the client.
+  bool closed_by_page_ = false;
   bool do_close_ran_ = false;
   // Set while AskToClose waits for the page's answer.
   base::OnceCallback<void(bool)> close_question_;
@@ -294,6 +352,8 @@ class BrowserImpl : public CefBrowser, public PageBridge::Delegate {
   // The page's open dialog (alert, confirm, prompt or leave-page), if any.
   QPointer<QDialog> page_dialog_;
   bool page_dialog_is_leave_page_ = false;
+  // What brings the page's leave-page question, and the user's "leave".
+  LeavePage leave_page_;
   // An alert the page did not wait for: nothing ends it with its document.
   bool page_dialog_is_unwaited_ = false;
 

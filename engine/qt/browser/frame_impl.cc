@@ -148,7 +148,9 @@ void FrameImpl::LoadRequest(CefRefPtr<CefRequest> request) {
     return;
   }
   QWebEngineHttpRequest http = ToHttpRequest(request);
-  WithBrowser([http](BrowserImpl* b) { b->page()->load(http); });
+  WithBrowser([http](BrowserImpl* b) {
+    b->StartNavigation([http](QWebEnginePage* page) { page->load(http); });
+  });
 }
 
 void FrameImpl::LoadURL(const CefString& url) {
@@ -168,7 +170,9 @@ void FrameImpl::LoadURL(const CefString& url) {
     LOG(WARNING) << "LoadURL: invalid URL";
     return;
   }
-  WithBrowser([target](BrowserImpl* b) { b->page()->load(target); });
+  WithBrowser([target](BrowserImpl* b) {
+    b->StartNavigation([target](QWebEnginePage* page) { page->load(target); });
+  });
 }
 
 void FrameImpl::ExecuteJavaScript(const CefString& code,

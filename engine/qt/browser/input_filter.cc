@@ -19,6 +19,7 @@
 
 #include "browser/browser_impl.h"
 #include "browser/request_impl.h"
+#include "core/host_display.h"
 #include "hang_monitor/hang_monitor.h"
 #include "include/cef_drag_data.h"
 #include "include/cef_stream.h"
@@ -42,7 +43,7 @@ class DragDataImpl : public CefDragData {
         data->AddFile(url.toLocalFile().toStdString(),
                       url.fileName().toStdString());
       else if (data->link_url_.empty())
-        data->link_url_ = url.toString().toStdString();
+        data->link_url_ = UrlForEmbedder(url);
     }
     if (mime->hasText())
       data->fragment_text_ = mime->text().toStdString();
@@ -180,15 +181,27 @@ constexpr char kPostMarkerScript[] = R"js((function () {
   return ++hold.posted;
 })())js";
 
-// Whether the page has the focus and has dispatched marker number %1.
+// 1 when the page has the focus and has dispatched marker number %1, 0
+// while not yet, -1 when the document is not the one the marker went to (a
+// page that was still loading replaced it).
 constexpr char kReadyScript[] =
     "(function () { var hold = window.__cefqtKeyHold;"
-    " return document.hasFocus() && !!hold && hold.seen >= %1; })()";
+    " if (!hold || hold.posted < %1) return -1;"
+    " return document.hasFocus() && hold.seen >= %1 ? 1 : 0; })()";
 
 // A page that never answers (a hung or missing renderer) does not keep the
 // keys longer than this; they then go on in order.
 constexpr auto kLongestKeyHold = std::chrono::milliseconds(2000);
+// Keys held for a window on its way to the front first wait for the desktop
+// to make it the active window (one that never does gets them no more),
+// then for its page's first load: a new window's renderers take many
+// seconds to start on a loaded machine.
+constexpr auto kLongestActivationWait = std::chrono::seconds(10);
+constexpr auto kLongestFirstLoadWait = std::chrono::seconds(30);
 constexpr auto kProbeInterval = std::chrono::milliseconds(4);
+
+// Asks the application's filter of held keys first. UI thread.
+void InstallApplicationKeyFilter();
 
 bool IsUserInput(const QEvent* event) {
   switch (event->type()) {
@@ -221,6 +234,10 @@ class InputFilter : public QObject {
         page_(browser->page()) {
     view->setProperty(kInputFilterProperty,
                       QVariant::fromValue(static_cast<void*>(this)));
+    if (page_) {
+      connect(page_, &QWebEnginePage::loadFinished, this,
+              [this]() { loaded_once_ = true; });
+    }
     view->installEventFilter(this);
     for (QObject* child : view->children())
       WatchChild(child);
@@ -228,7 +245,11 @@ class InputFilter : public QObject {
     Filters().insert(this);
     WatchShortcuts();
   }
-  ~InputFilter() override { Filters().erase(this); }
+  ~InputFilter() override {
+    Filters().erase(this);
+    if (WholeApplicationHolder() == this)
+      WholeApplicationHolder() = nullptr;
+  }
 
   // The filter holding keys for the page that has the focus, if one is.
   static InputFilter* ActiveHolder() {
@@ -239,6 +260,27 @@ class InputFilter : public QObject {
     return nullptr;
   }
 
+  // The filter holding every key of the application, if one is.
+  static InputFilter*& WholeApplicationHolder() {
+    static InputFilter* holder = nullptr;
+    return holder;
+  }
+
+  // Where a key delivered from a hold goes on waiting: a hold it started
+  // (Ctrl+T, Ctrl+N among the held keys), if any.
+  static InputFilter* CurrentHolder() {
+    if (InputFilter* holder = WholeApplicationHolder())
+      return holder;
+    return ActiveHolder();
+  }
+
+  // Holds |key|, sent to |receiver|, behind the keys held already.
+  void Hold(const QKeyEvent& key, QWidget* receiver) {
+    held_.push_back(
+        {std::unique_ptr<QKeyEvent>(static_cast<QKeyEvent*>(key.clone())),
+         receiver});
+  }
+
   static InputFilter* ForView(QWidget* view) {
     return view ? static_cast<InputFilter*>(
                       view->property(kInputFilterProperty).value<void*>())
@@ -246,25 +288,41 @@ class InputFilter : public QObject {
   }
 
   // Holds keys from now until the page has the focus and has run the
-  // scripts and messages sent to it before the next turn of the loop.
-  void HoldKeysUntilPageFocused() {
+  // scripts and messages sent to it before the next turn of the loop;
+  // |whole_application| holds every key of the application, and waits for
+  // the view's window to become active and for the page's first load too.
+  void HoldKeysUntilPageFocused(bool whole_application) {
+    if (!view_)
+      return;
+    if (holding_ && whole_application_)
+      whole_application = true;
+    InputFilter* previous = WholeApplicationHolder();
+    if (previous && previous != this) {
+      // The keys typed so far were typed for the view the focus is now
+      // going to.
+      TakeHeldKeys(*previous);
+      whole_application = true;
+    }
     // A page in a window that is not the active one (no window manager
     // hands the focus over) never reports the focus: nothing to wait for.
-    if (!view_ || !view_->window()->isActiveWindow())
+    if (!whole_application && !view_->window()->isActiveWindow())
       return;
     const int hold = ++hold_number_;
     holding_ = true;
-    hold_deadline_ = std::chrono::steady_clock::now() + kLongestKeyHold;
+    whole_application_ = whole_application;
+    hold_started_ = std::chrono::steady_clock::now();
+    if (whole_application) {
+      WholeApplicationHolder() = this;
+      InstallApplicationKeyFilter();
+    } else {
+      LimitHold(hold);
+    }
     // Probe on the next turn, after what the caller sends the page along
     // with the focus request.
     QPointer<InputFilter> self(this);
     QTimer::singleShot(0, this, [self, hold]() {
       if (self)
-        self->PostMarker(hold);
-    });
-    QTimer::singleShot(kLongestKeyHold, this, [self, hold]() {
-      if (self && self->holding_ && hold == self->hold_number_)
-        self->ReleaseHeldKeys();
+        self->WaitForPage(hold);
     });
   }
 
@@ -345,8 +403,74 @@ class InputFilter : public QObject {
   }
 
  private:
+  // Ends |other|'s hold; its keys wait here, after the ones held here.
+  void TakeHeldKeys(InputFilter& other) {
+    for (auto& held : other.held_)
+      held_.push_back(std::move(held));
+    other.held_.clear();
+    other.holding_ = false;
+    other.whole_application_ = false;
+    ++other.hold_number_;
+    if (WholeApplicationHolder() == &other)
+      WholeApplicationHolder() = nullptr;
+  }
+
+  bool HoldIsCurrent(int hold) const {
+    return holding_ && hold == hold_number_;
+  }
+
+  // From now on the page answers within kLongestKeyHold, or the keys go on
+  // without it.
+  void LimitHold(int hold) {
+    hold_deadline_ = std::chrono::steady_clock::now() + kLongestKeyHold;
+    QPointer<InputFilter> self(this);
+    QTimer::singleShot(kLongestKeyHold, this, [self, hold]() {
+      if (self && self->HoldIsCurrent(hold))
+        self->ReleaseHeldKeys();
+    });
+  }
+
+  // The page's window is the active one and the page has the focus.
+  bool InFront() const {
+    return view_ && view_->window()->isActiveWindow() && PageHasFocus();
+  }
+
+  // The page has a document of its own to take keys (not the empty one a
+  // new page starts with).
+  bool PageHasLoaded() {
+    if (loaded_once_)
+      return true;
+    CefRefPtr<CefBrowser> browser = GetBrowserById(browser_id_);
+    return browser && browser->HasDocument() && !browser->IsLoading();
+  }
+
+  void WaitForPage(int hold) {
+    if (!HoldIsCurrent(hold))
+      return;
+    if (!whole_application_) {
+      PostMarker(hold);
+      return;
+    }
+    const bool in_front = InFront();
+    if (in_front && PageHasLoaded()) {
+      LimitHold(hold);
+      PostMarker(hold);
+      return;
+    }
+    const auto waited = std::chrono::steady_clock::now() - hold_started_;
+    if (waited > (in_front ? kLongestFirstLoadWait : kLongestActivationWait)) {
+      ReleaseHeldKeys();
+      return;
+    }
+    QPointer<InputFilter> self(this);
+    QTimer::singleShot(kProbeInterval, this, [self, hold]() {
+      if (self)
+        self->WaitForPage(hold);
+    });
+  }
+
   void PostMarker(int hold) {
-    if (!holding_ || hold != hold_number_)
+    if (!HoldIsCurrent(hold))
       return;
     if (!page_) {
       ReleaseHeldKeys();
@@ -362,7 +486,7 @@ class InputFilter : public QObject {
   }
 
   void Probe(int hold, int marker) {
-    if (!holding_ || hold != hold_number_)
+    if (!HoldIsCurrent(hold))
       return;
     if (!page_ || marker <= 0 ||
         std::chrono::steady_clock::now() > hold_deadline_) {
@@ -370,27 +494,39 @@ class InputFilter : public QObject {
       return;
     }
     QPointer<InputFilter> self(this);
-    page_->runJavaScript(
-        QString::fromUtf8(kReadyScript).arg(marker),
-        QWebEngineScript::ApplicationWorld,
-        [self, hold, marker](const QVariant& ready) {
-          if (!self || !self->holding_ || hold != self->hold_number_)
-            return;
-          if (ready.toBool()) {
-            self->ReleaseHeldKeys();
-            return;
-          }
-          QTimer::singleShot(kProbeInterval, self.data(),
-                             [self, hold, marker]() {
-                               if (self)
-                                 self->Probe(hold, marker);
-                             });
-        });
+    page_->runJavaScript(QString::fromUtf8(kReadyScript).arg(marker),
+                         QWebEngineScript::ApplicationWorld,
+                         [self, hold, marker](const QVariant& answer) {
+                           if (self)
+                             self->OnProbeAnswer(hold, marker, answer.toInt());
+                         });
+  }
+
+  void OnProbeAnswer(int hold, int marker, int ready) {
+    if (!HoldIsCurrent(hold))
+      return;
+    if (ready > 0 && (!whole_application_ || InFront())) {
+      ReleaseHeldKeys();
+      return;
+    }
+    QPointer<InputFilter> self(this);
+    QTimer::singleShot(kProbeInterval, this, [self, hold, marker, ready]() {
+      if (!self)
+        return;
+      // A new document: its queue is marked again.
+      if (ready < 0)
+        self->WaitForPage(hold);
+      else
+        self->Probe(hold, marker);
+    });
   }
 
   // Delivers the held keys, in order, to the widget that has the keys now.
   void ReleaseHeldKeys() {
     holding_ = false;
+    whole_application_ = false;
+    if (WholeApplicationHolder() == this)
+      WholeApplicationHolder() = nullptr;
     std::deque<HeldKey> keys;
     keys.swap(held_);
     QPointer<InputFilter> self(this);
@@ -404,12 +540,12 @@ class InputFilter : public QObject {
       held.key.reset();
       if (!self)
         return;
-      if (holding_) {
-        // A held key moved the focus into the page again: the rest wait
-        // behind that hold, still in order.
+      if (InputFilter* holder = CurrentHolder()) {
+        // A held key moved the focus again (into this page, a new tab, a
+        // new window): the rest wait behind that hold, still in order.
         for (auto& rest : keys) {
           if (rest.key)
-            held_.push_back(std::move(rest));
+            holder->held_.push_back(std::move(rest));
         }
         return;
       }
@@ -461,7 +597,12 @@ class InputFilter : public QObject {
   static void WatchShortcuts();
 
   bool holding_ = false;
+  // The hold takes every key of the application.
+  bool whole_application_ = false;
+  // The page has finished a load since the filter came.
+  bool loaded_once_ = false;
   int hold_number_ = 0;
+  std::chrono::steady_clock::time_point hold_started_;
   std::chrono::steady_clock::time_point hold_deadline_;
   struct HeldKey {
     std::unique_ptr<QKeyEvent> key;
@@ -490,6 +631,38 @@ class HeldShortcutFilter : public QObject {
   }
 };
 
+// While keys are held for a window on its way to the front, every key of
+// the application waits with them, wherever it lands: the window that had
+// the focus gets the keys until the desktop moves the focus. Installed again
+// at each such hold, so asked before the application's other filters (the
+// windows' accelerators, the menus' keys).
+class ApplicationKeyFilter : public QObject {
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease &&
+        type != QEvent::ShortcutOverride) {
+      return false;
+    }
+    InputFilter* holder = InputFilter::WholeApplicationHolder();
+    if (!holder || !watched->isWidgetType())
+      return false;
+    // The key goes on to the widget as a plain key press, to be held.
+    event->accept();
+    if (type != QEvent::ShortcutOverride) {
+      holder->Hold(*static_cast<QKeyEvent*>(event),
+                   static_cast<QWidget*>(watched));
+    }
+    return true;
+  }
+};
+
+void InstallApplicationKeyFilter() {
+  static ApplicationKeyFilter* const filter = new ApplicationKeyFilter();
+  qApp->removeEventFilter(filter);
+  qApp->installEventFilter(filter);
+}
+
 void InputFilter::WatchShortcuts() {
   static HeldShortcutFilter* const filter = [] {
     auto* shortcuts = new HeldShortcutFilter();
@@ -507,7 +680,12 @@ void InstallInputFilter(BrowserImpl* browser, QWebEngineView* view) {
 
 void HoldKeysUntilPageFocused(QWebEngineView* view) {
   if (InputFilter* filter = InputFilter::ForView(view))
-    filter->HoldKeysUntilPageFocused();
+    filter->HoldKeysUntilPageFocused(/*whole_application=*/false);
+}
+
+void HoldAllKeysUntilPageFocused(QWebEngineView* view) {
+  if (InputFilter* filter = InputFilter::ForView(view))
+    filter->HoldKeysUntilPageFocused(/*whole_application=*/true);
 }
 
 CefRefPtr<CefDragData> DragDataFromMime(const QMimeData* mime) {

@@ -22,6 +22,14 @@ void InstallInputFilter(BrowserImpl* browser, QWebEngineView* view);
 // request followed at once by typing). UI thread.
 void HoldKeysUntilPageFocused(QWebEngineView* view);
 
+// Keys sent anywhere in the application from now wait, in order, until
+// |view|'s window is active and its page has loaded, has the focus and has
+// run what it was sent before the next turn of the loop; then they go to
+// the page. For a view of a window on its way to the front, while keys
+// still reach the window that had the focus. A later hold of either kind
+// takes the keys this one holds. UI thread.
+void HoldAllKeysUntilPageFocused(QWebEngineView* view);
+
 // What a drag carries, read from its MIME data.
 CefRefPtr<CefDragData> DragDataFromMime(const QMimeData* mime);
 // Gives |data| (made by this engine) the contents of a dragged file, as a

@@ -11,16 +11,17 @@
 #include "include/base/cef_logging.h"
 
 namespace cefqt {
-namespace {
 
 QString ReadResource(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
-    LOG(ERROR) << "Page bridge: missing script " << path.toStdString();
+    LOG(ERROR) << "Page scripts: missing " << path.toStdString();
     return QString();
   }
   return QString::fromUtf8(file.readAll());
 }
+
+namespace {
 
 // The application's custom schemes, whose pages may send larger queries, as
 // the JSON list the scripts hold.

@@ -13,6 +13,9 @@ class QWebEnginePage;
 
 namespace cefqt {
 
+// The text of one of the engine's built-in resources (":/cefqt/js/...").
+QString ReadResource(const QString& path);
+
 class PageBridge : public QObject {
   Q_OBJECT
 

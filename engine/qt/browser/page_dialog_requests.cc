@@ -1,6 +1,7 @@
 #include "browser/page_dialog_requests.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QUrlQuery>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -25,91 +26,36 @@ namespace {
 constexpr char kScheme[] = "cefqt-page-dialog";
 constexpr char kLocalScheme[] = "cefqt-local-page-dialog";
 constexpr char kScriptName[] = "cefqt-page-dialogs";
+constexpr char kWatchScriptName[] = "cefqt-page-dialog-watch";
 // What the script's check before a request says; a nonce follows.
 constexpr char kProbeMark[] = "\u2063cefqt-page-dialog-check:";
+// What a prompt of the script for a dialog it waits for says; the dialog's
+// type, a colon and the page's text follow.
+constexpr char kWaitedMark[] = "\u2063cefqt-page-dialog-waited:";
 constexpr int kNonceLength = 32;
-// Nonces checked but not yet used; a page that checks and never asks
-// can't make the list grow.
-constexpr size_t kMaxPendingNonces = 64;
+// Nonces checked but not yet used, per page: a page that checks and never
+// asks can't make the list grow, nor push out another page's nonce and so
+// cancel its dialog.
+constexpr size_t kMaxPendingNoncesPerPage = 16;
 
-// The page's side, run in every frame before the page's own scripts. What
-// it calls later is taken now, so that page scripts that wrap
-// XMLHttpRequest or the crypto object neither break nor see a request.
-constexpr char kPageScript[] = R"js((function() {
-  'use strict';
-  const apply = Reflect.apply;
-  const XHR = window.XMLHttpRequest;
-  const xhrOpen = XHR.prototype.open;
-  const xhrSend = XHR.prototype.send;
-  const xhrStatus =
-      Object.getOwnPropertyDescriptor(XHR.prototype, 'status').get;
-  const xhrText =
-      Object.getOwnPropertyDescriptor(XHR.prototype, 'responseText').get;
-  const randomValues = crypto.getRandomValues.bind(crypto);
-  const encode = encodeURIComponent;
-  const toText = String;
-  const check = window.prompt;
-  const scheme = location.protocol === 'file:' ? '%2' : '%1';
-  const hex = '0123456789abcdef';
-  const text = value => value === undefined ? '' : toText(value);
-  const newNonce = () => {
-    const bytes = randomValues(new Uint8Array(16));
-    let nonce = '';
-    for (let i = 0; i < 16; ++i)
-      nonce += hex[bytes[i] >> 4] + hex[bytes[i] & 15];
-    return nonce;
-  };
-  // Null where this frame may not show dialogs: the renderer refuses the
-  // call without asking the browser.
-  const ask = (type, message, value) => {
-    const nonce = newNonce();
-    if (apply(check, window, ['%3' + nonce]) !== nonce)
-      return null;
-    const request = new XHR();
-    apply(xhrOpen, request, ['GET', scheme + ':ask?nonce=' + nonce +
-        '&type=' + type + '&text=' + encode(message) +
-        '&value=' + encode(value), false]);
-    apply(xhrSend, request, []);
-    return apply(xhrStatus, request, []) === 200 ?
-        apply(xhrText, request, []) : null;
-  };
-  const replace = (name, answer) => {
-    const replacement = {[name](...args) {
-      let reply = null;
-      try {
-        reply = ask(name, text(args[0]), text(args[1]));
-      } catch (e) {}
-      // Unanswered reads as cancelled: an alert just returns.
-      return answer(reply === null ? '0' : reply);
-    }}[name];
-    window[name] = replacement;
-  };
-  // window.open asks first, so that a popup the browser refuses answers
-  // null at once instead of a window that never loads. The address goes
-  // resolved against the document, as the engine will report it.
-  const originalOpen = window.open;
-  const activation = navigator.userActivation;
-  const isActive = activation ? Object.getOwnPropertyDescriptor(
-      Object.getPrototypeOf(activation), 'isActive').get : null;
-  const URLClass = URL;
-  window.open = {open(...args) {
-    let reply = null;
-    try {
-      const target = text(args[0]);
-      const resolved = target === '' ? '' :
-          new URLClass(target, document.baseURI).href;
-      const gesture = isActive && apply(isActive, activation, []) ? '1' : '0';
-      reply = ask('open', resolved, gesture + text(args[2]));
-    } catch (e) {}
-    if (reply !== null && reply.charAt(0) !== '1')
-      return null;
-    return apply(originalOpen, window, args);
-  }}.open;
-  replace('alert', () => undefined);
-  replace('confirm', reply => reply.charAt(0) === '1');
-  replace('prompt', reply => reply.charAt(0) === '1' ? reply.substring(1)
-                                                     : null);
-})();)js";
+QString ReadScript(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    LOG(ERROR) << "Page dialogs: missing script " << path.toStdString();
+    return QString();
+  }
+  return QString::fromUtf8(file.readAll());
+}
+
+QString PageScript() {
+  return ReadScript(QStringLiteral(":/cefqt/js/page_dialogs.js"));
+}
+
+const QString& WatchScript() {
+  static const QString* script = new QString(
+      ReadScript(QStringLiteral(":/cefqt/js/page_dialog_watch.js")));
+  return *script;
+}
 
 struct PendingNonce {
   QString nonce;
@@ -128,6 +74,23 @@ std::deque<PendingNonce>::iterator FindNonce(const QString& nonce) {
   return std::find_if(
       PendingNonces().begin(), PendingNonces().end(),
       [&nonce](const PendingNonce& pending) { return pending.nonce == nonce; });
+}
+
+// Makes room for one more nonce of |browser_id|'s page, at the cost of its
+// own oldest.
+void DropOldestNonceOverLimit(int browser_id) {
+  const size_t taken =
+      std::count_if(PendingNonces().begin(), PendingNonces().end(),
+                    [browser_id](const PendingNonce& pending) {
+                      return pending.browser_id == browser_id;
+                    });
+  if (taken < kMaxPendingNoncesPerPage)
+    return;
+  PendingNonces().erase(std::find_if(PendingNonces().begin(),
+                                     PendingNonces().end(),
+                                     [browser_id](const PendingNonce& pending) {
+                                       return pending.browser_id == browser_id;
+                                     }));
 }
 
 bool IsNonce(const QString& text) {
@@ -251,14 +214,29 @@ void InstallPageDialogScript(QWebEnginePage* page) {
   CEF_REQUIRE_UI_THREAD();
   QWebEngineScript script;
   script.setName(QString::fromLatin1(kScriptName));
-  script.setSourceCode(QString::fromLatin1(kPageScript)
-                           .arg(QString::fromLatin1(kScheme),
-                                QString::fromLatin1(kLocalScheme),
-                                QString::fromUtf8(kProbeMark)));
+  script.setSourceCode(PageScript().arg(
+      QString::fromLatin1(kScheme), QString::fromLatin1(kLocalScheme),
+      QString::fromUtf8(kProbeMark), QString::fromUtf8(kWaitedMark)));
   script.setInjectionPoint(QWebEngineScript::DocumentCreation);
   script.setWorldId(QWebEngineScript::MainWorld);
   script.setRunsOnSubFrames(true);
   page->scripts().insert(script);
+
+  QWebEngineScript watch;
+  watch.setName(QString::fromLatin1(kWatchScriptName));
+  watch.setSourceCode(WatchScript());
+  watch.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  watch.setWorldId(QWebEngineScript::ApplicationWorld);
+  watch.setRunsOnSubFrames(true);
+  page->scripts().insert(watch);
+}
+
+QString UnwaitedAlertCheck(int alert_id, qint64 asked_at, bool first) {
+  return WatchScript() +
+         QStringLiteral("\nwindow.cefqtDialogWatch.check(%1, %2, %3);")
+             .arg(alert_id)
+             .arg(asked_at)
+             .arg(first ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
 void ForgetPageDialogNonces(int browser_id) {
@@ -285,10 +263,22 @@ bool IsPageDialogProbe(int browser_id,
   answer->clear();
   if (!IsNonce(nonce) || FindNonce(nonce) != PendingNonces().end())
     return true;
-  if (PendingNonces().size() >= kMaxPendingNonces)
-    PendingNonces().pop_front();
+  DropOldestNonceOverLimit(browser_id);
   PendingNonces().push_back({nonce, browser_id, origin, false});
   *answer = nonce;
+  return true;
+}
+
+bool IsWaitedPageDialog(const QString& text,
+                        PageDialogType* type,
+                        QString* message) {
+  const QString mark = QString::fromUtf8(kWaitedMark);
+  if (!text.startsWith(mark))
+    return false;
+  const int colon = text.indexOf(QLatin1Char(':'), mark.size());
+  if (colon < 0 || !TypeFor(text.mid(mark.size(), colon - mark.size()), type))
+    return false;
+  *message = text.mid(colon + 1);
   return true;
 }
 

@@ -16,7 +16,10 @@
 // for that way, sent through that page's own request interceptor (see
 // VouchPageDialogRequest), opens a dialog, once. Where a request fails, the
 // script answers as the user cancelling; it never falls back to the
-// engine's blocking dialogs.
+// engine's blocking dialogs, except in a page whose permissions policy
+// forbids synchronous requests: there the script asks with the engine's own
+// prompt (see IsWaitedPageDialog), the one way left for the page to hear
+// the user's answer.
 //
 // window.open asks the same way before it opens anything: the client's
 // OnBeforePopup answers while the call waits, so a popup the client refuses
@@ -29,6 +32,9 @@
 #include <QPointer>
 #include <QString>
 #include <QUrl>
+#include <QtGlobal>
+
+#include "browser/page_dialogs.h"
 
 class QWebEnginePage;
 class QWebEngineProfile;
@@ -40,8 +46,15 @@ namespace cefqt {
 void RegisterPageDialogScheme();
 // Serves the dialog scheme for pages of |profile|; UI thread.
 void InstallPageDialogHandler(QWebEngineProfile* profile);
-// Gives |page| the script; UI thread.
+// Gives |page| the script, and the watch over the frames of an alert the
+// page does not wait for; UI thread.
 void InstallPageDialogScript(QWebEnginePage* page);
+// The top frame's check, in the browser's isolated world, whether the
+// documents that could have asked the unwaited alert |alert_id|, asked at
+// |asked_at| (milliseconds since the epoch), are all still there: its
+// value is "here" or "gone". The |first| check notes the frames it finds;
+// a check in a document that did not take that note answers "gone".
+QString UnwaitedAlertCheck(int alert_id, qint64 asked_at, bool first);
 // The browser has gone, or its main frame has a new document: the nonces
 // its frames took are refused.
 void ForgetPageDialogNonces(int browser_id);
@@ -55,6 +68,14 @@ bool IsPageDialogProbe(int browser_id,
                        const QUrl& origin,
                        const QString& text,
                        QString* answer);
+// A frame's prompt() of |text| is the script's dialog in a page that may
+// not make synchronous requests ("Permissions-Policy: sync-xhr=()"): when
+// it is, true, with the dialog's |type| and the page's |message|. The
+// browser answers it once the user has, holding the web engine meanwhile.
+bool IsWaitedPageDialog(const QString& text,
+                        PageDialogType* type,
+                        QString* message);
+
 // The page of |browser_id|'s interceptor sees a dialog request: true when
 // its nonce was recorded for that page (the request may go on).
 bool VouchPageDialogRequest(int browser_id, const QUrl& url);

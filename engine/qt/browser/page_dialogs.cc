@@ -9,6 +9,7 @@
 #include <QBoxLayout>
 #include <QDrag>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QInputDialog>
@@ -20,6 +21,9 @@
 #include <QSpacerItem>
 #include <QTimer>
 #include <QWidget>
+
+#include "core/host_display.h"
+#include "dialogs/window_attention.h"
 
 namespace cefqt {
 
@@ -135,29 +139,27 @@ class InputProtector : public QObject {
   bool pressed_anew_ = false;
 };
 
-// Shows a page's dialog once no drag holds the pointer and the keys.
-void ShowPageDialog(QPointer<QDialog> dialog) {
+// Opens a page's dialog once no drag holds the pointer and the keys.
+void OpenWhenNoDrag(QPointer<QDialog> dialog) {
   if (!dialog)
     return;
   if (DragInProgress()) {
     QTimer::singleShot(kDragPollMs, dialog,
-                       [dialog]() { ShowPageDialog(dialog); });
+                       [dialog]() { OpenWhenNoDrag(dialog); });
     return;
   }
   dialog->open();
-  // It takes the keys when its window has them, or none of ours has (a
-  // window manager need not hand them over); another window the user works
-  // in keeps them.
-  QWidget* parent = dialog->parentWidget();
-  if (parent && (parent->isActiveWindow() || !QApplication::activeWindow()))
-    dialog->activateWindow();
+  dialog->activateWindow();
 }
 
 }  // namespace
 
 QString DialogTitleFor(const QUrl& origin) {
-  const QString text =
-      origin.toString(QUrl::RemovePath | QUrl::StripTrailingSlash);
+  // A name that could pass for another site's is shown in ASCII; an origin
+  // without a host (a file's) names no site.
+  QString text = OriginForDisplay(origin);
+  if (text.isEmpty())
+    text = origin.toString(QUrl::RemovePath | QUrl::StripTrailingSlash);
   if (text.isEmpty() || text == QLatin1String("null"))
     return QStringLiteral("This page");
   return text;
@@ -201,6 +203,13 @@ QDialog* OpenPageDialog(QWidget* page_widget,
   }
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   new InputProtector(dialog);
+  // The leave-page question answers the user's own close or quit, maybe
+  // asked from another window: its window comes forward to ask it.
+  QWidget* window = DialogParent(page_widget);
+  if (type == PageDialogType::kLeavePage && window) {
+    window->raise();
+    window->activateWindow();
+  }
   // Answered once: when the dialog finishes, or, should it go without
   // finishing (its window went first), as cancelled.
   auto pending = std::make_shared<PageDialogDone>(std::move(done));
@@ -213,7 +222,8 @@ QDialog* OpenPageDialog(QWidget* page_widget,
     if (PageDialogDone answer = std::exchange(*pending, {}))
       answer(type == PageDialogType::kAlert, QString());
   });
-  ShowPageDialog(dialog);
+  ShowWhenItsWindowIsActive(dialog,
+                            [](QDialog* shown) { OpenWhenNoDrag(shown); });
   return dialog;
 }
 
@@ -224,7 +234,13 @@ bool RunConfirmDialog(QWidget* page_widget,
     return false;
   QPointer<QMessageBox> box = MakeMessageBox(
       page_widget, origin, text, QMessageBox::Ok | QMessageBox::Cancel);
-  box->exec();
+  // Not exec(), which shows the dialog at once, in whatever window the
+  // user is.
+  QEventLoop loop;
+  QObject::connect(box, &QDialog::finished, &loop, &QEventLoop::quit);
+  QObject::connect(box, &QObject::destroyed, &loop, &QEventLoop::quit);
+  ShowWhenItsWindowIsActive(box);
+  loop.exec(QEventLoop::DialogExec);
   const bool accepted =
       box && box->clickedButton() == box->button(QMessageBox::Ok);
   delete box.data();
@@ -250,7 +266,7 @@ void AskToResendForm(QWidget* page_widget, std::function<void()> resend) {
                      if (box->clickedButton() == send)
                        resend();
                    });
-  box->open();
+  ShowWhenItsWindowIsActive(box);
 }
 
 }  // namespace cefqt

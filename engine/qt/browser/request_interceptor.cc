@@ -16,6 +16,7 @@
 #include "browser/request_context_impl.h"
 #include "browser/request_impl.h"
 #include "browser/thread_util.h"
+#include "core/host_display.h"
 #include "include/base/cef_logging.h"
 #include "page_hooks/periphery_hooks.h"
 
@@ -177,12 +178,11 @@ Decision AskOnIO(const Asker& asker,
 CefRefPtr<RequestImpl> RequestFor(const QWebEngineUrlRequestInfo& info,
                                   const RequestHint& hint) {
   CefRefPtr<RequestImpl> request = new RequestImpl();
-  request->SetURL(info.requestUrl().toString().toStdString());
+  request->SetURL(UrlForEmbedder(info.requestUrl()));
   request->SetMethod(info.requestMethod().toStdString());
   request->SetResourceType(hint.resource_type);
   request->SetTransitionType(hint.transition_type);
-  request->SetFirstPartyForCookies(
-      info.firstPartyUrl().toString().toStdString());
+  request->SetFirstPartyForCookies(UrlForEmbedder(info.firstPartyUrl()));
   return request;
 }
 
@@ -193,8 +193,8 @@ void JudgeRequest(QWebEngineUrlRequestInfo& info,
                   CefRefPtr<RequestImpl> request,
                   bool is_navigation) {
   const QUrl url = info.requestUrl();
-  Decision decision = AskOnIO(asker, request, is_navigation,
-                              info.initiator().toString().toStdString());
+  Decision decision =
+      AskOnIO(asker, request, is_navigation, UrlForEmbedder(info.initiator()));
   if (decision.pending) {
     std::future<bool> answer = decision.pending->get_future();
     if (answer.wait_for(kAsyncAnswerLimit) != std::future_status::ready) {
@@ -210,7 +210,7 @@ void JudgeRequest(QWebEngineUrlRequestInfo& info,
   }
   // A handler may have rewritten the URL or added headers.
   const std::string new_url = request->GetURL().ToString();
-  if (new_url != url.toString().toStdString())
+  if (new_url != UrlForEmbedder(url))
     info.redirect(QUrl(QString::fromStdString(new_url)));
   CefRequest::HeaderMap headers;
   request->GetHeaderMap(headers);

@@ -16,6 +16,7 @@
 #include "browser/request_impl.h"
 #include "browser/request_interceptor.h"
 #include "browser/thread_util.h"
+#include "core/host_display.h"
 #include "include/base/cef_logging.h"
 #include "include/cef_client.h"
 #include "include/wrapper/cef_helpers.h"
@@ -392,7 +393,7 @@ SchemeHandlerQt::SchemeHandlerQt(ProfileState* state, QObject* parent)
 void SchemeHandlerQt::requestStarted(QWebEngineUrlRequestJob* job) {
   const QUrl url = job->requestUrl();
   CefRefPtr<RequestImpl> request = new RequestImpl();
-  request->SetURL(url.toString().toStdString());
+  request->SetURL(UrlForEmbedder(url));
   request->SetMethod(job->requestMethod().toStdString());
   CefRequest::HeaderMap headers;
   const auto job_headers = job->requestHeaders();

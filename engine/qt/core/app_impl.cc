@@ -141,7 +141,7 @@ void ExportChromiumFlags(const CommandLineImpl& command_line,
       ChromiumSwitchesFromCommandLine(command_line.switches(), sandbox_off);
   for (const std::string& flag : PeripheryChromiumSwitches())
     switches.push_back(flag);
-  std::string flags = JoinChromiumFlags(switches);
+  std::string flags = JoinChromiumFlags(MergeHostResolverRules(switches));
   const char* existing = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS");
   const std::string inherited =
       existing ? FilterInheritedChromiumFlags(existing, geteuid() == 0)

@@ -101,6 +101,29 @@ std::string JoinChromiumFlags(const std::vector<std::string>& switches) {
   return joined;
 }
 
+std::vector<std::string> MergeHostResolverRules(
+    const std::vector<std::string>& switches) {
+  static const std::string kRules = "--host-resolver-rules=";
+  std::vector<std::string> merged;
+  size_t rules_at = std::string::npos;
+  for (const std::string& flag : switches) {
+    if (flag.rfind(kRules, 0) != 0) {
+      merged.push_back(flag);
+      continue;
+    }
+    const std::string rules = flag.substr(kRules.size());
+    if (rules.empty())
+      continue;
+    if (rules_at == std::string::npos) {
+      rules_at = merged.size();
+      merged.push_back(flag);
+    } else {
+      merged[rules_at] += ", " + rules;
+    }
+  }
+  return merged;
+}
+
 std::string FilterInheritedChromiumFlags(const std::string& inherited,
                                          bool running_as_root) {
   std::string kept;

@@ -17,6 +17,13 @@ std::vector<std::string> ChromiumSwitchesFromCommandLine(
     const std::map<std::string, std::string>& switches,
     bool disable_sandbox);
 
+// |switches| with every "--host-resolver-rules=" joined into the first one
+// (rules separated by commas, in order): Chromium keeps only the last of a
+// repeated switch, which would drop the rules given on the command line for
+// the engine's own.
+std::vector<std::string> MergeHostResolverRules(
+    const std::vector<std::string>& switches);
+
 // Joins switches into the value of QTWEBENGINE_CHROMIUM_FLAGS, quoting values
 // with spaces. Switches that cannot be quoted safely are left out (logged).
 std::string JoinChromiumFlags(const std::vector<std::string>& switches);

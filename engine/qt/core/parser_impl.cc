@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 
+#include "core/host_display.h"
 #include "include/cef_parser.h"
 
 namespace {
@@ -96,6 +97,22 @@ bool IsValidUtf8(const std::string& text) {
   return !decoder.hasError();
 }
 
+std::string EscapeNonAscii(const std::string& text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string escaped;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      escaped += c;
+      continue;
+    }
+    escaped += '%';
+    escaped += kHex[byte >> 4];
+    escaped += kHex[byte & 0xF];
+  }
+  return escaped;
+}
+
 }  // namespace
 
 bool CefParseURL(const CefString& url, CefURLParts& parts) {
@@ -169,13 +186,13 @@ bool CefCreateURL(const CefURLParts& parts, CefString& url) {
 
 CefString CefFormatUrlForSecurityDisplay(const CefString& origin_url) {
   const QUrl url(ToQString(origin_url));
-  if (!url.isValid() || url.host().isEmpty())
+  if (!url.isValid()) {
+    // No name to check: nothing of it is shown decoded.
+    return EscapeNonAscii(origin_url.ToString());
+  }
+  if (url.host().isEmpty())
     return origin_url;
-  QString shown = url.scheme() + "://" + url.host();
-  const int port = url.port();
-  if (port >= 0 && port != DefaultPort(url.scheme()))
-    shown += ":" + QString::number(port);
-  return shown.toStdString();
+  return cefqt::OriginForDisplay(url).toStdString();
 }
 
 CefString CefGetMimeType(const CefString& extension) {

@@ -11,6 +11,7 @@
 
 #include <memory>
 
+#include "dialogs/window_attention.h"
 #include "include/wrapper/cef_helpers.h"
 
 namespace cefqt {
@@ -231,7 +232,8 @@ QDialog* OpenDownloadSaveDialog(
                                                                : QString());
       });
   QObject::connect(dialog, &QObject::destroyed, [reply] { reply(QString()); });
-  dialog->open();
+  // Its keys are the user's for another window while the user types there.
+  ShowWhenItsWindowIsActive(dialog);
   return dialog;
 }
 

@@ -21,6 +21,7 @@
 #include <memory>
 #include <set>
 
+#include "core/host_display.h"
 #include "dialogs/file_dialog.h"
 #include "downloads/download_move.h"
 #include "downloads/download_name.h"
@@ -195,7 +196,7 @@ Snapshot TakeSnapshot(QWebEngineDownloadRequest* request, Progress* progress) {
                       .toStdString();
   }
   s.id = request->id();
-  s.url = request->url().toString().toStdString();
+  s.url = UrlForEmbedder(request->url());
   s.suggested_name =
       SafeDownloadFileName(request->suggestedFileName()).toStdString();
   s.mime_type = request->mimeType().toStdString();
@@ -451,7 +452,7 @@ void AskWhereToSave(std::shared_ptr<Download> download,
       download->Answer(QString());
       return nullptr;
     }
-    const QString host = page->url().host().left(80);
+    const QString host = HostForDisplay(page->url()).left(80);
     const QString title = host.isEmpty() ? QStringLiteral("Save As")
                                          : QStringLiteral("Save As (from ") +
                                                host + QStringLiteral(")");
@@ -474,8 +475,7 @@ void OnDownloadRequested(QWebEngineDownloadRequest* request) {
   CefRefPtr<CefDownloadHandler> handler =
       client ? client->GetDownloadHandler() : nullptr;
   if (!handler ||
-      !handler->CanDownload(browser, request->url().toString().toStdString(),
-                            "GET")) {
+      !handler->CanDownload(browser, UrlForEmbedder(request->url()), "GET")) {
     request->cancel();
     return;
   }

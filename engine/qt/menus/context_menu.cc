@@ -15,6 +15,7 @@
 
 #include <map>
 
+#include "core/host_display.h"
 #include "include/cef_client.h"
 #include "include/cef_command_ids.h"
 #include "include/cef_render_handler.h"
@@ -314,11 +315,11 @@ ContextMenuData ContextMenuDataFromRequest(
   ContextMenuData data;
   data.x = request.position().x();
   data.y = request.position().y();
-  data.page_url = page->url().toString().toStdString();
+  data.page_url = UrlForEmbedder(page->url());
   data.type_flags = CM_TYPEFLAG_PAGE;
   if (request.linkUrl().isValid()) {
     data.type_flags |= CM_TYPEFLAG_LINK;
-    data.link_url = request.linkUrl().toString().toStdString();
+    data.link_url = UrlForEmbedder(request.linkUrl());
     data.unfiltered_link_url = data.link_url;
     data.title_text = request.linkText().toStdString();
   }
@@ -327,7 +328,7 @@ ContextMenuData ContextMenuDataFromRequest(
     // Qt's media types are listed in the same order as ours.
     data.media_type =
         static_cast<cef_context_menu_media_type_t>(request.mediaType());
-    data.source_url = request.mediaUrl().toString().toStdString();
+    data.source_url = UrlForEmbedder(request.mediaUrl());
     data.media_state_flags = static_cast<int>(request.mediaFlags());
   }
   if (!request.selectedText().isEmpty()) {

@@ -17,6 +17,7 @@
 #include <map>
 #include <vector>
 
+#include "core/host_display.h"
 #include "downloads/downloads.h"
 #include "hang_monitor/hang_monitor.h"
 #include "include/cef_client.h"
@@ -101,7 +102,7 @@ void OnCertificateError(CefRefPtr<CefBrowser> browser,
       new CertificateErrorCallback(error);
   if (!handler->OnCertificateError(
           browser, static_cast<cef_errorcode_t>(code),
-          error.url().toString().toStdString(),
+          UrlForEmbedder(error.url()),
           MakeSSLInfo(CertStatusFromNetError(code), chain), callback)) {
     callback->Cancel();
   }
@@ -155,13 +156,12 @@ void OnAuthenticationRequired(CefRefPtr<CefBrowser> browser,
   if (!handler)
     return;  // An empty authenticator cancels the request.
   CefRefPtr<AuthCallback> callback = new AuthCallback();
-  const std::string origin =
-      url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment |
-                   QUrl::RemoveUserInfo)
-          .toString()
-          .toStdString() +
-      "/";
-  const std::string host = (is_proxy ? proxy_host : url.host()).toStdString();
+  const std::string origin = UrlForEmbedder(url.adjusted(
+                                 QUrl::RemovePath | QUrl::RemoveQuery |
+                                 QUrl::RemoveFragment | QUrl::RemoveUserInfo)) +
+                             "/";
+  const std::string host =
+      (is_proxy ? proxy_host : url.host(QUrl::EncodeUnicode)).toStdString();
   const int port = url.port(url.scheme() == QLatin1String("https") ? 443 : 80);
   const std::string realm = authenticator->realm().toStdString();
 
@@ -287,7 +287,7 @@ void OnPermissionRequested(CefRefPtr<CefBrowser> browser,
                            const QUrl& origin,
                            QWebEnginePage::Feature feature) {
   CefRefPtr<CefPermissionHandler> handler = PermissionHandlerOf(browser);
-  const std::string requesting_origin = origin.toString().toStdString();
+  const std::string requesting_origin = UrlForEmbedder(origin);
   if (const uint32_t media = MediaPermissionsOf(feature)) {
     CefRefPtr<MediaAccessCallback> callback =
         new MediaAccessCallback(page, origin, feature, media);

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "browser/browser_host_view.h"
+#include "core/host_display.h"
 #include "include/base/cef_logging.h"
 #include "include/cef_client.h"
 #include "include/cef_request_handler.h"
@@ -127,7 +128,7 @@ void RunSelectionDialog(CefRefPtr<CefBrowser> browser, Selection selection) {
   auto* layout = new QVBoxLayout(dialog);
   layout->addWidget(new QLabel(
       QStringLiteral("Select a certificate to identify yourself to %1:%2")
-          .arg(host_and_port.host())
+          .arg(HostForDisplay(host_and_port))
           .arg(host_and_port.port(443))));
   auto* list = new QListWidget(dialog);
   const QList<QSslCertificate> offered = selection->certificates();
@@ -170,10 +171,10 @@ void SelectClientCertificate(CefRefPtr<CefBrowser> browser,
   CefRefPtr<CefRequestHandler> handler =
       client ? client->GetRequestHandler() : nullptr;
   // The web engine does not say whether a proxy asks.
-  if (handler &&
-      handler->OnSelectClientCertificate(
-          browser, /*isProxy=*/false, host_and_port.host().toStdString(),
-          host_and_port.port(443), certificates, callback)) {
+  if (handler && handler->OnSelectClientCertificate(
+                     browser, /*isProxy=*/false,
+                     host_and_port.host(QUrl::EncodeUnicode).toStdString(),
+                     host_and_port.port(443), certificates, callback)) {
     return;  // The handler answers now or later.
   }
   if (Selection unanswered = callback->Take())

@@ -10,6 +10,7 @@
 
 #include <map>
 
+#include "core/host_display.h"
 #include "page_hooks/periphery_hooks.h"
 #include "page_hooks/periphery_registry.h"
 #include "test_origin/test_origin.h"
@@ -190,13 +191,11 @@ class NavigationEntry : public CefNavigationEntry {
         ssl_status_(ssl_status) {}
 
   bool IsValid() override { return url_.isValid(); }
-  CefString GetURL() override { return url_.toString().toStdString(); }
+  CefString GetURL() override { return UrlForEmbedder(url_); }
   CefString GetDisplayURL() override {
-    return url_.toDisplayString().toStdString();
+    return UrlForEmbedder(url_.adjusted(QUrl::RemovePassword));
   }
-  CefString GetOriginalURL() override {
-    return original_url_.toString().toStdString();
-  }
+  CefString GetOriginalURL() override { return UrlForEmbedder(original_url_); }
   CefString GetTitle() override { return title_.toStdString(); }
   TransitionType GetTransitionType() override { return transition_; }
   bool HasPostData() override { return false; }

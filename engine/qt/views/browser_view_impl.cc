@@ -13,6 +13,12 @@ namespace cefqt {
 
 namespace {
 
+int g_last_view_serial = 0;
+
+int NextViewSerial() {
+  return ++g_last_view_serial;
+}
+
 std::map<int, BrowserViewImpl*>& ViewsByBrowserId() {
   static std::map<int, BrowserViewImpl*> views;
   return views;
@@ -86,6 +92,10 @@ cef_runtime_style_t ResolveStyle(cef_runtime_style_t style) {
 
 }  // namespace
 
+int LastBrowserViewSerial() {
+  return g_last_view_serial;
+}
+
 BrowserViewImpl::BrowserViewImpl(CefRefPtr<CefClient> client,
                                  const CefString& url,
                                  const CefBrowserSettings& settings,
@@ -100,7 +110,8 @@ BrowserViewImpl::BrowserViewImpl(CefRefPtr<CefClient> client,
       extra_info_(extra_info),
       request_context_(request_context),
       requested_style_(RequestedStyle(delegate)),
-      runtime_style_(ResolveStyle(requested_style_)) {
+      runtime_style_(ResolveStyle(requested_style_)),
+      serial_(NextViewSerial()) {
   InitContainer();
 }
 
@@ -111,6 +122,7 @@ BrowserViewImpl::BrowserViewImpl(CefRefPtr<CefBrowser> browser,
       browser_delegate_(delegate),
       requested_style_(RequestedStyle(delegate)),
       runtime_style_(ResolveStyle(requested_style_)),
+      serial_(NextViewSerial()),
       browser_requested_(true) {
   InitContainer();
   AdoptBrowser(browser, web_view);
@@ -163,12 +175,19 @@ bool BrowserViewImpl::HasHostWindow() {
   return root->AsWindowImpl() && GetWindowImpl() != nullptr;
 }
 
+bool BrowserViewImpl::IsHostWindowOwnView() {
+  WindowImpl* window = GetWindowImpl();
+  return window && window->IsOwnBrowserView(serial_);
+}
+
 void BrowserViewImpl::RemovedFromWindow() {
   if (browser_)
     NotifyHostedViewRemovedFromWindow(browser_);
 }
 
 void BrowserViewImpl::AddedToWindow() {
+  if (WindowImpl* window = GetWindowImpl())
+    window->NoteBrowserViewAdded(serial_);
   if (browser_requested_ || !widget_)
     return;
   browser_requested_ = true;
@@ -204,8 +223,19 @@ void BrowserViewImpl::ReleaseBrowser(bool notify_delegate) {
 void BrowserViewImpl::RequestFocus() {
   CEF_REQUIRE_UI_THREAD();
   RequestViewFocus(this);
-  if (web_view_ && ViewHasFocus(this))
+  if (!web_view_)
+    return;
+  if (ViewHasFocus(this)) {
     HoldKeysUntilPageFocused(web_view_);
+    return;
+  }
+  // The view's window is on its way to the front (a window just opened, or
+  // one brought back after a dialog): until the desktop has made it the
+  // active window, the keys typed for it reach the window that had the
+  // focus.
+  WindowImpl* window = GetWindowImpl();
+  if (window && window->ActivationPending())
+    HoldAllKeysUntilPageFocused(web_view_);
 }
 
 QWidget* BrowserViewImpl::FocusWidget() {

@@ -14,6 +14,9 @@ class QWebEngineView;
 
 namespace cefqt {
 
+// The serial of the browser view made last (0 before the first); UI thread.
+int LastBrowserViewSerial();
+
 class BrowserViewImpl final : public ViewImpl<CefBrowserView>,
                               public BrowserViewHost {
  public:
@@ -65,6 +68,7 @@ class BrowserViewImpl final : public ViewImpl<CefBrowserView>,
   void OnHostedBrowserCreated(CefRefPtr<CefBrowser> browser,
                               QWebEngineView* view) override;
   bool HasHostWindow() override;
+  bool IsHostWindowOwnView() override;
 
  private:
   void InitContainer();
@@ -82,6 +86,8 @@ class BrowserViewImpl final : public ViewImpl<CefBrowserView>,
   CefRefPtr<CefRequestContext> request_context_;
   cef_runtime_style_t requested_style_ = CEF_RUNTIME_STYLE_DEFAULT;
   cef_runtime_style_t runtime_style_ = CEF_RUNTIME_STYLE_CHROME;
+  // Tells this view from any other, live or gone, for its window.
+  const int serial_;
   bool browser_requested_ = false;
   bool prefer_accelerators_ = false;
   // The window went fullscreen for this view's page, and gives that back

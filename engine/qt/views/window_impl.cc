@@ -259,7 +259,9 @@ WindowImpl* WindowImpl::FromWidget(QWidget* widget) {
 }
 
 WindowImpl::WindowImpl(CefRefPtr<CefWindowDelegate> delegate)
-    : PanelImplT<CefWindow>(delegate, "Window"), window_delegate_(delegate) {
+    : PanelImplT<CefWindow>(delegate, "Window"),
+      window_delegate_(delegate),
+      last_browser_view_serial_before_(LastBrowserViewSerial()) {
   WindowEventFilter::EnsureInstalled();
   SetWidget(new WindowWidget(this));
   DoSetToFillLayout();
@@ -392,6 +394,8 @@ void WindowImpl::Show() {
   if (!widget_ || closed_ || closing_)
     return;
   visible_ = true;
+  if (initial_show_state_ != CEF_SHOW_STATE_MINIMIZED || shown_once_)
+    NoteActivationAsked();
   if (!shown_once_) {
     shown_once_ = true;
     StartupTrace("window shown");
@@ -486,6 +490,13 @@ bool WindowImpl::TryClose() {
   return true;
 }
 
+void WindowImpl::NoteBrowserViewAdded(int browser_view_serial) {
+  if (own_browser_view_serial_ == 0 &&
+      browser_view_serial <= last_browser_view_serial_before_) {
+    own_browser_view_serial_ = browser_view_serial;
+  }
+}
+
 void WindowImpl::OnCloseRequested() {
   TryClose();
 }
@@ -534,6 +545,7 @@ void WindowImpl::Activate() {
   CEF_REQUIRE_UI_THREAD();
   if (!widget_ || !widget_->isVisible())
     return;
+  NoteActivationAsked();
   widget_->raise();
   widget_->activateWindow();
 }
@@ -912,12 +924,25 @@ void WindowImpl::SendKeyPress(int key_code, uint32_t event_flags) {
   QApplication::sendEvent(target, &release);
 }
 
+QWidget* WindowImpl::WidgetAt(const QPoint& global) const {
+  // By the geometry Qt knows, not by asking the X server: under a window
+  // manager a window just shown is mapped and placed later, and the server
+  // finds no window at the point until then.
+  if (!widget_ || !widget_->isVisible())
+    return nullptr;
+  const QPoint local = widget_->mapFromGlobal(global);
+  if (!widget_->rect().contains(local))
+    return nullptr;
+  QWidget* child = widget_->childAt(local);
+  return child ? child : widget_.data();
+}
+
 void WindowImpl::SendMouseMove(int screen_x, int screen_y) {
   CEF_REQUIRE_UI_THREAD();
   QPoint global(screen_x, screen_y);
   QCursor::setPos(global);
-  QWidget* target = QApplication::widgetAt(global);
-  if (!target || !widget_ || target->window() != widget_)
+  QWidget* target = WidgetAt(global);
+  if (!target)
     return;
   QPointF local = target->mapFromGlobal(QPointF(global));
   QMouseEvent move(QEvent::MouseMove, local, QPointF(global), Qt::NoButton,
@@ -930,8 +955,8 @@ void WindowImpl::SendMouseEvents(cef_mouse_button_type_t button,
                                  bool mouse_up) {
   CEF_REQUIRE_UI_THREAD();
   QPoint global = QCursor::pos();
-  QPointer<QWidget> target = QApplication::widgetAt(global);
-  if (!target || !widget_ || target->window() != widget_)
+  QPointer<QWidget> target = WidgetAt(global);
+  if (!target)
     return;
   Qt::MouseButton qt_button = button == MBT_RIGHT    ? Qt::RightButton
                               : button == MBT_MIDDLE ? Qt::MiddleButton
@@ -1093,7 +1118,27 @@ void WindowImpl::OnStateChanged() {
   OnBoundsChanged();
 }
 
+namespace {
+// How long a window asked to become active is taken to be on its way: a
+// window manager under load takes seconds, one that refuses never comes.
+constexpr auto kLongestActivationWait = std::chrono::seconds(5);
+}  // namespace
+
+void WindowImpl::NoteActivationAsked() {
+  if (widget_ && !widget_->isActiveWindow())
+    activation_asked_ = std::chrono::steady_clock::now();
+}
+
+bool WindowImpl::ActivationPending() const {
+  return activation_asked_ && widget_ && widget_->isVisible() &&
+         !widget_->isActiveWindow() &&
+         std::chrono::steady_clock::now() - *activation_asked_ <
+             kLongestActivationWait;
+}
+
 void WindowImpl::OnActivationChanged() {
+  if (widget_ && widget_->isActiveWindow())
+    activation_asked_.reset();
   if (!widget_ || closed_ || !window_delegate_)
     return;
   const bool active = widget_->isActiveWindow();

@@ -6,7 +6,9 @@
 #include <QPoint>
 #include <QPointer>
 
+#include <chrono>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "include/views/cef_window.h"
@@ -137,14 +139,32 @@ class WindowImpl final : public PanelImplT<CefWindow> {
   void OnBoundsChanged();
   void OnStateChanged();
   void OnActivationChanged();
+  // The window was shown or activated and the desktop has not made it the
+  // active window yet (a window manager does so later; one that refuses
+  // leaves it inactive, and after a while it is no longer taken to be on
+  // its way).
+  bool ActivationPending() const;
   // The desktop's theme changed: the delegate re-colours, then every view.
   void OnSystemThemeChanged();
   void OnOverlayDestroyed(OverlayControllerImpl* overlay);
   void PositionOverlays();
   // Ends the window: used once closing was allowed.
   void Destroy();
+  // A browser view joined the window. The window's own browser view is the
+  // first to join of those made before the window (a window is made for
+  // its browser view; tabs and panels come after it): its page closing
+  // closes the window, while any other browser view's page closing ends
+  // only its browser.
+  void NoteBrowserViewAdded(int browser_view_serial);
+  bool IsOwnBrowserView(int browser_view_serial) const {
+    return own_browser_view_serial_ == browser_view_serial;
+  }
 
  private:
+  // The window's own widget at the screen point |global|, if any.
+  QWidget* WidgetAt(const QPoint& global) const;
+  // Show() or Activate() asked the desktop to make the window active.
+  void NoteActivationAsked();
   explicit WindowImpl(CefRefPtr<CefWindowDelegate> delegate);
   void Initialize();
   bool TryClose();
@@ -181,6 +201,10 @@ class WindowImpl final : public PanelImplT<CefWindow> {
   bool shown_once_ = false;
   bool closing_ = false;
   bool closed_ = false;
+  // The serial of the window's own browser view, 0 until one joined, and
+  // the last serial given before the window was made.
+  int own_browser_view_serial_ = 0;
+  const int last_browser_view_serial_before_;
   bool destroy_posted_ = false;
   bool fullscreen_ = false;
   // Full screen was asked of the window manager and it has not yet reported
@@ -191,6 +215,8 @@ class WindowImpl final : public PanelImplT<CefWindow> {
   // Leaving full screen returns to the maximised state it was entered from.
   bool maximized_before_fullscreen_ = false;
   bool active_ = false;
+  // When Show() or Activate() last asked for the window to become active.
+  std::optional<std::chrono::steady_clock::time_point> activation_asked_;
   bool resize_cursor_set_ = false;
   CefRect last_reported_bounds_;
   CefRefPtr<CefImage> window_icon_;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "include/base/cef_logging.h"
+#include "pennyloom/browser/data/pennyloom_storage_manager.h"
 #include "pennyloom/browser/test_pages/test_runner.h"
 #include "shared/browser/client_app_browser.h"
 #include "shared/common/client_switches.h"
@@ -256,6 +257,11 @@ void MainContextImpl::Shutdown() {
   CHECK(!shutdown_);
 
   root_window_manager_.reset();
+
+  // Every window has gone: what still waits to be written is written or
+  // kept for the next start, and the database closed, before the engine
+  // goes.
+  PennyloomStorageManager::GetInstance()->CloseForQuit();
 
   CefShutdown();
 

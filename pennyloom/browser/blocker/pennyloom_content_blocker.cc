@@ -1159,6 +1159,20 @@ std::string PennyloomContentBlocker::GetSettingsPath() {
   return dir + kSettingsFileName;
 }
 
+namespace {
+
+const data_notices::DataFileWords& BlockerSettingsWords() {
+  static const data_notices::DataFileWords* words =
+      new data_notices::DataFileWords{
+          "Your content blocker settings",
+          "your choices of what to block and the sites you let through",
+          "Blocking is back to its defaults: make your choices again on the "
+          "blocker page."};
+  return *words;
+}
+
+}  // namespace
+
 void PennyloomContentBlocker::LoadSettings() {
   const std::string path = GetSettingsPath();
   if (path.empty())
@@ -1180,7 +1194,7 @@ void PennyloomContentBlocker::LoadSettings() {
                                     : std::string();
     root = CefParseJSON(leading, JSON_PARSER_RFC);
     const bool keep = root && root->GetType() == VTYPE_DICTIONARY;
-    damaged_file::SetAside(path, "Your content blocker settings", keep);
+    damaged_file::SetAside(path, BlockerSettingsWords(), keep);
     if (!keep) {
       return;
     }

@@ -20,6 +20,14 @@ void AnswerSaved(const ActionRequest& request, bool saved) {
   AnswerOutcome(request, saved, "Failed to save content blocker settings");
 }
 
+// The global switch as the blocker holds it, which is the one stored: a
+// change that could not be saved was taken back.
+void HandleGetEnabled(const ActionRequest& request) {
+  CefRefPtr<CefDictionaryValue> answer = CefDictionaryValue::Create();
+  answer->SetBool("enabled", Blocker()->IsEnabled());
+  AnswerJSON(request, answer);
+}
+
 void HandleSetEnabled(const ActionRequest& request) {
   AnswerSaved(request,
               Blocker()->SetEnabled(GetBoolMember(request, "enabled", true)));
@@ -79,6 +87,7 @@ void RegisterContentBlockerActions(ActionTable& table) {
   table.Add("contentBlockerGetReports", [](const ActionRequest& request) {
     AnswerText(request, Blocker()->GetPendingReportsJSON());
   });
+  table.Add("contentBlockerGetEnabled", HandleGetEnabled);
   table.Add("contentBlockerSetEnabled", HandleSetEnabled);
   table.Add("contentBlockerSetCategory", HandleSetCategory);
   table.Add("contentBlockerSetSiteEnabled", HandleSetSiteEnabled);

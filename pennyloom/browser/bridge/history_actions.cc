@@ -9,6 +9,7 @@
 #include "pennyloom/browser/bridge/bridge_action_names.h"
 #include "pennyloom/browser/data/pennyloom_bookmarks_manager.h"
 #include "pennyloom/browser/data/pennyloom_history_manager.h"
+#include "pennyloom/common/url_display.h"
 #include "shared/common/string_util.h"
 
 namespace client::pennyloom_http {
@@ -19,8 +20,8 @@ namespace {
 // over them.
 constexpr int kListLimit = 500;
 
-// Whether the URL or the title contains the query, ASCII letters in any
-// case. An empty query keeps everything.
+// Whether the URL (as stored or as shown) or the title contains the query,
+// ASCII letters in any case. An empty query keeps everything.
 class ListFilter {
  public:
   explicit ListFilter(const std::string& query)
@@ -29,7 +30,9 @@ class ListFilter {
   bool Keeps(const std::string& url, const std::string& title) const {
     return query_.empty() ||
            AsciiStrToLower(url).find(query_) != std::string::npos ||
-           AsciiStrToLower(title).find(query_) != std::string::npos;
+           AsciiStrToLower(title).find(query_) != std::string::npos ||
+           AsciiStrToLower(UrlForDisplay(url)).find(query_) !=
+               std::string::npos;
   }
 
  private:
@@ -46,6 +49,7 @@ CefRefPtr<CefDictionaryValue> VisitToItem(const HistoryVisit& visit) {
   CefRefPtr<CefDictionaryValue> item = CefDictionaryValue::Create();
   SetRowId(item, "id", visit.id);
   item->SetString("url", visit.url);
+  item->SetString("display_url", UrlForDisplay(visit.url));
   item->SetString("title", visit.title);
   item->SetDouble("visit_time", static_cast<double>(visit.visit_time));
   item->SetBool("is_product_page", visit.is_product_page);
@@ -58,6 +62,7 @@ CefRefPtr<CefDictionaryValue> BookmarkToItem(const BookmarkEntry& bookmark) {
   CefRefPtr<CefDictionaryValue> item = CefDictionaryValue::Create();
   SetRowId(item, "id", bookmark.id);
   item->SetString("url", bookmark.url);
+  item->SetString("display_url", UrlForDisplay(bookmark.url));
   item->SetString("title", bookmark.title);
   item->SetDouble("created_time", static_cast<double>(bookmark.created_time));
   item->SetInt("visit_count", bookmark.visit_count);

@@ -9,6 +9,7 @@
 #include "pennyloom/browser/bridge/pennyloom_http_handler.h"
 #include "pennyloom/browser/data/pennyloom_bookmarks_manager.h"
 #include "pennyloom/browser/data/pennyloom_history_manager.h"
+#include "pennyloom/common/url_display.h"
 
 namespace client::pennyloom_http {
 
@@ -74,8 +75,8 @@ CefRefPtr<CefDictionaryValue> RecentInputSuggestion(const OmnibarInput& input) {
     suggestion->SetBool("isRecentInput", true);
     return suggestion;
   }
-  return Navigation(input.input_text, input.url, "clock", input.url,
-                    kRecentInputScore, "isRecentInput");
+  return Navigation(input.input_text, UrlForDisplay(input.url), "clock",
+                    input.url, kRecentInputScore, "isRecentInput");
 }
 
 CefRefPtr<CefDictionaryValue> CommandSuggestion(const char* text,
@@ -170,9 +171,10 @@ CefRefPtr<CefListValue> BuildOmnibarSuggestions(const std::string& query) {
   for (const BookmarkEntry& bookmark : bookmarks) {
     bookmark_urls.insert(bookmark.url);
     if (!seen.count(bookmark.url)) {
+      const std::string shown_url = UrlForDisplay(bookmark.url);
       Append(list,
-             Navigation(bookmark.title.empty() ? bookmark.url : bookmark.title,
-                        bookmark.url, "star", bookmark.url, kBookmarkScore,
+             Navigation(bookmark.title.empty() ? shown_url : bookmark.title,
+                        shown_url, "star", bookmark.url, kBookmarkScore,
                         "isBookmark"));
     }
   }
@@ -185,8 +187,9 @@ CefRefPtr<CefListValue> BuildOmnibarSuggestions(const std::string& query) {
     if (seen.count(visit.url) || bookmark_urls.count(visit.url)) {
       continue;
     }
+    const std::string shown_url = UrlForDisplay(visit.url);
     Append(list,
-           Navigation(visit.title.empty() ? visit.url : visit.title, visit.url,
+           Navigation(visit.title.empty() ? shown_url : visit.title, shown_url,
                       "clock", visit.url, kHistoryScore, "isHistory"));
   }
 

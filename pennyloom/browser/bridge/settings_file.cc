@@ -19,10 +19,21 @@ namespace {
 
 constexpr char kSettingsFileName[] = "settings.json";
 constexpr char kEmptySettings[] = "{}";
-constexpr char kSettingsWhat[] = "Your web application's settings";
+// The web application keeps the products and searches the user watches and
+// the sign-in here.
+const data_notices::DataFileWords& SettingsWords() {
+  static const data_notices::DataFileWords* words =
+      new data_notices::DataFileWords{
+          "Your web application's settings",
+          "the products and searches you watch and your sign-in in the "
+          "sidebar",
+          "Sign in again in the sidebar, then watch your products and "
+          "searches again."};
+  return *words;
+}
 // The web application keeps a few preferences here; a file far larger is
 // not its own and would hold the UI thread on every read and save.
-constexpr off_t kMaxSettingsFileBytes = 2 * 1024 * 1024;
+constexpr size_t kMaxSettingsFileBytes = 2 * 1024 * 1024;
 
 // Which file was read: a change of any of these means another program
 // replaced or changed it, and it is read again.
@@ -75,14 +86,9 @@ std::string LoadSettingsText(const std::string& path,
   if (!identity.exists) {
     return kEmptySettings;
   }
-  if (identity.size > kMaxSettingsFileBytes) {
-    LOG(WARNING) << "PENNYLOOM: settings.json is too large (" << identity.size
-                 << " bytes)";
-    damaged_file::SetAside(path, kSettingsWhat, false);
-    return kEmptySettings;
-  }
   std::string text;
-  const file_util::ReadResult read = file_util::ReadWholeFile(path, &text);
+  const file_util::ReadResult read =
+      file_util::ReadWholeFile(path, &text, kMaxSettingsFileBytes);
   if (read == file_util::ReadResult::kMissing) {
     return kEmptySettings;
   }
@@ -94,7 +100,7 @@ std::string LoadSettingsText(const std::string& path,
                                   ? damaged_file::LeadingJsonValue(text)
                                   : std::string();
   const bool keep = !leading.empty() && ParseJSON(leading);
-  damaged_file::SetAside(path, kSettingsWhat, keep);
+  damaged_file::SetAside(path, SettingsWords(), keep);
   if (!keep) {
     return kEmptySettings;
   }

@@ -16,6 +16,7 @@
 #include "pennyloom/browser/bridge/bridge_action_names.h"
 #include "pennyloom/browser/bridge/pennyloom_http_handler.h"
 #include "pennyloom/browser/bridge/settings_file.h"
+#include "pennyloom/browser/data/pennyloom_profile_manager.h"
 #include "pennyloom/browser/data/pennyloom_watching_cache.h"
 #include "pennyloom/browser/sidebar/pennyloom_auth_modal.h"
 #include "pennyloom/browser/sidebar/pennyloom_sidebar.h"
@@ -169,6 +170,14 @@ void HandleWatchSearch(const ActionRequest& request) {
   AnswerSucceeded(request);
 }
 
+// What the web application reports of its user is kept for the next start,
+// except what a private window's application reports.
+void SaveWatchingReportedBy(CefRefPtr<CefBrowser> sender) {
+  if (!PennyloomProfileManager::GetInstance()->IsGuestBrowser(sender)) {
+    PennyloomWatchingCache::GetInstance()->Save();
+  }
+}
+
 void HandleAuthStateChanged(const ActionRequest& request) {
   const bool signed_in = GetBoolMember(request, "isSignedIn", false);
   LOG(INFO) << "PennyloomHTTP: Auth state changed - signed in: "
@@ -179,11 +188,18 @@ void HandleAuthStateChanged(const ActionRequest& request) {
     }
   }
   PennyloomWatchingCache::GetInstance()->SetSignedIn(signed_in);
+  // Signed in, the lists in memory may still be another window's until the
+  // application's own follow ("watchingDataUpdate"); signed out, there are
+  // none.
+  if (!signed_in) {
+    SaveWatchingReportedBy(request.browser);
+  }
   AnswerSucceeded(request);
 }
 
 void HandleWatchingDataUpdate(const ActionRequest& request) {
   PennyloomWatchingCache::GetInstance()->UpdateFromJSON(ToJSON(request.args));
+  SaveWatchingReportedBy(request.browser);
   AnswerSucceeded(request);
 }
 

@@ -148,6 +148,9 @@ void CacheReport(const Sender& sender, const ExpeditionReport& report) {
   sender.window->CacheExpeditionState(sender.tab_index, report.progress,
                                       report.complete, report.offers,
                                       report.error);
+  sender.window->CacheExpeditionOverlay(sender.tab_index, report.expedition_id,
+                                        report.expedition_json,
+                                        report.injection_points_json);
   if (report.identifier_product.empty()) {
     return;
   }
@@ -155,7 +158,9 @@ void CacheReport(const Sender& sender, const ExpeditionReport& report) {
                                         report.identifier_product);
   CefRefPtr<PennyloomTabManager> tabs = sender.window->GetTabManager();
   const TabState* tab = tabs ? tabs->GetTabState(sender.tab_index) : nullptr;
-  if (tab && !tab->url.empty()) {
+  // A private window's pages reach no file (the same address may have a
+  // visit from a normal window).
+  if (tab && !tab->url.empty() && !tabs->IsOffTheRecord()) {
     PennyloomHistoryManager::GetInstance()->UpdateVisitIdentifierProduct(
         tab->url, report.identifier_product);
   }
@@ -280,8 +285,10 @@ void HandleSetProductPage(const ActionRequest& request) {
       window->CacheProductPageState(tabs->GetActiveTabIndex(), is_product_page);
     }
     CefRefPtr<CefBrowser> browser = tabs->GetActiveBrowser();
-    if (CefRefPtr<CefFrame> frame =
-            browser ? browser->GetMainFrame() : nullptr) {
+    CefRefPtr<CefFrame> frame = browser ? browser->GetMainFrame() : nullptr;
+    // A private window's pages reach no file (the same address may have a
+    // visit from a normal window).
+    if (frame && !tabs->IsOffTheRecord()) {
       PennyloomHistoryManager::GetInstance()->UpdateVisitProductPage(
           frame->GetURL().ToString(), is_product_page, miner_id);
     }

@@ -43,14 +43,14 @@ std::string LeadingJsonValue(const std::string& text) {
 }
 
 std::string SetAside(const std::string& path,
-                     const std::string& what,
+                     const data_notices::DataFileWords& words,
                      bool kept_readable_part) {
   const std::string aside = file_util::MoveDamagedFileAside(path);
   LOG(WARNING) << "PENNYLOOM-DATA: " << path << " is damaged; "
                << (aside.empty() ? "could not move it aside"
                                  : "moved it to " + aside)
                << (kept_readable_part ? "; keeping its readable part" : "");
-  data_notices::ReportFileSetAside(what, FileName(path), aside,
+  data_notices::ReportFileSetAside(words, FileName(path), aside,
                                    kept_readable_part);
   return aside;
 }

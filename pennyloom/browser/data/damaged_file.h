@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "pennyloom/browser/data/data_notices.h"
+
 // Data files that can't be read whole: what of them is still usable, and
 // setting them aside so that the user hears about it.
 namespace client::damaged_file {
@@ -12,11 +14,11 @@ namespace client::damaged_file {
 std::string LeadingJsonValue(const std::string& text);
 
 // Moves the file at |path| aside (see file_util::MoveDamagedFileAside),
-// logs it and tells the user once (see data_notices): |what| names the
-// data in words, |kept_readable_part| whether its readable start is still
-// used. Returns where the copy went, or empty.
+// logs it and tells the user once (see data_notices): |words| say what it
+// held, |kept_readable_part| whether its readable start is still used.
+// Returns where the copy went, or empty.
 std::string SetAside(const std::string& path,
-                     const std::string& what,
+                     const data_notices::DataFileWords& words,
                      bool kept_readable_part);
 
 }  // namespace client::damaged_file

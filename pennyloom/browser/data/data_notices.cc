@@ -63,15 +63,17 @@ void Add(const std::string& key, const std::string& text) {
 
 }  // namespace
 
-void ReportFileSetAside(const std::string& what,
+void ReportFileSetAside(const DataFileWords& words,
                         const std::string& file,
                         const std::string& aside,
                         bool kept_readable_part) {
-  std::string text = what + " (" + file + ") could not be read";
-  text += kept_readable_part ? " in full: its readable part is kept."
-                             : ": it starts afresh.";
+  std::string text = words.what + " (" + file + ") could not be read";
+  text +=
+      kept_readable_part
+          ? " in full: its readable part is kept, what followed it is not."
+          : ": it starts afresh, without " + words.lost + ". " + words.remedy;
   text += aside.empty() ? " The damaged file could not be moved aside."
-                        : " A copy of the damaged file is at " + aside + ".";
+                        : " The old file is kept at " + aside + ".";
   text += " Nothing else was changed.";
   Add("aside:" + file + ":" + aside, text);
 }
@@ -86,6 +88,13 @@ void ReportSavesFailing() {
 void ReportHistoryNotKept(const std::string& path) {
   Add("history-not-kept", "History and bookmarks are not being kept: " + path +
                               " can't be opened or written.");
+}
+
+void ReportWaitingWritesNotKept() {
+  Add("waiting-not-kept",
+      "Changes to your history and bookmarks are waiting to be saved, and "
+      "can't be kept on disk either: they are lost if Pennyloom quits before "
+      "there is room again. Make room on the disk before you quit.");
 }
 
 std::vector<std::string> TakePending() {

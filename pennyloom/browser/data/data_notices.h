@@ -11,10 +11,18 @@
 // shows them. Each is told once per start.
 namespace client::data_notices {
 
-// |what| names the data in words ("Your profile list"), |file| the file's
-// name; |aside| is where the copy went (empty: it could not be moved).
-// |kept_readable_part| says the readable start of the file is still used.
-void ReportFileSetAside(const std::string& what,
+// A data file in the user's words: what it holds ("Your profile list"),
+// what the user is without when it starts afresh, and what they can do.
+struct DataFileWords {
+  std::string what;
+  std::string lost;
+  std::string remedy;
+};
+
+// |file| is the file's name; |aside| is where the old file went (empty: it
+// could not be moved). |kept_readable_part| says the readable start of the
+// file is still used.
+void ReportFileSetAside(const DataFileWords& words,
                         const std::string& file,
                         const std::string& aside,
                         bool kept_readable_part);
@@ -24,6 +32,10 @@ void ReportSavesFailing();
 
 // The history database can't be opened or written at all: told once.
 void ReportHistoryNotKept(const std::string& path);
+
+// Writes waiting for the history database could not be kept on disk for the
+// next start either: told once.
+void ReportWaitingWritesNotKept();
 
 // The texts not taken yet, oldest first; the queue is emptied.
 std::vector<std::string> TakePending();

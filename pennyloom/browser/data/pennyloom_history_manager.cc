@@ -655,18 +655,11 @@ bool PennyloomHistoryManager::AddClosedTab(const std::string& url,
   if (!ShouldRecordUrl(url) || !HistoryDb()) {
     return false;
   }
-  const int64_t now = GetCurrentTimeMs();
-  return PennyloomStorageManager::GetInstance()->Write(
-      [url, title, now](sqlite3* db) {
-        // Keep nine so that, with the new row, at most ten closed tabs remain.
-        const int pruned =
-            MakeStatementWrite(kPruneClosedTabs, {}, nullptr, nullptr)(db);
-        if (IsWorthRetrying(pruned)) {
-          return pruned;
-        }
-        return MakeStatementWrite(kInsertClosedTab, {url, title, now}, nullptr,
-                                  nullptr)(db);
-      });
+  // Keep nine so that, with the new row, at most ten closed tabs remain.
+  HistoryWrite write;
+  write.statements = {{kPruneClosedTabs, {}},
+                      {kInsertClosedTab, {url, title, GetCurrentTimeMs()}}};
+  return PennyloomStorageManager::GetInstance()->Write(std::move(write));
 }
 
 bool PennyloomHistoryManager::PopClosedTab(ClosedTabEntry* entry) {

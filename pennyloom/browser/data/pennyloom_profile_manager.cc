@@ -75,6 +75,20 @@ bool ReadProfile(const CefRefPtr<CefListValue>& list,
   return !profile->name.empty();
 }
 
+// When the folder at |path| was made, in milliseconds since the epoch; 0
+// when it is not there or the file system does not keep that time.
+int64_t FolderBirthTimeMs(const std::string& path) {
+  struct statx info = {};
+  if (path.empty() ||
+      statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &info) !=
+          0 ||
+      !(info.stx_mask & STATX_BTIME) || !S_ISDIR(info.stx_mode)) {
+    return 0;
+  }
+  return static_cast<int64_t>(info.stx_btime.tv_sec) * 1000 +
+         info.stx_btime.tv_nsec / 1000000;
+}
+
 CefRefPtr<CefValue> ProfilesToValue(const std::vector<ProfileInfo>& profiles) {
   CefRefPtr<CefListValue> list = CefListValue::Create();
   for (size_t i = 0; i < profiles.size(); ++i) {
@@ -112,24 +126,54 @@ void PennyloomProfileManager::ResetForTesting() {
 
 PennyloomProfileManager::PennyloomProfileManager() {
   LoadProfiles();
-
-  const bool has_default = std::any_of(
-      profiles_.begin(), profiles_.end(),
-      [](const ProfileInfo& profile) { return profile.is_default; });
-  if (!has_default) {
-    ProfileInfo profile;
-    profile.name = kDefaultProfileName;
-    profile.display_name = kDefaultProfileName;
-    profile.created_time = GetCurrentTimeMs();
-    profile.is_default = true;
-    profiles_.push_back(profile);
-  }
-  if (!has_default || needs_rewrite_) {
+  const bool repaired = EnsureDefaultProfile() | FillUnknownCreationTimes();
+  if (repaired || needs_rewrite_) {
     SaveProfiles();
   }
   needs_rewrite_ = false;
 
   current_profile_ = kDefaultProfileName;
+}
+
+bool PennyloomProfileManager::EnsureDefaultProfile() {
+  if (std::any_of(
+          profiles_.begin(), profiles_.end(),
+          [](const ProfileInfo& profile) { return profile.is_default; })) {
+    return false;
+  }
+  // A list that lost its flag still names the profile whose folder holds the
+  // history: that one is the default, not a second entry of the same name.
+  auto listed = std::find_if(profiles_.begin(), profiles_.end(),
+                             [](const ProfileInfo& profile) {
+                               return profile.name == kDefaultProfileName;
+                             });
+  if (listed != profiles_.end()) {
+    listed->is_default = true;
+    return true;
+  }
+  ProfileInfo profile;
+  profile.name = kDefaultProfileName;
+  profile.display_name = kDefaultProfileName;
+  profile.is_default = true;
+  profiles_.push_back(profile);
+  return true;
+}
+
+bool PennyloomProfileManager::FillUnknownCreationTimes() {
+  bool filled = false;
+  for (ProfileInfo& profile : profiles_) {
+    if (profile.created_time > 0) {
+      continue;
+    }
+    // The profile is as old as its folder, when the file system knows when
+    // that was made; otherwise it starts now.
+    profile.created_time = FolderBirthTimeMs(GetProfilePath(profile.name));
+    if (profile.created_time <= 0) {
+      profile.created_time = GetCurrentTimeMs();
+    }
+    filled = true;
+  }
+  return filled;
 }
 
 // static
@@ -316,6 +360,7 @@ void PennyloomProfileManager::LoadProfiles() {
     case ReadResult::kMissing:
       return;
     case ReadResult::kUnreadable:
+    case ReadResult::kTooLarge:
       LOG(WARNING) << "PENNYLOOM-PROFILES: Cannot read profiles.json";
       MoveDamagedFileAside(path, /*kept_readable_part=*/false);
       return;
@@ -344,7 +389,10 @@ void PennyloomProfileManager::LoadProfiles() {
   CefRefPtr<CefListValue> list = has_list ? root->GetList("profiles") : nullptr;
   for (size_t i = 0; list && i < list->GetSize(); ++i) {
     ProfileInfo profile;
-    if (ReadProfile(list, i, &profile)) {
+    // A name is a profile's identity (its folder): a second entry of the
+    // same name is the same profile listed again, and kept out, so that
+    // every action on a profile reaches the one the user chose.
+    if (ReadProfile(list, i, &profile) && !ProfileExists(profile.name)) {
       profiles_.push_back(std::move(profile));
     } else {
       damaged = true;
@@ -360,10 +408,23 @@ void PennyloomProfileManager::LoadProfiles() {
   }
 }
 
+namespace {
+
+const data_notices::DataFileWords& ProfileListWords() {
+  static const data_notices::DataFileWords* words =
+      new data_notices::DataFileWords{
+          "Your profile list", "the profiles you added",
+          "Their history and settings stay in their folders in "
+          "Library/Application Support/Pennyloom."};
+  return *words;
+}
+
+}  // namespace
+
 void PennyloomProfileManager::MoveDamagedFileAside(const std::string& path,
                                                    bool kept_readable_part) {
   const std::string aside_path =
-      damaged_file::SetAside(path, "Your profile list", kept_readable_part);
+      damaged_file::SetAside(path, ProfileListWords(), kept_readable_part);
   if (aside_path.empty()) {
     return;
   }

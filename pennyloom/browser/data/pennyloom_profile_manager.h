@@ -75,6 +75,12 @@ class PennyloomProfileManager {
   ~PennyloomProfileManager() = default;
 
   std::string GetProfilesFilePath() const;
+  // Start-up repairs of the list; each says whether it changed it. A list
+  // without the default flag has it set on its "Default" entry, or gains
+  // that entry when there is none.
+  bool EnsureDefaultProfile();
+  // Profiles whose creation time is unknown take their folder's.
+  bool FillUnknownCreationTimes();
   // Sets the file aside and tells the user; |kept_readable_part| when the
   // profiles read from it are used.
   void MoveDamagedFileAside(const std::string& path, bool kept_readable_part);

@@ -7,9 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include "include/base/cef_bind.h"
@@ -18,6 +20,7 @@
 #include "include/wrapper/cef_closure_task.h"
 #include "pennyloom/browser/data/damaged_file.h"
 #include "pennyloom/browser/data/data_notices.h"
+#include "pennyloom/browser/data/kept_writes_file.h"
 #include "shared/browser/file_util.h"
 
 namespace client {
@@ -34,6 +37,74 @@ constexpr char kHistoryDbName[] = "/History.db";
 // |kWriteRetryDelayMs| without waiting, so the UI never stalls for longer.
 constexpr int kBusyTimeoutMs = 250;
 constexpr int64_t kWriteRetryDelayMs = 500;
+
+// What waits is kept on disk this soon after it was queued, so that a crash
+// or a kill loses none of it either, and the user hears at once when it
+// can't be kept.
+constexpr int64_t kKeptWritesSaveDelayMs = 1000;
+// At quit, writes still waiting get this long to go through; the rest are
+// kept for the next start. A logout waits for the browser only a little.
+constexpr auto kQuitWait = std::chrono::milliseconds(2000);
+constexpr auto kQuitRetryPause = std::chrono::milliseconds(50);
+constexpr char kKeptWritesSuffix[] = "-kept";
+// Thousands of waiting visits, or a few with long titles.
+constexpr size_t kMaxKeptWritesBytes = 64 * 1024 * 1024;
+// Room kept free beside History.db, given up to keep what waits on a full
+// disk.
+constexpr char kRoomReserveSuffix[] = "-reserve";
+constexpr off_t kRoomReserveBytes = 1024 * 1024;
+
+const data_notices::DataFileWords& HistoryWords() {
+  static const data_notices::DataFileWords* words =
+      new data_notices::DataFileWords{
+          "Your history and bookmarks",
+          "your earlier history, bookmarks and recently closed tabs",
+          "New visits and bookmarks are kept from now on."};
+  return *words;
+}
+
+const data_notices::DataFileWords& KeptWritesWords() {
+  static const data_notices::DataFileWords* words =
+      new data_notices::DataFileWords{
+          "History and bookmarks that waited to be saved when Pennyloom last "
+          "quit",
+          "them", "Add again any bookmark you made just before quitting."};
+  return *words;
+}
+
+// The columns every write of the browser names: a database whose tables
+// lack them is not a History.db, even when SQLite reads it well.
+constexpr const char* kSchemaProbes[] = {
+    "SELECT id, url, title, visit_time, transition_type FROM visits LIMIT 0;",
+    "SELECT id, url, title, closed_time FROM closed_tabs LIMIT 0;",
+    "INSERT INTO bookmarks (url, title, created_time, visit_count) "
+    "VALUES ('', '', 0, 0) ON CONFLICT(url) DO NOTHING;",
+    "SELECT id, input_text, input_type, url, input_time FROM omnibar_inputs "
+    "LIMIT 0;",
+};
+
+// SQLITE_OK when every probe prepares, else the first failure's result.
+int CheckSchemaFits(sqlite3* db) {
+  for (const char* probe : kSchemaProbes) {
+    sqlite3_stmt* statement = nullptr;
+    const int result = sqlite3_prepare_v2(db, probe, -1, &statement, nullptr);
+    sqlite3_finalize(statement);
+    if (result != SQLITE_OK) {
+      LOG(ERROR) << "PENNYLOOM-STORAGE: History.db's tables are not ours: "
+                 << sqlite3_errmsg(db);
+      return result;
+    }
+  }
+  return SQLITE_OK;
+}
+
+// Failures that stay with the file: SQLite can't read it, or its tables are
+// not History.db's.
+bool IsDamagedOrForeign(int result) {
+  const int primary = result & 0xff;
+  return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT ||
+         primary == SQLITE_ERROR;
+}
 
 // The omnibar's searches read the search indexes' pages on every keystroke;
 // SQLite's default cache (2 MB) lets one search's pages push out the next
@@ -220,15 +291,6 @@ int SynchronousLevel(sqlite3* db) {
 
 constexpr char kClearVisits[] = "DELETE FROM visits;";
 
-// Emptying the index in one step spares the delete trigger's call per visit.
-std::string ClearVisitsAndIndexSql() {
-  const SearchIndex& index = VisitsIndex();
-  return std::string("SAVEPOINT clear_visits; DROP TRIGGER IF EXISTS ") +
-         index.index + "_delete; " + kClearVisits + " INSERT INTO " +
-         index.index + "(" + index.index + ") VALUES('delete-all'); " +
-         DeleteTriggerSql(index) + " RELEASE clear_visits;";
-}
-
 // How far the clock has gone back between visits: the largest amount by
 // which a visit is older than the newest visit stored before it (0 while
 // times only grow). For visits a stored before b, a's time is at most b's
@@ -255,8 +317,26 @@ constexpr char kSelectVisitsTimeStep[] =
 constexpr char kResetVisitsTimeStep[] =
     "UPDATE visits_time_step SET backstep = 0;";
 
-constexpr char kUndoClearVisits[] =
-    "ROLLBACK TO clear_visits; RELEASE clear_visits;";
+// Emptying the index in one step spares the delete trigger's call per visit.
+// One write: when a step fails, the visits, the index and its triggers stay
+// as they were.
+HistoryWrite ClearVisitsAndIndexWrite(bool reset_time_step) {
+  const SearchIndex& index = VisitsIndex();
+  HistoryWrite write;
+  write.statements = {
+      {std::string("DROP TRIGGER IF EXISTS ") + index.index + "_delete;", {}},
+      {kClearVisits, {}},
+      {std::string("INSERT INTO ") + index.index + "(" + index.index +
+           ") VALUES('delete-all');",
+       {}},
+      {DeleteTriggerSql(index), {}}};
+  if (reset_time_step) {
+    write.statements.push_back({kResetVisitsTimeStep, {}});
+  }
+  write.prepare_error = "PENNYLOOM-STORAGE: Failed to clear visits";
+  write.step_error = "PENNYLOOM-STORAGE: Failed to clear visits";
+  return write;
+}
 
 // Runs |sql| and returns SQLite's result; logs failures other than a lock
 // held by another connection, which the write queue deals with.
@@ -327,6 +407,7 @@ bool PennyloomStorageManager::InitializeForProfile(
   }
 
   const std::string db_path = profile_dir + kHistoryDbName;
+  db_path_ = db_path;
   const bool opened = OpenOrReplaceHistoryDb(db_path);
   if (!history_db_ || sqlite3_db_readonly(history_db_, "main") == 1) {
     // Nothing new is kept (at best the old is read): the user must know.
@@ -337,20 +418,32 @@ bool PennyloomStorageManager::InitializeForProfile(
     return false;
   }
 
-  if (!write_queue_.empty()) {
-    ScheduleWriteRetry();
+  LoadKeptWrites();
+  if (write_queue_.empty()) {
+    OnQueueEmptied();
+  } else {
+    // Kept writes go first, before this start's own (the lock may still be
+    // held: found out at once).
+    sqlite3_busy_timeout(history_db_, 0);
+    const bool done = RunQueuedNow();
+    sqlite3_busy_timeout(history_db_, kBusyTimeoutMs);
+    if (done) {
+      OnQueueEmptied();
+    } else {
+      ScheduleWriteRetry();
+    }
   }
   return true;
 }
 
 bool PennyloomStorageManager::OpenOrReplaceHistoryDb(
     const std::string& db_path) {
-  if (!OpenHistoryDb(db_path)) {
-    if (!history_db_) {
-      return false;
-    }
-    const int error = sqlite3_errcode(history_db_);
-    if (error != SQLITE_NOTADB && error != SQLITE_CORRUPT) {
+  const int error = OpenHistoryDb(db_path);
+  if (AcceptOpened(error)) {
+    return true;
+  }
+  if (history_db_) {
+    if (!IsDamagedOrForeign(error)) {
       // What could be set up stays usable.
       LOG(ERROR) << "PENNYLOOM-STORAGE: Failed to initialize History.db "
                     "schema";
@@ -364,22 +457,37 @@ bool PennyloomStorageManager::OpenOrReplaceHistoryDb(
     LOG(WARNING) << "PENNYLOOM-STORAGE: History.db is damaged ("
                  << sqlite3_errstr(error) << "); starting a new one";
     const std::string aside = damaged_file::SetAside(
-        db_path, "Your history and bookmarks", /*kept_readable_part=*/false);
+        db_path, HistoryWords(), /*kept_readable_part=*/false);
     if (aside.empty()) {
       return false;
     }
     unlink((db_path + "-shm").c_str());
-    if (!OpenHistoryDb(db_path)) {
+    if (!AcceptOpened(OpenHistoryDb(db_path))) {
       CloseHistoryDb();
       LOG(ERROR) << "PENNYLOOM-STORAGE: Failed to start a new History.db";
       return false;
     }
+    return true;
   }
+  return false;
+}
 
+bool PennyloomStorageManager::AcceptOpened(int error) {
+  schema_ready_ = history_db_ && error == SQLITE_OK;
+  if (schema_ready_ || !history_db_ || !IsWorthRetrying(error)) {
+    return schema_ready_;
+  }
+  // Writes wait in the queue; the tables are made when there is room or the
+  // lock goes. The user hears now, not at the first lost save.
+  LOG(WARNING) << "PENNYLOOM-STORAGE: History.db can't be set up yet ("
+               << sqlite3_errstr(error) << "); retrying";
+  if (IsDiskFull(error)) {
+    data_notices::ReportSavesFailing();
+  }
   return true;
 }
 
-bool PennyloomStorageManager::OpenHistoryDb(const std::string& db_path) {
+int PennyloomStorageManager::OpenHistoryDb(const std::string& db_path) {
   MovePlantedLinksAside(db_path);
   // History is private: the file (and the journal files SQLite creates with
   // the same mode) is the user's alone. Never through a link: its target
@@ -399,8 +507,9 @@ bool PennyloomStorageManager::OpenHistoryDb(const std::string& db_path) {
           nullptr) != SQLITE_OK) {
     LOG(ERROR) << "PENNYLOOM-STORAGE: Failed to open History.db: "
                << sqlite3_errmsg(history_db_);
+    const int error = history_db_ ? sqlite3_errcode(history_db_) : SQLITE_ERROR;
     CloseHistoryDb();
-    return false;
+    return error == SQLITE_OK ? SQLITE_ERROR : error;
   }
   sqlite3_busy_timeout(history_db_, kBusyTimeoutMs);
   Execute(history_db_, "PRAGMA journal_mode=WAL;");
@@ -412,10 +521,17 @@ bool PennyloomStorageManager::OpenHistoryDb(const std::string& db_path) {
   // as before, and with them everything written so far.
   const int synchronous = SynchronousLevel(history_db_);
   Execute(history_db_, "PRAGMA synchronous=NORMAL;");
-  const bool ready = InitializeHistoryDb();
+  int result = SQLITE_OK;
+  if (!InitializeHistoryDb()) {
+    // The failed step's result; a failure always has one.
+    result = sqlite3_errcode(history_db_);
+    result = result == SQLITE_OK ? SQLITE_ERROR : result;
+  } else {
+    result = CheckSchemaFits(history_db_);
+  }
   Execute(history_db_,
           "PRAGMA synchronous=" + std::to_string(synchronous) + ";");
-  return ready;
+  return result;
 }
 
 // static
@@ -432,20 +548,35 @@ void PennyloomStorageManager::MovePlantedLinksAside(
     LOG(WARNING) << "PENNYLOOM-STORAGE: " << path << " is a symbolic link; "
                  << (aside.empty() ? "could not move it aside"
                                    : "moved it to " + aside);
+    if (*suffix == '\0') {
+      // History starts afresh in a file of its own: the user must know.
+      data_notices::ReportFileSetAside(HistoryWords(), "History.db", aside,
+                                       /*kept_readable_part=*/false);
+    }
   }
 }
 
 void PennyloomStorageManager::CloseHistoryDb() {
   if (history_db_) {
     // A last try for what waits: after this only the next open retries it.
-    write_queue_.RunQueued(history_db_);
+    if (schema_ready_ && !write_queue_.empty() &&
+        write_queue_.RunQueued(history_db_)) {
+      OnQueueEmptied();
+    }
     for (const auto& [sql, statement] : cached_statements_) {
       sqlite3_finalize(statement);
     }
     cached_statements_.clear();
-    sqlite3_close(history_db_);
+    // The last connection to close folds the log into the database and
+    // removes it.
+    if (sqlite3_close(history_db_) != SQLITE_OK) {
+      LOG(ERROR) << "PENNYLOOM-STORAGE: History.db could not be closed: "
+                 << sqlite3_errmsg(history_db_);
+      sqlite3_close_v2(history_db_);
+    }
     history_db_ = nullptr;
   }
+  schema_ready_ = false;
   search_indexes_.clear();
   short_text_indexes_.clear();
   visits_time_step_kept_ = false;
@@ -458,6 +589,187 @@ bool PennyloomStorageManager::EnsureProfileDirExists(const std::string& path) {
 void PennyloomStorageManager::Close() {
   CloseHistoryDb();
   profile_name_.clear();
+}
+
+void PennyloomStorageManager::CloseForQuit() {
+  if (history_db_ && !write_queue_.empty()) {
+    const auto deadline = std::chrono::steady_clock::now() + kQuitWait;
+    // A lock is waited for by the busy timeout; a full disk answers at once
+    // and gets a moment between tries.
+    while (!RunQueuedNow() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(kQuitRetryPause);
+    }
+  }
+  if (write_queue_.empty()) {
+    OnQueueEmptied();
+  } else {
+    LOG(WARNING) << "PENNYLOOM-STORAGE: " << write_queue_.size()
+                 << " writes still wait at quit; keeping them for the next "
+                    "start";
+    // Kept: the next start makes them, not a last try at closing.
+    if (SaveKeptWrites()) {
+      write_queue_.Clear();
+    }
+  }
+  Close();
+  // Nothing is made after quit: what waited is in the kept file, read again
+  // at the next start.
+  write_queue_.Clear();
+  kept_writes_read_from_.clear();
+  kept_newest_run_.clear();
+  kept_newest_number_ = 0;
+  queue_cleanup_due_ = false;
+}
+
+std::string PennyloomStorageManager::GetKeptWritesPath() const {
+  return db_path_.empty() ? std::string() : db_path_ + kKeptWritesSuffix;
+}
+
+std::string PennyloomStorageManager::GetRoomReservePath() const {
+  return db_path_.empty() ? std::string() : db_path_ + kRoomReserveSuffix;
+}
+
+bool PennyloomStorageManager::FinishSchema() {
+  if (schema_ready_) {
+    return true;
+  }
+  if (!history_db_) {
+    return false;
+  }
+  // Quietly, while there is still no room or the lock is still held.
+  if (IsWorthRetrying(ExecuteForResult(history_db_, kCreateVisits))) {
+    return false;
+  }
+  Execute(history_db_, "PRAGMA journal_mode=WAL;");
+  if (!InitializeHistoryDb() || CheckSchemaFits(history_db_) != SQLITE_OK) {
+    return false;
+  }
+  LOG(INFO) << "PENNYLOOM-STORAGE: History.db is set up";
+  schema_ready_ = true;
+  return true;
+}
+
+bool PennyloomStorageManager::RunQueuedNow() {
+  return FinishSchema() && write_queue_.RunQueued(history_db_);
+}
+
+void PennyloomStorageManager::OnWritesWaiting() {
+  queue_cleanup_due_ = true;
+  ScheduleWriteRetry();
+  ScheduleKeptWritesSave();
+}
+
+void PennyloomStorageManager::OnQueueEmptied() {
+  if (queue_cleanup_due_) {
+    // The kept file goes first: while it is there, the notes of what was
+    // made keep its writes from being made twice.
+    const std::string kept = GetKeptWritesPath();
+    if (!kept.empty() && unlink(kept.c_str()) != 0 && errno != ENOENT) {
+      LOG(ERROR) << "PENNYLOOM-STORAGE: Could not remove " << kept;
+      return;
+    }
+    kept_newest_run_.clear();
+    kept_newest_number_ = 0;
+    if (history_db_ && !HistoryWriteQueue::ForgetMadeWrites(history_db_)) {
+      return;
+    }
+    queue_cleanup_due_ = false;
+  }
+  EnsureRoomReserve();
+}
+
+void PennyloomStorageManager::LoadKeptWrites() {
+  const std::string path = GetKeptWritesPath();
+  if (path.empty() || path == kept_writes_read_from_) {
+    return;
+  }
+  kept_writes_read_from_ = path;
+  file_util::RemoveStaleTemporaryFiles(path);
+  std::string text;
+  std::vector<QueuedWrite> kept;
+  const file_util::ReadResult read =
+      file_util::ReadWholeFile(path, &text, kMaxKeptWritesBytes);
+  if (read == file_util::ReadResult::kMissing) {
+    return;
+  }
+  if (read != file_util::ReadResult::kOk ||
+      !kept_writes_file::Parse(text, &kept)) {
+    damaged_file::SetAside(path, KeptWritesWords(),
+                           /*kept_readable_part=*/false);
+    return;
+  }
+  LOG(INFO) << "PENNYLOOM-STORAGE: " << kept.size()
+            << " writes kept at the last quit are made now";
+  queue_cleanup_due_ = true;
+  if (!kept.empty()) {
+    kept_newest_run_ = kept.back().run;
+    kept_newest_number_ = kept.back().number;
+  }
+  write_queue_.PutKeptFirst(std::move(kept));
+}
+
+bool PennyloomStorageManager::SaveKeptWrites() {
+  const std::string path = GetKeptWritesPath();
+  if (write_queue_.empty() || path.empty()) {
+    return !path.empty();
+  }
+  const QueuedWrite& newest = write_queue_.pending().back();
+  if (newest.run == kept_newest_run_ && newest.number == kept_newest_number_) {
+    return true;  // The file holds every waiting write already.
+  }
+  const std::string text = kept_writes_file::Format(write_queue_.pending());
+  bool saved = file_util::WriteFileAtomically(path, text);
+  if (!saved && unlink(GetRoomReservePath().c_str()) == 0) {
+    LOG(WARNING) << "PENNYLOOM-STORAGE: Using the reserved room to keep the "
+                    "waiting writes";
+    saved = file_util::WriteFileAtomically(path, text);
+  }
+  if (!saved) {
+    LOG(ERROR) << "PENNYLOOM-STORAGE: " << write_queue_.size()
+               << " waiting writes could not be kept on disk";
+    data_notices::ReportWaitingWritesNotKept();
+    return false;
+  }
+  kept_newest_run_ = newest.run;
+  kept_newest_number_ = newest.number;
+  return true;
+}
+
+void PennyloomStorageManager::ScheduleKeptWritesSave() {
+  if (kept_writes_save_scheduled_) {
+    return;
+  }
+  kept_writes_save_scheduled_ = CefPostDelayedTask(
+      TID_UI,
+      base::BindOnce(&PennyloomStorageManager::SaveKeptWritesLater,
+                     base::Unretained(this)),
+      kKeptWritesSaveDelayMs);
+}
+
+void PennyloomStorageManager::SaveKeptWritesLater() {
+  kept_writes_save_scheduled_ = false;
+  if (!write_queue_.empty()) {
+    SaveKeptWrites();
+  }
+}
+
+void PennyloomStorageManager::EnsureRoomReserve() {
+  const std::string path = GetRoomReservePath();
+  struct stat info;
+  if (path.empty() || lstat(path.c_str(), &info) == 0) {
+    return;
+  }
+  const int fd = open(
+      path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    return;
+  }
+  const bool made = posix_fallocate(fd, 0, kRoomReserveBytes) == 0;
+  close(fd);
+  if (!made) {
+    // No room for it now: it is made again when the queue next empties.
+    unlink(path.c_str());
+  }
 }
 
 bool PennyloomStorageManager::Execute(sqlite3* db, const std::string& sql) {
@@ -555,19 +867,11 @@ bool PennyloomStorageManager::ClearVisits() {
     return false;
   }
   if (!HasSearchIndex("visits")) {
-    return Write(
-        [](sqlite3* db) { return ExecuteForResult(db, kClearVisits); });
+    return Write(MakeStatementWrite(kClearVisits, {},
+                                    "PENNYLOOM-STORAGE: SQL error",
+                                    "PENNYLOOM-STORAGE: SQL error"));
   }
-  return Write([](sqlite3* db) {
-    const int result = ExecuteForResult(db, ClearVisitsAndIndexSql());
-    if (result == SQLITE_OK) {
-      ExecuteForResult(db, kResetVisitsTimeStep);
-      return result;
-    }
-    // Leave the visits, the index and its triggers as they were.
-    ExecuteForResult(db, kUndoClearVisits);
-    return result;
-  });
+  return Write(ClearVisitsAndIndexWrite(visits_time_step_kept_));
 }
 
 int64_t PennyloomStorageManager::GetVisitsTimeBackstep() const {
@@ -584,11 +888,16 @@ bool PennyloomStorageManager::Write(HistoryWrite write) {
   if (!history_db_) {
     return false;
   }
+  if (!schema_ready_) {
+    write_queue_.Queue(std::move(write));
+    OnWritesWaiting();
+    return true;
+  }
   switch (write_queue_.RunOrQueue(history_db_, std::move(write))) {
     case HistoryWriteQueue::Outcome::kDone:
       return true;
     case HistoryWriteQueue::Outcome::kQueued:
-      ScheduleWriteRetry();
+      OnWritesWaiting();
       return true;
     case HistoryWriteQueue::Outcome::kFailed:
       return false;
@@ -597,7 +906,11 @@ bool PennyloomStorageManager::Write(HistoryWrite write) {
 }
 
 bool PennyloomStorageManager::RetryQueuedWrites() {
-  return history_db_ && write_queue_.RunQueued(history_db_);
+  if (!history_db_ || !RunQueuedNow()) {
+    return false;
+  }
+  OnQueueEmptied();
+  return true;
 }
 
 void PennyloomStorageManager::ScheduleWriteRetry() {
@@ -620,9 +933,11 @@ void PennyloomStorageManager::RetryQueuedWritesLater() {
   }
   // The lock may still be held: find out at once instead of waiting.
   sqlite3_busy_timeout(history_db_, 0);
-  const bool done = write_queue_.RunQueued(history_db_);
+  const bool done = RunQueuedNow();
   sqlite3_busy_timeout(history_db_, kBusyTimeoutMs);
-  if (!done) {
+  if (done) {
+    OnQueueEmptied();
+  } else {
     ScheduleWriteRetry();
   }
 }

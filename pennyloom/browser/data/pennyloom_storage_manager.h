@@ -43,6 +43,13 @@ class PennyloomStorageManager {
   // Closes the connection, if any, and forgets the profile name.
   void Close();
 
+  // At quit (Ctrl+Q, the last window closed, a logout's SIGTERM): waits a
+  // short, bounded time for the writes still waiting, keeps the rest beside
+  // History.db for the next start to make, and closes the database, which
+  // then leaves no log file behind. The next InitializeForProfile is a new
+  // start: it reads the kept writes again.
+  void CloseForQuit();
+
   // Runs |sql| without a row callback; logs and returns false on an error.
   bool Execute(sqlite3* db, const std::string& sql);
 
@@ -80,6 +87,11 @@ class PennyloomStorageManager {
   bool RetryQueuedWrites();
   size_t QueuedWriteCount() const { return write_queue_.size(); }
 
+  // Where the writes still waiting are kept for the next start, and the room
+  // kept free for that file on a full disk: beside the open History.db.
+  std::string GetKeptWritesPath() const;
+  std::string GetRoomReservePath() const;
+
   // A statement for |sql| prepared once for the open connection and kept
   // until it closes, reset and without bindings; null without a database,
   // when SQLite refuses |sql| or while the kept one is being stepped.
@@ -95,17 +107,44 @@ class PennyloomStorageManager {
  private:
   PennyloomStorageManager() = default;
 
-  // Opens |db_path| (0600) and prepares its schema. False on any failure;
-  // the connection stays open, with its error code, when only the schema
-  // failed.
-  bool OpenHistoryDb(const std::string& db_path);
-  // Opens |db_path|; a damaged database is set aside (and the user told) and
-  // a new one started. False when none could be opened and set up.
+  // Opens |db_path| (0600) and prepares its schema. SQLITE_OK, or the
+  // result of the step that failed; the connection stays open when only the
+  // schema failed.
+  int OpenHistoryDb(const std::string& db_path);
+  // Opens |db_path|; a damaged database, or one whose tables are not
+  // History.db's, is set aside (and the user told) and a new one started.
+  // One that finds the disk full or the database locked stays open, its
+  // tables made later. False when none could be opened and set up.
   bool OpenOrReplaceHistoryDb(const std::string& db_path);
+  // Takes the result of OpenHistoryDb: true when the database is ready, or
+  // open and waiting for room or a lock to make its tables.
+  bool AcceptOpened(int error);
   // Renames symbolic links planted where the database or its journals go,
   // so that SQLite makes files of its own there.
   static void MovePlantedLinksAside(const std::string& db_path);
   void CloseHistoryDb();
+
+  // Makes the tables an open left undone for want of room or for a lock;
+  // true once they are there.
+  bool FinishSchema();
+  // Runs the waiting writes, once the tables are there; true when none is
+  // left.
+  bool RunQueuedNow();
+  // A write was queued: retry later, and keep the queue on disk.
+  void OnWritesWaiting();
+  // No write waits: the kept file and the notes of what was made go.
+  void OnQueueEmptied();
+
+  // Puts the writes an earlier run kept at quit ahead of the queue; a
+  // damaged file is set aside, and the user told.
+  void LoadKeptWrites();
+  // Writes the waiting writes to the kept file (with the reserved room when
+  // the disk is full); false, and the user told, when they can't be kept.
+  bool SaveKeptWrites();
+  void ScheduleKeptWritesSave();
+  void SaveKeptWritesLater();
+  // Makes the reserved room when it is missing and there is room for it.
+  void EnsureRoomReserve();
   ~PennyloomStorageManager() = default;
 
   // Creates a search index and its triggers, indexing existing rows the
@@ -124,6 +163,10 @@ class PennyloomStorageManager {
 
   std::string profile_name_;
   sqlite3* history_db_ = nullptr;
+  // The open database's path, kept when it is closed for a reopen.
+  std::string db_path_;
+  // Whether the open database has its tables (see FinishSchema).
+  bool schema_ready_ = false;
   std::set<std::string> search_indexes_;
   std::set<std::string> short_text_indexes_;
   // Whether the visits' time step is kept by its trigger (see
@@ -131,6 +174,17 @@ class PennyloomStorageManager {
   bool visits_time_step_kept_ = false;
   HistoryWriteQueue write_queue_;
   bool write_retry_scheduled_ = false;
+  // The kept file read in this run: read once, however often the database
+  // is opened again.
+  std::string kept_writes_read_from_;
+  // The newest write the kept file holds, so that an unchanged queue is not
+  // written again.
+  std::string kept_newest_run_;
+  int64_t kept_newest_number_ = 0;
+  bool kept_writes_save_scheduled_ = false;
+  // Whether the queue was used since it was last found empty: its files and
+  // notes are then cleared.
+  bool queue_cleanup_due_ = false;
   // Kept statements by their SQL text; finalised before the connection
   // closes.
   std::map<std::string, sqlite3_stmt*> cached_statements_;

@@ -3,7 +3,12 @@
 #include "include/base/cef_logging.h"
 #include "include/cef_parser.h"
 #include "include/cef_values.h"
+#include "pennyloom/browser/data/app_paths.h"
+#include "pennyloom/browser/data/damaged_file.h"
+#include "pennyloom/browser/data/data_notices.h"
+#include "pennyloom/browser/data/pennyloom_profile_manager.h"
 #include "pennyloom/browser/data/pennyloom_storage_manager.h"
+#include "shared/browser/file_util.h"
 
 namespace client {
 
@@ -12,6 +17,20 @@ namespace {
 PennyloomWatchingCache* g_watching_cache = nullptr;
 
 constexpr char kDefaultCurrency[] = "USD";
+constexpr char kStorageFileName[] = "watching.json";
+// A copy of lists the web application keeps in its own settings, which are
+// at most 2 MiB; a larger file is not this one's.
+constexpr size_t kMaxStorageFileBytes = 2 * 1024 * 1024;
+
+const data_notices::DataFileWords& StoredWords() {
+  static const data_notices::DataFileWords* words =
+      new data_notices::DataFileWords{
+          "The browser's copy of your watched items and sign-in",
+          "the Watching menu's list until the web application reports it "
+          "again",
+          "Nothing to do: the web application keeps the items themselves."};
+  return *words;
+}
 
 // Members of another JSON type than expected read as empty, false or 0.
 std::string ReadString(const CefRefPtr<CefDictionaryValue>& dict,
@@ -93,7 +112,67 @@ std::vector<WatchedSearchItem> ReadSearches(
   return searches;
 }
 
+CefRefPtr<CefDictionaryValue> ParseObject(const std::string& json) {
+  CefRefPtr<CefValue> value =
+      CefParseJSON(json, JSON_PARSER_ALLOW_TRAILING_COMMAS);
+  return value && value->GetType() == VTYPE_DICTIONARY ? value->GetDictionary()
+                                                       : nullptr;
+}
+
+CefRefPtr<CefListValue> ProductsToList(
+    const std::vector<WatchedProductItem>& products) {
+  CefRefPtr<CefListValue> list = CefListValue::Create();
+  for (const WatchedProductItem& product : products) {
+    CefRefPtr<CefDictionaryValue> item = CefDictionaryValue::Create();
+    item->SetString("path", product.path);
+    item->SetString("title", product.title);
+    item->SetString("image", product.image);
+    item->SetDouble("price", product.price);
+    item->SetString("currency", product.currency);
+    item->SetDouble("time_updated", static_cast<double>(product.time_updated));
+    list->SetDictionary(list->GetSize(), item);
+  }
+  return list;
+}
+
+CefRefPtr<CefListValue> SearchesToList(
+    const std::vector<WatchedSearchItem>& searches) {
+  CefRefPtr<CefListValue> list = CefListValue::Create();
+  for (const WatchedSearchItem& search : searches) {
+    CefRefPtr<CefDictionaryValue> item = CefDictionaryValue::Create();
+    item->SetString("path", search.path);
+    item->SetString("name", search.name);
+    item->SetString("include", search.include);
+    item->SetDouble("time_updated", static_cast<double>(search.time_updated));
+    list->SetDictionary(list->GetSize(), item);
+  }
+  return list;
+}
+
+// The stored file's text; empty when there is none or it was set aside.
+std::string ReadStoredText(const std::string& path) {
+  std::string text;
+  const file_util::ReadResult read =
+      file_util::ReadWholeFile(path, &text, kMaxStorageFileBytes);
+  if (read == file_util::ReadResult::kMissing) {
+    return std::string();
+  }
+  if (read != file_util::ReadResult::kOk || !ParseObject(text)) {
+    // Only a copy: the web application reports the lists again.
+    damaged_file::SetAside(path, StoredWords(), false);
+    return std::string();
+  }
+  return text;
+}
+
 }  // namespace
+
+// static
+std::string PennyloomWatchingCache::DefaultStoragePath() {
+  const std::string folder = app_paths::GetProfileDir(
+      PennyloomProfileManager::GetDefaultProfileName());
+  return folder.empty() ? std::string() : folder + "/" + kStorageFileName;
+}
 
 // static
 PennyloomWatchingCache* PennyloomWatchingCache::GetInstance() {
@@ -143,6 +222,74 @@ void PennyloomWatchingCache::SetSignedIn(bool signed_in) {
   }
   LOG(INFO) << "PENNYLOOM-WATCHING: Auth state changed - signed_in="
             << (signed_in ? "true" : "false");
+}
+
+void PennyloomWatchingCache::RestoreFrom(const std::string& path) {
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    restored_ = true;
+    path_ = path;
+    stored_text_.clear();
+  }
+  if (path.empty()) {
+    return;
+  }
+  file_util::RemoveStaleTemporaryFiles(path);
+  const std::string text = ReadStoredText(path);
+  CefRefPtr<CefDictionaryValue> stored = ParseObject(text);
+  if (!stored) {
+    return;
+  }
+  std::lock_guard<std::mutex> guard(lock_);
+  data_.signed_in = ReadBool(stored, "isSignedIn");
+  data_.products = ReadProducts(stored);
+  data_.searches = ReadSearches(stored);
+  stored_text_ = text;
+  LOG(INFO) << "PENNYLOOM-WATCHING: Restored " << data_.products.size()
+            << " products, " << data_.searches.size()
+            << " searches, signed_in=" << (data_.signed_in ? "true" : "false");
+}
+
+bool PennyloomWatchingCache::IsRestored() {
+  std::lock_guard<std::mutex> guard(lock_);
+  return restored_;
+}
+
+void PennyloomWatchingCache::Save() {
+  std::string path;
+  std::string text;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (path_.empty()) {
+      return;
+    }
+    text = ToJSONLocked();
+    if (text == stored_text_) {
+      return;
+    }
+    path = path_;
+  }
+  const std::string folder = path.substr(0, path.rfind('/'));
+  if (!file_util::CreatePrivateDirectory(folder) ||
+      !file_util::WriteFileAtomically(path, text)) {
+    LOG(ERROR) << "PENNYLOOM-WATCHING: Failed to save " << path;
+    data_notices::ReportSavesFailing();
+    return;
+  }
+  std::lock_guard<std::mutex> guard(lock_);
+  stored_text_ = text;
+}
+
+// Without the update's time, so that a report that changes nothing writes
+// nothing.
+std::string PennyloomWatchingCache::ToJSONLocked() const {
+  CefRefPtr<CefDictionaryValue> stored = CefDictionaryValue::Create();
+  stored->SetBool("isSignedIn", data_.signed_in);
+  stored->SetList("products", ProductsToList(data_.products));
+  stored->SetList("searches", SearchesToList(data_.searches));
+  CefRefPtr<CefValue> value = CefValue::Create();
+  value->SetDictionary(stored);
+  return CefWriteJSON(value, JSON_WRITER_DEFAULT).ToString();
 }
 
 }  // namespace client

@@ -180,17 +180,19 @@ void ClientAppMenuDelegate::MenuFileSignOut(platform::MenuItem* sender) {
     LOG(WARNING) << "No active window for sign-out";
     return;
   }
+  // The web application forgets the account; its sidebar's page is made
+  // for it when none exists yet (the menu offers Sign Out from the start).
   CefRefPtr<PennyloomSidebar> sidebar = GetActiveSidebar();
   if (sidebar && sidebar->IsValid()) {
-    if (CefRefPtr<CefBrowser> browser = sidebar->GetBrowser()) {
-      browser->GetMainFrame()->ExecuteJavaScript(
-          "window.postMessage({ id: 'sign-out' }, '*');", "pennyloom://app/",
-          0);
-      LOG(INFO) << "Sent sign-out message to sidebar";
-    }
+    sidebar->DeliverToPage("window.postMessage({ id: 'sign-out' }, '*');");
+    LOG(INFO) << "Sent sign-out message to sidebar";
   }
   window->SetAuthState(false);
-  PennyloomWatchingCache::GetInstance()->SetSignedIn(false);
+  PennyloomWatchingCache* watching = PennyloomWatchingCache::GetInstance();
+  watching->SetSignedIn(false);
+  if (!window->IsPrivate()) {
+    watching->Save();
+  }
 }
 
 // Application and View menus.

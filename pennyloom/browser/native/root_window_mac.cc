@@ -14,6 +14,7 @@
 #include "pennyloom/browser/osr/browser_window_osr_mac.h"
 #include "pennyloom/browser/window/client_prefs.h"
 #include "pennyloom/browser/window/root_window_manager.h"
+#include "pennyloom/common/url_display.h"
 #include "platform/native_window.h"
 #include "shared/browser/main_message_loop.h"
 
@@ -739,7 +740,7 @@ void RootWindowMac::OnBrowserWindowDestroyed() {
 void RootWindowMac::OnSetAddress(const std::string& url) {
   REQUIRE_MAIN_THREAD();
   if (impl_->window_) {
-    impl_->window_->SetAddressText(url);
+    impl_->window_->SetAddressText(UrlForDisplay(url));
   }
 }
 

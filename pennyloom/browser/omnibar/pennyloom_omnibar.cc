@@ -10,6 +10,7 @@
 #include "include/wrapper/cef_helpers.h"
 #include "pennyloom/browser/commands/key_codes.h"
 #include "pennyloom/browser/window/views_style.h"
+#include "pennyloom/common/url_display.h"
 
 namespace client {
 
@@ -193,7 +194,7 @@ void PennyloomOmnibar::SetParentWindow(CefRefPtr<CefWindow> parent_window) {
 void PennyloomOmnibar::SetAddress(const std::string& url) {
   current_url_ = url;
   if (state_ == kIdle && text_field_) {
-    SetFieldText(url);
+    SetFieldText(UrlForDisplay(url));
   }
 }
 

@@ -3,6 +3,7 @@
 #include "include/base/cef_logging.h"
 #include "include/cef_parser.h"
 #include "include/wrapper/cef_helpers.h"
+#include "pennyloom/common/url_display.h"
 #include "shared/common/string_util.h"
 
 namespace client {
@@ -93,7 +94,7 @@ std::string PennyloomOmnibarHtml::DisplayTextForAddress(
   if (StartsWith(url, kProductScheme)) {
     return PageName(url);
   }
-  return url;
+  return UrlForDisplay(url);
 }
 
 void PennyloomOmnibarHtml::SetAddress(const std::string& url) {

@@ -77,8 +77,11 @@ bool PennyloomModalDialog::RunInSidebar(const std::string& script,
   }
   CefRefPtr<CefBrowser> browser = sidebar_->GetBrowser();
   CefRefPtr<CefFrame> frame = browser ? browser->GetMainFrame() : nullptr;
-  if (!frame) {
-    return false;
+  if (!frame || browser->IsLoading()) {
+    // The sidebar's page is not there yet (none is made before a web page
+    // loads) or still loading: the message waits for the web application.
+    sidebar_->DeliverToPage(script);
+    return true;
   }
   if (only_on_web_app && !frame->GetURL().ToString().starts_with(kWebAppURL)) {
     LOG(WARNING) << log_prefix_
@@ -124,6 +127,9 @@ void PennyloomModalDialog::OnWindowCreated(CefRefPtr<CefWindow> window) {
                          /*alt_pressed=*/false, /*high_priority=*/true);
   window->Show();
   window->CenterWindow(size_);
+  // The dialog's page takes the keys typed from now on, also those typed
+  // before the desktop has brought the dialog to the front.
+  browser_view_->RequestFocus();
   LOG(INFO) << log_prefix_ << "Window created and shown";
 }
 

@@ -77,8 +77,9 @@ class PennyloomModalDialog : public CefWindowDelegate,
   }
 
   // Runs |script| in the main frame of the sidebar the dialog was opened
-  // for. False when that sidebar, its browser or its frame is gone, or, with
-  // |only_on_web_app|, when the frame no longer shows the web application.
+  // for, once its page is there (made now when it has none). False when
+  // that sidebar is gone, or, with |only_on_web_app|, when its loaded frame
+  // no longer shows the web application.
   bool RunInSidebar(const std::string& script, bool only_on_web_app);
 
   // The watched-item dialogs' completion: on success the sidebar reloads

@@ -66,6 +66,15 @@ void PennyloomSidebar::PostToPage(const std::string& script) {
   waiting_scripts_.push_back(script);
 }
 
+void PennyloomSidebar::DeliverToPage(const std::string& script) {
+  CEF_REQUIRE_UI_THREAD();
+  PostToPage(script);
+  if (!GetBrowser() && owner_window_ &&
+      owner_window_->GetActiveSidebar().get() == this) {
+    owner_window_->MakeActiveSidebarPage();
+  }
+}
+
 void PennyloomSidebar::OnPageReady() {
   CEF_REQUIRE_UI_THREAD();
   while (!waiting_scripts_.empty()) {

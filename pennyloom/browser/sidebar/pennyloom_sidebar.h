@@ -48,6 +48,10 @@ class PennyloomSidebar : public ChromePageView {
   // else once it reports ready (OnPageReady): the page of a sidebar is made
   // when the sidebar is first shown, and what was meant for it waits.
   void PostToPage(const std::string& script);
+  // PostToPage, and for the active tab's sidebar, whose page may not exist
+  // yet, the page is made now: what only the web application can carry out
+  // must not wait for a web page to load.
+  void DeliverToPage(const std::string& script);
   // The web application is ready for messages: runs what waited, in order.
   void OnPageReady();
 

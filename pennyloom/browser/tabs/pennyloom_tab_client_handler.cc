@@ -141,6 +141,14 @@ void PennyloomTabClientHandler::OnLoadingStateChange(
   }
 }
 
+void PennyloomTabClientHandler::OnLoadStart(CefRefPtr<CefBrowser> browser,
+                                            CefRefPtr<CefFrame> frame,
+                                            TransitionType transition_type) {
+  CEF_REQUIRE_UI_THREAD();
+  BaseClientHandler::OnLoadStart(browser, frame, transition_type);
+  tab_manager_->OnLoadStart(browser, frame, transition_type);
+}
+
 void PennyloomTabClientHandler::InjectCosmeticScript(
     CefRefPtr<CefBrowser> browser) {
   CefRefPtr<CefFrame> frame = browser->GetMainFrame();

@@ -63,6 +63,9 @@ class PennyloomTabClientHandler : public DefaultClientHandler,
                             bool isLoading,
                             bool canGoBack,
                             bool canGoForward) override;
+  void OnLoadStart(CefRefPtr<CefBrowser> browser,
+                   CefRefPtr<CefFrame> frame,
+                   TransitionType transition_type) override;
 
   // CefResourceRequestHandler:
   cef_return_value_t OnBeforeResourceLoad(

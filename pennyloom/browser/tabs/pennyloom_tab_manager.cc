@@ -27,15 +27,6 @@ constexpr size_t kTruncatedTitleBytes = 97;
 constexpr double kTitleThrottleSeconds = 0.1;
 constexpr int kFaviconSize = 16;
 
-// "scheme://host:port" of |url|, or the whole URL when it has no authority.
-std::string OriginOf(const std::string& url) {
-  const size_t authority = url.find("://");
-  if (authority == std::string::npos) {
-    return url;
-  }
-  return url.substr(0, url.find_first_of("/?#", authority + 3));
-}
-
 double MonotonicSeconds() {
   const auto since_epoch = std::chrono::steady_clock::now().time_since_epoch();
   return std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch)
@@ -534,6 +525,35 @@ bool PennyloomTabManager::OnPopupBrowserViewCreated(
   return true;
 }
 
+void PennyloomTabManager::OnBrowserDestroyed(
+    CefRefPtr<CefBrowserView> browser_view,
+    CefRefPtr<CefBrowser> browser) {
+  CEF_REQUIRE_UI_THREAD();
+  // A tab the user closed has left the list before its browser ends; one
+  // still listed closed itself (its page's window.close(), or its opener's).
+  const int browser_id = browser->GetIdentifier();
+  if (FindTabIndexByBrowserId(browser_id) < 0) {
+    return;
+  }
+  // Not while the engine is still reporting the close.
+  CefPostTask(TID_UI, base::BindOnce(&PennyloomTabManager::CloseTabOfClosedPage,
+                                     this, browser_id));
+}
+
+void PennyloomTabManager::CloseTabOfClosedPage(int browser_id) {
+  CEF_REQUIRE_UI_THREAD();
+  const int index = FindTabIndexByBrowserId(browser_id);
+  if (index < 0) {
+    return;
+  }
+  if (tabs_.size() == 1) {
+    // Closing the last tab shows the start page; this tab's page is gone,
+    // so a new tab shows it.
+    CreateTab(kStartPageUrl, -1);
+  }
+  CloseTab(index);
+}
+
 // ---- Tab browser events ----
 
 cef_runtime_style_t PennyloomTabManager::GetBrowserRuntimeStyle() {
@@ -578,8 +598,7 @@ void PennyloomTabManager::OnBeforeClose(CefRefPtr<CefBrowser> browser) {
   browser_views_.erase(browser->GetIdentifier());
   title_update_times_.erase(browser->GetIdentifier());
   pending_titles_.erase(browser->GetIdentifier());
-  untitled_visits_.erase(browser->GetIdentifier());
-  document_visits_.erase(browser->GetIdentifier());
+  visits_->Forget(browser->GetIdentifier());
 }
 
 void PennyloomTabManager::OnAddressChange(CefRefPtr<CefBrowser> browser,
@@ -598,7 +617,7 @@ void PennyloomTabManager::OnAddressChange(CefRefPtr<CefBrowser> browser,
   const std::string title = tabs_[index].title;
   NotifyTabUpdated(index);
   if (!IsOffTheRecord()) {
-    RecordVisit(browser->GetIdentifier(), address, title);
+    visits_->SetAddress(browser->GetIdentifier(), address, title);
   }
   if (index == active_tab_index_) {
     views_window_->SetAddress(address);
@@ -613,7 +632,9 @@ void PennyloomTabManager::OnTitleChange(CefRefPtr<CefBrowser> browser,
   if (index < 0) {
     return;
   }
-  TitleUntitledVisit(id, tabs_[index].url, title);
+  if (!IsOffTheRecord()) {
+    visits_->SetTitle(id, tabs_[index].url, title);
+  }
   const double now = MonotonicSeconds();
   auto last = title_update_times_.find(id);
   if (last != title_update_times_.end() &&
@@ -638,38 +659,6 @@ void PennyloomTabManager::OnTitleChange(CefRefPtr<CefBrowser> browser,
   pending_titles_.erase(id);
   title_update_times_[id] = now;
   ApplyTitle(index, title.ToString());
-}
-
-void PennyloomTabManager::RecordVisit(int browser_id,
-                                      const std::string& address,
-                                      const std::string& title) {
-  PennyloomHistoryManager* history = PennyloomHistoryManager::GetInstance();
-  auto document = document_visits_.find(browser_id);
-  // A document can change its address only within its origin.
-  if (document != document_visits_.end() &&
-      OriginOf(document->second) == OriginOf(address)) {
-    if (document->second != address &&
-        history->MoveNewestVisit(document->second, address, title)) {
-      document->second = address;
-      untitled_visits_[browser_id] = address;
-    }
-    return;
-  }
-  untitled_visits_.erase(browser_id);
-  document_visits_.erase(browser_id);
-  if (history->AddVisit(address, title)) {
-    untitled_visits_[browser_id] = address;
-    document_visits_[browser_id] = address;
-  }
-}
-
-void PennyloomTabManager::TitleUntitledVisit(int browser_id,
-                                             const std::string& url,
-                                             const std::string& title) {
-  auto visit = untitled_visits_.find(browser_id);
-  if (visit != untitled_visits_.end() && visit->second == url) {
-    PennyloomHistoryManager::GetInstance()->UpdateVisitTitle(url, title);
-  }
 }
 
 void PennyloomTabManager::FlushPendingTitle(int browser_id) {
@@ -753,9 +742,7 @@ void PennyloomTabManager::OnLoadingStateChange(CefRefPtr<CefBrowser> browser,
     return;
   }
   if (!is_loading) {
-    untitled_visits_.erase(browser->GetIdentifier());
-  } else {
-    document_visits_.erase(browser->GetIdentifier());
+    visits_->FinishLoading(browser->GetIdentifier());
   }
   TabState& state = tabs_[index];
   state.is_loading = is_loading;
@@ -764,6 +751,20 @@ void PennyloomTabManager::OnLoadingStateChange(CefRefPtr<CefBrowser> browser,
   NotifyTabUpdated(index);
   if (index == active_tab_index_) {
     views_window_->SetLoadingState(is_loading, can_go_back, can_go_forward);
+  }
+  if (!is_loading) {
+    NotifyTabPageLoaded(FindTabIndexByBrowserId(browser->GetIdentifier()));
+  }
+}
+
+void PennyloomTabManager::OnLoadStart(CefRefPtr<CefBrowser> browser,
+                                      CefRefPtr<CefFrame> frame,
+                                      TransitionType transition_type) {
+  CEF_REQUIRE_UI_THREAD();
+  // Only a new document the engine reports begins a new visit; every other
+  // address change is the document's own and moves its visit.
+  if (frame && frame->IsMain()) {
+    visits_->StartDocument(browser->GetIdentifier());
   }
 }
 
@@ -820,6 +821,14 @@ void PennyloomTabManager::NotifyTabUpdated(int index) {
 void PennyloomTabManager::NotifyTabMoved(int from_index, int to_index) {
   for (Observer* observer : std::vector<Observer*>(observers_)) {
     observer->OnTabMoved(from_index, to_index);
+  }
+}
+
+void PennyloomTabManager::NotifyTabPageLoaded(int index) {
+  for (Observer* observer : std::vector<Observer*>(observers_)) {
+    if (IsValidIndex(index)) {
+      observer->OnTabPageLoaded(index);
+    }
   }
 }
 

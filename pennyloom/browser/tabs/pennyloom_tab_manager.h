@@ -14,6 +14,7 @@
 #include "include/views/cef_browser_view.h"
 #include "include/views/cef_browser_view_delegate.h"
 #include "include/views/cef_panel.h"
+#include "pennyloom/browser/tabs/tab_visits.h"
 
 namespace client {
 
@@ -57,6 +58,9 @@ class PennyloomTabManager : public CefBrowserViewDelegate,
     virtual void OnTabActivated(int index) = 0;
     virtual void OnTabUpdated(int index, const TabState& state) = 0;
     virtual void OnTabMoved(int from_index, int to_index) = 0;
+    // The tab's page finished loading, failed or stopped: what a script put
+    // into the page before may be gone with its former document.
+    virtual void OnTabPageLoaded(int index) {}
     virtual ~Observer() = default;
   };
 
@@ -114,6 +118,10 @@ class PennyloomTabManager : public CefBrowserViewDelegate,
   // unless |background|.
   void ExpectPopupTab(const std::string& url, bool background);
 
+  // Closes the tab of |browser_id| whose page closed itself, as the user's
+  // close of it does; a last tab leaves the start page in its place.
+  void CloseTabOfClosedPage(int browser_id);
+
   // Whether the tabs' browsers belong to a private (in-memory) context, whose
   // browsing is not recorded.
   bool IsOffTheRecord() const;
@@ -128,6 +136,8 @@ class PennyloomTabManager : public CefBrowserViewDelegate,
   bool OnPopupBrowserViewCreated(CefRefPtr<CefBrowserView> browser_view,
                                  CefRefPtr<CefBrowserView> popup_browser_view,
                                  bool is_devtools) override;
+  void OnBrowserDestroyed(CefRefPtr<CefBrowserView> browser_view,
+                          CefRefPtr<CefBrowser> browser) override;
 
   // CefDisplayHandler:
   void OnTitleChange(CefRefPtr<CefBrowser> browser,
@@ -150,6 +160,9 @@ class PennyloomTabManager : public CefBrowserViewDelegate,
                             bool is_loading,
                             bool can_go_back,
                             bool can_go_forward) override;
+  void OnLoadStart(CefRefPtr<CefBrowser> browser,
+                   CefRefPtr<CefFrame> frame,
+                   TransitionType transition_type) override;
 
   // CefLifeSpanHandler:
   void OnAfterCreated(CefRefPtr<CefBrowser> browser) override;
@@ -173,19 +186,13 @@ class PennyloomTabManager : public CefBrowserViewDelegate,
   void DownloadFavicon(int browser_id, const std::string& url);
   void ApplyTitle(int index, const std::string& title);
   void FlushPendingTitle(int browser_id);
-  // Records the visit of a main-frame address of |browser_id|'s tab.
-  void RecordVisit(int browser_id,
-                   const std::string& address,
-                   const std::string& title);
-  void TitleUntitledVisit(int browser_id,
-                          const std::string& url,
-                          const std::string& title);
 
   void NotifyTabCreated(int index);
   void NotifyTabClosed(int index);
   void NotifyTabActivated(int index);
   void NotifyTabUpdated(int index);
   void NotifyTabMoved(int from_index, int to_index);
+  void NotifyTabPageLoaded(int index);
 
   ViewsWindow* views_window_;
   CefRefPtr<CefPanel> browser_container_;
@@ -198,16 +205,8 @@ class PennyloomTabManager : public CefBrowserViewDelegate,
   std::map<int, double> title_update_times_;
   // Titles held back by the throttle, by browser id, until it lets them in.
   std::map<int, std::string> pending_titles_;
-  // The address of each tab's newest visit while its page still loads: the
-  // visit is written when the address changes, before the page has a title,
-  // and takes the titles the page reports until it has loaded.
-  std::map<int, std::string> untitled_visits_;
-  // The address of the visit of each tab's current document. The document's
-  // own address changes (history.pushState, fragments) move that visit
-  // instead of adding rows, so a page that rewrites its address thousands
-  // of times leaves one visit, at its latest address. A load start begins a
-  // new document.
-  std::map<int, std::string> document_visits_;
+  // The visits of the tabs' documents.
+  CefRefPtr<TabVisits> visits_ = new TabVisits();
 
   // The popup announced by ExpectPopupTab(), until its view arrives.
   bool popup_expected_ = false;

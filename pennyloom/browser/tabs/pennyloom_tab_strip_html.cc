@@ -7,6 +7,7 @@
 #include "pennyloom/browser/data/pennyloom_profile_manager.h"
 #include "pennyloom/browser/tabs/pennyloom_tab_manager.h"
 #include "pennyloom/browser/window/views_window.h"
+#include "pennyloom/common/url_display.h"
 #include "shared/common/string_util.h"
 
 namespace client {
@@ -76,7 +77,8 @@ std::string PennyloomTabStripHtml::BuildTabStateJSON() const {
       json += ",";
     }
     json += "{\"browserId\":" + std::to_string(tab->browser_id) +
-            ",\"url\":\"" + EscapeForJS(tab->url) + "\",\"title\":\"" +
+            ",\"url\":\"" + EscapeForJS(tab->url) + "\",\"displayUrl\":\"" +
+            EscapeForJS(UrlForDisplay(tab->url)) + "\",\"title\":\"" +
             EscapeForJS(tab->title) +
             "\",\"faviconUrl\":\"\",\"isPinned\":" + Bool(tab->is_pinned) +
             ",\"isMuted\":" + Bool(tab->is_muted) +

@@ -5,6 +5,13 @@
 // itself. Embedded in the browser at build time.
 (function (frameSource, injectionPoints) {
   var id = 'pennyloom-expedition-iframe';
+  // The page still holds this expedition's overlay (the browser shows it
+  // again after a load that left the document): it stays as it is, listener
+  // and all, and takes the state that follows.
+  var shown = document.getElementById(id);
+  if (shown && shown.getAttribute('src') === frameSource) {
+    return;
+  }
   var MAX_RETRIES = 15;
   var RETRY_INTERVAL_MS = 1000;
   var FALLBACK_SELECTORS = [
@@ -20,9 +27,8 @@
   // The state the browser posts while the overlay's page loads is lost to
   // that page; the latest is kept here and handed over once it has loaded.
   window.__pennyloomOverlayState = null;
-  var old = document.getElementById(id);
-  if (old) {
-    old.remove();
+  if (shown) {
+    shown.remove();
   }
   var iframe = document.createElement('iframe');
   iframe.id = id;

@@ -44,6 +44,10 @@ struct RootWindowConfig {
   // Windowless rendering.
   bool with_osr = false;
   bool initially_hidden = false;
+  // A window the user opened to work in (a window command, the menu, a
+  // profile): made at once, within the command, and its omnibar takes the
+  // keys, so that an address typed right after the command lands there.
+  bool opened_by_user = false;
 
   // Requested position and size in screen coordinates; empty for defaults.
   CefRect bounds;

@@ -33,6 +33,20 @@ void PostRequestContextCallback(
                   base::Passed(std::move(callback)), context));
 }
 
+// Whether the pop-up blocker spares the site of the start URL |url|: the
+// browser's own start page and its built-in test pages, whose tests open
+// windows without a click. A web site named on the command line keeps the
+// blocker, as any site the user opens does.
+bool StartUrlOpensWindowsFreely(const std::string& url) {
+  for (const char* own :
+       {"pennyloom:", "client://tests/", test_runner::kTestOrigin}) {
+    if (url.rfind(own, 0) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // Hands a new request context to a waiting callback once it is usable, and
 // lets the start page open windows without the pop-up blocker. The content
 // blocker judges the context's requests that no page made.
@@ -47,9 +61,11 @@ class ClientRequestContextHandler : public ContentBlockerContextHandler {
     CEF_REQUIRE_UI_THREAD();
 
     const std::string start_url = MainContext::Get()->GetMainURL(nullptr);
-    request_context->SetContentSetting(start_url, start_url,
-                                       CEF_CONTENT_SETTING_TYPE_POPUPS,
-                                       CEF_CONTENT_SETTING_VALUE_ALLOW);
+    if (StartUrlOpensWindowsFreely(start_url)) {
+      request_context->SetContentSetting(start_url, start_url,
+                                         CEF_CONTENT_SETTING_TYPE_POPUPS,
+                                         CEF_CONTENT_SETTING_VALUE_ALLOW);
+    }
 
     if (!callback_.is_null()) {
       PostRequestContextCallback(std::move(callback_), request_context);
@@ -94,9 +110,9 @@ scoped_refptr<RootWindow> RootWindowManager::CreateRootWindow(
   if (!root_window) {
     return nullptr;
   }
-  root_window->Init(this, std::move(config), settings);
-
+  // Known before Init(): a window the user opened is made within it.
   OnRootWindowCreated(root_window);
+  root_window->Init(this, std::move(config), settings);
   return root_window;
 }
 
@@ -482,6 +498,7 @@ void OpenWindowWithControls(CefRefPtr<CefRequestContext> request_context) {
   config->with_controls = true;
   config->with_osr = false;
   config->request_context = request_context;
+  config->opened_by_user = true;
   MainContext::Get()->GetRootWindowManager()->CreateRootWindow(
       std::move(config));
 }

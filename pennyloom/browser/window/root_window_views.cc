@@ -54,6 +54,15 @@ void RootWindowViews::Init(RootWindow::Delegate* delegate,
   CreateClientHandler(config_->url);
   initialized_ = true;
 
+  if (config_->opened_by_user && CefCurrentlyOn(TID_UI)) {
+    // Made now: a key typed after the command that opens the window can't
+    // reach another window before this one's omnibar asks for the keys.
+    CefRefPtr<CefRequestContext> request_context =
+        config_->request_context ? config_->request_context
+                                 : delegate_->GetRequestContext();
+    InitOnUIThread(settings, request_context);
+    return;
+  }
   if (CefRefPtr<CefRequestContext> request_context = config_->request_context) {
     CefPostTask(TID_UI, base::BindOnce(&RootWindowViews::InitOnUIThread, this,
                                        settings, request_context));
@@ -532,6 +541,10 @@ void RootWindowViews::CreateViewsWindow(
   // The window reports itself through OnViewsWindowCreated().
   ViewsWindow::Create(config_->window_type, this, client_handler_, config_->url,
                       settings, request_context, config_->command_line);
+  if (config_->opened_by_user && window_) {
+    // As after Ctrl+T: the window was opened to type an address into.
+    window_->FocusAddress(/*with_dropdown=*/false);
+  }
 }
 
 void RootWindowViews::MarkWindowCreated() {

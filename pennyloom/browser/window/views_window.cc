@@ -12,6 +12,7 @@
 #include "pennyloom/browser/client/default_client_handler.h"
 #include "pennyloom/browser/commands/key_codes.h"
 #include "pennyloom/browser/data/pennyloom_profile_manager.h"
+#include "pennyloom/browser/data/pennyloom_watching_cache.h"
 #include "pennyloom/browser/window/root_window_manager.h"
 #include "pennyloom/browser/window/views_style.h"
 #include "pennyloom/browser/window/views_window_util.h"
@@ -416,6 +417,15 @@ void ViewsWindow::OnWindowCreated(CefRefPtr<CefWindow> window) {
     content_blocker->Initialize(resource_dir);
   }
 
+  // The stored sign-in and watched items, taken once per process with the
+  // first window: the menus show them before the web application's page in
+  // a sidebar (made once a web page loads) reports.
+  PennyloomWatchingCache* watching = PennyloomWatchingCache::GetInstance();
+  if (!watching->IsRestored()) {
+    watching->RestoreFrom(PennyloomWatchingCache::DefaultStoragePath());
+  }
+  SetAuthState(watching->GetData().signed_in);
+
   if (with_sidebar_) {
     pennyloom_colossix::RegisterSchemeHandlerFactory(request_context_);
   }
@@ -432,13 +442,14 @@ void ViewsWindow::OnWindowCreated(CefRefPtr<CefWindow> window) {
   if (with_tabs_ && with_sidebar_ && with_controls_) {
     omnibar_html_ = new PennyloomOmnibarHtml(this);
     omnibar_client_ = new SidebarClientHandler();
-    // The window's keys act before the omnibar's page sees them: keys typed
-    // right after Ctrl+L or Ctrl+T then reach the page after what those do.
+    // The window's keys act before the omnibar's page sees them (Escape
+    // excepted): keys typed right after Ctrl+L or Ctrl+T then reach the page
+    // after what those do.
     omnibar_client_->set_on_pre_key([this](const CefKeyEvent& event) {
       if (IsPlainReturnDown(event)) {
         omnibar_handler_->OnReturnToPage();
       }
-      return keys_->RunWindowKeyBeforePage(event);
+      return keys_->RunWindowKeyBeforeOmnibar(event);
     });
     omnibar_html_->Initialize(omnibar_client_, CefBrowserSettings(),
                               request_context_);

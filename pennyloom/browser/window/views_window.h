@@ -422,6 +422,9 @@ class ViewsWindow : public CefBrowserViewDelegate,
   void OnTabMoved(int from_index, int to_index) override {
     tab_observer_->OnTabMoved(from_index, to_index);
   }
+  void OnTabPageLoaded(int index) override {
+    tab_observer_->OnTabPageLoaded(index);
+  }
 
   // The tab context menu of the tab strip page, at the screen point (x, y).
   void ShowTabContextMenu(int tab_index, int x, int y) {
@@ -435,6 +438,8 @@ class ViewsWindow : public CefBrowserViewDelegate,
   void LoadInActiveBrowser(const std::string& url);
   void ShowSidebarForWatching() { sidebars_->ShowForWatching(); }
   void OnSidebarReady(int tab_index) { sidebars_->OnSidebarReady(tab_index); }
+  // Makes the hidden page of the active tab's sidebar when it has none.
+  void MakeActiveSidebarPage() { sidebars_->MakePageOfActive(); }
   CefRefPtr<PennyloomSidebar> GetActiveSidebar() {
     return sidebars_->GetActive();
   }
@@ -483,6 +488,15 @@ class ViewsWindow : public CefBrowserViewDelegate,
   }
   void CacheIdentifierProduct(int tab_index, const std::string& identifier) {
     page_scripts_->CacheIdentifierProduct(tab_index, identifier);
+  }
+  // What the tab's expedition overlay shows, kept so that the overlay comes
+  // back with the tab and with a reloaded page.
+  void CacheExpeditionOverlay(int tab_index,
+                              const std::string& expedition_id,
+                              const std::string& expedition_json,
+                              const std::string& injection_points_json) {
+    page_scripts_->CacheExpeditionOverlay(
+        tab_index, expedition_id, expedition_json, injection_points_json);
   }
   std::string GetActiveTabIdentifierProduct() {
     return page_scripts_->GetActiveTabIdentifierProduct();

@@ -70,6 +70,19 @@ bool ViewsWindowKeys::RunWindowKeyBeforePage(const CefKeyEvent& event) {
   return binding && owner_.commands_->ExecuteKeyCommand(binding->command);
 }
 
+bool ViewsWindowKeys::RunWindowKeyBeforeOmnibar(const CefKeyEvent& event) {
+  CEF_REQUIRE_UI_THREAD();
+  // Escape first closes the omnibar's suggestions and gives the address
+  // back; the page itself stops a load when it has nothing to undo, in
+  // order with the keys typed before.
+  const commands::KeyBinding* binding = commands::FindKeyBinding(
+      commands::kWindowKey, event.windows_key_code, event.modifiers);
+  if (binding && binding->command == commands::kStopLoading) {
+    return false;
+  }
+  return RunWindowKeyBeforePage(event);
+}
+
 bool ViewsWindowKeys::OnWindowKeyEvent(const CefKeyEvent& event) {
   CEF_REQUIRE_UI_THREAD();
 

@@ -25,6 +25,8 @@ class ViewsWindowKeys {
   bool OnWindowKeyEvent(const CefKeyEvent& event);
   // The window's key commands, for a page that lets them act before it.
   bool RunWindowKeyBeforePage(const CefKeyEvent& event);
+  // The same before the omnibar's page, which has Escape first.
+  bool RunWindowKeyBeforeOmnibar(const CefKeyEvent& event);
   bool OnAddressKeyEvent(CefRefPtr<CefTextfield> textfield,
                          const CefKeyEvent& event);
   void OnButtonPressed(CefRefPtr<CefButton> button);

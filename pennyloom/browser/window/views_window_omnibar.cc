@@ -73,6 +73,10 @@ void ViewsWindowOmnibar::OnAction(const std::string& action_id) {
   if (action_id == "toggle-sidebar") {
     owner_.ToggleSidebar();
   } else if (action_id == "sign-in" && owner_.with_sidebar_) {
+    // The click on the omnibar's button took the keys from the page; the
+    // dialog gives them back to the view that has them when it opens, so
+    // the page gets them back, not the address selected whole.
+    owner_.RequestBrowserFocus();
     if (CefRefPtr<PennyloomSidebar> sidebar = owner_.GetActiveSidebar()) {
       sidebar->SendShowSignInMessage();
     }

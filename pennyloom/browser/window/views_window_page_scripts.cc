@@ -134,6 +134,18 @@ void ViewsWindowPageScripts::CacheIdentifierProduct(
   StateOfShownPage(tab_index).identifier_product = identifier;
 }
 
+void ViewsWindowPageScripts::CacheExpeditionOverlay(
+    int tab_index,
+    const std::string& expedition_id,
+    const std::string& expedition_json,
+    const std::string& injection_points_json) {
+  CEF_REQUIRE_UI_THREAD();
+  ExpeditionStateCache& state = StateOfShownPage(tab_index);
+  state.expedition_id = expedition_id;
+  state.expedition_json = expedition_json;
+  state.injection_points_json = injection_points_json;
+}
+
 std::string ViewsWindowPageScripts::GetActiveTabIdentifierProduct() {
   const ExpeditionStateCache* state = FindActiveTabPageState();
   return state ? state->identifier_product : std::string();
@@ -168,6 +180,11 @@ void ViewsWindowPageScripts::ForgetOverlayOfTab(int tab_index) {
 }
 
 void ViewsWindowPageScripts::OnTabActivated(int index) {
+  // What was reported for a page the tab has left since is not shown.
+  PennyloomTabManager* tabs = owner_.tab_manager_.get();
+  if (const TabState* tab = tabs ? tabs->GetTabState(index) : nullptr) {
+    ForgetStateOfOtherPage(index, tab->url);
+  }
   auto it = state_by_tab_.find(index);
   const ExpeditionStateCache state =
       it != state_by_tab_.end() ? it->second : ExpeditionStateCache();
@@ -176,7 +193,24 @@ void ViewsWindowPageScripts::OnTabActivated(int index) {
   }
   OnExpeditionStateChanged(state.progress, state.complete, state.offers,
                            state.error);
-  RemoveExpeditionOverlay();
+  // The overlay stays in a page while its tab is in the background; one
+  // that never came there (a search that ran meanwhile) comes now.
+  if (!state.overlay_injected) {
+    ShowOverlayOfActiveTab();
+  }
+}
+
+void ViewsWindowPageScripts::OnTabPageLoaded(int index) {
+  CEF_REQUIRE_UI_THREAD();
+  auto it = state_by_tab_.find(index);
+  if (it == state_by_tab_.end()) {
+    return;
+  }
+  it->second.overlay_injected = false;
+  PennyloomTabManager* tabs = owner_.tab_manager_.get();
+  if (tabs && tabs->GetActiveTabIndex() == index) {
+    ShowOverlayOfActiveTab();
+  }
 }
 
 void ViewsWindowPageScripts::OnTabInserted(int index) {
@@ -199,6 +233,27 @@ void ViewsWindowPageScripts::OnTabMoved(int from_index, int to_index) {
 CefRefPtr<CefFrame> ViewsWindowPageScripts::GetActiveMainFrame() {
   CefRefPtr<CefBrowser> browser = owner_.GetActiveBrowser();
   return browser ? browser->GetMainFrame() : nullptr;
+}
+
+void ViewsWindowPageScripts::ShowOverlayOfActiveTab() {
+  PennyloomTabManager* tabs = owner_.tab_manager_.get();
+  const int index = tabs ? tabs->GetActiveTabIndex() : -1;
+  const TabState* tab = tabs ? tabs->GetTabState(index) : nullptr;
+  if (!tab) {
+    return;
+  }
+  ForgetStateOfOtherPage(index, tab->url);
+  // Copies: injecting changes the entry.
+  const ExpeditionStateCache state = state_by_tab_[index];
+  // The rule the bridge follows: a search shows once it has made progress.
+  if (state.expedition_id.empty() || state.progress <= 0) {
+    return;
+  }
+  state_by_tab_[index].overlay_injected = false;
+  InjectExpeditionOverlay(state.expedition_id, state.injection_points_json);
+  if (!state.expedition_json.empty()) {
+    UpdateExpeditionOverlay(state.expedition_json, state.identifier_product);
+  }
 }
 
 ExpeditionStateCache& ViewsWindowPageScripts::StateOfShownPage(int tab_index) {

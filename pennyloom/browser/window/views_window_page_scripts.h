@@ -19,6 +19,11 @@ struct ExpeditionStateCache {
   bool overlay_injected = false;
   bool is_product_page = false;
   std::string identifier_product;
+  // What the overlay shows: the expedition, its last state (JSON) and where
+  // the page offers a place for it (JSON), as last reported.
+  std::string expedition_id;
+  std::string expedition_json;
+  std::string injection_points_json;
   // The page the reported state belongs to: its address without query and
   // fragment, the unit the web application reports on.
   std::string page;
@@ -51,6 +56,10 @@ class ViewsWindowPageScripts {
                             bool error);
   void CacheProductPageState(int tab_index, bool is_product_page);
   void CacheIdentifierProduct(int tab_index, const std::string& identifier);
+  void CacheExpeditionOverlay(int tab_index,
+                              const std::string& expedition_id,
+                              const std::string& expedition_json,
+                              const std::string& injection_points_json);
   std::string GetActiveTabIdentifierProduct();
   bool IsActiveTabProductPage();
 
@@ -62,8 +71,11 @@ class ViewsWindowPageScripts {
   // page is gone.
   void ForgetOverlayOfTab(int tab_index);
   // The tab at |index| became active: the omnibar shows its cached state and
-  // an overlay recorded for it is removed.
+  // its page the overlay of its search.
   void OnTabActivated(int index);
+  // The tab's page finished loading: a new document holds no overlay, so the
+  // active tab's search is shown in it again.
+  void OnTabPageLoaded(int index);
 
   // The tab list changed; the per-tab state follows the indices.
   void OnTabInserted(int index);
@@ -73,6 +85,9 @@ class ViewsWindowPageScripts {
 
  private:
   CefRefPtr<CefFrame> GetActiveMainFrame();
+  // Puts the overlay of the active tab's reported search into its page (the
+  // page keeps an overlay it still holds), with the last state reported.
+  void ShowOverlayOfActiveTab();
   // The state of the tab at |tab_index|, made when absent, marked as the
   // state of the page the tab shows now.
   ExpeditionStateCache& StateOfShownPage(int tab_index);

@@ -7,6 +7,7 @@
 #include "include/wrapper/cef_helpers.h"
 #include "pennyloom/browser/window/views_window.h"
 #include "pennyloom/browser/window/views_window_util.h"
+#include "pennyloom/common/url_display.h"
 
 namespace client {
 
@@ -128,7 +129,7 @@ void ViewsWindowPageState::ShowAddress(const std::string& url) {
   } else if (owner_.location_bar_) {
     if (CefRefPtr<CefTextfield> textfield =
             owner_.location_bar_->AsTextfield()) {
-      textfield->SetText(url);
+      textfield->SetText(UrlForDisplay(url));
       // Unless the user is editing, show the start of the address, where
       // the host is, also when the field is too narrow for all of it.
       if (!textfield->HasFocus()) {

@@ -247,6 +247,14 @@ void ViewsWindowSidebars::MakePageIfDue(int tab_index) {
   }
 }
 
+void ViewsWindowSidebars::MakePageOfActive() {
+  CefRefPtr<PennyloomSidebar> sidebar = GetActive();
+  if (sidebar && !sidebar->GetBrowser()) {
+    AttachView(sidebar);
+    RelayoutContainer();
+  }
+}
+
 void ViewsWindowSidebars::AttachView(CefRefPtr<PennyloomSidebar> sidebar) {
   CefRefPtr<CefBrowserView> view = sidebar->GetBrowserView();
   if (!container_ || !view || view->IsAttached()) {

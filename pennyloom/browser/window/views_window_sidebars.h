@@ -80,6 +80,10 @@ class ViewsWindowSidebars {
   void MakePageIfDue(int tab_index);
   // Whether MakePageIfDue(|tab_index|) would make a page now.
   bool PageDue(int tab_index);
+  // Makes the page of the active tab's sidebar now, hidden, when it has
+  // none: a message to the web application waits for it (the menu's sign-out,
+  // a sign-in's result before any web page loaded).
+  void MakePageOfActive();
 
   // The window closes: every sidebar's browser closes with force.
   void CloseBrowsers();

@@ -106,6 +106,13 @@ void ViewsWindowTabObserver::OnTabMoved(int from_index, int to_index) {
   owner_.SyncTabStripState();
 }
 
+void ViewsWindowTabObserver::OnTabPageLoaded(int index) {
+  CEF_REQUIRE_UI_THREAD();
+  if (owner_.with_sidebar_) {
+    owner_.page_scripts_->OnTabPageLoaded(index);
+  }
+}
+
 void ViewsWindowTabObserver::MakeOptionalPagesSoon(int index,
                                                    const TabState& state) {
   if (optional_pages_pending_ ||

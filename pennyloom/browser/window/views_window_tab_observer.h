@@ -23,6 +23,7 @@ class ViewsWindowTabObserver {
   void OnTabActivated(int index);
   void OnTabUpdated(int index, const TabState& state);
   void OnTabMoved(int from_index, int to_index);
+  void OnTabPageLoaded(int index);
 
  private:
   // The pages the first paint doesn't need (the omnibar's dropdown, the

@@ -9,6 +9,11 @@
   if (old) {
     old.remove();
   }
+  // The price overlay in the page offers the same and more: a second way to
+  // watch would only stand in the page's way.
+  if (document.getElementById('pennyloom-expedition-iframe')) {
+    return;
+  }
   var shadow = '0 4px 15px rgba(59, 130, 246, 0.4)';
   var hoverShadow = '0 6px 20px rgba(59, 130, 246, 0.5)';
   var button = document.createElement('div');

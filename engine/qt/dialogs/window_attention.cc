@@ -1,0 +1,157 @@
+#include "dialogs/window_attention.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <set>
+#include <utility>
+
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+namespace cefqt {
+
+namespace {
+
+// The window a dialog is modal to; null for a dialog without a parent.
+QWidget* ModalWindowOf(const QDialog* dialog) {
+  QWidget* parent = dialog->parentWidget();
+  return parent ? parent->window() : nullptr;
+}
+
+// Keeps a dialog back until the user is in its window. Lives as the
+// dialog's child, so it goes with it.
+class AttentionWaiter : public QObject {
+ public:
+  AttentionWaiter(QDialog* dialog, std::function<void(QDialog*)> show)
+      : QObject(dialog),
+        dialog_(dialog),
+        window_(ModalWindowOf(dialog)),
+        show_(std::move(show)) {
+    dialog->installEventFilter(this);
+    // Looked at once the change is done: a modal dialog shown while Qt
+    // activates its window would be left under that window.
+    QObject::connect(
+        qApp, &QGuiApplication::focusWindowChanged, this,
+        [this](QWindow*) {
+          QTimer::singleShot(0, this, [this]() { OnActiveWindowChanged(); });
+        },
+        Qt::QueuedConnection);
+  }
+
+  ~AttentionWaiter() override { Waiting().erase(this); }
+
+  void Start() {
+    // Behind any dialog of the same window still waiting: they show in the
+    // order they were asked, the last on top, as Qt leaves only the last
+    // window-modal dialog of a window open to input.
+    if (!window_ || (UserIsInWindow(window_) && !AnyWaitingBefore()))
+      ShowNow();
+    else
+      Wait();
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == dialog_ && event->type() == QEvent::WindowActivate)
+      activated_ = true;
+    return false;
+  }
+
+ private:
+  static std::set<AttentionWaiter*>& Waiting() {
+    static auto* waiting = new std::set<AttentionWaiter*>();
+    return *waiting;
+  }
+
+  // Whether a dialog of the same window asked before this one still waits.
+  bool AnyWaitingBefore() const {
+    return std::any_of(Waiting().begin(), Waiting().end(),
+                       [this](const AttentionWaiter* other) {
+                         return other != this && other->window_ == window_ &&
+                                other->order_ < order_;
+                       });
+  }
+
+  void ShowNow() {
+    const bool was_waiting = Waiting().erase(this) > 0;
+    waiting_ = false;
+    activated_ = false;
+    show_(dialog_);
+    // Dialogs of the window asked after this one come next, on top of it.
+    if (was_waiting) {
+      for (AttentionWaiter* other : Waiting()) {
+        if (other->window_ == window_) {
+          QTimer::singleShot(0, other,
+                             [other]() { other->OnActiveWindowChanged(); });
+        }
+      }
+    }
+  }
+
+  void Wait() {
+    waiting_ = true;
+    Waiting().insert(this);
+    // The desktop's way to ask for the user: the window manager marks it
+    // (_NET_WM_STATE_DEMANDS_ATTENTION) until it is activated.
+    QApplication::alert(window_, 0);
+  }
+
+  void OnActiveWindowChanged() {
+    if (!window_)
+      return;
+    if (waiting_) {
+      if (UserIsInWindow(window_) && !AnyWaitingBefore())
+        ShowNow();
+      return;
+    }
+    // Shown while the user was in its window, but it has not had the
+    // keyboard yet and the user went on to another of our windows: its
+    // activation, which comes late on a busy desktop, would take the keys
+    // typed there.
+    QWidget* active = QApplication::activeWindow();
+    if (!activated_ && dialog_->isVisible() && active &&
+        !UserIsInWindow(window_)) {
+      dialog_->hide();
+      Wait();
+    }
+  }
+
+  QDialog* const dialog_;
+  const QPointer<QWidget> window_;
+  const std::function<void(QDialog*)> show_;
+  // The order in which dialogs were asked for.
+  const uint64_t order_ = ++last_order_;
+  static inline uint64_t last_order_ = 0;
+  bool waiting_ = false;
+  bool activated_ = false;
+};
+
+}  // namespace
+
+bool UserIsInWindow(const QWidget* window) {
+  if (!window)
+    return false;
+  // The active window may be a dialog or pop-up over |window|, or over a
+  // dialog of it.
+  for (const QWidget* active = QApplication::activeWindow(); active;) {
+    if (active == window)
+      return true;
+    const QWidget* parent = active->parentWidget();
+    active = parent ? parent->window() : nullptr;
+  }
+  return false;
+}
+
+void ShowWhenItsWindowIsActive(QDialog* dialog,
+                               std::function<void(QDialog*)> show) {
+  if (!show)
+    show = [](QDialog* shown) { shown->open(); };
+  (new AttentionWaiter(dialog, std::move(show)))->Start();
+}
+
+}  // namespace cefqt

@@ -1,0 +1,32 @@
+// A dialog of a window the user is not in never takes the keyboard: it
+// waits, unshown, until its window is activated, and the window asks for
+// attention the desktop's way (an urgency hint) meanwhile. Page dialogs,
+// download save dialogs and the browser's download message all show
+// through here.
+#ifndef CEFQT_DIALOGS_WINDOW_ATTENTION_H_
+#define CEFQT_DIALOGS_WINDOW_ATTENTION_H_
+
+#include <functional>
+
+class QDialog;
+class QWidget;
+
+namespace cefqt {
+
+// True when the user is in |window|: it, or a dialog over it, is the
+// application's active window.
+bool UserIsInWindow(const QWidget* window);
+
+// Shows |dialog|, modal to its parent's window, by running |show| (by
+// default QDialog::open): at once when the user is in that window (or the
+// dialog has none); otherwise once the user activates it, the window marked
+// urgent meanwhile. A dialog shown while the user was in its window that
+// has not yet taken the keyboard when the user goes to another window is
+// hidden again and waits the same way, so that its late activation can't
+// take the keys typed there. Nothing runs when the dialog goes first.
+void ShowWhenItsWindowIsActive(QDialog* dialog,
+                               std::function<void(QDialog*)> show = {});
+
+}  // namespace cefqt
+
+#endif  // CEFQT_DIALOGS_WINDOW_ATTENTION_H_

@@ -1,0 +1,464 @@
+// A shopper's flow on the demo product pages under a window manager: the
+// price overlay across tab switches and reloads, Watch This Page on a
+// finished search, the watch dialog's price, and the signed-in menus after
+// a restart. Every step is a real click or key through the window; the
+// tests read what the window shows (titles, the colours of the overlay's,
+// the omnibar's and the sidebar's words in screenshots) and the files the
+// browser keeps.
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "desktop_test.h"
+#include "gtest/gtest.h"
+#include "support/browser_process.h"
+#include "support/child_process.h"
+#include "support/file_util.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::seconds;
+
+constexpr char kKettle[] = "https://tests/product/kettle";
+constexpr char kKettleTitle[] = "Brightwater Electric Kettle 1.7 L";
+constexpr char kTeapot[] = "https://tests/product/teapot";
+constexpr char kTeapotTitle[] = "Stoneleaf Ceramic Teapot";
+constexpr char kStartPageTitle[] = "Pennyloom";
+constexpr char kSignInTitle[] = "Sign In - Pennyloom";
+// The watch dialog is titled after the product.
+constexpr char kKettleWatchTitle[] =
+    "Brightwater Electric Kettle 1.7 L - Pennyloom";
+
+// The words' colours. The overlay's status: a finished search, one running.
+constexpr char kOverlayComplete[] = "#047857";
+constexpr char kOverlaySearching[] = "#2563eb";
+// The omnibar's "3 offers".
+constexpr char kOmnibarComplete[] = "#2a8a3e";
+// The sidebar's main button ("Watch price").
+constexpr char kSidebarButton[] = "#2563eb";
+// The watch dialog's word on a price it refuses.
+constexpr char kDialogError[] = "#b91c1c";
+// The ring of a dialog's field that has the keys.
+constexpr char kFocusRing[] = "#e59700";
+
+// Areas of the 800 x 600 window (crop geometries). The page left of where
+// the sidebar stands, holding the overlay; the omnibar's offers button; the
+// sidebar.
+constexpr char kPageArea[] = "425x500+0+100";
+constexpr char kOmnibarOffersArea[] = "140x22+600+70";
+constexpr char kSidebarArea[] = "375x500+425+100";
+
+// Points in the window: the menu bar's "File" and its Sign In (or, signed
+// in, Sign Out) item; "Watching" and its first watched product; an empty
+// spot of the page; the toolbar's reload button; the sidebar's "Watching"
+// view; from the overlay's status text to its close button.
+constexpr int kFileMenuX = 101;
+constexpr int kMenuBarY = 8;
+constexpr int kSignInOutItemX = 141;
+constexpr int kSignInOutItemY = 191;
+constexpr int kWatchingMenuX = 291;
+constexpr int kWatchedProductItemX = 390;
+constexpr int kWatchedProductItemY = 143;
+constexpr int kPageX = 150;
+constexpr int kPageY = 520;
+constexpr int kReloadButtonX = 86;
+constexpr int kToolbarY = 81;
+constexpr int kSidebarWatchingViewX = 554;
+constexpr int kSidebarViewsY = 190;
+constexpr int kOverlayCloseFromStatusX = 311;
+// The sidebar's button stands this low when the product view lists the
+// search's offers (at 438; at 383 without them).
+constexpr int kButtonTopWithOffers = 420;
+// In the dialogs: the sign-in dialog's e-mail field, the watch dialog's
+// price field and its Save button.
+constexpr int kEmailFieldX = 200;
+constexpr int kEmailFieldY = 127;
+constexpr int kPriceFieldX = 200;
+constexpr int kPriceFieldY = 194;
+constexpr int kSaveX = 64;
+constexpr int kSaveY = 240;
+
+// Enough pixels of a colour to be words, not a stray edge; to be a field's
+// focus ring.
+constexpr long kWordPixels = 15;
+constexpr long kRingPixels = 300;
+
+struct Box {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  bool empty() const { return width <= 0 || height <= 0; }
+};
+
+class ShoppingFlowTest : public test_support::DesktopTest {
+ protected:
+  ShoppingFlowTest() : DesktopTest("shopping", seconds(40)) {}
+
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(DesktopTest::SetUp());
+    ASSERT_TRUE(display_.StartWindowManager()) << "openbox did not start";
+  }
+
+  void Start(const std::string& url = std::string()) {
+    std::vector<std::string> args = {"--disable-gpu"};
+    if (!url.empty()) {
+      args.push_back("--url=" + url);
+    }
+    pid_ = test_support::LaunchBrowser(PENNYLOOM_BINARY_PATH, display_.name(),
+                                       home_, args, home_ / "browser.log");
+    ASSERT_GT(pid_, 0);
+  }
+
+  std::string Log() { return test_support::ReadFile(home_ / "browser.log"); }
+
+  std::filesystem::path DataFile(const std::string& name) {
+    return home_ / "Library/Application Support/Pennyloom/Default" / name;
+  }
+
+  bool FileHolds(const std::string& name, const std::string& text) {
+    return test_support::ReadFile(DataFile(name)).find(text) !=
+           std::string::npos;
+  }
+
+  // Waits until |done|, as long as a busy machine may take.
+  static bool WaitFor(const std::function<bool()>& done,
+                      seconds within = seconds(90)) {
+    const auto deadline = Clock::now() + within;
+    while (!done()) {
+      if (Clock::now() > deadline) {
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return true;
+  }
+
+  bool Keys(const std::string& keys) { return XdoTool("key " + keys); }
+  bool Type(const std::string& text) {
+    return XdoTool("type --delay 40 -- '" + text + "'");
+  }
+
+  // Activates the window titled |title| and clicks at (x, y) in it.
+  bool ClickIn(const std::string& title, int x, int y) {
+    return XdoTool("search --onlyvisible --name '^" + title +
+                   "$' windowactivate --sync mousemove --window %1 " +
+                   std::to_string(x) + " " + std::to_string(y) + " click 1");
+  }
+
+  // Opens the menu at |menu_x| of the window titled |title| and clicks the
+  // item at (x, y) of the window.
+  bool ChooseFromMenu(const std::string& title, int menu_x, int x, int y) {
+    return ClickIn(title, menu_x, kMenuBarY) &&
+           XdoTool("search --onlyvisible --name '^" + title +
+                   "$' mousemove --window %1 " + std::to_string(x) + " " +
+                   std::to_string(y) + " click 1");
+  }
+
+  // Clicks into the field at (x, y) of the dialog titled |title| until it
+  // shows that it has the keys: keys typed before then are lost, and so is
+  // a click while the dialog's page is still coming.
+  bool ClickIntoField(const std::string& title, int x, int y) {
+    return WaitFor([&] {
+      return ClickIn(title, x, y) &&
+             Pixels(Shot(title), "450x650+0+0", kFocusRing) >= kRingPixels;
+    });
+  }
+
+  bool WindowGone(const std::string& title) {
+    return WaitFor([&] {
+      return !XdoTool("search --onlyvisible --name '^" + title + "$'");
+    });
+  }
+
+  // A screenshot of the window titled |title|; empty when none was taken.
+  std::string Shot(const std::string& title) {
+    const std::string id = FindWindow(title);
+    const std::string path = (home_ / "shot.png").string();
+    std::filesystem::remove(path);
+    if (id.empty() ||
+        RunOnDisplay("import -window " + id + " " + path + " && echo ok")
+            .empty()) {
+      return std::string();
+    }
+    return path;
+  }
+
+  // The ImageMagick operators that paint |colour| white and the rest black
+  // in the |area| of the picture at |path|.
+  static std::string OnlyColour(const std::string& path,
+                                const std::string& area,
+                                const std::string& colour,
+                                int fuzz_percent) {
+    return "convert '" + path + "' -crop " + area + " +repage -fuzz " +
+           std::to_string(fuzz_percent) + "% -fill black +opaque '" + colour +
+           "' -fill white -opaque '" + colour + "'";
+  }
+
+  static std::string Output(const std::string& command) {
+    std::string output;
+    FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
+    if (!pipe) {
+      return output;
+    }
+    char buffer[256];
+    while (fgets(buffer, sizeof(buffer), pipe)) {
+      output += buffer;
+    }
+    pclose(pipe);
+    return output;
+  }
+
+  static long Pixels(const std::string& path,
+                     const std::string& area,
+                     const std::string& colour,
+                     int fuzz_percent = 0) {
+    if (path.empty()) {
+      return 0;
+    }
+    return std::atol(Output(OnlyColour(path, area, colour, fuzz_percent) +
+                            " -format '%[fx:mean*w*h]' info:")
+                         .c_str());
+  }
+
+  // Where |colour| stands in |area| (relative to the area).
+  static Box BoxOf(const std::string& path,
+                   const std::string& area,
+                   const std::string& colour) {
+    Box box;
+    if (Pixels(path, area, colour) < kWordPixels) {
+      return box;
+    }
+    const std::string geometry =
+        Output(OnlyColour(path, area, colour, 0) + " -format '%@' info:");
+    sscanf(geometry.c_str(), "%dx%d+%d+%d", &box.width, &box.height, &box.x,
+           &box.y);
+    return box;
+  }
+
+  // What the window titled |title| shows now.
+  struct View {
+    bool overlay_complete = false;
+    bool overlay_searching = false;
+    bool omnibar_complete = false;
+    Box overlay_status;
+    Box sidebar_button;
+  };
+  View See(const std::string& title) {
+    View view;
+    const std::string shot = Shot(title);
+    view.overlay_complete =
+        Pixels(shot, kPageArea, kOverlayComplete) >= kWordPixels;
+    view.overlay_searching =
+        Pixels(shot, kPageArea, kOverlaySearching) >= kWordPixels;
+    view.omnibar_complete =
+        Pixels(shot, kOmnibarOffersArea, kOmnibarComplete, 8) >= kWordPixels;
+    view.overlay_status = BoxOf(shot, kPageArea, kOverlayComplete);
+    view.sidebar_button = BoxOf(shot, kSidebarArea, kSidebarButton);
+    return view;
+  }
+
+  // The page titled |title| shows its finished search in the overlay and
+  // the omnibar.
+  bool ShowsFinishedSearch(const std::string& title) {
+    return WaitFor([&] {
+      const View view = See(title);
+      return view.overlay_complete && view.omnibar_complete;
+    });
+  }
+
+  // Closes the overlay of the page titled |title| with its own button.
+  void CloseOverlay(const std::string& title) {
+    const Box status = See(title).overlay_status;
+    ASSERT_FALSE(status.empty()) << "no overlay to close";
+    ASSERT_TRUE(ClickIn(title, status.x + kOverlayCloseFromStatusX,
+                        100 + status.y + status.height / 2));
+    ASSERT_TRUE(WaitFor([&] {
+      const View view = See(title);
+      return !view.overlay_complete && !view.overlay_searching;
+    })) << "the overlay did not close";
+  }
+
+  // After a reload: the first state the overlay shows once it is back.
+  // False when it did not come back.
+  bool OverlayComesBackFinished(const std::string& title) {
+    View view;
+    if (!WaitFor([&] {
+          view = See(title);
+          return view.overlay_complete || view.overlay_searching;
+        })) {
+      ADD_FAILURE() << "the overlay did not come back";
+      return false;
+    }
+    EXPECT_FALSE(view.overlay_searching) << "the search ran again";
+    EXPECT_TRUE(view.omnibar_complete) << "the omnibar lost its offers";
+    return view.overlay_complete;
+  }
+};
+
+// Each tab keeps its overlay: after Ctrl+T and back, and between two
+// product tabs. A reload (F5, the toolbar's button) shows the finished
+// search again without running it again.
+TEST_F(ShoppingFlowTest, PriceOverlayStaysWithItsTabAndComesBackOnReload) {
+  Start(kKettle);
+  ASSERT_TRUE(WindowTitled(kKettleTitle)) << Log();
+  ASSERT_TRUE(ShowsFinishedSearch(kKettleTitle)) << Log();
+
+  ASSERT_TRUE(Keys("ctrl+t"));
+  ASSERT_TRUE(WindowTitled(kStartPageTitle)) << Log();
+  ASSERT_TRUE(Keys("ctrl+1"));
+  ASSERT_TRUE(WindowTitled(kKettleTitle)) << Log();
+  EXPECT_TRUE(ShowsFinishedSearch(kKettleTitle)) << "after Ctrl+T, Ctrl+1";
+
+  // The second tab gets a product of its own.
+  ASSERT_TRUE(Keys("ctrl+2"));
+  ASSERT_TRUE(WindowTitled(kStartPageTitle)) << Log();
+  ASSERT_TRUE(Keys("ctrl+l"));
+  ASSERT_TRUE(Type(kTeapot));
+  ASSERT_TRUE(Keys("Return"));
+  ASSERT_TRUE(WindowTitled(kTeapotTitle)) << Log();
+  ASSERT_TRUE(ShowsFinishedSearch(kTeapotTitle)) << Log();
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(Keys("ctrl+1"));
+    ASSERT_TRUE(WindowTitled(kKettleTitle)) << Log();
+    EXPECT_TRUE(ShowsFinishedSearch(kKettleTitle)) << "round " << round;
+    ASSERT_TRUE(Keys("ctrl+2"));
+    ASSERT_TRUE(WindowTitled(kTeapotTitle)) << Log();
+    EXPECT_TRUE(ShowsFinishedSearch(kTeapotTitle)) << "round " << round;
+  }
+
+  // Closed by the shopper, the overlay comes back with the reloaded page.
+  ASSERT_TRUE(Keys("ctrl+1"));
+  ASSERT_TRUE(WindowTitled(kKettleTitle)) << Log();
+  ASSERT_TRUE(ShowsFinishedSearch(kKettleTitle));
+  ASSERT_NO_FATAL_FAILURE(CloseOverlay(kKettleTitle));
+  ASSERT_TRUE(Keys("F5"));
+  EXPECT_TRUE(OverlayComesBackFinished(kKettleTitle)) << "F5";
+
+  ASSERT_NO_FATAL_FAILURE(CloseOverlay(kKettleTitle));
+  ASSERT_TRUE(ClickIn(kKettleTitle, kReloadButtonX, kToolbarY));
+  EXPECT_TRUE(OverlayComesBackFinished(kKettleTitle)) << "reload button";
+}
+
+// Ctrl+D opens the sidebar's product view on the finished search: its
+// offers, the overlay's and the omnibar's "3 offers" stay.
+TEST_F(ShoppingFlowTest, WatchThisPageKeepsTheFinishedSearch) {
+  Start(kKettle);
+  ASSERT_TRUE(WindowTitled(kKettleTitle)) << Log();
+  ASSERT_TRUE(ShowsFinishedSearch(kKettleTitle)) << Log();
+
+  // The sidebar on its Watching view, so that the product view Ctrl+D opens
+  // is seen from its first picture on.
+  ASSERT_TRUE(ClickIn(kKettleTitle, kPageX, kPageY));
+  ASSERT_TRUE(Keys("ctrl+shift+s"));
+  ASSERT_TRUE(WaitFor([&] {
+    return !See(kKettleTitle).sidebar_button.empty();
+  })) << "the sidebar did not show its product view\n"
+      << Log();
+  ASSERT_TRUE(ClickIn(kKettleTitle, kSidebarWatchingViewX, kSidebarViewsY));
+  ASSERT_TRUE(WaitFor([&] { return See(kKettleTitle).sidebar_button.empty(); }))
+      << "the sidebar did not show its Watching view";
+
+  ASSERT_TRUE(ClickIn(kKettleTitle, kPageX, kPageY));
+  ASSERT_TRUE(Keys("ctrl+d"));
+  View view;
+  ASSERT_TRUE(WaitFor([&] {
+    view = See(kKettleTitle);
+    return !view.sidebar_button.empty();
+  })) << "Ctrl+D did not open the product view\n"
+      << Log();
+  EXPECT_GE(100 + view.sidebar_button.y, kButtonTopWithOffers)
+      << "the product view lists no offers: the search started again";
+  EXPECT_TRUE(view.omnibar_complete) << "the omnibar lost its offers";
+  EXPECT_TRUE(view.overlay_complete) << "the overlay lost its offers";
+  EXPECT_FALSE(view.overlay_searching) << "the overlay searches again";
+}
+
+// Signed in, with a watched product (a negative price refused on the way),
+// then Ctrl+Q and a new start on the start page: before any web page loads
+// the Watching menu lists the product and File offers Sign Out, which
+// signs out.
+TEST_F(ShoppingFlowTest, MenusShowTheSignedInUserAfterARestart) {
+  Start();
+  ASSERT_TRUE(WindowTitled(kStartPageTitle)) << Log();
+  ASSERT_TRUE(ChooseFromMenu(kStartPageTitle, kFileMenuX, kSignInOutItemX,
+                             kSignInOutItemY));
+  ASSERT_TRUE(WindowTitled(kSignInTitle)) << Log();
+  ASSERT_TRUE(ClickIntoField(kSignInTitle, kEmailFieldX, kEmailFieldY));
+  ASSERT_TRUE(Type("shopper@example.com"));
+  ASSERT_TRUE(Keys("Tab"));
+  ASSERT_TRUE(Type("secret"));
+  ASSERT_TRUE(Keys("Return"));
+  ASSERT_TRUE(WindowGone(kSignInTitle)) << Log();
+  // Signed in (keys typed on a loaded machine may still lose a letter).
+  ASSERT_TRUE(WaitFor([&] {
+    return FileHolds("settings.json", R"(@example.com")");
+  })) << "the sign-in did not reach the web application\n"
+      << Log();
+
+  ASSERT_TRUE(Keys("ctrl+l"));
+  ASSERT_TRUE(Type(kKettle));
+  ASSERT_TRUE(Keys("Return"));
+  ASSERT_TRUE(WindowTitled(kKettleTitle)) << Log();
+  ASSERT_TRUE(ShowsFinishedSearch(kKettleTitle)) << Log();
+  ASSERT_TRUE(ClickIn(kKettleTitle, kPageX, kPageY));
+  ASSERT_TRUE(Keys("ctrl+shift+d"));
+  ASSERT_TRUE(WindowTitled(kKettleWatchTitle)) << Log();
+
+  // "-5" is refused in words, and the dialog stays.
+  ASSERT_TRUE(ClickIntoField(kKettleWatchTitle, kPriceFieldX, kPriceFieldY));
+  ASSERT_TRUE(Keys("ctrl+a"));
+  ASSERT_TRUE(Type("-5"));
+  ASSERT_TRUE(ClickIn(kKettleWatchTitle, kSaveX, kSaveY));
+  EXPECT_TRUE(WaitFor([&] {
+    return Pixels(Shot(kKettleWatchTitle), "450x650+0+0", kDialogError) >=
+           kWordPixels;
+  })) << "the dialog did not say what it accepts";
+  EXPECT_TRUE(WindowTitled(kKettleWatchTitle, seconds(1)));
+  EXPECT_FALSE(FileHolds("settings.json", "watching.products"));
+
+  ASSERT_TRUE(ClickIntoField(kKettleWatchTitle, kPriceFieldX, kPriceFieldY));
+  ASSERT_TRUE(Keys("ctrl+a"));
+  ASSERT_TRUE(Type("19.5"));
+  ASSERT_TRUE(ClickIn(kKettleWatchTitle, kSaveX, kSaveY));
+  ASSERT_TRUE(WindowGone(kKettleWatchTitle)) << Log();
+  EXPECT_TRUE(FileHolds("settings.json", R"(\"targetPrice\":19.5)"));
+  ASSERT_TRUE(WaitFor([&] {
+    return FileHolds("watching.json", "products/tests-kettle");
+  })) << "the browser kept no copy of the watched items\n"
+      << Log();
+
+  ASSERT_TRUE(Keys("ctrl+q"));
+  int exit_code = -1;
+  ASSERT_TRUE(test_support::WaitForExit(pid_, seconds(60), &exit_code))
+      << Log();
+  pid_ = -1;
+
+  Start();
+  ASSERT_TRUE(WindowTitled(kStartPageTitle)) << Log();
+  ASSERT_TRUE(ChooseFromMenu(kStartPageTitle, kWatchingMenuX,
+                             kWatchedProductItemX, kWatchedProductItemY));
+  EXPECT_TRUE(WindowTitled(kKettleWatchTitle, seconds(60)))
+      << "the Watching menu did not list the watched product\n"
+      << Log();
+  ASSERT_TRUE(Keys("Escape"));
+  ASSERT_TRUE(WindowGone(kKettleWatchTitle)) << Log();
+
+  ASSERT_TRUE(ChooseFromMenu(kStartPageTitle, kFileMenuX, kSignInOutItemX,
+                             kSignInOutItemY));
+  EXPECT_TRUE(WaitFor([&] {
+    return FileHolds("settings.json", R"("account.email":"")");
+  })) << "File did not offer Sign Out, or it did not sign out\n"
+      << Log();
+  EXPECT_FALSE(XdoTool("search --onlyvisible --name '^" +
+                       std::string(kSignInTitle) + "$'"));
+}
+
+}  // namespace

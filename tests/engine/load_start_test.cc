@@ -1,0 +1,138 @@
+// A load start for every new document of the main frame, also one that
+// begins while the last one still loads, and none for a document that
+// changes its own address: the client tells the two apart by it.
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine_test_util.h"
+#include "include/wrapper/cef_helpers.h"
+#include "support/local_http_server.h"
+
+namespace engine_test {
+namespace {
+
+// Records the main frame's load starts and address changes, in order.
+class LoadStartClient : public TestClient {
+ public:
+  void OnLoadStart(CefRefPtr<CefBrowser> browser,
+                   CefRefPtr<CefFrame> frame,
+                   TransitionType transition_type) override {
+    CEF_REQUIRE_UI_THREAD();
+    if (frame->IsMain()) {
+      seen_.push_back("start " + Path(frame->GetURL()));
+    }
+  }
+  void OnAddressChange(CefRefPtr<CefBrowser> browser,
+                       CefRefPtr<CefFrame> frame,
+                       const CefString& url) override {
+    CEF_REQUIRE_UI_THREAD();
+    if (frame->IsMain()) {
+      seen_.push_back("address " + Path(url));
+    }
+  }
+
+  // What came since the last call.
+  std::vector<std::string> Take() { return std::exchange(seen_, {}); }
+  bool Saw(const std::string& event) const {
+    return std::find(seen_.begin(), seen_.end(), event) != seen_.end();
+  }
+
+  void set_origin(const std::string& origin) { origin_ = origin; }
+
+ private:
+  std::string Path(const CefString& url) const {
+    const std::string text = url.ToString();
+    return text.starts_with(origin_) ? text.substr(origin_.size()) : text;
+  }
+
+  std::string origin_;
+  std::vector<std::string> seen_;
+  IMPLEMENT_REFCOUNTING(LoadStartClient);
+};
+
+class LoadStartTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    server_.PutUnfinished("/slow", "<title>slow</title><p>still loading");
+    server_.PutUnfinished("/slow-then-next",
+                          "<title>slow</title><script>setTimeout(function() {"
+                          "location.href = '/next'; }, 100);</script>");
+    server_.Put("/next", "<title>next</title>");
+    server_.Put("/page", "<title>page</title>");
+    client_->set_origin(server_.Url(""));
+  }
+  void TearDown() override {
+    if (client_->browser() && !client_->closed()) {
+      client_->CloseAndWait();
+    }
+  }
+
+  // Opens |path| and waits until its address is reported.
+  void Open(const std::string& path) {
+    ASSERT_TRUE(CefBrowserHost::CreateBrowser(
+        CefWindowInfo(), client_.get(), server_.Url(path), CefBrowserSettings(),
+        nullptr, nullptr));
+    ASSERT_TRUE(RunLoopUntil([&] { return client_->Saw("address " + path); }));
+  }
+
+  test_support::LocalHttpServer server_;
+  CefRefPtr<LoadStartClient> client_ = new LoadStartClient();
+};
+
+// Another address of the same site opened while the page still loads, by
+// the user or by the page's own script, is a new document.
+TEST_F(LoadStartTest, ANewDocumentWhileThePageLoadsStartsALoad) {
+  Open("/slow");
+  client_->browser()->GetMainFrame()->LoadURL(server_.Url("/next"));
+  ASSERT_TRUE(RunLoopUntil([&] { return client_->Saw("address /next"); }));
+  EXPECT_EQ((std::vector<std::string>{"start /slow", "address /slow",
+                                      "start /next", "address /next"}),
+            client_->Take());
+  client_->CloseAndWait();
+
+  // The page goes on by itself while the rest of it never comes.
+  client_ = new LoadStartClient();
+  client_->set_origin(server_.Url(""));
+  Open("/slow-then-next");
+  ASSERT_TRUE(RunLoopUntil([&] { return client_->Saw("address /next"); }));
+  EXPECT_EQ((std::vector<std::string>{"start /slow-then-next",
+                                      "address /slow-then-next", "start /next",
+                                      "address /next"}),
+            client_->Take());
+}
+
+// history.pushState, replaceState and fragments change the address only;
+// a reload is a new document at the same address.
+TEST_F(LoadStartTest, SameDocumentNavigationsChangeTheAddressOnly) {
+  Open("/page");
+  ASSERT_TRUE(RunLoopUntil([&] { return client_->last_title() == "page"; }));
+  client_->Take();
+  client_->RunScript(
+      "history.pushState({}, '', '/page?a');"
+      "history.replaceState({}, '', '/page?b');"
+      "location.hash = 'c';");
+  ASSERT_TRUE(RunLoopUntil([&] { return client_->Saw("address /page?b#c"); }));
+  EXPECT_EQ((std::vector<std::string>{"address /page?a", "address /page?b",
+                                      "address /page?b#c"}),
+            client_->Take());
+  client_->browser()->GetMainFrame()->LoadURL(server_.Url("/page?b#d"));
+  ASSERT_TRUE(RunLoopUntil([&] { return client_->Saw("address /page?b#d"); }));
+  client_->browser()->GoBack();
+  ASSERT_TRUE(RunLoopUntil([&] { return client_->Saw("address /page?b#c"); }));
+  EXPECT_EQ(
+      (std::vector<std::string>{"address /page?b#d", "address /page?b#c"}),
+      client_->Take());
+
+  const int loads = client_->main_frame_load_ends();
+  client_->browser()->Reload();
+  ASSERT_TRUE(
+      RunLoopUntil([&] { return client_->main_frame_load_ends() > loads; }));
+  EXPECT_EQ(std::vector<std::string>{"start /page?b#c"}, client_->Take());
+}
+
+}  // namespace
+}  // namespace engine_test
