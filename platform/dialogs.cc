@@ -6,9 +6,10 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QStringList>
-#include <QTimer>
 #include <QVariant>
 #include <QWidget>
+
+#include "engine/qt/dialogs/window_attention.h"
 
 namespace platform {
 
@@ -55,44 +56,6 @@ void AddMessageLine(QMessageBox* message, const QString& line) {
   message->setText(text);
 }
 
-// A dialog of |window| other than |except| that holds it, if one shows.
-QDialog* ModalDialogOf(QWidget* window, QWidget* except) {
-  for (QDialog* dialog :
-       window->findChildren<QDialog*>(Qt::FindDirectChildrenOnly)) {
-    if (dialog != except && dialog->isVisible() && dialog->isModal())
-      return dialog;
-  }
-  return nullptr;
-}
-
-// Opens |message| once no other dialog holds its window. Qt gives the keys
-// to the window-modal dialog opened last: a message opened over a question
-// (a save dialog, a page's dialog) would take them from it until closed.
-// The question after one just answered opens from the event loop, once the
-// answered one has been deleted: the message waits |turns| of the loop, so
-// that it comes after the window's questions and never maps in the same
-// moment as one of them, which under load leaves Qt's keyboard focus with
-// the one and the desktop's with the other.
-void OpenWhenNoOtherDialogShows(QMessageBox* message, int turns = 2) {
-  if (message->isVisible() || message->objectName().isEmpty())
-    return;
-  if (QDialog* question = ModalDialogOf(message->parentWidget(), message)) {
-    auto retry = [message] { OpenWhenNoOtherDialogShows(message); };
-    QObject::connect(question, &QDialog::finished, message, retry,
-                     Qt::SingleShotConnection);
-    QObject::connect(question, &QObject::destroyed, message, retry,
-                     Qt::SingleShotConnection);
-    return;
-  }
-  if (turns > 0) {
-    QTimer::singleShot(0, message, [message, turns] {
-      OpenWhenNoOtherDialogShows(message, turns - 1);
-    });
-    return;
-  }
-  message->open();
-}
-
 }  // namespace
 
 bool RunTextInputDialog(const std::string& title,
@@ -123,11 +86,13 @@ void ShowWindowMessage(cef_window_handle_t view,
       QStringLiteral("window-message:") + QString::fromStdString(title);
   auto* message =
       window->findChild<QMessageBox*>(name, Qt::FindDirectChildrenOnly);
-  if (!message) {
+  const bool added = !message;
+  if (added)
     message = MakeWindowMessage(window, name, QString::fromStdString(title));
-  }
   AddMessageLine(message, QString::fromStdString(line));
-  OpenWhenNoOtherDialogShows(message);
+  // Shown or waiting already when not just made.
+  if (added)
+    cefqt::ShowNoticeWhenItsWindowIsFree(message);
 }
 
 void ShowAboutPanel() {

@@ -16,9 +16,11 @@
 #include <gtest/gtest.h>
 
 #include "client_test_util.h"
+#include "engine/qt/dialogs/window_attention.h"
 #include "include/cef_client.h"
 #include "include/cef_download_item.h"
 #include "pennyloom/browser/client/client_download_handler.h"
+#include "support/page_clicks.h"
 
 namespace {
 
@@ -75,6 +77,8 @@ class DownloadMessageTest : public ::testing::Test {
     ASSERT_TRUE(browser_);
     window_ =
         static_cast<QWidget*>(browser_->GetHost()->GetWindowHandle())->window();
+    // The user is in the window: its message shows there at once.
+    ASSERT_TRUE(test_support::ActivateWindowOf(window_));
   }
   void TearDown() override {
     for (QMessageBox* message : Messages())
@@ -156,6 +160,38 @@ TEST_F(DownloadMessageTest, AMessageWaitsWhileTheWindowAsksSomething) {
   ASSERT_TRUE(question->isVisible());
   Update(Item::kComplete, "/home/u/Downloads/a.bin");
   Update(Item::kComplete, "/home/u/Downloads/b.bin");
+  for (int turn = 0; turn < 5; ++turn)
+    QCoreApplication::processEvents();
+  EXPECT_TRUE(Messages().empty());
+  question->accept();
+  ASSERT_TRUE(RunLoopUntil([&] { return !Messages().empty(); }));
+  ASSERT_EQ(1u, Messages().size());
+  EXPECT_EQ(
+      "File \"/home/u/Downloads/a.bin\" downloaded successfully.\n"
+      "File \"/home/u/Downloads/b.bin\" downloaded successfully.",
+      Messages().front()->text().toStdString());
+}
+
+// Away from the window, its message waits with the window's questions, the
+// way they wait for it, and comes after them: one waiting, then shown.
+TEST_F(DownloadMessageTest, AMessageWaitsForItsWindowBehindItsQuestions) {
+  QWidget elsewhere;
+  elsewhere.setWindowTitle("elsewhere");
+  elsewhere.show();
+  ASSERT_TRUE(test_support::ActivateWindowOf(&elsewhere));
+  Update(Item::kComplete, "/home/u/Downloads/a.bin");
+  auto* question = new QDialog(window_);
+  question->setAttribute(Qt::WA_DeleteOnClose);
+  cefqt::ShowWhenItsWindowIsActive(question);
+  Update(Item::kComplete, "/home/u/Downloads/b.bin");
+  for (int turn = 0; turn < 5; ++turn)
+    QCoreApplication::processEvents();
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_FALSE(question->isVisible());
+  EXPECT_TRUE(elsewhere.isActiveWindow());
+
+  ASSERT_TRUE(test_support::ActivateWindowOf(window_));
+  ASSERT_TRUE(RunLoopUntil([&] { return question->isVisible(); }));
   for (int turn = 0; turn < 5; ++turn)
     QCoreApplication::processEvents();
   EXPECT_TRUE(Messages().empty());
