@@ -185,11 +185,15 @@ class DownloadTest : public test_support::DesktopTest {
   // Presses |key| in the dialog |id| as a person does until it goes: a
   // dialog that has only just come up lets no key save.
   bool AnswerDialog(const std::string& id, const std::string& key) {
+    bool sent = false;
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline) {
+      // An earlier try's key answered it when it went meanwhile: on a
+      // loaded machine a dialog can take longer than a second to go.
       if (!XdoTool("windowactivate --sync " + id + " key " + key))
-        return false;
+        return sent && WaitUntilGone(id, std::chrono::seconds(1));
+      sent = true;
       if (WaitUntilGone(id, std::chrono::seconds(1)))
         return true;
     }
