@@ -164,6 +164,9 @@ TEST_F(DownloadMessageTest, AMessageWaitsWhileTheWindowAsksSomething) {
     QCoreApplication::processEvents();
   EXPECT_TRUE(Messages().empty());
   question->accept();
+  // Without a window manager the closed question's keys went nowhere: the
+  // user clicks back into the window.
+  ASSERT_TRUE(test_support::ActivateWindowOf(window_));
   ASSERT_TRUE(RunLoopUntil([&] { return !Messages().empty(); }));
   ASSERT_EQ(1u, Messages().size());
   EXPECT_EQ(
@@ -196,6 +199,9 @@ TEST_F(DownloadMessageTest, AMessageWaitsForItsWindowBehindItsQuestions) {
     QCoreApplication::processEvents();
   EXPECT_TRUE(Messages().empty());
   question->accept();
+  // Without a window manager the closed question's keys went nowhere: the
+  // user clicks back into the window.
+  ASSERT_TRUE(test_support::ActivateWindowOf(window_));
   ASSERT_TRUE(RunLoopUntil([&] { return !Messages().empty(); }));
   ASSERT_EQ(1u, Messages().size());
   EXPECT_EQ(
