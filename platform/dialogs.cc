@@ -1,14 +1,62 @@
 #include "platform/dialogs.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QStringList>
+#include <QVariant>
 #include <QWidget>
 
 #include "engine/qt/dialogs/window_attention.h"
 
 namespace platform {
+
+namespace {
+
+// The most lines a window's message lists; older ones are counted.
+constexpr int kMaxMessageLines = 10;
+constexpr char kLinesProperty[] = "pennyloomMessageLines";
+constexpr char kEarlierProperty[] = "pennyloomEarlierLines";
+
+// A message modal to |window| only, not shown yet, which goes when closed.
+QMessageBox* MakeWindowMessage(QWidget* window,
+                               const QString& name,
+                               const QString& title) {
+  auto* message = new QMessageBox(QMessageBox::Information, title, QString(),
+                                  QMessageBox::Ok, window);
+  message->setObjectName(name);
+  message->setTextFormat(Qt::PlainText);
+  // Return and Escape both close it.
+  message->setDefaultButton(QMessageBox::Ok);
+  message->setEscapeButton(QMessageBox::Ok);
+  message->setAttribute(Qt::WA_DeleteOnClose);
+  // A message closed goes at once: a line that comes next opens a new one
+  // instead of joining one the user no longer sees.
+  QObject::connect(message, &QDialog::finished, message,
+                   [message] { message->setObjectName(QString()); });
+  return message;
+}
+
+void AddMessageLine(QMessageBox* message, const QString& line) {
+  QStringList lines = message->property(kLinesProperty).toStringList();
+  int earlier = message->property(kEarlierProperty).toInt();
+  lines.append(line);
+  while (lines.size() > kMaxMessageLines) {
+    lines.removeFirst();
+    ++earlier;
+  }
+  message->setProperty(kLinesProperty, lines);
+  message->setProperty(kEarlierProperty, earlier);
+  QString text = lines.join(u'\n');
+  if (earlier > 0) {
+    text = QStringLiteral("(%1 earlier not listed)\n").arg(earlier) + text;
+  }
+  message->setText(text);
+}
+
+}  // namespace
 
 bool RunTextInputDialog(const std::string& title,
                         const std::string& label,
@@ -29,16 +77,22 @@ bool RunTextInputDialog(const std::string& title,
 
 void ShowWindowMessage(cef_window_handle_t view,
                        const std::string& title,
-                       const std::string& text) {
+                       const std::string& line) {
   auto* widget = static_cast<QWidget*>(view);
   if (!widget)
     return;
-  auto* message = new QMessageBox(
-      QMessageBox::Information, QString::fromStdString(title),
-      QString::fromStdString(text), QMessageBox::Ok, widget->window());
-  message->setTextFormat(Qt::PlainText);
-  message->setAttribute(Qt::WA_DeleteOnClose);
-  cefqt::ShowWhenItsWindowIsActive(message);
+  QWidget* window = widget->window();
+  const QString name =
+      QStringLiteral("window-message:") + QString::fromStdString(title);
+  auto* message =
+      window->findChild<QMessageBox*>(name, Qt::FindDirectChildrenOnly);
+  const bool added = !message;
+  if (added)
+    message = MakeWindowMessage(window, name, QString::fromStdString(title));
+  AddMessageLine(message, QString::fromStdString(line));
+  // Shown or waiting already when not just made.
+  if (added)
+    cefqt::ShowNoticeWhenItsWindowIsFree(message);
 }
 
 void ShowAboutPanel() {

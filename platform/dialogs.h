@@ -18,13 +18,18 @@ bool RunTextInputDialog(const std::string& title,
                         const std::string& accept_label,
                         std::string* text);
 
-// Shows the application's own |text| under |title| over the window that
+// Shows the application's own |line| under |title| over the window that
 // holds |view| (a browser's window handle), modal to that window only, and
-// returns at once; the user closes it. The text is shown as plain text, so
-// words from a page inside it stay words. Nothing shows without a window.
+// returns at once. A window has one message of a title: until the user
+// closes it, a further line is added to it (the latest few are listed), so
+// messages never stack over one another. It comes up once the user is in
+// the window (which asks for attention meanwhile) and the window asks
+// nothing else (no other dialog of it shows or waits), and Return, Escape
+// or its button close it. The text is shown as plain text, so words from a page
+// inside it stay words. Nothing shows without a window.
 void ShowWindowMessage(cef_window_handle_t view,
                        const std::string& title,
-                       const std::string& text);
+                       const std::string& line);
 
 // The application's standard About panel.
 void ShowAboutPanel();

@@ -60,22 +60,48 @@ TEST(DownloadNameTest, HostileNamesStayInTheDownloadFolder) {
   }
 }
 
+// The web engine writes a download under its name and ".download" until the
+// transfer ends: a saved name leaves room for that within the 255 bytes a
+// file name may have, cut between characters, its extension kept.
 TEST(DownloadNameTest, LongNamesAreCutKeepingTheirExtension) {
-  const QString long_name = QString(400, u'a') + ".pdf";
-  const QString saved = cefqt::SafeDownloadFileName(long_name);
-  EXPECT_LE(saved.toUtf8().size(), 255);
-  EXPECT_TRUE(saved.endsWith(".pdf"));
-
-  // Multi-byte characters are not split.
-  const QString wide = QString(200, QChar(0x4e2d)) + ".txt";
-  const QString saved_wide = cefqt::SafeDownloadFileName(wide);
-  EXPECT_LE(saved_wide.toUtf8().size(), 255);
-  EXPECT_TRUE(saved_wide.endsWith(".txt"));
-  EXPECT_FALSE(saved_wide.contains(QChar::ReplacementCharacter));
-
-  // A long "extension" is not kept whole.
-  const QString long_tail = "a." + QString(400, u'b');
-  EXPECT_LE(cefqt::SafeDownloadFileName(long_tail).toUtf8().size(), 255);
+  constexpr qsizetype kMaxBytes = 255 - 9;
+  const QString umlaut = QString::fromUtf8("\xC3\xBC");    // 2 bytes.
+  const QString han = QString(QChar(0x4e2d));              // 3 bytes.
+  const QString smile = QString::fromUcs4(U"\U0001F600");  // 4 bytes.
+  struct Case {
+    const char* what;
+    QString proposed;
+    QString saved_as;
+  };
+  const Case cases[] = {
+      {"fits", QString(kMaxBytes - 4, u'a') + ".pdf",
+       QString(kMaxBytes - 4, u'a') + ".pdf"},
+      {"one byte too long", QString(kMaxBytes - 3, u'a') + ".pdf",
+       QString(kMaxBytes - 4, u'a') + ".pdf"},
+      {"ASCII", QString(400, u'a') + ".pdf",
+       QString(kMaxBytes - 4, u'a') + ".pdf"},
+      // 242 bytes for the stem: 121 two-byte characters.
+      {"two-byte characters", umlaut.repeated(300) + ".zip",
+       umlaut.repeated(121) + ".zip"},
+      // 80 three-byte characters are 240 bytes; an 81st would not fit.
+      {"three-byte characters", han.repeated(200) + ".txt",
+       han.repeated(80) + ".txt"},
+      // Four-byte characters are two UTF-16 units: neither half is left.
+      {"four-byte characters", smile.repeated(100) + ".png",
+       smile.repeated(60) + ".png"},
+      // Cut where a two-byte character would straddle the limit.
+      {"a character at the limit", "a" + umlaut.repeated(150) + ".pdf",
+       "a" + umlaut.repeated(120) + ".pdf"},
+      // A long "extension" is no extension: the name is cut as a whole.
+      {"long tail", "a." + QString(400, u'b'),
+       "a." + QString(kMaxBytes - 2, u'b')},
+  };
+  for (const Case& c : cases) {
+    const QString saved = cefqt::SafeDownloadFileName(c.proposed);
+    EXPECT_EQ(c.saved_as.toStdString(), saved.toStdString()) << c.what;
+    EXPECT_LE(saved.toUtf8().size(), kMaxBytes) << c.what;
+    EXPECT_EQ(saved, QString::fromUtf8(saved.toUtf8())) << c.what;
+  }
 }
 
 }  // namespace

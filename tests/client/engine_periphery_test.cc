@@ -2,6 +2,7 @@
 // manager's providers and the SSL status of the test origin.
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <mutex>
 
 #include "client_test_util.h"
@@ -86,12 +88,13 @@ class Client : public CefClient,
     ++updates_;
     if (item->IsInProgress() && cancel_downloads_)
       callback->Cancel();
-    if (item->IsComplete() || item->IsCanceled()) {
+    if (item->IsComplete() || item->IsCanceled() || item->IsInterrupted()) {
       full_path_ = item->GetFullPath().ToString();
       percent_ = item->GetPercentComplete();
       received_ = item->GetReceivedBytes();
       complete_ = item->IsComplete();
       canceled_ = item->IsCanceled();
+      interrupted_ = item->IsInterrupted();
     }
   }
 
@@ -107,6 +110,7 @@ class Client : public CefClient,
   int64_t received_ = 0;
   bool complete_ = false;
   bool canceled_ = false;
+  bool interrupted_ = false;
 
  private:
   scoped_refptr<CefResourceManager> manager_;
@@ -227,36 +231,52 @@ TEST_F(EnginePeripheryTest, DownloadCompletesIntoTheChosenFolder) {
   EXPECT_EQ(body, client_test::ReadFile(client_->full_path_));
 }
 
+// Makes the user's download folder |folder| (not made here) while it
+// lives, through the desktop's user folder settings in |config|.
+class UserDownloadFolder {
+ public:
+  UserDownloadFolder(const QString& config, const QString& folder)
+      : saved_(qgetenv("XDG_CONFIG_HOME")) {
+    QDir().mkpath(config);
+    QFile dirs(QDir(config).filePath("user-dirs.dirs"));
+    if (dirs.open(QIODevice::WriteOnly))
+      dirs.write(("XDG_DOWNLOAD_DIR=\"" + folder + "\"\n").toUtf8());
+    qputenv("XDG_CONFIG_HOME", config.toUtf8());
+  }
+  ~UserDownloadFolder() {
+    if (saved_.isNull())
+      qunsetenv("XDG_CONFIG_HOME");
+    else
+      qputenv("XDG_CONFIG_HOME", saved_);
+  }
+
+ private:
+  const QByteArray saved_;
+};
+
 TEST_F(EnginePeripheryTest, SaveDialogProposesTheUsersDownloadFolder) {
   // The user's download folder, not made yet.
   QDir dir(folder_.path());
-  ASSERT_TRUE(dir.mkpath("config"));
   const QString downloads = dir.filePath("My Downloads");
-  QFile dirs(dir.filePath("config/user-dirs.dirs"));
-  ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
-  dirs.write(("XDG_DOWNLOAD_DIR=\"" + downloads + "\"\n").toUtf8());
-  dirs.close();
-  const QByteArray config_home = qgetenv("XDG_CONFIG_HOME");
-  qputenv("XDG_CONFIG_HOME", dir.filePath("config").toUtf8());
+  auto user_folder =
+      std::make_unique<UserDownloadFolder>(dir.filePath("config"), downloads);
 
   client_->ask_user_ = true;
   QString proposed;
   bool folder_there = false;
-  cefqt::SetDownloadPathChooserForTesting([&](const QString& path) {
-    proposed = path;
-    // A dialog proposing a missing folder opens in the working folder.
-    folder_there = QFileInfo(path).dir().exists();
-    return QString();  // The user cancels.
-  });
+  cefqt::SetDownloadPathChooserForTesting(
+      [&](const QString& path, cefqt::DownloadPathAnswer answer) {
+        proposed = path;
+        // A dialog proposing a missing folder opens in the working folder.
+        folder_there = QFileInfo(path).dir().exists();
+        answer(QString());  // The user cancels.
+      });
   client_->manager()->AddProvider(
       new AttachmentProvider("https://tests/download.bin", "z"), 0, "");
   browser_->GetMainFrame()->LoadURL("https://tests/download.bin");
   const bool asked = RunLoopUntil([&] { return !proposed.isEmpty(); });
   cefqt::SetDownloadPathChooserForTesting(nullptr);
-  if (config_home.isNull())
-    qunsetenv("XDG_CONFIG_HOME");
-  else
-    qputenv("XDG_CONFIG_HOME", config_home);
+  user_folder.reset();
   ASSERT_TRUE(asked);
   EXPECT_EQ(QDir(downloads).filePath("report.bin").toStdString(),
             proposed.toStdString());
@@ -266,10 +286,11 @@ TEST_F(EnginePeripheryTest, SaveDialogProposesTheUsersDownloadFolder) {
 TEST_F(EnginePeripheryTest, PageNamesNeverLeadTheSaveDialogOutOfTheFolder) {
   client_->ask_user_ = true;
   QStringList proposed;
-  cefqt::SetDownloadPathChooserForTesting([&](const QString& path) {
-    proposed.append(path);
-    return QString();  // The user cancels.
-  });
+  cefqt::SetDownloadPathChooserForTesting(
+      [&](const QString& path, cefqt::DownloadPathAnswer answer) {
+        proposed.append(path);
+        answer(QString());  // The user cancels.
+      });
   const char* const hostile_names[] = {"../.config/autostart/update.desktop",
                                        "/tmp/update.desktop"};
   int asked = 0;
@@ -290,6 +311,99 @@ TEST_F(EnginePeripheryTest, PageNamesNeverLeadTheSaveDialogOutOfTheFolder) {
     EXPECT_EQ(QDir(folder).filePath("update.desktop").toStdString(),
               path.toStdString());
   }
+}
+
+// The file of a download of this process that waits for its save dialog,
+// once its transfer has ended: named as it will be, no longer as the web
+// engine names it while writing. Empty until then.
+QString FinishedStagedFile(const QString& name) {
+  const QStringList staging =
+      QDir(QDir::tempPath())
+          .entryList({QString("pennyloom-download-%1-*")
+                          .arg(QCoreApplication::applicationPid())},
+                     QDir::Dirs);
+  for (const QString& folder : staging) {
+    const QDir dir(QDir(QDir::tempPath()).filePath(folder));
+    if (dir.exists(name) && !dir.exists(name + ".download"))
+      return dir.filePath(name);
+  }
+  return QString();
+}
+
+// The user answers the save dialog before the transfer ends or after it:
+// either way the file lands where they chose, whole, and nothing of it is
+// left in the staging folder.
+TEST_F(EnginePeripheryTest, DownloadLandsWhenTheUserAnswers) {
+  const std::string body(512 * 1024, 'd');
+  for (const bool after_the_transfer : {false, true}) {
+    SCOPED_TRACE(after_the_transfer ? "answered after the transfer"
+                                    : "answered at once");
+    const QString name = after_the_transfer ? "late.bin" : "early.bin";
+    const std::string url = "https://tests/" + name.toStdString();
+    client_->manager()->AddProvider(
+        new AttachmentProvider(url, body, name.toStdString()), 0, "");
+    {
+      std::lock_guard<std::mutex> guard(client_->lock_);
+      client_->ask_user_ = true;
+      client_->complete_ = false;
+    }
+    cefqt::DownloadPathAnswer answer;
+    cefqt::SetDownloadPathChooserForTesting(
+        [&](const QString&, cefqt::DownloadPathAnswer given) {
+          answer = std::move(given);
+        });
+    browser_->GetMainFrame()->LoadURL(url);
+    ASSERT_TRUE(RunLoopUntil([&] { return static_cast<bool>(answer); }));
+    cefqt::SetDownloadPathChooserForTesting(nullptr);
+    QString staged;
+    if (after_the_transfer) {
+      ASSERT_TRUE(RunLoopUntil([&] {
+        staged = FinishedStagedFile(name);
+        return !staged.isEmpty();
+      }));
+    }
+    const QString chosen = folder_.filePath(name);
+    answer(chosen);
+    ASSERT_TRUE(RunLoopUntil([&] {
+      std::lock_guard<std::mutex> guard(client_->lock_);
+      return client_->complete_;
+    }));
+    std::lock_guard<std::mutex> guard(client_->lock_);
+    EXPECT_EQ(chosen.toStdString(), client_->full_path_);
+    EXPECT_EQ(body, client_test::ReadFile(chosen.toStdString()));
+    if (!staged.isEmpty())
+      EXPECT_FALSE(QFileInfo::exists(QFileInfo(staged).path()));
+  }
+}
+
+// A finished download that can't go where the user chose (the folder went
+// meanwhile) is kept in the download folder, and the handler is told where.
+TEST_F(EnginePeripheryTest, AFileThatCantGoWhereChosenIsKept) {
+  QDir dir(folder_.path());
+  const QString downloads = dir.filePath("Downloads");
+  UserDownloadFolder user_folder(dir.filePath("config"), downloads);
+  const std::string body = "kept data";
+  client_->manager()->AddProvider(
+      new AttachmentProvider("https://tests/download.bin", body), 0, "");
+  client_->ask_user_ = true;
+  const QString chosen = dir.filePath("gone/report.bin");
+  cefqt::SetDownloadPathChooserForTesting(
+      [&](const QString&, cefqt::DownloadPathAnswer answer) {
+        answer(chosen);
+      });
+  browser_->GetMainFrame()->LoadURL("https://tests/download.bin");
+  const bool ended = RunLoopUntil([&] {
+    std::lock_guard<std::mutex> guard(client_->lock_);
+    return client_->complete_ || client_->canceled_ || client_->interrupted_;
+  });
+  cefqt::SetDownloadPathChooserForTesting(nullptr);
+  ASSERT_TRUE(ended);
+  std::lock_guard<std::mutex> guard(client_->lock_);
+  EXPECT_TRUE(client_->complete_);
+  const QString kept = QDir(downloads).filePath("report.bin");
+  EXPECT_EQ(kept.toStdString(), client_->full_path_);
+  EXPECT_EQ(body, client_test::ReadFile(kept.toStdString()));
+  EXPECT_FALSE(QFileInfo::exists(chosen));
 }
 
 // The save dialog the user answers, shown or still waiting for its window:

@@ -1,7 +1,7 @@
 // The real browser's start and end: a second launch hands its command line
 // to the running process and ends; a quit request from the desktop closes
 // every window and the process exits 0. Until a test-origin page is loaded,
-// the browser listens on no TCP port.
+// the browser listens on no TCP port. Its start-up log names no address.
 
 #include <signal.h>
 #include <stdlib.h>
@@ -24,6 +24,7 @@
 #include "support/browser_process.h"
 #include "support/child_process.h"
 #include "support/file_util.h"
+#include "support/thread_http_server.h"
 
 namespace {
 
@@ -272,6 +273,25 @@ TEST_F(AppLaunchTest, InheritedSandboxSwitchAndScriptAddressAreRefused) {
   EXPECT_TRUE(
       WaitForLogCount(first_log, "Serving bundle file startpage.html", 2))
       << ReadFile(first_log);
+}
+
+// The address the browser starts with appears nowhere in its output at the
+// default log level, also not in the web engine's own start-up report.
+TEST_F(AppLaunchTest, TheStartupLogNamesNoAddress) {
+  test_support::ThreadHttpServer server;
+  ASSERT_TRUE(server.listening());
+  constexpr char kDistinctive[] = "wqz7-startup-address-check";
+  const std::string path = std::string("/") + kDistinctive;
+  server.Put(path, "<!DOCTYPE html><title>Address check</title>ok");
+  const fs::path log = home_ / "browser.log";
+  pid_ = Launch({"--disable-gpu", "--url=" + server.Url(path)}, log);
+  ASSERT_GT(pid_, 0);
+  // The page loaded: the web engine started, and said what it says then.
+  ASSERT_TRUE(WindowTitled("Address check")) << ReadFile(log);
+  ASSERT_EQ(1, server.Count("GET", path));
+  const std::string output = ReadFile(log);
+  ASSERT_NE(std::string::npos, output.find("Created a tab")) << output;
+  EXPECT_EQ(std::string::npos, output.find(kDistinctive)) << output;
 }
 
 }  // namespace

@@ -1,9 +1,13 @@
 // Downloads from a tab of the real browser, as a person starts them: a click
 // on a link, the save dialog answered with Enter. Whatever name the server
-// or the page proposes, the file lands in the download folder. Downloads a
-// page starts by itself hold only their own window, and only the user
-// answers their dialogs. What a killed browser left of a download waiting
-// for its dialog is removed at the next start.
+// or the page proposes, the file lands in the download folder, a name too
+// long for it shortened. Downloads a page starts by itself hold only their
+// own window, and only the user answers their dialogs. A finished download
+// is never lost: answered after its transfer ended it lands, and where the
+// chosen folder can't take it, it is kept and the message says where. A
+// window's downloads share one message, closed with Return or Escape. What a
+// killed browser left of a download waiting for its dialog is removed at the
+// next start.
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -41,6 +45,8 @@ onload = () => requestAnimationFrame(() => requestAnimationFrame(() => {
 <a href="/data.bin" download="../../escaped.txt"
    style="position:fixed;left:300px;top:0;width:300px;height:100%;
    background:#edc">by attribute</a>
+<a href="/long" style="position:fixed;left:600px;top:0;width:200px;
+   height:100%;background:#dec">long name</a>
 </body></html>)html";
 
 // Three hidden frames, each starting a download as it loads: no click.
@@ -62,6 +68,46 @@ addEventListener('keydown', () => { ++keys; show(); });
 
 constexpr char kDesktopEntry[] = "[Desktop Entry]\nExec=false\n";
 constexpr char kData[] = "downloaded data";
+constexpr char kLongNameData[] = "data under a long name";
+// Longer than a file name may be.
+constexpr int kLongNameCharacters = 304;
+// The web engine writes a download under its name and ".download".
+constexpr size_t kMaxSavedNameBytes = 255 - 9;
+
+// A name of |kLongNameCharacters| characters, two-byte ones among them, as
+// a server proposes it.
+std::string LongProposedName() {
+  const std::string piece =
+      "Gr\xC3\xB6\xC3\x9F"
+      "en\xC3\xBC"
+      "bersicht-";  // "Größenübersicht-".
+  constexpr int kPieceCharacters = 16;
+  std::string name;
+  int characters = 0;
+  while (characters + kPieceCharacters <= kLongNameCharacters - 4) {
+    name += piece;
+    characters += kPieceCharacters;
+  }
+  for (; characters < kLongNameCharacters - 4; ++characters)
+    name += 'x';
+  return name + ".pdf";
+}
+
+// |text| as a header parameter's percent-encoded UTF-8.
+std::string PercentEncoded(const std::string& text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string encoded;
+  for (unsigned char c : text) {
+    if (isalnum(c) || c == '-' || c == '.' || c == '_') {
+      encoded += static_cast<char>(c);
+    } else {
+      encoded += '%';
+      encoded += kHex[c >> 4];
+      encoded += kHex[c & 15];
+    }
+  }
+  return encoded;
+}
 
 class DownloadTest : public test_support::DesktopTest {
  protected:
@@ -76,6 +122,9 @@ class DownloadTest : public test_support::DesktopTest {
                 "Content-Disposition: attachment; "
                 "filename=\"../.config/autostart/update.desktop\"\r\n");
     server_.Put("/data.bin", kData, "application/octet-stream");
+    server_.Put("/long", kLongNameData, "application/octet-stream",
+                "Content-Disposition: attachment; filename*=UTF-8''" +
+                    PercentEncoded(LongProposedName()) + "\r\n");
     server_.Put("/three", kThreeDownloadsPage);
     server_.Put("/ticker", kTickerPage);
     for (const char* name : {"file1", "file2", "file3"}) {
@@ -136,11 +185,15 @@ class DownloadTest : public test_support::DesktopTest {
   // Presses |key| in the dialog |id| as a person does until it goes: a
   // dialog that has only just come up lets no key save.
   bool AnswerDialog(const std::string& id, const std::string& key) {
+    bool sent = false;
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline) {
+      // An earlier try's key answered it when it went meanwhile: on a
+      // loaded machine a dialog can take longer than a second to go.
       if (!XdoTool("windowactivate --sync " + id + " key " + key))
-        return false;
+        return sent && WaitUntilGone(id, std::chrono::seconds(1));
+      sent = true;
       if (WaitUntilGone(id, std::chrono::seconds(1)))
         return true;
     }
@@ -177,17 +230,38 @@ class DownloadTest : public test_support::DesktopTest {
         << Log();
   }
 
-  // The browser's own message, titled as the browser's: not the site's.
-  void DismissCompletionMessage() {
+  // The browser's own message, titled as the browser's (not the site's),
+  // closed with |key| as the user does: it comes up in front, and they
+  // press the key.
+  void DismissCompletionMessage(const std::string& key) {
     const std::string message = FindWindow("Pennyloom");
     ASSERT_FALSE(message.empty()) << "no completion message\n" << Log();
-    ASSERT_TRUE(XdoTool("windowactivate --sync " + message + " key Return"))
-        << "the completion message took no Return\n"
+    ASSERT_TRUE(WaitUntilActive(message))
+        << "the completion message is not in front\n"
+        << Log();
+    ASSERT_TRUE(XdoTool("key " + key))
+        << "the completion message took no " << key << "\n"
         << Log();
     // The next click goes to the page, which the message holds while it
     // shows.
-    ASSERT_TRUE(WaitUntilGone(message)) << "the completion message stayed\n"
-                                        << Log();
+    ASSERT_TRUE(WaitUntilGone(message))
+        << "the completion message stayed after " << key << "\n"
+        << Log();
+  }
+
+  // Waits until the window |id| is the active one.
+  bool WaitUntilActive(const std::string& id) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+      std::string active = XdoToolOutput("getactivewindow");
+      while (!active.empty() && active.back() == '\n')
+        active.pop_back();
+      if (active == id)
+        return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
   }
 
   // Waits until the window |id| is no longer shown.
@@ -231,7 +305,7 @@ TEST_F(DownloadTest, DownloadsFromATabStayInTheDownloadFolder) {
       << "no update.desktop in the download folder\n"
       << Log();
   EXPECT_FALSE(fs::exists(home_ / ".config/autostart/update.desktop"));
-  ASSERT_NO_FATAL_FAILURE(DismissCompletionMessage());
+  ASSERT_NO_FATAL_FAILURE(DismissCompletionMessage("Return"));
 
   // A name with a path in the link's download attribute.
   ASSERT_NO_FATAL_FAILURE(DownloadByClickAt(window, 450));
@@ -240,7 +314,84 @@ TEST_F(DownloadTest, DownloadsFromATabStayInTheDownloadFolder) {
       << Log();
   EXPECT_FALSE(fs::exists(escaped));
   fs::remove(escaped);
+  ASSERT_NO_FATAL_FAILURE(DismissCompletionMessage("Escape"));
 }
+
+// The files in |folder| (names only); none when it is missing.
+std::vector<std::string> FilesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const fs::directory_entry& entry :
+       fs::directory_iterator(folder, error)) {
+    if (entry.is_regular_file())
+      names.push_back(entry.path().filename().string());
+  }
+  return names;
+}
+
+// A name longer than the file system takes is saved shortened, its
+// extension kept and no character cut in two, and the user is told.
+TEST_F(DownloadTest, ALongNameIsSavedShortened) {
+  const std::string window = StartOnDownloadsPage("browser.log");
+  ASSERT_FALSE(window.empty()) << Log();
+  ASSERT_NO_FATAL_FAILURE(DownloadByClickAt(window, 700));
+  const fs::path downloads = home_ / "Downloads";
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  std::vector<std::string> saved;
+  while ((saved = FilesIn(downloads)).empty() &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_EQ(1u, saved.size()) << "nothing saved\n" << Log();
+  const std::string& name = saved.front();
+  EXPECT_EQ(kLongNameData, test_support::ReadFile(downloads / name));
+  EXPECT_LE(name.size(), kMaxSavedNameBytes);
+  ASSERT_GT(name.size(), 4u);
+  EXPECT_EQ(".pdf", name.substr(name.size() - 4));
+  // The start of the proposed name, cut between characters.
+  const std::string proposed = LongProposedName();
+  const std::string stem = name.substr(0, name.size() - 4);
+  ASSERT_EQ(proposed.substr(0, stem.size()), stem);
+  EXPECT_NE(0x80, static_cast<unsigned char>(proposed[stem.size()]) & 0xC0)
+      << "a character was cut in two";
+  ASSERT_NO_FATAL_FAILURE(DismissCompletionMessage("Escape"));
+}
+
+// The staging folders in |parent| named after the process |pid|.
+std::vector<fs::path> StagingFoldersOf(const fs::path& parent, pid_t pid) {
+  const std::string prefix = "pennyloom-download-" + std::to_string(pid) + "-";
+  std::vector<fs::path> found;
+  std::error_code error;
+  for (const fs::directory_entry& entry :
+       fs::directory_iterator(parent, error)) {
+    if (entry.path().filename().string().rfind(prefix, 0) == 0)
+      found.push_back(entry.path());
+  }
+  return found;
+}
+
+// Makes the browsers started meanwhile use |folder| as their temporary
+// folder, where downloads wait for their dialog.
+class ScopedTemporaryFolder {
+ public:
+  explicit ScopedTemporaryFolder(const fs::path& folder) {
+    const char* outer = getenv("TMPDIR");
+    if (outer)
+      saved_ = outer;
+    fs::create_directories(folder);
+    setenv("TMPDIR", folder.c_str(), 1);
+  }
+  ~ScopedTemporaryFolder() {
+    if (saved_)
+      setenv("TMPDIR", saved_->c_str(), 1);
+    else
+      unsetenv("TMPDIR");
+  }
+
+ private:
+  std::optional<std::string> saved_;
+};
 
 // A page starts three downloads from hidden frames, with no click. Their
 // save dialogs hold the page's window only: another window's page keeps
@@ -326,37 +477,13 @@ TEST_F(DownloadTest, DownloadsAPageStartsHoldOnlyTheirWindow) {
   EXPECT_TRUE(WindowsNamed("Save As.*").empty());
 }
 
-// The staging folders in |parent| named after the process |pid|.
-std::vector<fs::path> StagingFoldersOf(const fs::path& parent, pid_t pid) {
-  const std::string prefix = "pennyloom-download-" + std::to_string(pid) + "-";
-  std::vector<fs::path> found;
-  std::error_code error;
-  for (const fs::directory_entry& entry :
-       fs::directory_iterator(parent, error)) {
-    if (entry.path().filename().string().rfind(prefix, 0) == 0)
-      found.push_back(entry.path());
-  }
-  return found;
-}
-
 // A browser killed while a download waits for its save dialog leaves the
 // download's staging folder; the next start removes it, and keeps the one
 // of an instance that still runs.
 TEST_F(DownloadTest, AKilledBrowsersStagingFolderGoesAtTheNextStart) {
   const fs::path temp = home_ / "tmp";
-  fs::create_directories(temp);
   // The browsers started here make their temporary files in |temp|.
-  const char* outer = getenv("TMPDIR");
-  struct RestoreTmpdir {
-    std::optional<std::string> value;
-    ~RestoreTmpdir() {
-      if (value)
-        setenv("TMPDIR", value->c_str(), 1);
-      else
-        unsetenv("TMPDIR");
-    }
-  } restore_tmpdir{outer ? std::optional<std::string>(outer) : std::nullopt};
-  setenv("TMPDIR", temp.c_str(), 1);
+  ScopedTemporaryFolder temporary(temp);
   // A live instance's (this test process stands in for it).
   const fs::path live =
       temp / ("pennyloom-download-" + std::to_string(getpid()) + "-LiVe01");
@@ -393,6 +520,91 @@ TEST_F(DownloadTest, AKilledBrowsersStagingFolderGoesAtTheNextStart) {
   EXPECT_FALSE(fs::exists(staged.front()))
       << test_support::ReadFile(home_ / "browser2.log");
   EXPECT_EQ("still downloading", test_support::ReadFile(live / "data.bin"));
+}
+
+// The user answers the save dialog only after the transfer has ended, its
+// file waiting whole in the staging folder: it lands where they chose, and
+// the staging folder goes.
+TEST_F(DownloadTest, ADownloadAnsweredAfterItsTransferEndedLands) {
+  const fs::path temp = home_ / "tmp";
+  ScopedTemporaryFolder temporary(temp);
+  const std::string window = StartOnDownloadsPage("browser.log");
+  ASSERT_FALSE(window.empty()) << Log();
+  ASSERT_TRUE(XdoTool("windowactivate --sync " + window +
+                      " mousemove --window " + window + " 450 300 click 1"))
+      << Log();
+  const std::string dialog = FindWindow("Save As.*");
+  ASSERT_FALSE(dialog.empty()) << "no save dialog\n" << Log();
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  std::vector<fs::path> staged;
+  auto transfer_ended = [&] {
+    staged = StagingFoldersOf(temp, pid_);
+    return staged.size() == 1 &&
+           !fs::exists(staged[0] / "escaped.txt.download") &&
+           fs::exists(staged[0] / "escaped.txt") &&
+           test_support::ReadFile(staged[0] / "escaped.txt") == kData;
+  };
+  while (!transfer_ended() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(transfer_ended()) << "the transfer did not end\n" << Log();
+
+  ASSERT_TRUE(AnswerDialog(dialog, "Return")) << Log();
+  EXPECT_TRUE(WaitForFile(home_ / "Downloads" / "escaped.txt", kData)) << Log();
+  ASSERT_NO_FATAL_FAILURE(DismissCompletionMessage("Return"));
+  EXPECT_FALSE(fs::exists(staged[0]));
+}
+
+// The user types a name in a folder that isn't there: the finished file
+// can't go where they chose, so it is kept in the download folder, and the
+// message names it there.
+TEST_F(DownloadTest, AFileTheChosenFolderCantTakeIsKept) {
+  const std::string window = StartOnDownloadsPage("browser.log");
+  ASSERT_FALSE(window.empty()) << Log();
+  ASSERT_TRUE(XdoTool("windowactivate --sync " + window +
+                      " mousemove --window " + window + " 450 300 click 1"))
+      << Log();
+  const std::string dialog = FindWindow("Save As.*");
+  ASSERT_FALSE(dialog.empty()) << "no save dialog\n" << Log();
+  ASSERT_TRUE(XdoTool("windowactivate --sync " + dialog +
+                      " key ctrl+a type --delay 30 'no-such-folder/kept.txt'"))
+      << Log();
+  ASSERT_TRUE(AnswerDialog(dialog, "Return")) << Log();
+  const fs::path downloads = home_ / "Downloads";
+  EXPECT_TRUE(WaitForFile(downloads / "kept.txt", kData))
+      << "the file was not kept\n"
+      << Log();
+  EXPECT_FALSE(fs::exists(downloads / "no-such-folder"));
+  ASSERT_NO_FATAL_FAILURE(DismissCompletionMessage("Return"));
+}
+
+// Three downloads a page starts: their messages are one, listing the
+// files as they finish, never one box over another; Return closes it.
+TEST_F(DownloadTest, AWindowsDownloadsShareOneMessage) {
+  pid_ = test_support::LaunchBrowser(
+      PENNYLOOM_BINARY_PATH, display_.name(), home_,
+      {"--url=" + server_.Url("/three"), "--disable-gpu"},
+      home_ / "browser.log");
+  ASSERT_GT(pid_, 0);
+  const fs::path downloads = home_ / "Downloads";
+  for (const char* name : {"file1", "file2", "file3"}) {
+    const std::vector<std::string> dialogs = WaitForSaveDialogs(1);
+    ASSERT_EQ(1u, dialogs.size()) << "no dialog for " << name << "\n" << Log();
+    ASSERT_TRUE(AnswerDialog(dialogs.front(), "Return")) << name << "\n"
+                                                         << Log();
+    EXPECT_LE(WindowsNamed("Pennyloom").size(), 1u) << "messages stacked";
+  }
+  for (const char* name : {"file1", "file2", "file3"}) {
+    EXPECT_TRUE(WaitForFile(downloads / (std::string(name) + ".txt"),
+                            std::string("contents of ") + name))
+        << name << "\n"
+        << Log();
+  }
+  // A file is announced as it lands: all three are, in one message.
+  ASSERT_FALSE(FindWindow("Pennyloom").empty()) << "no message\n" << Log();
+  EXPECT_EQ(1u, WindowsNamed("Pennyloom").size()) << "messages stacked";
+  ASSERT_NO_FATAL_FAILURE(DismissCompletionMessage("Return"));
+  EXPECT_TRUE(WindowsNamed("Pennyloom").empty());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
@@ -84,6 +85,18 @@ CefRefPtr<CommandLineImpl> BuildCommandLine(const CefMainArgs& args,
     command_line->InitFromArgv(args.argc, args.argv);
   }
   return command_line;
+}
+
+// Qt WebEngine reports its Chromium switches at start-up, at Qt's info
+// level, which is on by default; they include the product's own, so the
+// address the browser was started with. The report stays for the verbose
+// level, where the log may name addresses. QT_LOGGING_RULES still has the
+// last word.
+void QuietWebEngineStartupReport(cef_log_severity_t severity) {
+  if (severity != LOGSEVERITY_VERBOSE) {
+    QLoggingCategory::setFilterRules(
+        QStringLiteral("qt.webenginecontext.info=false"));
+  }
 }
 
 // Settings that Chromium takes as switches.
@@ -232,6 +245,7 @@ bool CefInitialize(const CefMainArgs& args,
   }
   state.exit_code = CEF_RESULT_CODE_NORMAL_EXIT;
   ApplyLogSeverity(settings.log_severity);
+  QuietWebEngineStartupReport(settings.log_severity);
 
   // The application may change the command line before anything reads it.
   CefRefPtr<CommandLineImpl> command_line = BuildCommandLine(args, settings);

@@ -23,15 +23,32 @@ QWidget* ModalWindowOf(const QDialog* dialog) {
   return parent ? parent->window() : nullptr;
 }
 
+// A dialog other than |except| that shows modal to |window|, if any.
+QDialog* ShownDialogOf(const QWidget* window, const QDialog* except) {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    auto* dialog = qobject_cast<QDialog*>(widget);
+    if (dialog && dialog != except && dialog->isVisible() &&
+        dialog->isModal() && ModalWindowOf(dialog) == window) {
+      return dialog;
+    }
+  }
+  return nullptr;
+}
+
 // Keeps a dialog back until the user is in its window. Lives as the
 // dialog's child, so it goes with it.
 class AttentionWaiter : public QObject {
  public:
-  AttentionWaiter(QDialog* dialog, std::function<void(QDialog*)> show)
+  // A |notice| asks nothing: it also stays back while a question of its
+  // window shows or waits.
+  AttentionWaiter(QDialog* dialog,
+                  std::function<void(QDialog*)> show,
+                  bool notice)
       : QObject(dialog),
         dialog_(dialog),
         window_(ModalWindowOf(dialog)),
-        show_(std::move(show)) {
+        show_(std::move(show)),
+        notice_(notice) {
     dialog->installEventFilter(this);
     // Looked at once the change is done: a modal dialog shown while Qt
     // activates its window would be left under that window.
@@ -49,7 +66,7 @@ class AttentionWaiter : public QObject {
     // Behind any dialog of the same window still waiting: they show in the
     // order they were asked, the last on top, as Qt leaves only the last
     // window-modal dialog of a window open to input.
-    if (!window_ || (UserIsInWindow(window_) && !AnyWaitingBefore()))
+    if (MayShow())
       ShowNow();
     else
       Wait();
@@ -68,13 +85,53 @@ class AttentionWaiter : public QObject {
     return *waiting;
   }
 
-  // Whether a dialog of the same window asked before this one still waits.
+  bool MayShow() {
+    if (!window_)
+      return true;
+    return UserIsInWindow(window_) && !AnyWaitingBefore() &&
+           !(notice_ && QuestionShows());
+  }
+
+  // Whether a dialog of the same window that goes first still waits: one
+  // asked before this one, or for a notice any question. A question never
+  // waits for a notice.
   bool AnyWaitingBefore() const {
     return std::any_of(Waiting().begin(), Waiting().end(),
                        [this](const AttentionWaiter* other) {
-                         return other != this && other->window_ == window_ &&
+                         if (other == this || other->window_ != window_)
+                           return false;
+                         if (notice_ && !other->notice_)
+                           return true;
+                         return other->notice_ == notice_ &&
                                 other->order_ < order_;
                        });
+  }
+
+  // Whether another dialog of the window shows. Qt gives the keys to the
+  // window-modal dialog shown last: a notice over a question (a save dialog,
+  // a page's dialog) would take them from it. Looked at again once that
+  // dialog goes.
+  bool QuestionShows() {
+    QDialog* question = ShownDialogOf(window_, dialog_);
+    if (!question)
+      return false;
+    auto again = [this]() { LookAgainAfterTheNextQuestion(); };
+    QObject::connect(question, &QDialog::finished, this, again,
+                     Qt::SingleShotConnection);
+    QObject::connect(question, &QObject::destroyed, this, again,
+                     Qt::SingleShotConnection);
+    return true;
+  }
+
+  // A question that follows one just answered (the next save dialog) is
+  // asked from the loop once the answered one has been deleted: the notice
+  // looks again two turns later, so it comes after that question and never
+  // maps in the same moment, which under load leaves Qt's keyboard focus
+  // with the one and the desktop's with the other.
+  void LookAgainAfterTheNextQuestion() {
+    QTimer::singleShot(0, this, [this]() {
+      QTimer::singleShot(0, this, [this]() { OnActiveWindowChanged(); });
+    });
   }
 
   void ShowNow() {
@@ -105,7 +162,7 @@ class AttentionWaiter : public QObject {
     if (!window_)
       return;
     if (waiting_) {
-      if (UserIsInWindow(window_) && !AnyWaitingBefore())
+      if (MayShow())
         ShowNow();
       return;
     }
@@ -127,6 +184,7 @@ class AttentionWaiter : public QObject {
   // The order in which dialogs were asked for.
   const uint64_t order_ = ++last_order_;
   static inline uint64_t last_order_ = 0;
+  const bool notice_;
   bool waiting_ = false;
   bool activated_ = false;
 };
@@ -151,7 +209,13 @@ void ShowWhenItsWindowIsActive(QDialog* dialog,
                                std::function<void(QDialog*)> show) {
   if (!show)
     show = [](QDialog* shown) { shown->open(); };
-  (new AttentionWaiter(dialog, std::move(show)))->Start();
+  (new AttentionWaiter(dialog, std::move(show), /*notice=*/false))->Start();
+}
+
+void ShowNoticeWhenItsWindowIsFree(QDialog* dialog) {
+  (new AttentionWaiter(
+       dialog, [](QDialog* shown) { shown->open(); }, /*notice=*/true))
+      ->Start();
 }
 
 }  // namespace cefqt

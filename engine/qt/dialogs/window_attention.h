@@ -27,6 +27,12 @@ bool UserIsInWindow(const QWidget* window);
 void ShowWhenItsWindowIsActive(QDialog* dialog,
                                std::function<void(QDialog*)> show = {});
 
+// Opens |dialog|, a message that asks nothing, as ShowWhenItsWindowIsActive
+// does, and also only once its window asks nothing else: while another
+// dialog of the window shows or waits (a save dialog, a page's dialog), the
+// message waits behind it, so it never takes a question's keys.
+void ShowNoticeWhenItsWindowIsFree(QDialog* dialog);
+
 }  // namespace cefqt
 
 #endif  // CEFQT_DIALOGS_WINDOW_ATTENTION_H_

@@ -12,7 +12,12 @@ namespace {
 
 constexpr char kFallbackName[] = "download";
 // The longest file name most Linux file systems take, in bytes.
-constexpr qsizetype kMaxNameBytes = 255;
+constexpr qsizetype kMaxFileNameBytes = 255;
+// The web engine writes a download under its name with this suffix until
+// the transfer is complete: the name leaves room for it.
+constexpr char kInProgressSuffix[] = ".download";
+constexpr qsizetype kMaxNameBytes =
+    kMaxFileNameBytes - (sizeof(kInProgressSuffix) - 1);
 // An extension longer than this is not kept whole when the name is cut.
 constexpr qsizetype kMaxKeptExtension = 16;
 

@@ -13,8 +13,9 @@ namespace cefqt {
 // the URL's last segment) made safe to join to the download folder: only
 // its last path component, without control or bidirectional-override
 // characters, without leading or trailing dots and spaces (no hidden files,
-// no "." or ".."), at most 255 bytes long with its extension kept. A name
-// with nothing left becomes "download".
+// no "." or ".."), short enough for the file system while the web engine
+// writes it (at most 246 bytes of UTF-8, cut between characters, its
+// extension kept). A name with nothing left becomes "download".
 QString SafeDownloadFileName(const QString& proposed);
 
 }  // namespace cefqt

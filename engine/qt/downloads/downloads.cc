@@ -23,6 +23,7 @@
 
 #include "core/host_display.h"
 #include "dialogs/file_dialog.h"
+#include "downloads/download_move.h"
 #include "downloads/download_name.h"
 #include "downloads/download_staging.h"
 #include "include/cef_client.h"
@@ -290,11 +291,36 @@ class Download : public std::enable_shared_from_this<Download> {
     request_->accept();
   }
 
-  // Moves the staged file to the chosen path; false when it can't.
-  bool MoveStagedFile(const QString& staged) {
-    if (QFileInfo::exists(chosen_) && !QFile::remove(chosen_))
-      return false;
-    return QFile::rename(staged, chosen_);
+  // Moves the finished staged file to the chosen path, or keeps it where
+  // it can be kept; where it is now. Its data is never removed here.
+  QString MoveStagedFile() {
+    const QString staged = QDir(request_->downloadDirectory())
+                               .filePath(request_->downloadFileName());
+    const DownloadMove move = MoveFinishedDownload(
+        staged, chosen_, DefaultDownloadFolder(), QDir::tempPath());
+    if (!move.at_chosen) {
+      LOG(ERROR) << "A download could not be moved to the chosen folder ("
+                 << move.reason.toStdString()
+                 << "); it was kept in another folder, named in its "
+                    "completion message";
+    }
+    if (move.path == staged)
+      return KeepStagingFolder();
+    return move.path;
+  }
+
+  // Nowhere else took the file: its staging folder stays, renamed out of
+  // the way of the start-up removal of staging folders when it can be.
+  // Where the file is now.
+  QString KeepStagingFolder() {
+    staging_->setAutoRemove(false);
+    const QString file_name = request_->downloadFileName();
+    const QString kept = QDir(QDir::tempPath())
+                             .filePath(QStringLiteral("pennyloom-kept-") +
+                                       staging_->path().section(u'-', -1));
+    if (QDir().rename(staging_->path(), kept))
+      return QDir(kept).filePath(file_name);
+    return QDir(staging_->path()).filePath(file_name);
   }
 
   void Report() {
@@ -312,17 +338,14 @@ class Download : public std::enable_shared_from_this<Download> {
     }
     if (staging_ && !canceled_by_user_)
       snapshot.full_path = chosen_.toStdString();
-    if (staging_ && snapshot.complete &&
-        !MoveStagedFile(QDir(request_->downloadDirectory())
-                            .filePath(request_->downloadFileName()))) {
-      LOG(ERROR) << "A download could not be moved to the chosen folder";
-      snapshot.complete = false;
-      snapshot.interrupted = true;
-      snapshot.reason = CEF_DOWNLOAD_INTERRUPT_REASON_FILE_FAILED;
-    }
-    if ((snapshot.canceled || snapshot.interrupted) &&
+    // A complete download stays complete: its file is where the handler
+    // is told it is, the chosen path or wherever it could be kept.
+    if (staging_ && snapshot.complete)
+      snapshot.full_path = MoveStagedFile().toStdString();
+    if (!staging_ && (snapshot.canceled || snapshot.interrupted) &&
         !progress_->file_existed_before && !snapshot.full_path.empty()) {
-      // A stopped download leaves no partial file behind.
+      // A stopped download leaves no partial file behind. A staged one's
+      // goes with its staging folder: the chosen path is not its own yet.
       QFile::remove(QString::fromStdString(snapshot.full_path));
     }
     if (!snapshot.in_progress) {
@@ -417,7 +440,8 @@ void AskWhereToSave(std::shared_ptr<Download> download,
                     QWebEngineDownloadRequest* request,
                     const QString& proposed) {
   if (Chooser()) {
-    download->Answer(Chooser()(proposed));
+    Chooser()(proposed,
+              [download](const QString& path) { download->Answer(path); });
     return;
   }
   QPointer<QWebEngineDownloadRequest> guarded = request;

@@ -18,10 +18,12 @@ namespace cefqt {
 // attached to the periphery layer. Once per profile; UI thread.
 void WatchProfileDownloads(QWebEngineProfile* profile);
 
-// Asks where a download goes when the client wants a dialog; answers the
-// chosen path or an empty text when the user cancels. Tests replace the
-// file dialog with their own answer.
-using DownloadPathChooser = std::function<QString(const QString& proposed)>;
+// Asks where a download goes when the client wants a dialog: |answer| takes
+// the chosen path, or an empty text when the user cancels, at once or later
+// on the UI thread. Tests replace the file dialog with their own answer.
+using DownloadPathAnswer = std::function<void(const QString& path)>;
+using DownloadPathChooser =
+    std::function<void(const QString& proposed, DownloadPathAnswer answer)>;
 void SetDownloadPathChooserForTesting(DownloadPathChooser chooser);
 
 }  // namespace cefqt

@@ -1,6 +1,6 @@
 // Downloads of a window's own browser and of its tabs: each one is allowed,
 // saved where the user picks in the "Save As" dialog, and announced when it
-// completes.
+// completes or fails.
 
 #ifndef PENNYLOOM_BROWSER_CLIENT_CLIENT_DOWNLOAD_HANDLER_H_
 #define PENNYLOOM_BROWSER_CLIENT_CLIENT_DOWNLOAD_HANDLER_H_
