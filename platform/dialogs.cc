@@ -1,7 +1,10 @@
 #include "platform/dialogs.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -39,10 +42,25 @@ QMessageBox* MakeWindowMessage(QWidget* window,
   return message;
 }
 
-void AddMessageLine(QMessageBox* message, const QString& line) {
+// |line| cut in its middle to fit a message over |window|: a long file name
+// would widen the message past its window and lose its end (the extension,
+// the words after it) at the screen's edge.
+QString FittedLine(const QWidget* window,
+                   const QMessageBox* message,
+                   const QString& line) {
+  // Room the message's icon, margins and the window's frame take.
+  constexpr int kMessageChrome = 140;
+  constexpr int kNarrowestLine = 240;
+  const int room = std::max(kNarrowestLine, window->width() - kMessageChrome);
+  return QFontMetrics(message->font()).elidedText(line, Qt::ElideMiddle, room);
+}
+
+void AddMessageLine(QWidget* window,
+                    QMessageBox* message,
+                    const QString& line) {
   QStringList lines = message->property(kLinesProperty).toStringList();
   int earlier = message->property(kEarlierProperty).toInt();
-  lines.append(line);
+  lines.append(FittedLine(window, message, line));
   while (lines.size() > kMaxMessageLines) {
     lines.removeFirst();
     ++earlier;
@@ -89,7 +107,7 @@ void ShowWindowMessage(cef_window_handle_t view,
   const bool added = !message;
   if (added)
     message = MakeWindowMessage(window, name, QString::fromStdString(title));
-  AddMessageLine(message, QString::fromStdString(line));
+  AddMessageLine(window, message, QString::fromStdString(line));
   // Shown or waiting already when not just made.
   if (added)
     cefqt::ShowNoticeWhenItsWindowIsFree(message);

@@ -151,6 +151,23 @@ TEST_F(DownloadMessageTest, AWindowsDownloadsAreLinesOfOneMessage) {
             Messages().front()->text().toStdString());
 }
 
+// A name of a few hundred characters is cut in its middle: the message
+// stays inside its window and keeps the name's extension and the words
+// after it.
+TEST_F(DownloadMessageTest, ALongNameIsCutInItsMiddle) {
+  const std::string name =
+      "/home/u/Downloads/" + std::string(300, 'a') + ".pdf";
+  Update(Item::kComplete, name);
+  ASSERT_TRUE(RunLoopUntil([&] { return !Messages().empty(); }));
+  QMessageBox* message = Messages().front();
+  const QString text = message->text();
+  EXPECT_TRUE(text.startsWith("File \"/home/u/")) << text.toStdString();
+  EXPECT_TRUE(text.endsWith(".pdf\" downloaded successfully."))
+      << text.toStdString();
+  EXPECT_TRUE(text.contains(QChar(0x2026))) << text.toStdString();
+  EXPECT_LE(message->width(), window_->width());
+}
+
 // A question the window asks (a save dialog, a page's dialog) keeps the
 // keys: the message waits until it is answered.
 TEST_F(DownloadMessageTest, AMessageWaitsWhileTheWindowAsksSomething) {

@@ -133,6 +133,9 @@ TEST_F(TabCycleTest, AChromePageGetsAStateOnlyWhenItChanged) {
     CefRefPtr<CefBrowser> tab = tabs_->GetActiveBrowser();
     return tab && !tab->IsLoading();
   }));
+  // The pushes the strip page asked for as it loaded (the state it takes
+  // whole, again) have come.
+  Settle();
   CefRefPtr<CefFrame> strip = TabStripFrame();
   ASSERT_NO_FATAL_FAILURE(
       RecordStates(strip, "tabStateUpdate", "window.__tabState"));
