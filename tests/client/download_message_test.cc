@@ -104,6 +104,20 @@ class DownloadMessageTest : public ::testing::Test {
     return shown;
   }
 
+  // The user answers |question|; then the message of a.bin and b.bin shows.
+  void AnswerAndSeeBothLines(QDialog* question) {
+    question->accept();
+    // Without a window manager the closed question's keys went nowhere: the
+    // user clicks back into the window.
+    ASSERT_TRUE(test_support::ActivateWindowOf(window_));
+    ASSERT_TRUE(RunLoopUntil([&] { return !Messages().empty(); }));
+    ASSERT_EQ(1u, Messages().size());
+    EXPECT_EQ(
+        "File \"/home/u/Downloads/a.bin\" downloaded successfully.\n"
+        "File \"/home/u/Downloads/b.bin\" downloaded successfully.",
+        Messages().front()->text().toStdString());
+  }
+
   CefRefPtr<client::ClientDownloadHandler> handler_ =
       new client::ClientDownloadHandler();
   CefRefPtr<CefBrowser> browser_;
@@ -180,16 +194,7 @@ TEST_F(DownloadMessageTest, AMessageWaitsWhileTheWindowAsksSomething) {
   for (int turn = 0; turn < 5; ++turn)
     QCoreApplication::processEvents();
   EXPECT_TRUE(Messages().empty());
-  question->accept();
-  // Without a window manager the closed question's keys went nowhere: the
-  // user clicks back into the window.
-  ASSERT_TRUE(test_support::ActivateWindowOf(window_));
-  ASSERT_TRUE(RunLoopUntil([&] { return !Messages().empty(); }));
-  ASSERT_EQ(1u, Messages().size());
-  EXPECT_EQ(
-      "File \"/home/u/Downloads/a.bin\" downloaded successfully.\n"
-      "File \"/home/u/Downloads/b.bin\" downloaded successfully.",
-      Messages().front()->text().toStdString());
+  ASSERT_NO_FATAL_FAILURE(AnswerAndSeeBothLines(question));
 }
 
 // Away from the window, its message waits with the window's questions, the
@@ -215,16 +220,7 @@ TEST_F(DownloadMessageTest, AMessageWaitsForItsWindowBehindItsQuestions) {
   for (int turn = 0; turn < 5; ++turn)
     QCoreApplication::processEvents();
   EXPECT_TRUE(Messages().empty());
-  question->accept();
-  // Without a window manager the closed question's keys went nowhere: the
-  // user clicks back into the window.
-  ASSERT_TRUE(test_support::ActivateWindowOf(window_));
-  ASSERT_TRUE(RunLoopUntil([&] { return !Messages().empty(); }));
-  ASSERT_EQ(1u, Messages().size());
-  EXPECT_EQ(
-      "File \"/home/u/Downloads/a.bin\" downloaded successfully.\n"
-      "File \"/home/u/Downloads/b.bin\" downloaded successfully.",
-      Messages().front()->text().toStdString());
+  ASSERT_NO_FATAL_FAILURE(AnswerAndSeeBothLines(question));
 }
 
 TEST_F(DownloadMessageTest, AMessageListsTheLatestTenAndCountsTheRest) {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "gtest/gtest.h"
 #include "support/private_display.h"
@@ -49,6 +50,19 @@ class DesktopTest : public testing::Test {
   // Runs xdotool on the test's display and returns what it printed (window
   // ids, one a line); empty when it failed or found nothing in time.
   std::string XdoToolOutput(const std::string& args);
+
+  // Polls |condition| until it holds; false when it didn't within |timeout|.
+  template <typename Condition>
+  static bool WaitFor(Condition condition,
+                      std::chrono::seconds timeout = std::chrono::seconds(60)) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (condition())
+        return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
 
   std::filesystem::path home_;
   PrivateDisplay display_;

@@ -70,18 +70,6 @@ class WindowKindsTest : public test_support::DesktopTest {
     return ids;
   }
 
-  template <typename Condition>
-  bool WaitFor(Condition condition,
-               std::chrono::seconds timeout = std::chrono::seconds(60)) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (condition())
-        return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-  }
-
   // The values xwininfo gives for |window| (its own area: "Absolute
   // upper-left X", "Relative upper-left Y" for its place in the frame the
   // window manager drew around it, "Width", ...).

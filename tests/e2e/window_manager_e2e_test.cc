@@ -83,18 +83,6 @@ class WindowManagerTest : public test_support::DesktopTest {
     return ids;
   }
 
-  template <typename Condition>
-  bool WaitFor(Condition condition,
-               std::chrono::seconds timeout = std::chrono::seconds(60)) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (condition())
-        return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-  }
-
   bool WaitUntilGone(const std::string& title) {
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::seconds(60);
