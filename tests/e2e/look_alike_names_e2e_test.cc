@@ -95,11 +95,17 @@ TEST_F(LookAlikeNamesE2eTest, DialogsNameTheSiteAsTheUserCanTrustIt) {
         << RunOnDisplay(
                "xdotool search --onlyvisible --name '^http' "
                "getwindowname %@");
-    // The user answers with Return in the dialog.
+    // The user answers with Return in the dialog, again while it is up: a
+    // dialog takes no key in its first moments (a busy machine stretches
+    // them).
     const std::string dialog = FindWindowMatching("--name '^http'");
     ASSERT_FALSE(dialog.empty()) << Log();
-    ASSERT_TRUE(XdoTool("windowactivate --sync " + dialog + " key Return"));
-    ASSERT_TRUE(WindowTitled("Done")) << Log();
+    bool answered = false;
+    for (int attempt = 0; attempt < 10 && !answered; ++attempt) {
+      XdoTool("windowactivate --sync " + dialog + " key Return");
+      answered = WindowTitled("Done", std::chrono::seconds(5));
+    }
+    ASSERT_TRUE(answered) << Log();
   }
 }
 

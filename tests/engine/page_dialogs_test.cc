@@ -404,9 +404,11 @@ TEST(PageDialogsTest, DialogClosesWhenItsDocumentGoes) {
     QPointer<QDialog> dialog;
     ASSERT_TRUE(RunLoopUntil([&]() { return (dialog = DialogOver(window)); }));
     bool closed = false;
-    QObject::connect(dialog, &QDialog::finished,
+    // Goes before |closed|: a dialog deleted after this case tells no one.
+    QObject watching;
+    QObject::connect(dialog, &QDialog::finished, &watching,
                      [&closed]() { closed = true; });
-    QObject::connect(dialog, &QObject::destroyed,
+    QObject::connect(dialog, &QObject::destroyed, &watching,
                      [&closed]() { closed = true; });
     if (c.asks.find("at once") == std::string::npos && !c.goes.empty()) {
       ASSERT_TRUE(

@@ -20,6 +20,7 @@
 #include "browser/browser_impl.h"
 #include "browser/request_impl.h"
 #include "core/host_display.h"
+#include "core/no_vptr_check.h"
 #include "hang_monitor/hang_monitor.h"
 #include "include/cef_drag_data.h"
 #include "include/cef_stream.h"
@@ -638,7 +639,10 @@ class HeldShortcutFilter : public QObject {
 // windows' accelerators, the menus' keys).
 class ApplicationKeyFilter : public QObject {
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
+  // Sees every key of the application, the web page's own input items'
+  // too.
+  CEFQT_NO_VPTR_CHECK bool eventFilter(QObject* watched,
+                                       QEvent* event) override {
     const QEvent::Type type = event->type();
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease &&
         type != QEvent::ShortcutOverride) {
