@@ -71,6 +71,23 @@ void ClickInto(QWebEngineView* view) {
   test_support::ClickPage(view, QPoint(20, 20), Qt::LeftButton);
 }
 
+// Waits for |done|, the user going back to |window| whenever the keys went
+// nowhere: a dialog of a window the user is not in waits for it, and
+// without a window manager a busy display can lose the activation.
+bool RunLoopUntilBackIn(QWidget* window, const std::function<bool()>& done) {
+  QElapsedTimer since_activated;
+  return RunLoopUntil([&]() {
+    if (done())
+      return true;
+    if (!QApplication::activeWindow() &&
+        (!since_activated.isValid() || since_activated.elapsed() > 500)) {
+      window->activateWindow();
+      since_activated.start();
+    }
+    return false;
+  });
+}
+
 // The leave-page question needs a user gesture; on a busy machine the page
 // may not take input yet, so click until the page (whose mousedown sets the
 // title "clicked") has seen one, for as long as a busy machine may take.
@@ -331,8 +348,9 @@ TEST(PageDialogsTest, NoKindOfFrameHoldsOtherPages) {
     ASSERT_EQ(0, VisibleDialogs());
     client->RunScript(c.script);
     if (*c.dialog_title) {
-      ASSERT_TRUE(RunLoopUntil([]() { return VisibleDialogs() == 1; }))
-          << client->last_title();
+      ASSERT_TRUE(RunLoopUntilBackIn(view->window(), []() {
+        return VisibleDialogs() == 1;
+      })) << client->last_title();
       EXPECT_TRUE(ticker.KeepsTicking());
       DialogAnswerer answerer(view->window(), /*accept=*/true);
       ASSERT_TRUE(RunLoopUntil([&]() { return answerer.answered(); }));
@@ -411,8 +429,8 @@ TEST(PageDialogsTest, DialogClosesWhenItsDocumentGoes) {
     QObject::connect(dialog, &QObject::destroyed, &watching,
                      [&closed]() { closed = true; });
     if (c.asks.find("at once") == std::string::npos && !c.goes.empty()) {
-      ASSERT_TRUE(
-          RunLoopUntil([&]() { return dialog && dialog->isVisible(); }));
+      ASSERT_TRUE(RunLoopUntilBackIn(
+          window, [&]() { return dialog && dialog->isVisible(); }));
     }
     if (c.goes.empty() && c.asks.find(kRemove) == std::string::npos) {
       browser->GetMainFrame()->LoadURL(std::string(kOtherScheme) +

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <vector>
 
+#include "core/no_vptr_check.h"
 #include "engine_test_util.h"
 #include "include/cef_parser.h"
 #include "include/cef_render_handler.h"
@@ -651,14 +652,15 @@ class MirrorViewDelegate : public platform::GLViewDelegate {
 };
 
 // The page's buttons named |name| met on a walk down from |node|, with
-// whether the mirror's view was passed on the way.
-void FindButtons(QAccessibleInterface* node,
-                 const QString& name,
-                 const QObject* mirror_view,
-                 bool in_mirror,
-                 int depth,
-                 int* visited,
-                 std::vector<bool>* found) {
+// whether the mirror's view was passed on the way. The page's nodes are the
+// web engine's own objects, which the vptr check can't see.
+CEFQT_NO_VPTR_CHECK void FindButtons(QAccessibleInterface* node,
+                                     const QString& name,
+                                     const QObject* mirror_view,
+                                     bool in_mirror,
+                                     int depth,
+                                     int* visited,
+                                     std::vector<bool>* found) {
   if (!node || !node->isValid() || depth > 64 || ++*visited > 20000)
     return;
   in_mirror = in_mirror || (mirror_view && node->object() == mirror_view);
