@@ -290,7 +290,8 @@ addEventListener('storage', event => {
 // first key tells the other window's page.
 constexpr char kKeysPage[] = R"html(<!DOCTYPE html>
 <html><head><title>Typist</title></head><body style="margin:0">
-<input style="display:block;width:100%;height:100px" oninput="
+<input style="display:block;width:100%;height:100px"
+  onfocus="if (!this.value) document.title = 'Typist focused';" oninput="
   if (!window.told) localStorage.typing = String(Math.random());
   window.told = true;
   const whole = 'abcdefghijklmnopqrstuvwxyz'.repeat(this.value.length / 26);
@@ -380,7 +381,14 @@ TEST_F(OtherWindowsDialogTest, ADialogOfAnotherWindowTakesNoneOfTheKeys) {
 
     // Keys at full speed into B, on and on until A's dialog has come (its
     // window asks for attention), then as many again.
-    ASSERT_TRUE(ClickAt(typist, 300, kPageTop + 50));
+    // The user clicks into B's field until it has the caret (on a busy
+    // machine a click can come before the page takes it).
+    bool focused = false;
+    for (int attempt = 0; attempt < 5 && !focused; ++attempt) {
+      ASSERT_TRUE(ClickAt(typist, 300, kPageTop + 50));
+      focused = WindowTitled("Typist focused", std::chrono::seconds(10));
+    }
+    ASSERT_TRUE(focused) << Log();
     std::string typed;
     int chunks_after = -1;
     const auto deadline =
