@@ -1,7 +1,6 @@
 #include "browser/page_dialog_requests.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QUrlQuery>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -14,6 +13,7 @@
 #include <deque>
 
 #include "browser/browser_impl.h"
+#include "browser/page_bridge.h"
 #include "browser/page_dialogs.h"
 #include "browser/request_impl.h"
 #include "include/wrapper/cef_helpers.h"
@@ -38,22 +38,13 @@ constexpr int kNonceLength = 32;
 // cancel its dialog.
 constexpr size_t kMaxPendingNoncesPerPage = 16;
 
-QString ReadScript(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    LOG(ERROR) << "Page dialogs: missing script " << path.toStdString();
-    return QString();
-  }
-  return QString::fromUtf8(file.readAll());
-}
-
 QString PageScript() {
-  return ReadScript(QStringLiteral(":/cefqt/js/page_dialogs.js"));
+  return ReadResource(QStringLiteral(":/cefqt/js/page_dialogs.js"));
 }
 
 const QString& WatchScript() {
   static const QString* script = new QString(
-      ReadScript(QStringLiteral(":/cefqt/js/page_dialog_watch.js")));
+      ReadResource(QStringLiteral(":/cefqt/js/page_dialog_watch.js")));
   return *script;
 }
 
