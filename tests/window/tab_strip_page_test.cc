@@ -180,7 +180,9 @@ TEST_F(TabStripPageTest, EachTabShowsItsSitesIconAGlobeOrALoadingSign) {
   EXPECT_EQ("208,32,32", WaitForStrip(kFirstIconColourScript, "208,32,32"));
 
   // A page without an icon after one with: the globe, not the last page's.
+  // Waited for once loaded: on its way the tab may show a ring again.
   tabs_->NavigateActiveTab(server.Url("/plain"));
+  ASSERT_TRUE(RunUntil([&] { return ActiveTabShows(server.Url("/plain")); }));
   EXPECT_EQ("Page,Page,Loading",
             WaitForStrip(kSignsScript, "Page,Page,Loading"));
 
