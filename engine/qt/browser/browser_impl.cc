@@ -78,6 +78,8 @@ int NextBrowserId() {
 // How often an alert the page did not wait for checks that the documents
 // that could have asked it are still there.
 constexpr int kUnwaitedAlertCheckMs = 250;
+// How often a load the web engine does not report is looked at.
+constexpr int kUntrackedLoadPollMs = 50;
 
 // The web engine's own text of the leave-page question.
 bool IsLeavePageQuestion(const QString& text) {
@@ -1435,6 +1437,8 @@ void BrowserImpl::OnUrlChanged(const QUrl& url) {
     has_document_ = true;
   }
   ApplyWindowOpening(url_);
+  if (new_document && !page_->isLoading())
+    BeginUntrackedLoad();
   // As in CEF, the load start of a new document comes before its address;
   // a same-document navigation changes the address only.
   if (new_document)
@@ -1504,16 +1508,13 @@ void BrowserImpl::OnLoadingChanged(const QWebEngineLoadingInfo& info) {
   switch (info.status()) {
     case QWebEngineLoadingInfo::LoadStartedStatus: {
       TraceLoad(info, "load starts");
+      ++untracked_load_;
       {
         std::lock_guard<std::mutex> guard(lock_);
         loading_ = true;
       }
       RenewUserScripts();
-      leave_page_.Reset();
-      // No request ends an alert the page did not wait for: it goes with
-      // the document it came from, not to stay over the next one.
-      if (page_dialog_ && page_dialog_is_unwaited_)
-        page_dialog_->reject();
+      ForgetLastDocumentsDialogs();
       // Loads that pass no navigation request (about:blank) start here.
       ExpectNewDocument(info.url(), TT_EXPLICIT);
       NotifyLoadingState();
@@ -1521,6 +1522,7 @@ void BrowserImpl::OnLoadingChanged(const QWebEngineLoadingInfo& info) {
     }
     case QWebEngineLoadingInfo::LoadSucceededStatus:
       TraceLoad(info, "load finished");
+      ++untracked_load_;
       document_from_post_ = main_frame_request_post_;
       NotifyLoadStartOfSameAddress();
       if (handler)
@@ -1551,6 +1553,66 @@ void BrowserImpl::OnLoadingChanged(const QWebEngineLoadingInfo& info) {
       }
       break;
   }
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    loading_ = false;
+  }
+  if (!destroyed_)
+    NotifyLoadingState();
+}
+
+void BrowserImpl::ForgetLastDocumentsDialogs() {
+  leave_page_.Reset();
+  // No request ends an alert the page did not wait for: it goes with the
+  // document it came from, not to stay over the next one.
+  if (page_dialog_ && page_dialog_is_unwaited_)
+    page_dialog_->reject();
+}
+
+void BrowserImpl::BeginUntrackedLoad() {
+  // The web engine reports no load for a navigation that began while the
+  // last document was still loading and commits after that one finished:
+  // the new document would pass for loaded while still empty. Its load is
+  // followed here, from its commit until its document is complete.
+  const int load = ++untracked_load_;
+  bool was_loading;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    was_loading = loading_;
+    loading_ = true;
+  }
+  ForgetLastDocumentsDialogs();
+  if (!was_loading)
+    NotifyLoadingState();
+  AwaitUntrackedLoadEnd(load);
+}
+
+void BrowserImpl::AwaitUntrackedLoadEnd(int load) {
+  QPointer<QWebEnginePage> page(page_);
+  CefRefPtr<BrowserImpl> self(this);
+  page_->runJavaScript(
+      QStringLiteral("document.readyState"), QWebEngineScript::ApplicationWorld,
+      [self, page, load](const QVariant& state) {
+        if (!page || self->destroyed_ || self->untracked_load_ != load)
+          return;
+        if (state.toString() != QLatin1String("complete")) {
+          QTimer::singleShot(kUntrackedLoadPollMs, page, [self, load] {
+            if (!self->destroyed_ && self->untracked_load_ == load)
+              self->AwaitUntrackedLoadEnd(load);
+          });
+          return;
+        }
+        self->EndUntrackedLoad();
+      });
+}
+
+void BrowserImpl::EndUntrackedLoad() {
+  ++untracked_load_;
+  document_from_post_ = main_frame_request_post_;
+  CefRefPtr<CefLoadHandler> handler =
+      client_ ? client_->GetLoadHandler() : nullptr;
+  if (handler)
+    handler->OnLoadEnd(this, main_frame_.get(), 200);
   {
     std::lock_guard<std::mutex> guard(lock_);
     loading_ = false;

@@ -215,6 +215,14 @@ class BrowserImpl : public CefBrowser, public PageBridge::Delegate {
   // again before the next document is made.
   void RenewUserScripts();
   void OnUrlChanged(const QUrl& url);
+  // A new document's load: what the last document's dialogs and leave-page
+  // state no longer apply to.
+  void ForgetLastDocumentsDialogs();
+  // A new document committed without a load the web engine reports: the
+  // browser is loading until the document is complete.
+  void BeginUntrackedLoad();
+  void AwaitUntrackedLoadEnd(int load);
+  void EndUntrackedLoad();
   // A main-frame navigation to a new document at |url| is under way.
   void ExpectNewDocument(const QUrl& url, cef_transition_type_t transition);
   // Whether the main frame's address change to |url| is the commit of a new
@@ -359,6 +367,9 @@ class BrowserImpl : public CefBrowser, public PageBridge::Delegate {
   LeavePage leave_page_;
   // An alert the page did not wait for: nothing ends it with its document.
   bool page_dialog_is_unwaited_ = false;
+  // Counts loads followed by the browser itself; a load the web engine
+  // reports, or the end of one, makes earlier ones stale.
+  int untracked_load_ = 0;
 
   // State mirrored for other threads.
   std::mutex lock_;
