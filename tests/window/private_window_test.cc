@@ -38,6 +38,28 @@ class PrivateWindowTest : public TabbedWindowTest {
   std::string AskAsSidebar(const std::string& request) {
     return AskAs(SidebarBrowser(0)->GetMainFrame(), request);
   }
+
+  // A normal window on a web page, whose tab's sidebar runs the web
+  // application.
+  static std::unique_ptr<RootWindowConfig> NormalWindowConfig() {
+    auto config = std::make_unique<RootWindowConfig>();
+    config->url = "https://tests/other_tests";
+    return config;
+  }
+
+  // The sidebar of |window|'s first tab once the web application runs
+  // there; null if it never does.
+  static CefRefPtr<CefBrowser> WebApplicationSidebarOf(
+      const OpenWindow& window) {
+    CefRefPtr<CefBrowser> browser;
+    const bool shown = WaitForTabbedWindow(window, [&] {
+      CefRefPtr<PennyloomSidebar> sidebar =
+          window.views_window()->GetSidebarForTab(0);
+      browser = sidebar ? sidebar->GetBrowser() : nullptr;
+      return ShowsLoaded(browser, "pennyloom://app/?view=cef-sidebar-product");
+    });
+    return shown ? browser : nullptr;
+  }
 };
 
 TEST_F(PrivateWindowTest, ApplicationSettingsStayInMemory) {
@@ -52,18 +74,10 @@ TEST_F(PrivateWindowTest, ApplicationSettingsStayInMemory) {
 
   // A normal window neither sees it nor loses its own settings to it. It
   // opens on a web page, whose tab's sidebar runs the web application.
-  auto config = std::make_unique<RootWindowConfig>();
-  config->url = "https://tests/other_tests";
-  OpenWindow normal(std::move(config));
+  OpenWindow normal(NormalWindowConfig());
   ASSERT_TRUE(normal.ready());
-  CefRefPtr<CefBrowser> normal_sidebar;
-  ASSERT_TRUE(WaitForTabbedWindow(normal, [&] {
-    CefRefPtr<PennyloomSidebar> sidebar =
-        normal.views_window()->GetSidebarForTab(0);
-    normal_sidebar = sidebar ? sidebar->GetBrowser() : nullptr;
-    return ShowsLoaded(normal_sidebar,
-                       "pennyloom://app/?view=cef-sidebar-product");
-  }));
+  CefRefPtr<CefBrowser> normal_sidebar = WebApplicationSidebarOf(normal);
+  ASSERT_TRUE(normal_sidebar);
   EXPECT_EQ(kSucceeded,
             AskAs(normal_sidebar->GetMainFrame(),
                   R"({"action":"settingsSet","key":"theme","value":"dark"})"));
@@ -87,18 +101,10 @@ TEST_F(PrivateWindowTest, WatchingReportsStayInMemory) {
       AskAsSidebar(R"({"action":"authStateChanged","isSignedIn":false})"));
   EXPECT_FALSE(std::filesystem::exists(copy));
 
-  auto config = std::make_unique<RootWindowConfig>();
-  config->url = "https://tests/other_tests";
-  OpenWindow normal(std::move(config));
+  OpenWindow normal(NormalWindowConfig());
   ASSERT_TRUE(normal.ready());
-  CefRefPtr<CefBrowser> normal_sidebar;
-  ASSERT_TRUE(WaitForTabbedWindow(normal, [&] {
-    CefRefPtr<PennyloomSidebar> sidebar =
-        normal.views_window()->GetSidebarForTab(0);
-    normal_sidebar = sidebar ? sidebar->GetBrowser() : nullptr;
-    return ShowsLoaded(normal_sidebar,
-                       "pennyloom://app/?view=cef-sidebar-product");
-  }));
+  CefRefPtr<CefBrowser> normal_sidebar = WebApplicationSidebarOf(normal);
+  ASSERT_TRUE(normal_sidebar);
   EXPECT_EQ(kSucceeded,
             AskAs(normal_sidebar->GetMainFrame(),
                   R"({"action":"watchingDataUpdate","isSignedIn":true,)"
