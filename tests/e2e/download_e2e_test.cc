@@ -289,6 +289,18 @@ class DownloadTest : public test_support::DesktopTest {
     return pid_ > 0 ? FindWindow("Downloads") : std::string();
   }
 
+  // Starts the browser there and clicks the page's link as the user would;
+  // the id of the save dialog that comes, empty when a step failed.
+  std::string StartAndClickTheDownload() {
+    const std::string window = StartOnDownloadsPage("browser.log");
+    if (window.empty() ||
+        !XdoTool("windowactivate --sync " + window + " mousemove --window " +
+                 window + " 450 300 click 1")) {
+      return std::string();
+    }
+    return FindWindow("Save As.*");
+  }
+
   test_support::ThreadHttpServer server_;
 };
 
@@ -489,12 +501,8 @@ TEST_F(DownloadTest, AKilledBrowsersStagingFolderGoesAtTheNextStart) {
       temp / ("pennyloom-download-" + std::to_string(getpid()) + "-LiVe01");
   test_support::WriteFile(live / "data.bin", "still downloading");
 
-  const std::string window = StartOnDownloadsPage("browser.log");
-  ASSERT_FALSE(window.empty()) << Log();
-  ASSERT_TRUE(XdoTool("windowactivate --sync " + window +
-                      " mousemove --window " + window + " 450 300 click 1"))
-      << Log();
-  ASSERT_FALSE(FindWindow("Save As.*").empty()) << "no save dialog\n" << Log();
+  ASSERT_FALSE(StartAndClickTheDownload().empty()) << "no save dialog\n"
+                                                   << Log();
   const pid_t killed = pid_;
   const auto staged_deadline =
       std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -528,12 +536,7 @@ TEST_F(DownloadTest, AKilledBrowsersStagingFolderGoesAtTheNextStart) {
 TEST_F(DownloadTest, ADownloadAnsweredAfterItsTransferEndedLands) {
   const fs::path temp = home_ / "tmp";
   ScopedTemporaryFolder temporary(temp);
-  const std::string window = StartOnDownloadsPage("browser.log");
-  ASSERT_FALSE(window.empty()) << Log();
-  ASSERT_TRUE(XdoTool("windowactivate --sync " + window +
-                      " mousemove --window " + window + " 450 300 click 1"))
-      << Log();
-  const std::string dialog = FindWindow("Save As.*");
+  const std::string dialog = StartAndClickTheDownload();
   ASSERT_FALSE(dialog.empty()) << "no save dialog\n" << Log();
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -559,12 +562,7 @@ TEST_F(DownloadTest, ADownloadAnsweredAfterItsTransferEndedLands) {
 // can't go where they chose, so it is kept in the download folder, and the
 // message names it there.
 TEST_F(DownloadTest, AFileTheChosenFolderCantTakeIsKept) {
-  const std::string window = StartOnDownloadsPage("browser.log");
-  ASSERT_FALSE(window.empty()) << Log();
-  ASSERT_TRUE(XdoTool("windowactivate --sync " + window +
-                      " mousemove --window " + window + " 450 300 click 1"))
-      << Log();
-  const std::string dialog = FindWindow("Save As.*");
+  const std::string dialog = StartAndClickTheDownload();
   ASSERT_FALSE(dialog.empty()) << "no save dialog\n" << Log();
   ASSERT_TRUE(XdoTool("windowactivate --sync " + dialog +
                       " key ctrl+a type --delay 30 'no-such-folder/kept.txt'"))
