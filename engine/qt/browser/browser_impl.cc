@@ -1508,7 +1508,7 @@ void BrowserImpl::OnLoadingChanged(const QWebEngineLoadingInfo& info) {
   switch (info.status()) {
     case QWebEngineLoadingInfo::LoadStartedStatus: {
       TraceLoad(info, "load starts");
-      ++untracked_load_;
+      ForgetUntrackedLoad();
       {
         std::lock_guard<std::mutex> guard(lock_);
         loading_ = true;
@@ -1522,7 +1522,6 @@ void BrowserImpl::OnLoadingChanged(const QWebEngineLoadingInfo& info) {
     }
     case QWebEngineLoadingInfo::LoadSucceededStatus:
       TraceLoad(info, "load finished");
-      ++untracked_load_;
       document_from_post_ = main_frame_request_post_;
       NotifyLoadStartOfSameAddress();
       if (handler)
@@ -1553,6 +1552,7 @@ void BrowserImpl::OnLoadingChanged(const QWebEngineLoadingInfo& info) {
       }
       break;
   }
+  ForgetUntrackedLoad();
   {
     std::lock_guard<std::mutex> guard(lock_);
     loading_ = false;
@@ -1575,6 +1575,7 @@ void BrowserImpl::BeginUntrackedLoad() {
   // the new document would pass for loaded while still empty. Its load is
   // followed here, from its commit until its document is complete.
   const int load = ++untracked_load_;
+  following_untracked_load_ = true;
   bool was_loading;
   {
     std::lock_guard<std::mutex> guard(lock_);
@@ -1602,23 +1603,32 @@ void BrowserImpl::AwaitUntrackedLoadEnd(int load) {
           });
           return;
         }
-        self->EndUntrackedLoad();
+        self->EndUntrackedLoad(/*stopped=*/false);
       });
 }
 
-void BrowserImpl::EndUntrackedLoad() {
-  ++untracked_load_;
+void BrowserImpl::EndUntrackedLoad(bool stopped) {
+  ForgetUntrackedLoad();
   document_from_post_ = main_frame_request_post_;
   CefRefPtr<CefLoadHandler> handler =
       client_ ? client_->GetLoadHandler() : nullptr;
-  if (handler)
+  if (handler && stopped) {
+    handler->OnLoadError(this, main_frame_.get(), ERR_ABORTED,
+                         "net::ERR_ABORTED", CurrentURL());
+  } else if (handler) {
     handler->OnLoadEnd(this, main_frame_.get(), 200);
+  }
   {
     std::lock_guard<std::mutex> guard(lock_);
     loading_ = false;
   }
   if (!destroyed_)
     NotifyLoadingState();
+}
+
+void BrowserImpl::ForgetUntrackedLoad() {
+  ++untracked_load_;
+  following_untracked_load_ = false;
 }
 
 void BrowserImpl::OnConsoleMessage(int level,
@@ -2170,14 +2180,6 @@ void HistoryStep(BrowserImpl* browser, QWebEnginePage::WebAction action) {
         [action](QWebEnginePage* page) { page->triggerAction(action); });
   });
 }
-
-void PageAction(BrowserImpl* browser, QWebEnginePage::WebAction action) {
-  CefRefPtr<BrowserImpl> b(browser);
-  RunOn(TID_UI, [b, action]() {
-    if (!b->IsClosed() && b->page())
-      b->page()->triggerAction(action);
-  });
-}
 }  // namespace
 
 void BrowserImpl::GoBack() {
@@ -2217,7 +2219,15 @@ void BrowserImpl::OnMainFrameRequest(bool is_post) {
   main_frame_request_post_ = is_post;
 }
 void BrowserImpl::StopLoad() {
-  PageAction(this, QWebEnginePage::Stop);
+  CefRefPtr<BrowserImpl> b(this);
+  RunOn(TID_UI, [b]() {
+    if (b->IsClosed() || !b->page())
+      return;
+    b->page()->triggerAction(QWebEnginePage::Stop);
+    // The web engine tells of no stop of a load it did not report.
+    if (b->following_untracked_load_)
+      b->EndUntrackedLoad(/*stopped=*/true);
+  });
 }
 
 bool BrowserImpl::IsSame(CefRefPtr<CefBrowser> that) {

@@ -222,7 +222,11 @@ class BrowserImpl : public CefBrowser, public PageBridge::Delegate {
   // browser is loading until the document is complete.
   void BeginUntrackedLoad();
   void AwaitUntrackedLoadEnd(int load);
-  void EndUntrackedLoad();
+  // Ends it as the web engine ends a reported load, or a stopped one.
+  void EndUntrackedLoad(bool stopped);
+  // A load the web engine reports, or the end of one, makes the followed
+  // one stale.
+  void ForgetUntrackedLoad();
   // A main-frame navigation to a new document at |url| is under way.
   void ExpectNewDocument(const QUrl& url, cef_transition_type_t transition);
   // Whether the main frame's address change to |url| is the commit of a new
@@ -367,9 +371,11 @@ class BrowserImpl : public CefBrowser, public PageBridge::Delegate {
   LeavePage leave_page_;
   // An alert the page did not wait for: nothing ends it with its document.
   bool page_dialog_is_unwaited_ = false;
-  // Counts loads followed by the browser itself; a load the web engine
-  // reports, or the end of one, makes earlier ones stale.
+  // Counts loads followed by the browser itself, and whether one is under
+  // way; a load the web engine reports, or the end of one, makes earlier
+  // ones stale.
   int untracked_load_ = 0;
+  bool following_untracked_load_ = false;
 
   // State mirrored for other threads.
   std::mutex lock_;
