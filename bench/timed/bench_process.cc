@@ -546,12 +546,13 @@ std::filesystem::path ExecutableDir() {
 bool StartBareProgram(ChildProgram* bare,
                       const std::string& url,
                       const std::filesystem::path& working_dir,
-                      const std::vector<std::string>& extra) {
+                      const std::vector<std::string>& extra,
+                      const std::vector<std::string>& environment) {
   std::vector<std::string> argv = {
       (ExecutableDir() / "bare_webengine").string(), "--disable-gpu",
       "--url=" + url};
   argv.insert(argv.end(), extra.begin(), extra.end());
-  return bare->Start(argv, working_dir) &&
+  return bare->Start(argv, working_dir, environment) &&
          bare->WaitForLine("page-loaded ", std::chrono::seconds(90));
 }
 

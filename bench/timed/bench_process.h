@@ -166,11 +166,13 @@ std::vector<std::string> BrowserEnvironment(const std::filesystem::path& home);
 std::filesystem::path ExecutableDir();
 
 // Starts the yardstick program (bare_webengine) on |url| in |working_dir|,
-// with |extra| switches after its own; true once its first page has loaded.
+// with |extra| switches after its own and the extra |environment| entries;
+// true once its first page has loaded.
 bool StartBareProgram(ChildProgram* bare,
                       const std::string& url,
                       const std::filesystem::path& working_dir,
-                      const std::vector<std::string>& extra = {});
+                      const std::vector<std::string>& extra = {},
+                      const std::vector<std::string>& environment = {});
 
 // Reads "--name=value" from the command line; |fallback| when absent.
 int IntSwitch(int argc, char** argv, const std::string& name, int fallback);

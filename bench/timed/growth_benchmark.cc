@@ -13,7 +13,14 @@
 //   the cycles is printed too, by its role in the window (the first tab,
 //   the tab strip, the omnibar, ...; read from the browser's start-up
 //   trace), beside the bare program's lasting renderer. The page is served
-//   over HTTP, as a site's page (a local file gets no sidebar).
+//   over HTTP, as a site's page (a local file gets no sidebar). With
+//   --kept the browser's samples are taken twice: as found, and after every
+//   page collected its garbage (over the web engine's DevTools port, opened
+//   on 127.0.0.1 for this run only), with each page's script heap and DOM
+//   nodes then: what the pages keep, apart from garbage their engine had not
+//   collected yet. The port itself makes Qt WebEngine keep closed pages'
+//   remains in the main process, so read the main process and tree figures
+//   of a run without it.
 // - Churn (--churn-minutes=M): the two programs side by side on a page that
 //   rebuilds 300 elements every 100 ms and adds and removes an iframe every
 //   100 ms; the PSS of each tree and each main process is sampled every
@@ -21,7 +28,8 @@
 //
 // Run (needs a display): scripts/with-display.sh
 //   build/bench/growth_benchmark [--runs=3] [--cycles=100] [--warm-up=10]
-//                                [--settle-ms=3000] [--churn-minutes=M]
+//                                [--settle-ms=3000] [--kept]
+//                                [--churn-minutes=M]
 
 #include <signal.h>
 
@@ -35,6 +43,7 @@
 #include <vector>
 
 #include "timed/bench_process.h"
+#include "timed/devtools_port.h"
 #include "timed/page_server.h"
 
 namespace {
@@ -132,12 +141,90 @@ struct Figures {
   // Private memory of the renderers alive before and after the cycles, by
   // pid.
   std::map<pid_t, double> renderer_kb_per_cycle;
+  // With --kept, the same after every page collected its garbage, at both
+  // ends: what the renderers keep; and what each page holds then, by its
+  // address (script heap KB and DOM nodes, per cycle).
+  double kept_tree_kb_per_cycle = 0;
+  std::map<pid_t, double> kept_renderer_kb_per_cycle;
+  std::map<std::string, std::pair<double, double>> page_kb_and_nodes_per_cycle;
   // Their roles in the window, by pid (the browser's).
   std::map<pid_t, std::string> renderer_roles;
 };
 
-// Measures |main| and |tree| before and after |cycles| calls of |cycle|.
+struct Sample {
+  double main_mb = 0;
+  double tree_mb = 0;
+  std::map<pid_t, int64_t> renderer_kb;
+};
+
+Sample TakeSample(pid_t pid) {
+  return {ProcessPssMb(pid), TreeMb(pid), bench::RendererPrivateKb(pid)};
+}
+
+// Each renderer's growth from |before| to |after| per cycle, for those alive
+// at both.
+std::map<pid_t, double> RendererGrowth(const Sample& before,
+                                       const Sample& after,
+                                       int cycles) {
+  std::map<pid_t, double> growth;
+  for (const auto& [renderer, kb] : after.renderer_kb) {
+    const auto then = before.renderer_kb.find(renderer);
+    if (then != before.renderer_kb.end())
+      growth[renderer] = static_cast<double>(kb - then->second) / cycles;
+  }
+  return growth;
+}
+
+// A sample as found, then, with a DevTools |port|, one after every page of
+// the program collected its garbage, with what each page holds then.
+struct Samples {
+  Sample found;
+  Sample kept;
+  std::vector<bench::PageHeap> pages;
+};
+
+Samples TakeSamples(pid_t pid, int port) {
+  Samples samples{TakeSample(pid)};
+  if (!port) {
+    samples.kept = samples.found;
+    return samples;
+  }
+  std::optional<std::vector<bench::PageHeap>> pages =
+      bench::CollectGarbageInEveryPage(port);
+  if (!pages || pages->empty())
+    fprintf(stderr, "no page collected its garbage\n");
+  else
+    samples.pages = std::move(*pages);
+  // Freed memory goes back to the system in the collection's wake.
+  Sleep(1000);
+  samples.kept = TakeSample(pid);
+  return samples;
+}
+
+// Each page's script heap and DOM nodes from |before| to |after| per cycle,
+// for the pages (by address) found at both.
+std::map<std::string, std::pair<double, double>> PageGrowth(
+    const std::vector<bench::PageHeap>& before,
+    const std::vector<bench::PageHeap>& after,
+    int cycles) {
+  std::map<std::string, std::pair<double, double>> growth;
+  for (const bench::PageHeap& page : after) {
+    for (const bench::PageHeap& then : before) {
+      if (then.url == page.url) {
+        growth[page.url] = {
+            (page.script_heap_kb - then.script_heap_kb) / cycles,
+            static_cast<double>(page.nodes - then.nodes) / cycles};
+        break;
+      }
+    }
+  }
+  return growth;
+}
+
+// Measures |main| and |tree| before and after |cycles| calls of |cycle|, as
+// found and after a garbage collection.
 bool MeasureCycles(pid_t pid,
+                   int port,
                    int warm_up,
                    int cycles,
                    int settle_ms,
@@ -149,25 +236,25 @@ bool MeasureCycles(pid_t pid,
       return false;
   }
   Sleep(settle_ms);
-  const double main_before = ProcessPssMb(pid);
-  const double tree_before = TreeMb(pid);
-  const std::map<pid_t, int64_t> renderers_before =
-      bench::RendererPrivateKb(pid);
+  const Samples before = TakeSamples(pid, port);
   for (int i = 0; i < cycles; ++i, ++done) {
     if (!cycle(done))
       return false;
   }
   Sleep(settle_ms);
+  const Samples after = TakeSamples(pid, port);
   figures->main_kb_per_cycle =
-      (ProcessPssMb(pid) - main_before) * 1024 / cycles;
-  figures->tree_kb_per_cycle = (TreeMb(pid) - tree_before) * 1024 / cycles;
-  for (const auto& [renderer, kb] : bench::RendererPrivateKb(pid)) {
-    const auto before = renderers_before.find(renderer);
-    if (before != renderers_before.end()) {
-      figures->renderer_kb_per_cycle[renderer] =
-          static_cast<double>(kb - before->second) / cycles;
-    }
-  }
+      (after.found.main_mb - before.found.main_mb) * 1024 / cycles;
+  figures->tree_kb_per_cycle =
+      (after.found.tree_mb - before.found.tree_mb) * 1024 / cycles;
+  figures->renderer_kb_per_cycle =
+      RendererGrowth(before.found, after.found, cycles);
+  figures->kept_tree_kb_per_cycle =
+      (after.kept.tree_mb - before.kept.tree_mb) * 1024 / cycles;
+  figures->kept_renderer_kb_per_cycle =
+      RendererGrowth(before.kept, after.kept, cycles);
+  figures->page_kb_and_nodes_per_cycle =
+      PageGrowth(before.pages, after.pages, cycles);
   return true;
 }
 
@@ -176,13 +263,17 @@ bool BrowserTabCycles(const std::filesystem::path& home,
                       int warm_up,
                       int cycles,
                       int settle_ms,
+                      bool kept,
                       Figures* figures) {
   bench::ChildProgram browser;
+  const int port = kept ? bench::FreeLocalPort() : 0;
+  std::vector<std::string> environment = bench::BrowserEnvironment(home);
+  if (port)
+    environment.push_back(bench::DevToolsPortEnvironment(port));
   // The start-up trace names each page's renderer.
   if (!browser.Start({PENNYLOOM_BINARY_PATH, "--disable-gpu",
                       "--startup-timeline", "--url=" + url},
-                     home, bench::BrowserEnvironment(home),
-                     bench::BrowserLogPath(home)) ||
+                     home, environment, bench::BrowserLogPath(home)) ||
       !WaitForBrowserLoads(home, 1)) {
     return false;
   }
@@ -206,8 +297,8 @@ bool BrowserTabCycles(const std::filesystem::path& home,
     return XdoTool("key ctrl+w") &&
            WaitFor([] { return WindowTitled(kTitle); });
   };
-  const bool ok =
-      MeasureCycles(browser.pid(), warm_up, cycles, settle_ms, cycle, figures);
+  const bool ok = MeasureCycles(browser.pid(), port, warm_up, cycles, settle_ms,
+                                cycle, figures);
   figures->renderer_roles = bench::RendererRoles(bench::BrowserLogPath(home));
   kill(browser.pid(), SIGTERM);
   browser.WaitForExit(std::chrono::seconds(30));
@@ -233,11 +324,64 @@ bool BareViewCycles(const std::filesystem::path& working_dir,
     Sleep(200);
     return true;
   };
-  const bool ok =
-      MeasureCycles(bare.pid(), warm_up, cycles, settle_ms, cycle, figures);
+  // The bare program gets no DevTools port: with it open, Qt WebEngine 6.4
+  // kept its closed views (its renderer and main process grew by 0.6 to
+  // 1.1 MB a cycle), which the browser's tabs were not seen to do.
+  const bool ok = MeasureCycles(bare.pid(), /*port=*/0, warm_up, cycles,
+                                settle_ms, cycle, figures);
   bare.WriteLine("quit");
   bare.WaitForExit(std::chrono::seconds(30));
   return ok;
+}
+
+// Growth figures of the runs, by a renderer's role.
+using RoleGrowth = std::map<std::string, std::vector<double>>;
+
+// Prints one run's renderers under |heading| and adds them to |by_role|.
+void PrintRun(const char* heading,
+              const std::map<pid_t, double>& growth,
+              const std::function<std::string(pid_t)>& role_of,
+              RoleGrowth* by_role) {
+  if (growth.empty())
+    return;
+  printf("         %s", heading);
+  for (const auto& [renderer, kb] : growth) {
+    const std::string role = role_of(renderer);
+    printf(" %s %+.1f;", role.c_str(), kb);
+    (*by_role)[role].push_back(kb);
+  }
+  printf("\n");
+}
+
+// The median of each of the browser's lasting renderers beside the bare
+// program's renderer (as found: it runs without a DevTools port).
+void PrintBesideBare(const char* kind,
+                     const RoleGrowth& browser,
+                     const RoleGrowth& bare_program) {
+  const auto bare = bare_program.find("renderer");
+  for (const auto& [role, kbs] : browser) {
+    printf("%slasting renderer %-12s median %+7.1f KB/cycle", kind,
+           role.c_str(), bench::Median(kbs));
+    if (bare != bare_program.end() && !bare->second.empty())
+      printf("  (bare program's renderer %+7.1f)", bench::Median(bare->second));
+    printf("\n");
+  }
+}
+
+// Script heap KB and DOM nodes per cycle of each page, over the runs.
+using PageGrowthRuns =
+    std::map<std::string, std::pair<std::vector<double>, std::vector<double>>>;
+
+// Prints one run's pages and adds them to |runs|.
+void PrintPages(const std::map<std::string, std::pair<double, double>>& pages,
+                PageGrowthRuns* runs) {
+  for (const auto& [url, growth] : pages) {
+    printf(
+        "         page %s: script heap %+.2f KB/cycle, DOM nodes %+.2f/cycle\n",
+        url.c_str(), growth.first, growth.second);
+    (*runs)[url].first.push_back(growth.first);
+    (*runs)[url].second.push_back(growth.second);
+  }
 }
 
 int RunTabCycles(int argc, char** argv) {
@@ -245,6 +389,7 @@ int RunTabCycles(int argc, char** argv) {
   const int cycles = std::max(1, bench::IntSwitch(argc, argv, "cycles", 100));
   const int warm_up = bench::IntSwitch(argc, argv, "warm-up", 10);
   const int settle_ms = bench::IntSwitch(argc, argv, "settle-ms", 3000);
+  const bool kept = bench::HasSwitch(argc, argv, "kept");
   bench::ScratchDir scratch("growth-benchmark");
   bench::PageServer server(ProductPage());
   if (!server.ok()) {
@@ -254,9 +399,11 @@ int RunTabCycles(int argc, char** argv) {
   const std::string url = server.PageUrl();
   printf("%d runs of each program, alternating; %d cycles after %d\n", runs,
          cycles, warm_up);
-  std::vector<double> main_kb[2], tree_kb[2];
-  // Lasting renderers' growth by role, per program.
-  std::map<std::string, std::vector<double>> renderer_kb[2];
+  std::vector<double> main_kb[2], tree_kb[2], kept_tree_kb[2];
+  // Lasting renderers' growth by role, per program: as found, and kept
+  // (after a collection at both ends).
+  RoleGrowth renderer_kb[2], kept_renderer_kb[2];
+  PageGrowthRuns page_growth;
   for (int run = 0; run < runs; ++run) {
     for (int turn = 0; turn < 2; ++turn) {
       const int who = (run + turn) % 2;  // 0 the browser, 1 the bare program
@@ -266,7 +413,8 @@ int RunTabCycles(int argc, char** argv) {
         const std::filesystem::path home =
             scratch.path() / ("home-" + std::to_string(run));
         std::filesystem::create_directories(home);
-        ok = BrowserTabCycles(home, url, warm_up, cycles, settle_ms, &figures);
+        ok = BrowserTabCycles(home, url, warm_up, cycles, settle_ms, kept,
+                              &figures);
         std::filesystem::remove_all(home);
       } else {
         ok = BareViewCycles(scratch.path(), url, warm_up, cycles, settle_ms,
@@ -280,20 +428,27 @@ int RunTabCycles(int argc, char** argv) {
       }
       main_kb[who].push_back(figures.main_kb_per_cycle);
       tree_kb[who].push_back(figures.tree_kb_per_cycle);
+      const bool with_kept = kept && who == 0;
       printf(
-          "  run %d  %-12s main process %+7.1f KB/cycle, tree %+7.1f "
-          "KB/cycle\n",
+          "  run %d  %-12s main process %+7.1f KB/cycle, tree %+7.1f KB/cycle",
           run, name, figures.main_kb_per_cycle, figures.tree_kb_per_cycle);
-      if (!figures.renderer_kb_per_cycle.empty()) {
-        printf("         lasting renderers' private memory, KB/cycle:");
-        for (const auto& [renderer, kb] : figures.renderer_kb_per_cycle) {
-          const std::string role =
-              who == 0 ? bench::ProcessRole(renderer, 0, figures.renderer_roles)
-                       : "renderer";
-          printf(" %s %+.1f;", role.c_str(), kb);
-          renderer_kb[who][role].push_back(kb);
-        }
-        printf("\n");
+      if (with_kept) {
+        kept_tree_kb[who].push_back(figures.kept_tree_kb_per_cycle);
+        printf(" (kept %+7.1f)", figures.kept_tree_kb_per_cycle);
+      }
+      printf("\n");
+      const auto role_of = [&](pid_t renderer) {
+        return who == 0
+                   ? bench::ProcessRole(renderer, 0, figures.renderer_roles)
+                   : std::string("renderer");
+      };
+      PrintRun("lasting renderers' private memory, KB/cycle:",
+               figures.renderer_kb_per_cycle, role_of, &renderer_kb[who]);
+      if (with_kept) {
+        PrintRun("kept, after a collection at both ends:",
+                 figures.kept_renderer_kb_per_cycle, role_of,
+                 &kept_renderer_kb[who]);
+        PrintPages(figures.page_kb_and_nodes_per_cycle, &page_growth);
       }
       fflush(stdout);
     }
@@ -301,18 +456,24 @@ int RunTabCycles(int argc, char** argv) {
   for (int who = 0; who < 2; ++who) {
     if (main_kb[who].empty())
       continue;
-    printf("%-12s median: main process %+7.1f KB/cycle, tree %+7.1f KB/cycle\n",
+    printf("%-12s median: main process %+7.1f KB/cycle, tree %+7.1f KB/cycle",
            who == 0 ? "browser" : "bare program", bench::Median(main_kb[who]),
            bench::Median(tree_kb[who]));
+    if (!kept_tree_kb[who].empty())
+      printf(" (kept %+7.1f)", bench::Median(kept_tree_kb[who]));
+    printf("\n");
   }
   // Each lasting renderer of the browser beside the bare program's.
-  const auto bare = renderer_kb[1].find("renderer");
-  for (const auto& [role, kbs] : renderer_kb[0]) {
-    printf("lasting renderer %-12s median %+7.1f KB/cycle", role.c_str(),
-           bench::Median(kbs));
-    if (bare != renderer_kb[1].end() && !bare->second.empty())
-      printf("  (bare program's renderer %+7.1f)", bench::Median(bare->second));
-    printf("\n");
+  PrintBesideBare("", renderer_kb[0], renderer_kb[1]);
+  if (kept) {
+    PrintBesideBare("kept ", kept_renderer_kb[0], renderer_kb[1]);
+    for (const auto& [url, growth] : page_growth) {
+      printf(
+          "kept by page %-28s median script heap %+6.2f KB/cycle, DOM nodes "
+          "%+5.2f/cycle\n",
+          url.c_str(), bench::Median(growth.first),
+          bench::Median(growth.second));
+    }
   }
   return 0;
 }
