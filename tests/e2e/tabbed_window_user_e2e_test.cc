@@ -358,10 +358,14 @@ TEST_F(TabbedWindowUserTest, KeysTypedRightAfterFocusingTheOmnibarArriveWhole) {
 
 // A key that gives the omnibar the focus again while earlier keys still
 // wait for it (Ctrl+L typed twice at full speed) acts once: the text typed
-// after it replaces what came before and loads.
+// after it replaces what came before and loads. On a loaded machine the
+// second Ctrl+L selected the address before the keys typed ahead of it
+// had reached the field when the window, not the omnibar's page, acted on
+// it.
 TEST_F(TabbedWindowUserTest, AFocusKeyAmongHeldKeysActsOnce) {
   Start("a.html");
   ASSERT_TRUE(WindowTitled("Omnibar A")) << Log();
+  BusyCores busy;
   ASSERT_TRUE(KeysThenTypeAtOnce("Omnibar A", "--delay 0 ctrl+l x y ctrl+l",
                                  PageUrl("a.html") + "?again=1"));
   ASSERT_TRUE(Keys("Return"));

@@ -72,12 +72,16 @@ bool ViewsWindowKeys::RunWindowKeyBeforePage(const CefKeyEvent& event) {
 
 bool ViewsWindowKeys::RunWindowKeyBeforeOmnibar(const CefKeyEvent& event) {
   CEF_REQUIRE_UI_THREAD();
-  // Escape first closes the omnibar's suggestions and gives the address
-  // back; the page itself stops a load when it has nothing to undo, in
-  // order with the keys typed before.
+  // The omnibar's page acts on these keys itself, in order with the keys
+  // typed before them (a script the window sent could overtake keys still
+  // on their way to the page): Escape first closes the suggestions and
+  // gives the address back, and stops a load when there is nothing to
+  // undo; the address key, pressed while the omnibar has the keys, selects
+  // the address again.
   const commands::KeyBinding* binding = commands::FindKeyBinding(
       commands::kWindowKey, event.windows_key_code, event.modifiers);
-  if (binding && binding->command == commands::kStopLoading) {
+  if (binding && (binding->command == commands::kStopLoading ||
+                  binding->command == commands::kFocusLocation)) {
     return false;
   }
   return RunWindowKeyBeforePage(event);
