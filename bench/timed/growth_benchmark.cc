@@ -18,9 +18,7 @@
 //   page collected its garbage (over the web engine's DevTools port, opened
 //   on 127.0.0.1 for this run only), with each page's script heap and DOM
 //   nodes then: what the pages keep, apart from garbage their engine had not
-//   collected yet. The port itself makes Qt WebEngine keep closed pages'
-//   remains in the main process, so read the main process and tree figures
-//   of a run without it.
+//   collected yet.
 // - Churn (--churn-minutes=M): the two programs side by side on a page that
 //   rebuilds 300 elements every 100 ms and adds and removes an iframe every
 //   100 ms; the PSS of each tree and each main process is sampled every
@@ -324,9 +322,8 @@ bool BareViewCycles(const std::filesystem::path& working_dir,
     Sleep(200);
     return true;
   };
-  // The bare program gets no DevTools port: with it open, Qt WebEngine 6.4
-  // kept its closed views (its renderer and main process grew by 0.6 to
-  // 1.1 MB a cycle), which the browser's tabs were not seen to do.
+  // The bare program gets no DevTools port: with it open, its renderer
+  // kept its closed views' remains (0.6 and 1.1 MB a cycle, 2 runs of 2).
   const bool ok = MeasureCycles(bare.pid(), /*port=*/0, warm_up, cycles,
                                 settle_ms, cycle, figures);
   bare.WriteLine("quit");
