@@ -35,6 +35,15 @@ class LoadStartClient : public TestClient {
     }
   }
 
+  void OnLoadingStateChange(CefRefPtr<CefBrowser> browser,
+                            bool is_loading,
+                            bool can_go_back,
+                            bool can_go_forward) override {
+    CEF_REQUIRE_UI_THREAD();
+    told_loading_ = is_loading;
+    told_back_ = can_go_back;
+  }
+
   // What came since the last call.
   std::vector<std::string> Take() { return std::exchange(seen_, {}); }
   bool Saw(const std::string& event) const {
@@ -42,6 +51,9 @@ class LoadStartClient : public TestClient {
   }
 
   void set_origin(const std::string& origin) { origin_ = origin; }
+  // What the last loading state said.
+  bool told_loading() const { return told_loading_; }
+  bool told_back() const { return told_back_; }
 
  private:
   std::string Path(const CefString& url) const {
@@ -51,6 +63,8 @@ class LoadStartClient : public TestClient {
 
   std::string origin_;
   std::vector<std::string> seen_;
+  bool told_loading_ = false;
+  bool told_back_ = false;
   IMPLEMENT_REFCOUNTING(LoadStartClient);
 };
 
@@ -103,6 +117,23 @@ TEST_F(LoadStartTest, ANewDocumentWhileThePageLoadsStartsALoad) {
                                       "address /slow-then-next", "start /next",
                                       "address /next"}),
             client_->Take());
+}
+
+// Once the next page's document has come, going back is possible while it
+// still loads (the back button, Alt+Left), and it goes back.
+TEST_F(LoadStartTest, BackIsPossibleWhileTheNextPageLoads) {
+  Open("/page");
+  ASSERT_TRUE(RunLoopUntil([&] { return client_->last_title() == "page"; }));
+  EXPECT_FALSE(client_->told_back());
+  client_->browser()->GetMainFrame()->LoadURL(server_.Url("/slow"));
+  ASSERT_TRUE(RunLoopUntil([&] { return client_->Saw("address /slow"); }));
+  ASSERT_TRUE(RunLoopUntil([&] { return client_->told_back(); }));
+  EXPECT_TRUE(client_->told_loading());
+  EXPECT_TRUE(client_->browser()->IsLoading());
+  EXPECT_TRUE(client_->browser()->CanGoBack());
+  client_->Take();
+  client_->browser()->GoBack();
+  ASSERT_TRUE(RunLoopUntil([&] { return client_->Saw("address /page"); }));
 }
 
 // history.pushState, replaceState and fragments change the address only;

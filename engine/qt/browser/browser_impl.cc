@@ -1443,11 +1443,22 @@ void BrowserImpl::OnUrlChanged(const QUrl& url) {
   // a same-document navigation changes the address only.
   if (new_document)
     NotifyLoadStart();
+  // The committed entry may make the history steps possible while the page
+  // still loads (back to the page just left): the client learns it now, not
+  // at the load's end.
+  if (created_notified_ && !destroyed_ && HistoryStepsChanged())
+    NotifyLoadingState();
   CefRefPtr<CefDisplayHandler> handler =
       client_ && created_notified_ && !destroyed_ ? client_->GetDisplayHandler()
                                                   : nullptr;
   if (handler)
     handler->OnAddressChange(this, main_frame_.get(), url_);
+}
+
+bool BrowserImpl::HistoryStepsChanged() {
+  std::lock_guard<std::mutex> guard(lock_);
+  return can_go_back_ != page_->history()->canGoBack() ||
+         can_go_forward_ != page_->history()->canGoForward();
 }
 
 void BrowserImpl::NotifyLoadingState() {

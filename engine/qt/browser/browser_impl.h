@@ -304,6 +304,9 @@ class BrowserImpl : public CefBrowser, public PageBridge::Delegate {
   // Hands the answer of an open close question to its asker, later.
   void AnswerCloseQuestion(bool may_close);
   void NotifyLoadingState();
+  // Whether back or forward became possible or impossible since the client
+  // was last told.
+  bool HistoryStepsChanged();
   // The frame of a sub-frame document of the current top-level document;
   // null for a key of an earlier document.
   CefRefPtr<FrameImpl> SubFrameFor(const QString& key, const QString& origin);
