@@ -231,10 +231,8 @@ std::optional<PageHeap> CollectGarbageInPage(int port, const PageSocket& page) {
   if (SendAll(fd, TextFrame(kCollectGarbage)) && AnswerTo(fd, 1) &&
       SendAll(fd, TextFrame(kHeapUsage)) && (usage = AnswerTo(fd, 2)) &&
       SendAll(fd, TextFrame(kDomCounters)) && (counters = AnswerTo(fd, 3))) {
-    heap =
-        PageHeap{page.url, NumberAfter(*usage, "usedSize") / 1024,
-                 static_cast<int>(NumberAfter(*counters, "nodes")),
-                 static_cast<int>(NumberAfter(*counters, "jsEventListeners"))};
+    heap = PageHeap{page.url, NumberAfter(*usage, "usedSize") / 1024,
+                    static_cast<int>(NumberAfter(*counters, "nodes"))};
   }
   close(fd);
   return heap;

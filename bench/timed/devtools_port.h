@@ -26,7 +26,6 @@ struct PageHeap {
   std::string url;
   double script_heap_kb = 0;  // "Runtime.getHeapUsage": usedSize
   int nodes = 0;              // "Memory.getDOMCounters"
-  int listeners = 0;
 };
 
 // Asks every page listed on the DevTools port |port| for a full garbage
