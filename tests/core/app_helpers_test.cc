@@ -1,11 +1,17 @@
 // Edge cases of the shared helpers.
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <future>
+#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -212,6 +218,84 @@ TEST_F(ReadFileTest, MissingFileGivesNothing) {
   });
   EXPECT_FALSE(result);
   EXPECT_EQ("", contents);
+}
+
+// Bytes this thread has read so far, and what that reading took.
+struct ThreadReads {
+  uint64_t before = 0;
+  uint64_t taken = 0;
+};
+ThreadReads BytesReadByThisThread() {
+  std::ifstream io("/proc/thread-self/io");
+  const std::string text{std::istreambuf_iterator<char>(io),
+                         std::istreambuf_iterator<char>()};
+  ThreadReads reads;
+  reads.taken = text.size();
+  if (text.starts_with("rchar: ")) {
+    reads.before = std::stoull(text.substr(7));
+  }
+  return reads;
+}
+
+// A data file's name taken by what is no regular file is refused without a
+// byte read from it: a FIFO another program writes into keeps its bytes for
+// that program, and a link to a device that never ends costs no read (the
+// kept writes' limit would have let 64 MiB of it in at every start).
+TEST(ReadWholeFileTest, LeavesWhatIsNoRegularFileUnread) {
+  char folder_name[] = "/tmp/pennyloom_read_whole_XXXXXX";
+  ASSERT_TRUE(mkdtemp(folder_name));
+  const std::filesystem::path folder = folder_name;
+  const std::string written = R"({"from":"another program"})";
+  struct Case {
+    const char* what;
+    // Makes |path|; returns what tells afterwards that nothing was taken
+    // from it.
+    std::function<std::function<void()>(const std::string& path)> make;
+  };
+  const Case cases[] = {
+      {"a FIFO another program writes into",
+       [&written](const std::string& path) -> std::function<void()> {
+         EXPECT_EQ(0, mkfifo(path.c_str(), 0600));
+         // Open for both ends, so that neither open waits for the other.
+         const int fd = open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+         EXPECT_GE(fd, 0);
+         EXPECT_EQ(static_cast<ssize_t>(written.size()),
+                   write(fd, written.data(), written.size()));
+         return [fd, &written] {
+           std::string left(written.size() + 1, '\0');
+           const ssize_t count = read(fd, left.data(), left.size());
+           left.resize(count > 0 ? static_cast<size_t>(count) : 0);
+           EXPECT_EQ(written, left) << "the program's bytes were taken";
+           close(fd);
+         };
+       }},
+      {"a link to a device that never ends",
+       [](const std::string& path) -> std::function<void()> {
+         std::filesystem::create_symlink("/dev/zero", path);
+         return [] {};
+       }},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path =
+        (folder / ("data-" + std::to_string(++number) + ".json")).string();
+    const std::function<void()> check_left_alone = c.make(path);
+    std::string contents = "before";
+
+    const ThreadReads first = BytesReadByThisThread();
+    const client::file_util::ReadResult result =
+        client::file_util::ReadWholeFile(path, &contents);
+    const ThreadReads second = BytesReadByThisThread();
+
+    EXPECT_EQ(client::file_util::ReadResult::kUnreadable, result);
+    EXPECT_EQ("", contents);
+    ASSERT_GT(first.taken, 0u);
+    EXPECT_EQ(0u, second.before - first.before - first.taken)
+        << "bytes read from it";
+    check_left_alone();
+  }
+  std::filesystem::remove_all(folder);
 }
 
 TEST(ResourceUtilTest, ResourcesLieBesideTheExecutable) {
