@@ -451,6 +451,59 @@ TEST(PageDialogsTest, DialogClosesWhenItsDocumentGoes) {
   }
 }
 
+// An alert the page did not wait for goes as the tab starts loading another
+// page: nothing else ends it while the next page is on its way, nor once
+// that page has come but keeps its renderer busy (the check whether the
+// alert's documents went can't run there), and it stayed over the next
+// site's page in the last site's name.
+TEST(PageDialogsTest, AnUnwaitedAlertGoesAsTheTabLoadsAnotherPage) {
+  Pages()->Put("dialogs/asks.html", "<title>asks</title><body></body>");
+  // Busy for longer than any wait here, then quiet again, so that its
+  // renderer is free for whatever comes after this test.
+  Pages()->Put("busy/busy.html",
+               "<title>busy</title><script>"
+               "const end = Date.now() + 30000; while (Date.now() < end) {}"
+               "</script>");
+  test_support::LocalHttpServer server;
+  server.Hold("/on-its-way");
+  const struct {
+    const char* name;
+    std::string next;
+    bool comes;  // whether the next page commits
+  } cases[] = {
+      {"the next page on its way", server.Url("/on-its-way"), false},
+      {"the next page busy", std::string(kOtherScheme) + "://busy/busy.html",
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CefRefPtr<TestClient> client = new TestClient();
+    CefRefPtr<CefBrowser> browser =
+        OpenActiveBrowser(client, "enginetest://dialogs/asks.html");
+    ASSERT_TRUE(browser);
+    QWidget* window =
+        static_cast<QWidget*>(browser->GetHost()->GetWindowHandle())->window();
+    client->RunScript(
+        "var f = document.createElement('iframe');"
+        "document.body.appendChild(f); f.contentWindow.alert('still here?');");
+    QPointer<QDialog> dialog;
+    ASSERT_TRUE(RunLoopUntil([&]() { return (dialog = DialogOver(window)); }));
+    ASSERT_TRUE(RunLoopUntilBackIn(
+        window, [&]() { return dialog && dialog->isVisible(); }));
+
+    browser->GetMainFrame()->LoadURL(c.next);
+    if (c.comes) {
+      ASSERT_TRUE(RunLoopUntil([&]() {
+        return browser->GetMainFrame()->GetURL().ToString() == c.next;
+      }));
+    }
+    EXPECT_TRUE(RunLoopUntil([&]() { return !dialog || !dialog->isVisible(); }))
+        << "the last page's alert stayed";
+    browser->GetHost()->CloseBrowser(true);
+    ASSERT_TRUE(RunLoopUntil([&]() { return client->closed(); }));
+  }
+}
+
 // A blank popup's alert, asked by its opener as the popup goes to another
 // site, goes with the popup's blank document.
 TEST(PageDialogsTest, AMovedPopupsAlertGoes) {
