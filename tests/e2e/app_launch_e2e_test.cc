@@ -12,7 +12,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -77,34 +76,12 @@ std::string ReadProcFile(const fs::path& path) {
 
 // The command lines of |pid|'s descendants, arguments joined by spaces.
 std::vector<std::string> DescendantCommandLines(pid_t pid) {
-  std::map<long, long> parents;
-  std::map<long, std::string> command_lines;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator("/proc", error)) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos)
-      continue;
-    const std::string stat = ReadProcFile(entry.path() / "stat");
-    const size_t close = stat.rfind(')');
-    if (close == std::string::npos)
-      continue;
-    std::istringstream fields(stat.substr(close + 2));
-    std::string state;
-    long parent = 0;
-    fields >> state >> parent;
-    parents[std::stol(name)] = parent;
-    std::string command_line = ReadProcFile(entry.path() / "cmdline");
-    std::replace(command_line.begin(), command_line.end(), '\0', ' ');
-    command_lines[std::stol(name)] = command_line;
-  }
   std::vector<std::string> found;
-  for (const auto& [process, command_line] : command_lines) {
-    for (long up = parents[process]; up > 1; up = parents[up]) {
-      if (up == pid) {
-        found.push_back(command_line);
-        break;
-      }
-    }
+  for (pid_t process : test_support::DescendantsOf(pid)) {
+    std::string command_line =
+        ReadProcFile(fs::path("/proc") / std::to_string(process) / "cmdline");
+    std::replace(command_line.begin(), command_line.end(), '\0', ' ');
+    found.push_back(command_line);
   }
   return found;
 }

@@ -3,9 +3,14 @@
 // and the tab keys. Every step is a real click or key through the window;
 // the test only reads what the window shows (its title).
 
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -307,6 +312,65 @@ class BusyCores {
   std::vector<std::thread> threads_;
 };
 
+// A page's keys pass through its renderer's compositor thread on their way
+// to the page, while a script the window sends the page goes straight to
+// it. On a loaded machine the keys now and then come second; here they
+// mostly do: the compositor threads of the browser's renderers share one
+// core with busy threads, at the lowest priority.
+class SlowKeysToPages {
+ public:
+  explicit SlowKeysToPages(pid_t browser) {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    sched_getaffinity(0, sizeof(allowed), &allowed);
+    int cpu = 0;
+    while (cpu < CPU_SETSIZE - 1 && !CPU_ISSET(cpu, &allowed)) {
+      ++cpu;
+    }
+    CPU_ZERO(&core_);
+    CPU_SET(cpu, &core_);
+    for (pid_t process : test_support::DescendantsOf(browser)) {
+      const std::filesystem::path tasks =
+          "/proc/" + std::to_string(process) + "/task";
+      std::error_code error;
+      for (const auto& task :
+           std::filesystem::directory_iterator(tasks, error)) {
+        if (test_support::ReadFile(task.path() / "comm") != "Compositor\n") {
+          continue;
+        }
+        const pid_t thread = std::stoi(task.path().filename().string());
+        if (sched_setaffinity(thread, sizeof(core_), &core_) == 0 &&
+            setpriority(PRIO_PROCESS, thread, 19) == 0) {
+          ++slowed_;
+        }
+      }
+    }
+    for (int i = 0; i < kBusyThreads; ++i) {
+      threads_.emplace_back([this]() {
+        pthread_setaffinity_np(pthread_self(), sizeof(core_), &core_);
+        while (!stop_.load(std::memory_order_relaxed)) {
+        }
+      });
+    }
+  }
+  ~SlowKeysToPages() {
+    stop_ = true;
+    for (std::thread& thread : threads_) {
+      thread.join();
+    }
+  }
+
+  // How many compositor threads were slowed.
+  int slowed() const { return slowed_; }
+
+ private:
+  static constexpr int kBusyThreads = 6;
+  cpu_set_t core_;
+  int slowed_ = 0;
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> threads_;
+};
+
 // One click into the omnibar selects the whole address, so typing replaces
 // it; a second click places the cursor, so typing adds to it.
 TEST_F(TabbedWindowUserTest, OneClickSelectsTheAddressASecondPlacesTheCursor) {
@@ -358,19 +422,28 @@ TEST_F(TabbedWindowUserTest, KeysTypedRightAfterFocusingTheOmnibarArriveWhole) {
 
 // A key that gives the omnibar the focus again while earlier keys still
 // wait for it (Ctrl+L typed twice at full speed) acts once: the text typed
-// after it replaces what came before and loads. On a loaded machine the
-// second Ctrl+L selected the address before the keys typed ahead of it
-// had reached the field when the window, not the omnibar's page, acted on
-// it.
+// after it replaces what came before and loads. When the window, not the
+// omnibar's page, acted on the second Ctrl+L, its script selected the
+// address before the keys typed ahead of it had reached the field, which
+// then kept them ("xyz" before the address), whenever those keys came late.
 TEST_F(TabbedWindowUserTest, AFocusKeyAmongHeldKeysActsOnce) {
+  constexpr int kTries = 4;
   Start("a.html");
   ASSERT_TRUE(WindowTitled("Omnibar A")) << Log();
-  BusyCores busy;
-  ASSERT_TRUE(KeysThenTypeAtOnce("Omnibar A", "--delay 0 ctrl+l x y ctrl+l",
-                                 PageUrl("a.html") + "?again=1"));
-  ASSERT_TRUE(Keys("Return"));
-  EXPECT_TRUE(WindowTitled("Omnibar A[?]again=1"))
-      << XdoToolOutput("search --onlyvisible --name . getwindowname %@");
+  SlowKeysToPages slow_keys(pid_);
+  ASSERT_GT(slow_keys.slowed(), 0) << "no renderer's compositor thread found";
+  std::string title = "Omnibar A";
+  for (int i = 1; i <= kTries; ++i) {
+    const std::string query = "?again=" + std::to_string(i);
+    ASSERT_TRUE(KeysThenTypeAtOnce(title, "--delay 0 ctrl+l x y z ctrl+l",
+                                   PageUrl("a.html") + query));
+    ASSERT_TRUE(Keys("Return"));
+    const std::string loaded = "Omnibar A[?]again=" + std::to_string(i);
+    ASSERT_TRUE(WindowTitled(loaded))
+        << "try " << i << "\n"
+        << XdoToolOutput("search --onlyvisible --name . getwindowname %@");
+    title = loaded;
+  }
 }
 
 // Return and Ctrl+T typed together at full speed on a loaded machine: each

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <vector>
 
 namespace test_support {
 
@@ -14,6 +15,9 @@ bool WaitForExit(pid_t pid, std::chrono::seconds timeout, int* exit_code);
 
 // Kills the child |pid| (if any: pid > 0) and reaps it.
 void KillAndReap(pid_t pid);
+
+// The processes below |pid| now: its children, theirs, and so on.
+std::vector<pid_t> DescendantsOf(pid_t pid);
 
 }  // namespace test_support
 
