@@ -376,6 +376,29 @@ QDialog* DialogOver(QWidget* window) {
   return nullptr;
 }
 
+// A page in a browser of its own window, the window the user is in, that
+// has asked for a dialog.
+struct AskingPage {
+  CefRefPtr<TestClient> client = new TestClient();
+  CefRefPtr<CefBrowser> browser;
+  QWidget* window = nullptr;
+  QPointer<QDialog> dialog;
+};
+
+// Opens |url| and runs |asks| in it, until the dialog it asks for is made.
+void OpenAskingPage(const std::string& url,
+                    const std::string& asks,
+                    AskingPage* page) {
+  page->browser = OpenActiveBrowser(page->client, url);
+  ASSERT_TRUE(page->browser);
+  page->window =
+      static_cast<QWidget*>(page->browser->GetHost()->GetWindowHandle())
+          ->window();
+  page->client->RunScript(asks);
+  ASSERT_TRUE(RunLoopUntil(
+      [&]() { return (page->dialog = DialogOver(page->window)); }));
+}
+
 // A dialog goes with the document that asked for it, whatever kind of
 // document that was and whether the page waited for it or not: the tab
 // navigated elsewhere, a frame removed or navigated, shows no dialog of the
@@ -412,15 +435,13 @@ TEST(PageDialogsTest, DialogClosesWhenItsDocumentGoes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    CefRefPtr<TestClient> client = new TestClient();
-    CefRefPtr<CefBrowser> browser =
-        OpenActiveBrowser(client, "enginetest://dialogs/asks.html");
-    ASSERT_TRUE(browser);
-    QWidget* window =
-        static_cast<QWidget*>(browser->GetHost()->GetWindowHandle())->window();
-    client->RunScript(c.asks);
-    QPointer<QDialog> dialog;
-    ASSERT_TRUE(RunLoopUntil([&]() { return (dialog = DialogOver(window)); }));
+    AskingPage page;
+    ASSERT_NO_FATAL_FAILURE(
+        OpenAskingPage("enginetest://dialogs/asks.html", c.asks, &page));
+    CefRefPtr<TestClient> client = page.client;
+    CefRefPtr<CefBrowser> browser = page.browser;
+    QWidget* window = page.window;
+    QPointer<QDialog> dialog = page.dialog;
     bool closed = false;
     // Goes before |closed|: a dialog deleted after this case tells no one.
     QObject watching;
@@ -477,30 +498,27 @@ TEST(PageDialogsTest, AnUnwaitedAlertGoesAsTheTabLoadsAnotherPage) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    CefRefPtr<TestClient> client = new TestClient();
-    CefRefPtr<CefBrowser> browser =
-        OpenActiveBrowser(client, "enginetest://dialogs/asks.html");
-    ASSERT_TRUE(browser);
-    QWidget* window =
-        static_cast<QWidget*>(browser->GetHost()->GetWindowHandle())->window();
-    client->RunScript(
+    AskingPage page;
+    ASSERT_NO_FATAL_FAILURE(OpenAskingPage(
+        "enginetest://dialogs/asks.html",
         "var f = document.createElement('iframe');"
-        "document.body.appendChild(f); f.contentWindow.alert('still here?');");
-    QPointer<QDialog> dialog;
-    ASSERT_TRUE(RunLoopUntil([&]() { return (dialog = DialogOver(window)); }));
-    ASSERT_TRUE(RunLoopUntilBackIn(
-        window, [&]() { return dialog && dialog->isVisible(); }));
+        "document.body.appendChild(f); f.contentWindow.alert('still here?');",
+        &page));
+    ASSERT_TRUE(RunLoopUntilBackIn(page.window, [&]() {
+      return page.dialog && page.dialog->isVisible();
+    }));
 
-    browser->GetMainFrame()->LoadURL(c.next);
+    page.browser->GetMainFrame()->LoadURL(c.next);
     if (c.comes) {
       ASSERT_TRUE(RunLoopUntil([&]() {
-        return browser->GetMainFrame()->GetURL().ToString() == c.next;
+        return page.browser->GetMainFrame()->GetURL().ToString() == c.next;
       }));
     }
-    EXPECT_TRUE(RunLoopUntil([&]() { return !dialog || !dialog->isVisible(); }))
-        << "the last page's alert stayed";
-    browser->GetHost()->CloseBrowser(true);
-    ASSERT_TRUE(RunLoopUntil([&]() { return client->closed(); }));
+    EXPECT_TRUE(RunLoopUntil([&]() {
+      return !page.dialog || !page.dialog->isVisible();
+    })) << "the last page's alert stayed";
+    page.browser->GetHost()->CloseBrowser(true);
+    ASSERT_TRUE(RunLoopUntil([&]() { return page.client->closed(); }));
   }
 }
 
