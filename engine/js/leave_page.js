@@ -13,8 +13,10 @@
 // same way, told by the page's half (page_close_mark.js).
 //
 // A mark carries the page's key, which only this world holds (see
-// script_marks.h). The browser answers it:
-// - "ask": the question that follows is asked, and "leave" does this again;
+// script_marks.h), and says whether the user started it in the page. The
+// browser answers it:
+// - "ask": the question that follows is asked, and "leave" does this again
+//   (or the user's own navigation, when one is on its way);
 // - "hold": the user is being asked, or is leaving by their own choice: the
 //   page's navigation does not happen;
 // - "go": the page may not ask (the user chose to stay and has not acted in
@@ -37,9 +39,13 @@
   // for, done again here.
   let repeating = false;
 
-  function mark(kind) {
+  // |byUser|: the user started it in the page (a link, a form), as the web
+  // engine tells; a script may navigate or send the close event while the
+  // user's activation lasts, so that is no sign.
+  function mark(kind, byUser) {
     try {
-      return apply(ask, window, [MARK + kind + (quiet ? ':quiet' : '')]);
+      return apply(ask, window, [MARK + kind + (byUser ? ':user' : '') +
+                                 (quiet ? ':quiet' : '')]);
     } catch (e) {
       return null;
     }
@@ -64,7 +70,9 @@
   }
 
   window.addEventListener(CLOSE_EVENT, () => {
-    skipHandlers = mark('close') === 'go';
+    const answer = mark('close', false);
+    if (answer !== 'hold')
+      skipHandlers = answer === 'go';
   }, true);
 
   // The browser's calls, by the user's answer.
@@ -86,18 +94,14 @@
       repeating = false;
       return;
     }
-    skipHandlers = false;
-    const answer = mark('navigate');
+    const answer = mark('navigate', event.userInitiated === true);
     if (answer === 'hold') {
       // A traversal can't be cancelled: its question is answered "stay".
       if (event.cancelable)
         apply(cancel, event, []);
       return;
     }
-    if (answer === 'go') {
-      skipHandlers = true;
-      return;
-    }
+    skipHandlers = answer === 'go';
     if (answer !== 'ask')
       return;
     last = {

@@ -1580,6 +1580,7 @@ void BrowserImpl::OnLoadingChanged(const QWebEngineLoadingInfo& info) {
       }
       break;
   }
+  leave_page_.LoadEnded();
   ForgetUntrackedLoad();
   {
     std::lock_guard<std::mutex> guard(lock_);
@@ -2204,6 +2205,11 @@ namespace {
 void HistoryStep(BrowserImpl* browser, QWebEnginePage::WebAction action) {
   CefRefPtr<BrowserImpl> b(browser);
   RunOn(TID_UI, [b, action]() {
+    // No step to take is no navigation to wait for.
+    QWebEngineHistory* history = b->page() ? b->page()->history() : nullptr;
+    if (!history || !(action == QWebEnginePage::Back ? history->canGoBack()
+                                                     : history->canGoForward()))
+      return;
     b->StartNavigation(
         [action](QWebEnginePage* page) { page->triggerAction(action); });
   });

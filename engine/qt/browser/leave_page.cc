@@ -74,25 +74,42 @@ bool LeavePage::TakeMark(const QString& text,
     case ScriptMark::kKeyed:
       break;
   }
-  const Cause cause = CauseOf(QStringView(said).left(said.indexOf(u':')));
+  const QList<QStringView> words = QStringView(said).split(u':');
+  const Cause cause = CauseOf(words.front());
   if (cause == Cause::kUnknown) {
     answer->clear();
     return true;
   }
-  // What the user asked for goes first: the page's navigation waits (and
-  // its close, which can't wait, is answered "stay" when it asks).
-  if (user_asked || cause_ == Cause::kBrowserNavigation) {
-    *answer = QStringLiteral("hold");
-    return true;
-  }
-  if (quieting_ || said.endsWith(QLatin1String(":quiet"))) {
-    *answer = QStringLiteral("go");
-    return true;
-  }
-  cause_ = cause;
-  agreed_ = false;
-  *answer = QStringLiteral("ask");
+  const bool by_user = words.contains(u"user");
+  const bool quiet = quieting_ || words.contains(u"quiet");
+  *answer = AnswerMark(cause, by_user, quiet, user_asked);
   return true;
+}
+
+QString LeavePage::AnswerMark(Cause cause,
+                              bool by_user,
+                              bool quiet,
+                              bool user_asked) {
+  // What the user asked for goes first: while they are asked, or their
+  // navigation goes again after "leave", the page's navigation waits (and
+  // its close, which can't wait, is answered "stay" when it asks).
+  if (user_asked || (cause_ == Cause::kBrowserNavigation && agreed_))
+    return QStringLiteral("hold");
+  // A navigation the user started in the browser stays what any question
+  // is about, unless the user goes on in the page itself.
+  if (cause_ == Cause::kBrowserNavigation && !by_user)
+    return quiet ? QStringLiteral("go") : QStringLiteral("ask");
+  if (quiet)
+    return QStringLiteral("go");
+  cause_ = cause;
+  browser_navigation_ = nullptr;
+  agreed_ = false;
+  return QStringLiteral("ask");
+}
+
+void LeavePage::LoadEnded() {
+  // What went again after "leave" has gone as far as it goes.
+  agreed_ = false;
 }
 
 void LeavePage::Reset() {

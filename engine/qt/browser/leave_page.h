@@ -54,6 +54,8 @@ class LeavePage {
   bool TakeMark(const QString& text, bool user_asked, QString* answer);
   // A new document is on its way, or the page closes: nothing waits.
   void Reset();
+  // The page's load ended (loaded, failed or stopped).
+  void LoadEnded();
 
   // What brought the question the web engine asks now.
   Cause cause() const { return cause_; }
@@ -70,6 +72,10 @@ class LeavePage {
   void RepeatFailed() { agreed_ = false; }
 
  private:
+  // What a keyed mark of |cause| is answered ("ask", "hold" or "go"):
+  // |by_user| when the user is acting in the page, |quiet| when the page
+  // may not ask.
+  QString AnswerMark(Cause cause, bool by_user, bool quiet, bool user_asked);
   // Runs |script| in the scripts' world of the page's top frame.
   void TellScripts(const QString& script, std::function<void()> done = {});
 
