@@ -67,6 +67,19 @@ class ClientAppDelegate : public client::ClientAppMenuDelegate {
   // platform::ApplicationDelegate:
   bool ApplicationShouldTerminate() override { return true; }
 
+  // A logout, a shutdown or a kill asks no page: every window closes at
+  // once, and the application ends as after the last window closed, keeping
+  // the writes that still wait.
+  bool CloseAllWithoutAsking() override {
+    client::RootWindowManager* windows =
+        client::MainContext::Get()->GetRootWindowManager();
+    if (windows->GetRootWindows().empty()) {
+      return false;
+    }
+    windows->CloseAllWindows(true);
+    return true;
+  }
+
   bool ApplicationShouldHandleReopen(bool has_visible_windows) override {
     if (auto root_window = GetActiveRootWindow()) {
       root_window->Show(client::RootWindow::ShowNormal);

@@ -28,8 +28,9 @@ namespace {
 
 Application* g_application = nullptr;
 
-// Desktop quit signals arrive on a socket pair so that they are handled on
-// the main thread, outside the signal handler.
+// The system's quit signals arrive on a socket pair so that they are
+// handled on the main thread, outside the signal handler (which only
+// writes a byte, as a signal handler may).
 int g_signal_fds[2] = {-1, -1};
 
 void OnQuitSignal(int) {
@@ -47,7 +48,7 @@ void InstallQuitSignalHandlers(QObject* parent, Application* app) {
     char buffer[16];
     [[maybe_unused]] ssize_t ignored =
         ::read(g_signal_fds[1], buffer, sizeof(buffer));
-    app->Terminate(nullptr);
+    app->TerminateWithoutAsking();
   });
   struct sigaction action = {};
   action.sa_handler = OnQuitSignal;
@@ -300,6 +301,22 @@ void Application::Terminate(void* sender) {
     return;
   }
   ProceedToTerminate(sender);
+}
+
+void Application::TerminateWithoutAsking() {
+  // A dialog's loop of its own (a page's question, for one) would hold the
+  // quit until it ends.
+  if (EndModalDialogs()) {
+    PerformOnMainThread([this] { ProceedToTerminateWithoutAsking(); });
+    return;
+  }
+  ProceedToTerminateWithoutAsking();
+}
+
+void Application::ProceedToTerminateWithoutAsking() {
+  if (!delegate_ || !delegate_->CloseAllWithoutAsking()) {
+    Stop();
+  }
 }
 
 void Application::ProceedToTerminate(void* sender) {

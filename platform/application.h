@@ -31,6 +31,11 @@ class ApplicationDelegate {
   // Whether the application may end now.
   virtual bool ApplicationShouldTerminate() { return true; }
 
+  // The system ends the application (a logout, a shutdown, a kill): true
+  // when the delegate closes every window at once, asking no one, and the
+  // application ends once they have gone; false stops the event loop now.
+  virtual bool CloseAllWithoutAsking() { return false; }
+
   // The user asked to reopen the application (for example by launching it
   // from the desktop again). True lets the platform do its default work.
   virtual bool ApplicationShouldHandleReopen(bool has_visible_windows) {
@@ -89,9 +94,10 @@ class Application {
   // Destroys the process's application object (at the end of the process).
   static void ReleaseShared();
 
-  // Connects to the toolkit's application once it exists: desktop quit
-  // requests (session end, SIGTERM, SIGINT, SIGHUP) reach Terminate() and
-  // assistive technology reaches AccessibilitySetValue(). Idempotent.
+  // Connects to the toolkit's application once it exists: the desktop
+  // session's end reaches Terminate(), the system's quit signals (SIGTERM,
+  // SIGINT, SIGHUP) reach TerminateWithoutAsking() and assistive technology
+  // reaches AccessibilitySetValue(). Idempotent.
   void AttachToToolkit();
 
   // Makes the main menu's key equivalents work in every window (part of
@@ -107,6 +113,11 @@ class Application {
   // A request to end the application. The platform's own behaviour asks the
   // delegate and stops the event loop when it agrees.
   virtual void Terminate(void* sender);
+
+  // The system ends the application (a logout, a shutdown, a kill): every
+  // open dialog ends, and the delegate closes every window without asking
+  // anyone (CloseAllWithoutAsking), or the event loop stops.
+  void TerminateWithoutAsking();
 
   // Sets an accessibility attribute of the application. |value| is the
   // attribute's integer value.
@@ -147,6 +158,7 @@ class Application {
   static bool EndModalDialogs();
   // Asks the delegate and stops when it agrees.
   void ProceedToTerminate(void* sender);
+  void ProceedToTerminateWithoutAsking();
 
   ApplicationDelegate* delegate_ = nullptr;
   std::unique_ptr<Menu> main_menu_;

@@ -11,24 +11,77 @@
 // prompt() (answered at once, without a dialog) and does it again when the
 // browser says so. A page's window.close() (or its opener's) is marked the
 // same way, told by the page's half (page_close_mark.js).
+//
+// A mark carries the page's key, which only this world holds (see
+// script_marks.h), and says whether the user started it in the page. The
+// browser answers it:
+// - "ask": the question that follows is asked, and "leave" does this again
+//   (or the user's own navigation, when one is on its way);
+// - "hold": the user is being asked, or is leaving by their own choice: the
+//   page's navigation does not happen;
+// - "go": the page may not ask (the user chose to stay and has not acted in
+//   the page since): it goes without its handlers asking.
 (function() {
   'use strict';
-  const NAVIGATE_MARK = /*cefqt:navigate-mark*/'';
-  const CLOSE_MARK = /*cefqt:close-mark*/'';
+  const MARK = /*cefqt:mark*/'';
   const CLOSE_EVENT = '__cefqt_page_close__';
   const ask = window.prompt;
   const apply = Reflect.apply;
   const submit = HTMLFormElement.prototype.submit;
+  const stopHandlers = Event.prototype.stopImmediatePropagation;
+  const cancel = Event.prototype.preventDefault;
   let last = null;
+  // The user chose to stay; cleared when they act in the page again.
+  let quiet = false;
+  // The next beforeunload goes without the page's handlers.
+  let skipHandlers = false;
+  // The next navigate event is of the navigation the user chose to leave
+  // for, done again here.
+  let repeating = false;
 
-  function mark(text) {
+  // |byUser|: the user started it in the page (a link, a form), as the web
+  // engine tells; a script may navigate or send the close event while the
+  // user's activation lasts, so that is no sign.
+  function mark(kind, byUser) {
     try {
-      apply(ask, window, [text]);
+      return apply(ask, window, [MARK + kind + (byUser ? ':user' : '') +
+                                 (quiet ? ':quiet' : '')]);
     } catch (e) {
+      return null;
     }
   }
 
-  window.addEventListener(CLOSE_EVENT, () => mark(CLOSE_MARK), true);
+  // Added before any of the page's scripts run, and capturing, so that it
+  // comes before every handler of the page.
+  window.addEventListener('beforeunload', event => {
+    repeating = false;
+    if (!skipHandlers)
+      return;
+    skipHandlers = false;
+    apply(stopHandlers, event, []);
+  }, true);
+
+  // What makes a user activation, as the web engine counts it.
+  for (const type of ['keydown', 'mousedown', 'pointerdown', 'touchend']) {
+    window.addEventListener(type, event => {
+      if (event.isTrusted && event.key !== 'Escape')
+        quiet = false;
+    }, true);
+  }
+
+  window.addEventListener(CLOSE_EVENT, () => {
+    const answer = mark('close', false);
+    if (answer !== 'hold')
+      skipHandlers = answer === 'go';
+  }, true);
+
+  // The browser's calls, by the user's answer.
+  window.__cefqtLeavePageStayed = function() {
+    quiet = true;
+  };
+  window.__cefqtLeavePageAgreed = function() {
+    skipHandlers = true;
+  };
 
   if (!window.navigation)
     return;
@@ -37,13 +90,26 @@
     // Only a new document unloads this one.
     if (event.destination.sameDocument || event.downloadRequest !== null)
       return;
+    if (repeating) {
+      repeating = false;
+      return;
+    }
+    const answer = mark('navigate', event.userInitiated === true);
+    if (answer === 'hold') {
+      // A traversal can't be cancelled: its question is answered "stay".
+      if (event.cancelable)
+        apply(cancel, event, []);
+      return;
+    }
+    skipHandlers = answer === 'go';
+    if (answer !== 'ask')
+      return;
     last = {
       url: event.destination.url,
       type: event.navigationType,
       index: event.destination.index,
       formData: event.formData,
     };
-    mark(NAVIGATE_MARK);
   });
 
   function hasFile(formData) {
@@ -84,12 +150,15 @@
   }
 
   // The browser's call once the user chose to leave: true when there was a
-  // navigation of the page's to do again.
+  // navigation of the page's to do again. It goes without the page's
+  // handlers, which ran for it already.
   window.__cefqtLeavePageRepeat = function() {
     const pending = last;
     last = null;
     if (!pending)
       return false;
+    repeating = true;
+    skipHandlers = true;
     if (pending.type === 'reload') {
       location.reload();
     } else if (pending.type === 'traverse') {

@@ -2,11 +2,17 @@
 // run in every frame before the page's own scripts. What it calls later is
 // taken now, so that page scripts that wrap XMLHttpRequest, the crypto
 // object or the permissions policy neither break nor see a request.
-// %1 and %2 are the dialog schemes, %3 the mark of the frame's check and %4
-// that of a dialog the frame waits for in the engine's own way.
+// %1 and %2 are the dialog schemes, %3 the mark of the frame's check.
 (function() {
   'use strict';
   const apply = Reflect.apply;
+  const dispatch = EventTarget.prototype.dispatchEvent;
+  const MessageEventClass = MessageEvent;
+  const messageData =
+      Object.getOwnPropertyDescriptor(MessageEvent.prototype, 'data').get;
+  const stringify = JSON.stringify;
+  const WAITED_EVENT = '__cefqt_waited_dialog__';
+  const WAITED_REPLY_EVENT = '__cefqt_waited_dialog_reply__';
   const XHR = window.XMLHttpRequest;
   const xhrOpen = XHR.prototype.open;
   const xhrSend = XHR.prototype.send;
@@ -37,10 +43,20 @@
       !allowsFeature || apply(allowsFeature, policy, ['sync-xhr']);
   // Such a page asks through the engine's own prompt, which the browser
   // answers only once the user has: it holds every window meanwhile, but
-  // the user sees the question. Null when the frame may not show dialogs.
+  // the user sees the question. The browser's isolated world asks it
+  // (page_dialog_waited.js), having checked the document's policy itself,
+  // and hands the reply back at once; none when it did not ask.
+  let waitedReply = null;
+  window.addEventListener(WAITED_REPLY_EVENT, event => {
+    waitedReply = apply(messageData, event, []);
+  }, true);
   const askWaiting = (type, message, value) => {
-    const reply = apply(check, window, ['%4' + type + ':' + message, value]);
-    return reply === null ? '0' : '1' + reply;
+    waitedReply = null;
+    apply(dispatch, window, [new MessageEventClass(
+        WAITED_EVENT, {data: stringify([type, message, value])})]);
+    const reply = waitedReply;
+    waitedReply = null;
+    return typeof reply === 'string' ? reply : null;
   };
   // Null where this frame may not show dialogs: the renderer refuses the
   // call without asking the browser.

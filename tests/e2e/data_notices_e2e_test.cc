@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "support/browser_process.h"
 #include "support/child_process.h"
 #include "support/file_util.h"
+#include "support/thread_http_server.h"
 
 namespace {
 
@@ -243,6 +245,78 @@ TEST_F(DataNoticesTest, BookmarkAddedUnderALockSurvivesCtrlQ) {
 
 TEST_F(DataNoticesTest, BookmarkAddedUnderALockSurvivesALogout) {
   AddBookmarkUnderLockAndQuit(QuitBy::kSigterm);
+}
+
+// A page that asks before it goes once the user has typed into it, and
+// then writes what was typed into its address (a visit's new address).
+constexpr char kAskingPage[] =
+    "<!DOCTYPE html><html><head><title>Asking</title></head>"
+    "<body style='margin:0'><input style='width:100%;height:300px' "
+    "oninput=\"document.title = 'Asking ' + this.value; "
+    "history.replaceState(null, '', '/asking?typed=' + this.value)\">"
+    "<script>addEventListener('beforeunload', e => {"
+    "  e.preventDefault(); e.returnValue = 'Unsaved'; });</script>"
+    "</body></html>";
+
+// A logout (SIGTERM) while a page would ask before it goes, and while a
+// write waits for another program's lock: the browser asks nothing and
+// ends within seconds, keeping the write, which the next start makes.
+TEST_F(DataNoticesTest, ALogoutAsksNoPageAndKeepsWhatWaits) {
+  test_support::ThreadHttpServer server;
+  ASSERT_TRUE(server.listening());
+  server.Put("/asking", kAskingPage);
+  Start(server.Url("/asking"));
+  const std::string window = FindWindow("Asking");
+  ASSERT_FALSE(window.empty()) << Log();
+  const std::string visit = server.Url("/asking");
+  ASSERT_TRUE(WaitFor([&] {
+    return OtherConnection(HistoryDb()).Column("SELECT url FROM visits;") ==
+           std::vector<std::string>{visit};
+  })) << Log();
+  {
+    OtherConnection holder(HistoryDb());
+    holder.Run("BEGIN IMMEDIATE;");
+    // The user types into the page (below the window's controls): it may
+    // ask now, and its visit's new address waits for the lock. Typed again
+    // when the window's controls still took the keys as it showed.
+    bool typed = false;
+    for (int attempt = 0; attempt < 5 && !typed; ++attempt) {
+      ASSERT_TRUE(XdoTool("windowactivate --sync " + window +
+                          " mousemove --window " + window +
+                          " 300 250 click 1 type --delay 30 x"));
+      typed = WindowTitled("Asking x+", std::chrono::seconds(20));
+    }
+    ASSERT_TRUE(typed) << Log();
+    ASSERT_TRUE(
+        WaitForLog("History.db is locked by another", std::chrono::seconds(60)))
+        << Log();
+
+    ASSERT_EQ(0, kill(pid_, SIGTERM));
+    int exit_code = -1;
+    ASSERT_TRUE(
+        test_support::WaitForExit(pid_, std::chrono::seconds(5), &exit_code))
+        << "still running 5 s after SIGTERM" << Log();
+    pid_ = -1;
+    EXPECT_EQ(0, exit_code) << Log();
+    EXPECT_TRUE(fs::is_regular_file(HistoryDb().string() + "-kept")) << Log();
+    holder.Run("COMMIT;");
+  }
+
+  // The next start, the other program gone, makes the kept write.
+  Start(server.Url("/asking"));
+  ASSERT_FALSE(FindWindow("Asking").empty()) << Log();
+  ASSERT_TRUE(WaitForLog("kept at the last quit are made now",
+                         std::chrono::seconds(60)))
+      << Log();
+  const std::vector<std::string> visits =
+      OtherConnection(HistoryDb()).Column("SELECT url FROM visits;");
+  const std::string typed_visit = server.Url("/asking?typed=x");
+  EXPECT_NE(visits.end(), std::find_if(visits.begin(), visits.end(),
+                                       [&](const std::string& url) {
+                                         return url.starts_with(typed_visit);
+                                       }))
+      << testing::PrintToString(visits);
+  ASSERT_NO_FATAL_FAILURE(Quit(QuitBy::kSigterm, "Asking"));
 }
 
 // Data files that are no files: settings.json a link to /dev/zero (a device

@@ -5,7 +5,12 @@
 // - a page opens no window without a click, and one click opens one;
 // - a page's leave-page question holds its own window only: another window
 //   takes keys meanwhile, it is asked once, and "leave" goes on with what
-//   brought it.
+//   brought it, the page's handler running once for each navigation;
+// - what a page says can't act as the browser's own word: the engine's
+//   marks said through a blank frame neither stop nor redirect what the
+//   user chose after "leave", nor open a dialog that holds other windows;
+//   and a page that navigates after each question asks no more after
+//   "stay".
 
 #include <signal.h>
 #include <sys/types.h>
@@ -72,14 +77,65 @@ const std::string kAutoOpenerPage = Page(
     "  document.title = 'Auto refused ' + (first === null) + ' ' +"
     "                   (later === null); }, 1500);");
 
-// Asks before it goes, once the user typed into it.
+// Asks before it goes, once the user typed into it; its handler tells the
+// server each time it runs.
 const std::string kLeaverPage = Page(
     "Leaver",
     Control(0, "<input oninput=\"document.title = 'Leaver ' + this.value\">") +
         Control(1, "<button onclick=\"location.href = '/left'\">go</button>") +
         Control(2, "<button onclick=\"window.close()\">close</button>"),
     "addEventListener('beforeunload', e => {"
+    "  navigator.sendBeacon('/asked');"
     "  e.preventDefault(); e.returnValue = 'Unsaved'; });");
+
+// Asks before it goes and navigates elsewhere 30 ms after each question,
+// while saying the engine's marks (as they were once, and with a made-up
+// key) through a blank frame every few milliseconds and sending the
+// event the page's close is marked with.
+const std::string kForgerPage = Page(
+    "Forger",
+    Control(0, "<input oninput=\"document.title = 'Forger ' + this.value\">") +
+        "<iframe style='position:absolute;top:100px;width:1px;height:1px;"
+        "border:0'></iframe>",
+    "const marks = ['\\u2063cefqt-leave-page:navigate',"
+    "  '\\u2063cefqt-leave-page:close',"
+    "  '\\u2063cefqt-leave-page:0123456789abcdef0123456789abcdef:navigate'];"
+    "setInterval(() => {"
+    "  for (const mark of marks) { try { frames[0].prompt(mark); } catch (e) "
+    "{} }"
+    "  dispatchEvent(new Event('__cefqt_page_close__'));"
+    "}, 5);"
+    "addEventListener('beforeunload', e => {"
+    "  e.preventDefault(); e.returnValue = 'Unsaved';"
+    "  setTimeout(() => location.href = '/elsewhere', 30); });");
+
+// Says the mark of the dialog a page waits for through a blank frame, and
+// sends the event its isolated half hears, though it may make synchronous
+// requests: what each prompt answered goes into the title.
+const std::string kDialogForgerPage =
+    Page("Dialog forger",
+         "<iframe style='width:1px;height:1px;border:0'></iframe>",
+         "const answers = [];"
+         "for (const mark of ['\\u2063cefqt-page-dialog-waited:alert:Forged',"
+         "    '\\u2063cefqt-page-dialog-waited:'"
+         "    + '0123456789abcdef0123456789abcdef:alert:Forged']) {"
+         "  try { answers.push(String(frames[0].prompt(mark))); }"
+         "  catch (e) { answers.push('threw'); } }"
+         "dispatchEvent(new MessageEvent('__cefqt_waited_dialog__',"
+         "    {data: JSON.stringify(['alert', 'Forged', ''])}));"
+         "document.title = 'Answered ' + answers.join(' ');");
+
+// Once asked, navigates 30 ms after each question and again every quarter
+// of a second; its handler tells the server each time it runs.
+const std::string kLooperPage = Page(
+    "Looper",
+    Control(0, "<input oninput=\"document.title = 'Looper ' + this.value\">"),
+    "let asked = false;"
+    "addEventListener('beforeunload', e => {"
+    "  navigator.sendBeacon('/asked'); asked = true;"
+    "  e.preventDefault(); e.returnValue = 'Unsaved';"
+    "  setTimeout(() => location.href = '/away', 30); });"
+    "setInterval(() => { if (asked) location.href = '/away'; }, 250);");
 
 const std::string kTypistPage =
     Page("Typist",
@@ -106,6 +162,12 @@ class PageWindowTest : public test_support::DesktopTest {
     server_.Put("/leaver", kLeaverPage);
     server_.Put("/left", Page("Left", ""));
     server_.Put("/typist", kTypistPage);
+    server_.Put("/asked", "");
+    server_.Put("/forger", kForgerPage);
+    server_.Put("/elsewhere", Page("Elsewhere", ""));
+    server_.Put("/dialog-forger", kDialogForgerPage);
+    server_.Put("/looper", kLooperPage);
+    server_.Put("/away", Page("Away", ""));
   }
 
   pid_t Launch(const std::string& path, const std::string& log) {
@@ -145,7 +207,50 @@ class PageWindowTest : public test_support::DesktopTest {
     return false;
   }
 
+  // Clicks the field at the top of the page in the window titled |title|
+  // and types |text|, until the page's title matches |typed_title|: on a
+  // busy machine the window's controls may still take the focus as it
+  // shows.
+  bool TypeIntoPage(const std::string& title,
+                    const std::string& text,
+                    const std::string& typed_title) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      if (!Click(title, 0) || !XdoTool("type --delay 30 '" + text + "'"))
+        return false;
+      if (WindowTitled(typed_title, std::chrono::seconds(20)))
+        return true;
+    }
+    return false;
+  }
+
   bool BrowserRuns() { return pid_ > 0 && kill(pid_, 0) == 0; }
+
+  // The question's window, titled with the page's origin.
+  std::string Question() {
+    return FindWindowMatching("--name '^" + Url("") + "$'");
+  }
+  bool QuestionShown() {
+    return !RunOnDisplay("xdotool search --onlyvisible --name '^" + Url("") +
+                         "$'")
+                .empty();
+  }
+
+  // Answers |question| with |key| as a person does: again when the key came
+  // in the question's first moments, which take no key.
+  bool Answer(const std::string& question, const std::string& key) {
+    for (int attempt = 0; attempt < 10; ++attempt) {
+      if (!XdoTool("windowactivate --sync " + question +
+                   " windowfocus --sync " + question + " key " + key)) {
+        return false;
+      }
+      for (int wait = 0; wait < 15; ++wait) {
+        if (!QuestionShown())
+          return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      }
+    }
+    return false;
+  }
 
   std::string Log() { return test_support::ReadFile(home_ / "browser.log"); }
 
@@ -251,33 +356,6 @@ class LeavePageQuestionTest : public PageWindowTest,
         return "Left";
     }
   }
-
-  // The question's window, titled with the page's origin.
-  std::string Question() {
-    return FindWindowMatching("--name '^" + Url("") + "$'");
-  }
-  bool QuestionShown() {
-    return !RunOnDisplay("xdotool search --onlyvisible --name '^" + Url("") +
-                         "$'")
-                .empty();
-  }
-
-  // Answers |question| with |key| as a person does: again when the key came
-  // in the question's first moments, which take no key.
-  bool Answer(const std::string& question, const std::string& key) {
-    for (int attempt = 0; attempt < 10; ++attempt) {
-      if (!XdoTool("windowactivate --sync " + question +
-                   " windowfocus --sync " + question + " key " + key)) {
-        return false;
-      }
-      for (int wait = 0; wait < 15; ++wait) {
-        if (!QuestionShown())
-          return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      }
-    }
-    return false;
-  }
 };
 
 TEST_P(LeavePageQuestionTest, HoldsOnlyItsWindowAndIsAskedOnce) {
@@ -325,6 +403,105 @@ TEST_P(LeavePageQuestionTest, HoldsOnlyItsWindowAndIsAskedOnce) {
             server_.Count("GET", "/left"));
   EXPECT_EQ(GetParam() == Leaving::kReload ? 2 : 1,
             server_.Count("GET", "/leaver"));
+  // The page's handler ran once for each try: not again for the leaving.
+  EXPECT_EQ(2, server_.Count("POST", "/asked"));
+}
+
+// What the user does, asked by a page that says the engine's marks.
+enum class UserLeaving { kTypedAddress, kReload, kCloseLastTab };
+
+class LeavePageForgeryTest : public PageWindowTest,
+                             public testing::WithParamInterface<UserLeaving> {
+ protected:
+  bool StartLeaving() {
+    switch (GetParam()) {
+      case UserLeaving::kTypedAddress:
+        return XdoTool("key ctrl+l") &&
+               XdoTool("type --delay 30 '" + Url("/left") + "'") &&
+               XdoTool("key Return");
+      case UserLeaving::kReload:
+        return XdoTool("key F5");
+      case UserLeaving::kCloseLastTab:
+        return XdoTool("key ctrl+w");
+    }
+    return false;
+  }
+
+  // What the window shows once the user's choice was done: the window's
+  // last tab closing leaves the start page.
+  bool Left() {
+    switch (GetParam()) {
+      case UserLeaving::kTypedAddress:
+        return WindowTitled("Left") && server_.Count("GET", "/left") == 1;
+      case UserLeaving::kReload:
+        return WaitFor([&] { return server_.Count("GET", "/forger") == 2; }) &&
+               WindowTitled("Forger");
+      case UserLeaving::kCloseLastTab:
+        return WindowTitled("Pennyloom");
+    }
+    return false;
+  }
+};
+
+// The page says the marks all the while and navigates itself while the
+// question is up: after "leave", what the user chose happens, and the
+// page's destination is never asked for.
+TEST_P(LeavePageForgeryTest, MarksOfAPageChangeNothingTheUserChose) {
+  ASSERT_NO_FATAL_FAILURE(Start("/forger", "Forger"));
+  ASSERT_TRUE(TypeIntoPage("Forger.*", "x", "Forger x+")) << Log();
+
+  ASSERT_TRUE(StartLeaving());
+  const std::string question = Question();
+  ASSERT_FALSE(question.empty()) << Log();
+  ASSERT_TRUE(Answer(question, "Return"));
+  EXPECT_TRUE(Left()) << Log();
+  EXPECT_EQ(0, server_.Count("GET", "/elsewhere"));
+  EXPECT_TRUE(BrowserRuns()) << Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways,
+                         LeavePageForgeryTest,
+                         testing::Values(UserLeaving::kTypedAddress,
+                                         UserLeaving::kReload,
+                                         UserLeaving::kCloseLastTab),
+                         [](const testing::TestParamInfo<UserLeaving>& info) {
+                           switch (info.param) {
+                             case UserLeaving::kTypedAddress:
+                               return std::string("TypedAddress");
+                             case UserLeaving::kReload:
+                               return std::string("Reload");
+                             case UserLeaving::kCloseLastTab:
+                               return std::string("CloseLastTab");
+                           }
+                           return std::string();
+                         });
+
+// The mark of a dialog the page waits for, said through a blank frame, and
+// the event of its isolated half, sent by a page that may make synchronous
+// requests: nothing opens, and each prompt answers at once.
+TEST_F(PageWindowTest, AForgedDialogMarkOpensNoDialog) {
+  ASSERT_NO_FATAL_FAILURE(Start("/dialog-forger", "Answered null null"));
+  EXPECT_FALSE(QuestionShown());
+  EXPECT_TRUE(BrowserRuns()) << Log();
+}
+
+// A page that navigates after each question: once the user chose to stay,
+// its navigations are asked no more until the user acts in it again, so it
+// goes where it wanted without a question, and its handler runs no more.
+TEST_F(PageWindowTest, ANavigationLoopAfterStayAsksNoMore) {
+  ASSERT_NO_FATAL_FAILURE(Start("/looper", "Looper"));
+  ASSERT_TRUE(TypeIntoPage("Looper.*", "x", "Looper x+")) << Log();
+
+  ASSERT_TRUE(XdoTool("key ctrl+l") &&
+              XdoTool("type --delay 30 '" + Url("/left") + "'") &&
+              XdoTool("key Return"));
+  const std::string question = Question();
+  ASSERT_FALSE(question.empty()) << Log();
+  ASSERT_TRUE(Answer(question, "Escape"));
+  EXPECT_TRUE(WindowTitled("Away", std::chrono::seconds(40)))
+      << "asked again" << Log();
+  EXPECT_EQ(1, server_.Count("POST", "/asked"));
+  EXPECT_EQ(0, server_.Count("GET", "/left"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways,

@@ -123,21 +123,18 @@ class BrowserPage : public QWebEnginePage {
                         const QString& text,
                         const QString& default_value,
                         QString* result) override {
-    if (browser_ && browser_->TakeLeavePageMark(text))
-      return false;
     QString answer;
+    if (browser_ && browser_->TakeLeavePageMark(text, &answer)) {
+      *result = answer;
+      return !answer.isEmpty();
+    }
     if (browser_ &&
         IsPageDialogProbe(browser_->GetIdentifier(), origin, text, &answer)) {
       *result = answer;
       return !answer.isEmpty();
     }
-    PageDialogType type;
-    QString message;
-    if (browser_ && IsWaitedPageDialog(text, &type, &message)) {
-      return browser_->RunWaitedPageDialog(type, origin, message, default_value,
-                                           result);
-    }
-    return false;
+    return browser_ &&
+           browser_->OnWaitedPageDialog(origin, text, default_value, result);
   }
   void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level,
                                 const QString& message,
@@ -655,8 +652,8 @@ BrowserImpl::BrowserImpl(const CreateParams& params)
   if (settings_.background_color != 0)
     page_->setBackgroundColor(QColor::fromRgba(settings_.background_color));
   bridge_ = new PageBridge(page_, this);
-  InstallPageDialogScript(page_);
-  LeavePage::InstallScripts(page_);
+  dialog_script_key_ = InstallPageDialogScript(page_);
+  leave_page_.InstallScripts(page_);
   InstallRequestInterceptor(this, page_);
   ConnectPage();
   StartupTrace("browser %d: created", id_);
@@ -923,18 +920,18 @@ bool BrowserImpl::OnConfirmAnswered(const QString& text, bool accepted) {
 }
 
 bool BrowserImpl::OnLeavePageQuestion(const QUrl& origin, const QString& text) {
+  if (destroyed_ || do_close_ran_)
+    return false;
+  // Asked once: a question already up keeps the page.
+  if (page_dialog_ && page_dialog_is_leave_page_)
+    return false;
   // The close's own question is asked without blocking; the web engine
   // hears "stay" and the browser closes itself on "leave".
   if (AskLeavePageWithoutWaiting(origin, text))
     return false;
   if (leave_page_.TakeAgreement())
     return true;
-  if (destroyed_ || do_close_ran_)
-    return false;
   if (leave_page_.cause() != LeavePage::Cause::kUnknown) {
-    // Asked once: a question already up keeps the page.
-    if (page_dialog_ && page_dialog_is_leave_page_)
-      return false;
     DismissPageDialog();
     CefRefPtr<BrowserImpl> self(this);
     OpenOwnPageDialog(PageDialogType::kLeavePage, origin, text, QString(),
@@ -951,10 +948,12 @@ bool BrowserImpl::OnLeavePageQuestion(const QUrl& origin, const QString& text) {
 }
 
 void BrowserImpl::OnNavigationLeaveAnswered(bool leave) {
+  // Answered: the dialog, deleted a little later, asks nothing more.
+  page_dialog_is_leave_page_ = false;
   if (destroyed_ || do_close_ran_ || !page_)
     return;
   if (!leave) {
-    leave_page_.Reset();
+    leave_page_.Stay();
     return;
   }
   CefRefPtr<BrowserImpl> self(this);
@@ -977,8 +976,10 @@ void BrowserImpl::OnNavigationLeaveAnswered(bool leave) {
   }
 }
 
-bool BrowserImpl::TakeLeavePageMark(const QString& text) {
-  return leave_page_.TakeMark(text);
+bool BrowserImpl::TakeLeavePageMark(const QString& text, QString* answer) {
+  const bool user_asked = (page_dialog_ && page_dialog_is_leave_page_) ||
+                          close_requested_ || close_question_;
+  return leave_page_.TakeMark(text, user_asked, answer);
 }
 
 void BrowserImpl::StartNavigation(
@@ -1007,6 +1008,7 @@ bool BrowserImpl::AskLeavePageWithoutWaiting(const QUrl& origin,
 }
 
 void BrowserImpl::OnLeavePageAnswered(bool leave) {
+  page_dialog_is_leave_page_ = false;
   if (destroyed_ || do_close_ran_)
     return;
   if (leave && close_requested_) {
@@ -1017,8 +1019,10 @@ void BrowserImpl::OnLeavePageAnswered(bool leave) {
   // The page stays: declined, or only asked. The web engine drops a
   // question asked again before it has taken its "stay"; a round trip
   // through the page comes back after that.
-  if (!leave)
+  if (!leave) {
     OnCloseDeclined();
+    leave_page_.Stay();
+  }
   if (!page_) {
     AnswerCloseQuestion(leave);
     return;
@@ -1051,6 +1055,19 @@ void BrowserImpl::OnPageDialogRequested(PageDialogType type,
     QObject::connect(job.data(), &QObject::destroyed, page_dialog_.data(),
                      &QDialog::reject);
   }
+}
+
+bool BrowserImpl::OnWaitedPageDialog(const QUrl& origin,
+                                     const QString& text,
+                                     const QString& default_value,
+                                     QString* user_input) {
+  PageDialogType type;
+  QString message;
+  if (ReadWaitedPageDialog(text, dialog_script_key_, &type, &message) !=
+      WaitedPageDialog::kAsk) {
+    return false;
+  }
+  return RunWaitedPageDialog(type, origin, message, default_value, user_input);
 }
 
 bool BrowserImpl::RunWaitedPageDialog(PageDialogType type,
@@ -1563,6 +1580,7 @@ void BrowserImpl::OnLoadingChanged(const QWebEngineLoadingInfo& info) {
       }
       break;
   }
+  leave_page_.LoadEnded();
   ForgetUntrackedLoad();
   {
     std::lock_guard<std::mutex> guard(lock_);
@@ -2187,6 +2205,11 @@ namespace {
 void HistoryStep(BrowserImpl* browser, QWebEnginePage::WebAction action) {
   CefRefPtr<BrowserImpl> b(browser);
   RunOn(TID_UI, [b, action]() {
+    // No step to take is no navigation to wait for.
+    QWebEngineHistory* history = b->page() ? b->page()->history() : nullptr;
+    if (!history || !(action == QWebEnginePage::Back ? history->canGoBack()
+                                                     : history->canGoForward()))
+      return;
     b->StartNavigation(
         [action](QWebEnginePage* page) { page->triggerAction(action); });
   });

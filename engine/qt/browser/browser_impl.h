@@ -100,9 +100,9 @@ class BrowserImpl : public CefBrowser, public PageBridge::Delegate {
   // The web engine's leave-page question; returns its answer, "stay" for a
   // question the browser asks without waiting (see leave_page.h).
   bool OnLeavePageQuestion(const QUrl& origin, const QString& text);
-  // A prompt() of the page that marks what brings a leave-page question;
-  // answered at once.
-  bool TakeLeavePageMark(const QString& text);
+  // A prompt() of the page that marks what brings a leave-page question:
+  // true when it bears the mark; answered at once with |answer|.
+  bool TakeLeavePageMark(const QString& text, QString* answer);
   // Runs a navigation the browser starts (an address, a reload, back or
   // forward) on the page: again when the user leaves the page after its
   // leave-page question. UI thread.
@@ -114,6 +114,14 @@ class BrowserImpl : public CefBrowser, public PageBridge::Delegate {
                              const QString& text,
                              const QString& default_value,
                              QPointer<QWebEngineUrlRequestJob> job);
+  // A frame's prompt() that may be the isolated script's dialog of a page
+  // that may not make synchronous requests: when it bears the page's key,
+  // asked as RunWaitedPageDialog does; false (answered at once, with
+  // nothing) otherwise.
+  bool OnWaitedPageDialog(const QUrl& origin,
+                          const QString& text,
+                          const QString& default_value,
+                          QString* user_input);
   // A dialog of a page that may not make synchronous requests, asked
   // through the engine's own prompt: answered, holding the web engine, once
   // the user has answered it (or it went with its page). Whether the user
@@ -372,6 +380,8 @@ class BrowserImpl : public CefBrowser, public PageBridge::Delegate {
   bool page_dialog_is_leave_page_ = false;
   // What brings the page's leave-page question, and the user's "leave".
   LeavePage leave_page_;
+  // What the isolated half of the page's waited dialogs says them with.
+  QString dialog_script_key_;
   // An alert the page did not wait for: nothing ends it with its document.
   bool page_dialog_is_unwaited_ = false;
   // Counts loads followed by the browser itself, and whether one is under

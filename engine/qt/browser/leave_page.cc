@@ -1,23 +1,21 @@
 #include "browser/leave_page.h"
 
+#include <QVariant>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <utility>
 
 #include "browser/page_bridge.h"
+#include "browser/script_marks.h"
 
 namespace cefqt {
 namespace {
 
-// What the scripts say through prompt(); the invisible separator keeps them
-// apart from any text a page would ask.
-constexpr char kNavigateMark[] = "\u2063cefqt-leave-page:navigate";
-constexpr char kCloseMark[] = "\u2063cefqt-leave-page:close";
-
-QString Quoted(const char* text) {
-  return QLatin1Char('\'') + QString::fromUtf8(text) + QLatin1Char('\'');
-}
+// What the scripts' marks begin with; the invisible separator keeps them
+// apart from any text a page would ask. The page's key, a colon, the kind
+// ("navigate", "close") and, when the user chose to stay, ":quiet" follow.
+constexpr char kMark[] = "\u2063cefqt-leave-page:";
 
 QWebEngineScript TopFrameScript(const QString& name,
                                 const QString& source,
@@ -31,17 +29,25 @@ QWebEngineScript TopFrameScript(const QString& name,
   return script;
 }
 
+LeavePage::Cause CauseOf(QStringView kind) {
+  if (kind == u"navigate")
+    return LeavePage::Cause::kPageNavigation;
+  if (kind == u"close")
+    return LeavePage::Cause::kPageClose;
+  return LeavePage::Cause::kUnknown;
+}
+
 }  // namespace
 
-// static
+LeavePage::LeavePage() : key_(NewScriptKey()) {}
+
 void LeavePage::InstallScripts(QWebEnginePage* page) {
-  QString marks = ReadResource(QStringLiteral(":/cefqt/js/leave_page.js"));
-  marks.replace(QStringLiteral("/*cefqt:navigate-mark*/''"),
-                Quoted(kNavigateMark));
-  marks.replace(QStringLiteral("/*cefqt:close-mark*/''"), Quoted(kCloseMark));
-  page->scripts().insert(TopFrameScript(QStringLiteral("cefqt-leave-page"),
-                                        marks,
-                                        QWebEngineScript::ApplicationWorld));
+  page_ = page;
+  page->scripts().insert(TopFrameScript(
+      QStringLiteral("cefqt-leave-page"),
+      WithScriptMark(ReadResource(QStringLiteral(":/cefqt/js/leave_page.js")),
+                     kMark, key_),
+      QWebEngineScript::ApplicationWorld));
   page->scripts().insert(TopFrameScript(
       QStringLiteral("cefqt-page-close-mark"),
       ReadResource(QStringLiteral(":/cefqt/js/page_close_mark.js")),
@@ -55,22 +61,62 @@ void LeavePage::StartBrowserNavigation(std::function<void()> start) {
   browser_navigation_();
 }
 
-bool LeavePage::TakeMark(const QString& text) {
-  if (text == QString::fromUtf8(kNavigateMark)) {
-    cause_ = Cause::kPageNavigation;
-  } else if (text == QString::fromUtf8(kCloseMark)) {
-    cause_ = Cause::kPageClose;
-  } else {
-    return false;
+bool LeavePage::TakeMark(const QString& text,
+                         bool user_asked,
+                         QString* answer) {
+  QString said;
+  switch (ReadScriptMark(text, kMark, key_, &said)) {
+    case ScriptMark::kNone:
+      return false;
+    case ScriptMark::kForged:
+      answer->clear();
+      return true;
+    case ScriptMark::kKeyed:
+      break;
   }
-  browser_navigation_ = nullptr;
+  const QList<QStringView> words = QStringView(said).split(u':');
+  const Cause cause = CauseOf(words.front());
+  if (cause == Cause::kUnknown) {
+    answer->clear();
+    return true;
+  }
+  const bool by_user = words.contains(u"user");
+  const bool quiet = quieting_ || words.contains(u"quiet");
+  *answer = AnswerMark(cause, by_user, quiet, user_asked);
   return true;
+}
+
+QString LeavePage::AnswerMark(Cause cause,
+                              bool by_user,
+                              bool quiet,
+                              bool user_asked) {
+  // What the user asked for goes first: while they are asked, or their
+  // navigation goes again after "leave", the page's navigation waits (and
+  // its close, which can't wait, is answered "stay" when it asks).
+  if (user_asked || (cause_ == Cause::kBrowserNavigation && agreed_))
+    return QStringLiteral("hold");
+  // A navigation the user started in the browser stays what any question
+  // is about, unless the user goes on in the page itself.
+  if (cause_ == Cause::kBrowserNavigation && !by_user)
+    return quiet ? QStringLiteral("go") : QStringLiteral("ask");
+  if (quiet)
+    return QStringLiteral("go");
+  cause_ = cause;
+  browser_navigation_ = nullptr;
+  agreed_ = false;
+  return QStringLiteral("ask");
+}
+
+void LeavePage::LoadEnded() {
+  // What went again after "leave" has gone as far as it goes.
+  agreed_ = false;
 }
 
 void LeavePage::Reset() {
   cause_ = Cause::kUnknown;
   browser_navigation_ = nullptr;
   agreed_ = false;
+  quieting_ = false;
 }
 
 bool LeavePage::TakeAgreement() {
@@ -78,15 +124,51 @@ bool LeavePage::TakeAgreement() {
 }
 
 LeavePage::Cause LeavePage::Leave() {
-  const Cause cause = std::exchange(cause_, Cause::kUnknown);
-  std::function<void()> navigation = std::move(browser_navigation_);
-  browser_navigation_ = nullptr;
-  // The page's close is the browser's own now: the engine asks nothing.
+  const Cause cause = cause_;
+  // The engine's next question, should a sub-frame ask it, is let through;
+  // the page's own handlers don't run again (see leave_page.js).
   agreed_ =
       cause == Cause::kBrowserNavigation || cause == Cause::kPageNavigation;
-  if (navigation)
-    navigation();
+  if (cause != Cause::kBrowserNavigation || !browser_navigation_) {
+    cause_ = Cause::kUnknown;
+    browser_navigation_ = nullptr;
+    return cause;
+  }
+  // The user's navigation stays the one on its way until its document
+  // comes. The scripts hear first: the web engine hands both to the page's
+  // top frame in the order they are sent.
+  TellScripts(
+      QStringLiteral("window.__cefqtLeavePageAgreed && "
+                     "window.__cefqtLeavePageAgreed()"));
+  browser_navigation_();
   return cause;
+}
+
+void LeavePage::Stay() {
+  cause_ = Cause::kUnknown;
+  browser_navigation_ = nullptr;
+  agreed_ = false;
+  quieting_ = true;
+  std::weak_ptr<char> alive = alive_;
+  TellScripts(QStringLiteral("window.__cefqtLeavePageStayed && "
+                             "window.__cefqtLeavePageStayed()"),
+              [this, alive] {
+                if (!alive.expired())
+                  quieting_ = false;
+              });
+}
+
+void LeavePage::TellScripts(const QString& script, std::function<void()> done) {
+  if (!page_) {
+    if (done)
+      done();
+    return;
+  }
+  page_->runJavaScript(script, QWebEngineScript::ApplicationWorld,
+                       [done = std::move(done)](const QVariant&) {
+                         if (done)
+                           done();
+                       });
 }
 
 }  // namespace cefqt

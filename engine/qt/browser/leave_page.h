@@ -4,18 +4,26 @@
 // The web engine asks it while the page (and, in Qt's widget API, the
 // browser's whole event loop) waits, and the only answer it can take at once
 // is "stay". So the browser answers "stay", asks the user in the page's own
-// window, and on "leave" does again what brought the question, letting the
-// next question through unasked. What brought it: a navigation the browser
-// started (an address, a reload, back or forward), which it records here, or
-// one the page started itself (a link, a form, a script), or the page's
-// window.close(), which the page's scripts (engine/js/leave_page.js) mark
-// before the question comes. A question nothing marked (a sub-frame's) is
-// asked the web engine's way.
+// window, and on "leave" does again what brought the question, without the
+// page's handlers, which ran for it already. What brought it: a navigation
+// the browser started (an address, a reload, back or forward), which it
+// records here, or one the page started itself (a link, a form, a script),
+// or the page's window.close(), which the page's scripts
+// (engine/js/leave_page.js) mark before the question comes, with the page's
+// key (script_marks.h). A question nothing marked (a sub-frame's) is asked
+// the web engine's way.
+//
+// What the user asked for is never replaced by what the page does: while
+// the user is asked, or a navigation the user started is on its way, the
+// page's own navigations are held. After "stay", the page's own
+// navigations are not asked again until the user acts in the page again.
 #ifndef CEFQT_BROWSER_LEAVE_PAGE_H_
 #define CEFQT_BROWSER_LEAVE_PAGE_H_
 
+#include <QPointer>
 #include <QString>
 #include <functional>
+#include <memory>
 
 class QWebEnginePage;
 
@@ -30,33 +38,56 @@ class LeavePage {
     kPageClose
   };
 
-  // Gives |page| the scripts that mark what the page does; UI thread.
-  static void InstallScripts(QWebEnginePage* page);
+  LeavePage();
+
+  // Gives |page| the scripts that mark what the page does, with this
+  // page's key; UI thread.
+  void InstallScripts(QWebEnginePage* page);
 
   // A navigation the browser starts: |start| runs now, and again when the
   // user chooses to leave.
   void StartBrowserNavigation(std::function<void()> start);
-  // A prompt() of the page: true when |text| is one of the scripts' marks,
-  // which are answered at once, without a dialog.
-  bool TakeMark(const QString& text);
+  // A prompt() of the page: true when |text| bears the scripts' mark; it is
+  // answered at once, without a dialog, with |answer| (empty for a mark
+  // without the page's key, which changes nothing). |user_asked|: the user
+  // is being asked about this page now (a leave-page question, a close).
+  bool TakeMark(const QString& text, bool user_asked, QString* answer);
   // A new document is on its way, or the page closes: nothing waits.
   void Reset();
+  // The page's load ended (loaded, failed or stopped).
+  void LoadEnded();
 
   // What brought the question the web engine asks now.
   Cause cause() const { return cause_; }
   // True once: the user already chose to leave, so the engine leaves.
   bool TakeAgreement();
-  // The user chose to leave: the engine's next question is let through, and
-  // a navigation the browser started runs again. Returns what brought the
+  // The user chose to leave: a navigation the browser started runs again,
+  // and the engine's next question is let through. Returns what brought the
   // question, for the caller to do the page's own part again.
   Cause Leave();
+  // The user chose to stay: the page's own navigations are not asked again
+  // until the user acts in it.
+  void Stay();
   // The page had nothing to do again: no question is let through.
   void RepeatFailed() { agreed_ = false; }
 
  private:
+  // What a keyed mark of |cause| is answered ("ask", "hold" or "go"):
+  // |by_user| when the user is acting in the page, |quiet| when the page
+  // may not ask.
+  QString AnswerMark(Cause cause, bool by_user, bool quiet, bool user_asked);
+  // Runs |script| in the scripts' world of the page's top frame.
+  void TellScripts(const QString& script, std::function<void()> done = {});
+
+  const QString key_;
+  QPointer<QWebEnginePage> page_;
   Cause cause_ = Cause::kUnknown;
   std::function<void()> browser_navigation_;
   bool agreed_ = false;
+  // Told "stay" until the page's scripts know it.
+  bool quieting_ = false;
+  // Lets the scripts' answers that come after this has gone be dropped.
+  std::shared_ptr<char> alive_ = std::make_shared<char>();
 };
 
 }  // namespace cefqt

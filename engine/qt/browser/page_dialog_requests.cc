@@ -16,6 +16,7 @@
 #include "browser/page_bridge.h"
 #include "browser/page_dialogs.h"
 #include "browser/request_impl.h"
+#include "browser/script_marks.h"
 #include "include/wrapper/cef_helpers.h"
 
 namespace cefqt {
@@ -27,10 +28,12 @@ constexpr char kScheme[] = "cefqt-page-dialog";
 constexpr char kLocalScheme[] = "cefqt-local-page-dialog";
 constexpr char kScriptName[] = "cefqt-page-dialogs";
 constexpr char kWatchScriptName[] = "cefqt-page-dialog-watch";
+constexpr char kWaitedScriptName[] = "cefqt-page-dialog-waited";
 // What the script's check before a request says; a nonce follows.
 constexpr char kProbeMark[] = "\u2063cefqt-page-dialog-check:";
-// What a prompt of the script for a dialog it waits for says; the dialog's
-// type, a colon and the page's text follow.
+// What a prompt of the isolated script for a dialog it waits for says; the
+// page's key, a colon, the dialog's type, a colon and the page's text
+// follow.
 constexpr char kWaitedMark[] = "\u2063cefqt-page-dialog-waited:";
 constexpr int kNonceLength = 32;
 // Nonces checked but not yet used, per page: a page that checks and never
@@ -175,6 +178,18 @@ class PageDialogSchemeHandler : public QWebEngineUrlSchemeHandler {
   }
 };
 
+QWebEngineScript EveryFrameScript(const char* name,
+                                  const QString& source,
+                                  quint32 world) {
+  QWebEngineScript script;
+  script.setName(QString::fromLatin1(name));
+  script.setSourceCode(source);
+  script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  script.setWorldId(world);
+  script.setRunsOnSubFrames(true);
+  return script;
+}
+
 }  // namespace
 
 void RegisterPageDialogScheme() {
@@ -201,25 +216,24 @@ void InstallPageDialogHandler(QWebEngineProfile* profile) {
   profile->installUrlSchemeHandler(kLocalScheme, handler);
 }
 
-void InstallPageDialogScript(QWebEnginePage* page) {
+QString InstallPageDialogScript(QWebEnginePage* page) {
   CEF_REQUIRE_UI_THREAD();
-  QWebEngineScript script;
-  script.setName(QString::fromLatin1(kScriptName));
-  script.setSourceCode(PageScript().arg(
-      QString::fromLatin1(kScheme), QString::fromLatin1(kLocalScheme),
-      QString::fromUtf8(kProbeMark), QString::fromUtf8(kWaitedMark)));
-  script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-  script.setWorldId(QWebEngineScript::MainWorld);
-  script.setRunsOnSubFrames(true);
-  page->scripts().insert(script);
-
-  QWebEngineScript watch;
-  watch.setName(QString::fromLatin1(kWatchScriptName));
-  watch.setSourceCode(WatchScript());
-  watch.setInjectionPoint(QWebEngineScript::DocumentCreation);
-  watch.setWorldId(QWebEngineScript::ApplicationWorld);
-  watch.setRunsOnSubFrames(true);
-  page->scripts().insert(watch);
+  page->scripts().insert(
+      EveryFrameScript(kScriptName,
+                       PageScript().arg(QString::fromLatin1(kScheme),
+                                        QString::fromLatin1(kLocalScheme),
+                                        QString::fromUtf8(kProbeMark)),
+                       QWebEngineScript::MainWorld));
+  page->scripts().insert(EveryFrameScript(kWatchScriptName, WatchScript(),
+                                          QWebEngineScript::ApplicationWorld));
+  const QString key = NewScriptKey();
+  page->scripts().insert(EveryFrameScript(
+      kWaitedScriptName,
+      WithScriptMark(
+          ReadResource(QStringLiteral(":/cefqt/js/page_dialog_waited.js")),
+          kWaitedMark, key),
+      QWebEngineScript::ApplicationWorld));
+  return key;
 }
 
 QString UnwaitedAlertCheck(int alert_id, qint64 asked_at, bool first) {
@@ -260,17 +274,24 @@ bool IsPageDialogProbe(int browser_id,
   return true;
 }
 
-bool IsWaitedPageDialog(const QString& text,
-                        PageDialogType* type,
-                        QString* message) {
-  const QString mark = QString::fromUtf8(kWaitedMark);
-  if (!text.startsWith(mark))
-    return false;
-  const int colon = text.indexOf(QLatin1Char(':'), mark.size());
-  if (colon < 0 || !TypeFor(text.mid(mark.size(), colon - mark.size()), type))
-    return false;
-  *message = text.mid(colon + 1);
-  return true;
+WaitedPageDialog ReadWaitedPageDialog(const QString& text,
+                                      const QString& key,
+                                      PageDialogType* type,
+                                      QString* message) {
+  QString said;
+  switch (ReadScriptMark(text, kWaitedMark, key, &said)) {
+    case ScriptMark::kNone:
+      return WaitedPageDialog::kNone;
+    case ScriptMark::kForged:
+      return WaitedPageDialog::kRefused;
+    case ScriptMark::kKeyed:
+      break;
+  }
+  const int colon = said.indexOf(QLatin1Char(':'));
+  if (colon < 0 || !TypeFor(said.left(colon), type))
+    return WaitedPageDialog::kRefused;
+  *message = said.mid(colon + 1);
+  return WaitedPageDialog::kAsk;
 }
 
 bool VouchPageDialogRequest(int browser_id, const QUrl& url) {

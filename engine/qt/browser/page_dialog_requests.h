@@ -17,9 +17,9 @@
 // VouchPageDialogRequest), opens a dialog, once. Where a request fails, the
 // script answers as the user cancelling; it never falls back to the
 // engine's blocking dialogs, except in a page whose permissions policy
-// forbids synchronous requests: there the script asks with the engine's own
-// prompt (see IsWaitedPageDialog), the one way left for the page to hear
-// the user's answer.
+// forbids synchronous requests: there the browser's isolated half of the
+// script asks with the engine's own prompt (see ReadWaitedPageDialog), the
+// one way left for the page to hear the user's answer.
 //
 // window.open asks the same way before it opens anything: the client's
 // OnBeforePopup answers while the call waits, so a popup the client refuses
@@ -46,9 +46,11 @@ namespace cefqt {
 void RegisterPageDialogScheme();
 // Serves the dialog scheme for pages of |profile|; UI thread.
 void InstallPageDialogHandler(QWebEngineProfile* profile);
-// Gives |page| the script, and the watch over the frames of an alert the
-// page does not wait for; UI thread.
-void InstallPageDialogScript(QWebEnginePage* page);
+// Gives |page| the script, the watch over the frames of an alert the page
+// does not wait for, and the isolated half of the dialogs the page waits
+// for in the engine's own way; UI thread. Returns the page's key, which
+// that half's prompts bear.
+QString InstallPageDialogScript(QWebEnginePage* page);
 // The top frame's check, in the browser's isolated world, whether the
 // documents that could have asked the unwaited alert |alert_id|, asked at
 // |asked_at| (milliseconds since the epoch), are all still there: its
@@ -68,13 +70,18 @@ bool IsPageDialogProbe(int browser_id,
                        const QUrl& origin,
                        const QString& text,
                        QString* answer);
-// A frame's prompt() of |text| is the script's dialog in a page that may
-// not make synchronous requests ("Permissions-Policy: sync-xhr=()"): when
-// it is, true, with the dialog's |type| and the page's |message|. The
-// browser answers it once the user has, holding the web engine meanwhile.
-bool IsWaitedPageDialog(const QString& text,
-                        PageDialogType* type,
-                        QString* message);
+// A frame's prompt() of |text| as the isolated script's dialog in a page
+// that may not make synchronous requests ("Permissions-Policy:
+// sync-xhr=()"), which the browser answers once the user has, holding the
+// web engine meanwhile: kAsk, with the dialog's |type| and the page's
+// |message|, when it bears the page's |key|; kRefused, answered at once
+// with nothing, for the mark without it (a page saying it in a frame of its
+// own).
+enum class WaitedPageDialog { kNone, kRefused, kAsk };
+WaitedPageDialog ReadWaitedPageDialog(const QString& text,
+                                      const QString& key,
+                                      PageDialogType* type,
+                                      QString* message);
 
 // The page of |browser_id|'s interceptor sees a dialog request: true when
 // its nonce was recorded for that page (the request may go on).
