@@ -488,7 +488,7 @@ bool PennyloomStorageManager::AcceptOpened(int error) {
 }
 
 int PennyloomStorageManager::OpenHistoryDb(const std::string& db_path) {
-  MovePlantedLinksAside(db_path);
+  MoveForeignFilesAside(db_path);
   // History is private: the file (and the journal files SQLite creates with
   // the same mode) is the user's alone. Never through a link: its target
   // is not ours to change.
@@ -535,17 +535,20 @@ int PennyloomStorageManager::OpenHistoryDb(const std::string& db_path) {
 }
 
 // static
-void PennyloomStorageManager::MovePlantedLinksAside(
+void PennyloomStorageManager::MoveForeignFilesAside(
     const std::string& db_path) {
   for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
     const std::string path = db_path + suffix;
     struct stat info;
-    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+    if (lstat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) {
       continue;
     }
-    // The link itself is renamed; what it points to stays as it was.
+    // A link itself is renamed; what it points to stays as it was. Left in
+    // place, a FIFO or a folder would keep history off at every start.
     const std::string aside = file_util::MoveDamagedFileAside(path);
-    LOG(WARNING) << "PENNYLOOM-STORAGE: " << path << " is a symbolic link; "
+    LOG(WARNING) << "PENNYLOOM-STORAGE: " << path
+                 << (S_ISLNK(info.st_mode) ? " is a symbolic link; "
+                                           : " is not a regular file; ")
                  << (aside.empty() ? "could not move it aside"
                                    : "moved it to " + aside);
     if (*suffix == '\0') {
@@ -764,8 +767,22 @@ void PennyloomStorageManager::SaveKeptWritesLater() {
 void PennyloomStorageManager::EnsureRoomReserve() {
   const std::string path = GetRoomReservePath();
   struct stat info;
-  if (path.empty() || lstat(path.c_str(), &info) == 0) {
+  if (path.empty()) {
     return;
+  }
+  if (lstat(path.c_str(), &info) == 0) {
+    if (S_ISREG(info.st_mode)) {
+      return;
+    }
+    // No room can be given up there (a folder, a link, a FIFO): it makes
+    // way for a reserve of our own.
+    const std::string aside = file_util::MoveDamagedFileAside(path);
+    LOG(WARNING) << "PENNYLOOM-STORAGE: " << path << " is not a regular file; "
+                 << (aside.empty() ? "could not move it aside"
+                                   : "moved it to " + aside);
+    if (aside.empty()) {
+      return;
+    }
   }
   const int fd = open(
       path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);

@@ -119,9 +119,10 @@ class PennyloomStorageManager {
   // Takes the result of OpenHistoryDb: true when the database is ready, or
   // open and waiting for room or a lock to make its tables.
   bool AcceptOpened(int error);
-  // Renames symbolic links planted where the database or its journals go,
-  // so that SQLite makes files of its own there.
-  static void MovePlantedLinksAside(const std::string& db_path);
+  // Renames what is no regular file where the database or its journals go
+  // (a symbolic link, a FIFO, a folder), so that SQLite makes files of its
+  // own there; the database's own is set aside as damage, with the notice.
+  static void MoveForeignFilesAside(const std::string& db_path);
   void CloseHistoryDb();
 
   // Makes the tables an open left undone for want of room or for a lock;
