@@ -61,6 +61,12 @@ std::vector<std::string> QueryColumn(sqlite3* db,
 // written gets a later time than the rows before it.
 void WaitForNextMillisecond();
 
+// A kept-writes file made by hand: |first_line|, then |body|, then the end
+// line that counts |count| writes, its checksum right.
+std::string KeptWritesText(const std::string& first_line,
+                           const std::string& body,
+                           int count);
+
 using test_support::ReadFile;
 using test_support::WriteFile;
 
