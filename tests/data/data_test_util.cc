@@ -1,7 +1,6 @@
 #include "data_test_util.h"
 
 #include <chrono>
-#include <cstdio>
 
 #include "pennyloom/browser/data/data_notices.h"
 #include "pennyloom/browser/data/pennyloom_profile_manager.h"
@@ -74,22 +73,6 @@ void WaitForNextMillisecond() {
   const int64_t start = GetCurrentTimeMs();
   while (GetCurrentTimeMs() == start) {
   }
-}
-
-std::string KeptWritesText(const std::string& first_line,
-                           const std::string& body,
-                           int count) {
-  const std::string text = first_line + "\n" + body;
-  // FNV-1a 64 of everything before the end line.
-  uint64_t hash = 14695981039346656037ull;
-  for (char c : text) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 1099511628211ull;
-  }
-  char hex[17];
-  std::snprintf(hex, sizeof(hex), "%016llx",
-                static_cast<unsigned long long>(hash));
-  return text + "end " + std::to_string(count) + " " + hex + "\n";
 }
 
 }  // namespace client::testing

@@ -436,11 +436,7 @@ TEST_F(HistoryLockTest, DamagedKeptWritesAreSetAsideAndToldAbout) {
 TEST_F(HistoryLockTest, KeptStatementsAreSetAsideNeverRun) {
   ASSERT_TRUE(bookmarks()->AddBookmark("https://shop.example/lamp", "Lamp"));
   storage()->CloseForQuit();
-  const std::string statements =
-      KeptWritesText("pennyloom kept history writes 1",
-                     "write 0123456789abcdef0123456789abcdef 1 1\n"
-                     "statement 0 22\nDELETE FROM bookmarks;\n",
-                     1);
+  const std::string statements = KeptStatementsText();
   WriteFile(KeptWritesPath(), statements);
 
   OpenDefaultDatabase();

@@ -185,10 +185,7 @@ TEST_F(KeptWritesFileTest, AnythingButTheBrowsersWritesIsDamage) {
     std::string text;
   };
   const Case cases[] = {
-      {"statements an older version kept",
-       KeptWritesText("pennyloom kept history writes 1",
-                      kWrite + "1\nstatement 0 22\nDELETE FROM bookmarks;\n",
-                      1)},
+      {"statements an older version kept", KeptStatementsText()},
       {"a statement in the new file",
        KeptWritesText(
            kFirst, kWrite + "sql\nsql text 22\nDELETE FROM bookmarks;\n", 1)},

@@ -46,15 +46,15 @@ std::string Hex(uint64_t value) {
 bool ReadAt(int fd, uint64_t offset, size_t count, char* buffer) {
   size_t done = 0;
   while (done < count) {
-    const ssize_t read = pread(fd, buffer + done, count - done,
-                               static_cast<off_t>(offset + done));
-    if (read < 0 && errno == EINTR) {
+    const ssize_t got = pread(fd, buffer + done, count - done,
+                              static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) {
       continue;
     }
-    if (read <= 0) {
+    if (got <= 0) {
       return false;
     }
-    done += static_cast<size_t>(read);
+    done += static_cast<size_t>(got);
   }
   return true;
 }
