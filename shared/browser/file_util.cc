@@ -57,7 +57,7 @@ std::string FolderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-bool WriteAll(int fd, const std::string& data) {
+bool WriteAll(int fd, std::string_view data) {
   size_t written = 0;
   while (written < data.size()) {
     const ssize_t result =
@@ -141,30 +141,43 @@ bool CreatePrivateDirectory(const std::string& path) {
   return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
-ReadResult ReadWholeFile(const std::string& path,
-                         std::string* contents,
-                         size_t max_bytes) {
-  contents->clear();
+int OpenDataFile(const std::string& path, ReadResult* result, size_t* size) {
   // Non-blocking, so that a FIFO planted under a data file's name can't hold
   // the thread in open(); it is refused below.
   const int fd =
       open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0)
-    return errno == ENOENT ? ReadResult::kMissing : ReadResult::kUnreadable;
-  const ScopedFd file(fd);
-  struct stat info;
-  if (fstat(fd, &info) != 0)
-    return ReadResult::kUnreadable;
-  if (!S_ISREG(info.st_mode)) {
-    LOG(WARNING) << "Not reading " << path << ": not a regular file";
-    return ReadResult::kUnreadable;
+  if (fd < 0) {
+    *result = errno == ENOENT ? ReadResult::kMissing : ReadResult::kUnreadable;
+    return -1;
   }
-  if (static_cast<uintmax_t>(info.st_size) > max_bytes) {
-    LOG(WARNING) << "Not reading " << path << ": " << info.st_size
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    LOG(WARNING) << "Not reading " << path << ": not a regular file";
+    close(fd);
+    *result = ReadResult::kUnreadable;
+    return -1;
+  }
+  *result = ReadResult::kOk;
+  *size = static_cast<size_t>(info.st_size);
+  return fd;
+}
+
+ReadResult ReadWholeFile(const std::string& path,
+                         std::string* contents,
+                         size_t max_bytes) {
+  contents->clear();
+  ReadResult opened;
+  size_t size = 0;
+  const int fd = OpenDataFile(path, &opened, &size);
+  if (fd < 0)
+    return opened;
+  const ScopedFd file(fd);
+  if (size > max_bytes) {
+    LOG(WARNING) << "Not reading " << path << ": " << size
                  << " bytes, more than " << max_bytes;
     return ReadResult::kTooLarge;
   }
-  contents->reserve(static_cast<size_t>(info.st_size));
+  contents->reserve(size);
   auto buffer = std::make_unique<char[]>(kChunkSize);
   // One byte past the limit tells a file that grew since fstat.
   while (contents->size() <= max_bytes) {
@@ -188,20 +201,49 @@ ReadResult ReadWholeFile(const std::string& path,
 }
 
 bool WriteFileAtomically(const std::string& path, const std::string& contents) {
-  std::string temp_path =
-      path + kTemporarySuffix + std::string(kTemporaryUniqueLength, 'X');
-  const int fd = mkostemp(temp_path.data(), O_CLOEXEC);
-  if (fd < 0)
+  AtomicFileWriter writer(path);
+  return writer.Append(contents) && writer.Commit();
+}
+
+AtomicFileWriter::AtomicFileWriter(const std::string& path)
+    : path_(path),
+      temp_path_(path + kTemporarySuffix +
+                 std::string(kTemporaryUniqueLength, 'X')) {
+  fd_ = mkostemp(temp_path_.data(), O_CLOEXEC);
+  if (fd_ >= 0 && fchmod(fd_, 0600) != 0)
+    Discard();
+}
+
+AtomicFileWriter::~AtomicFileWriter() {
+  Discard();
+}
+
+bool AtomicFileWriter::Append(std::string_view data) {
+  if (fd_ >= 0 && !WriteAll(fd_, data))
+    Discard();
+  return fd_ >= 0;
+}
+
+bool AtomicFileWriter::Commit() {
+  if (fd_ < 0)
     return false;
-  bool ok = fchmod(fd, 0600) == 0 && WriteAll(fd, contents) && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  ok = ok && rename(temp_path.c_str(), path.c_str()) == 0;
-  if (!ok) {
-    unlink(temp_path.c_str());
+  const bool synced = fsync(fd_) == 0;
+  const bool closed = close(fd_) == 0;
+  fd_ = -1;
+  if (!synced || !closed || rename(temp_path_.c_str(), path_.c_str()) != 0) {
+    unlink(temp_path_.c_str());
     return false;
   }
-  SyncFolder(FolderOf(path));
+  SyncFolder(FolderOf(path_));
   return true;
+}
+
+void AtomicFileWriter::Discard() {
+  if (fd_ < 0)
+    return;
+  close(fd_);
+  fd_ = -1;
+  unlink(temp_path_.c_str());
 }
 
 void RemoveStaleTemporaryFiles(const std::string& path) {

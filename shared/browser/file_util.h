@@ -3,6 +3,7 @@
 
 #include <limits>
 #include <string>
+#include <string_view>
 
 namespace client::file_util {
 
@@ -41,10 +42,40 @@ ReadResult ReadWholeFile(const std::string& path,
                          std::string* contents,
                          size_t max_bytes = kDefaultMaxDataFileBytes);
 
+// Opens the data file at |path| for reading as ReadWholeFile does (never
+// waiting on a FIFO, refusing what is no regular file), for a reader that
+// reads it piece by piece: the open descriptor (the caller closes it) and
+// its size, or -1 and kMissing or kUnreadable.
+int OpenDataFile(const std::string& path, ReadResult* result, size_t* size);
+
 // Writes |contents| to a temporary file (0600) in |path|'s folder, flushes it
 // to disk and renames it over |path|, so a crash leaves the old file or the
 // new one, never a part. Nothing is left behind on failure.
 bool WriteFileAtomically(const std::string& path, const std::string& contents);
+
+// WriteFileAtomically in pieces, for a file too large to be made in memory
+// first: |path| keeps its old contents until Commit, and a writer that is
+// not committed leaves nothing behind.
+class AtomicFileWriter {
+ public:
+  explicit AtomicFileWriter(const std::string& path);
+  ~AtomicFileWriter();
+  AtomicFileWriter(const AtomicFileWriter&) = delete;
+  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+  // False once any piece could not be written.
+  bool Append(std::string_view data);
+  // Flushes the file to disk and renames it over |path|; false (and nothing
+  // left behind) when any step failed.
+  bool Commit();
+
+ private:
+  void Discard();
+
+  const std::string path_;
+  std::string temp_path_;
+  int fd_ = -1;
+};
 
 // Removes temporary files that WriteFileAtomically left for |path| when the
 // process died mid-write. Call before the first write.

@@ -226,6 +226,50 @@ TEST_F(DamagedFilesTest, LinkedHistoryDatabaseIsSetAsideAndToldAbout) {
   EXPECT_EQ(ReadFile(target), before);
 }
 
+// A History.db that is no regular file (a FIFO nobody writes, a folder)
+// would keep history off at every start: it is set aside as damage, with
+// the notice, and history starts afresh; the next start is quiet. A room
+// reserve that is no regular file makes way for a reserve of its own.
+TEST_F(DamagedFilesTest, HistoryDatabaseOfAnyKindIsSetAside) {
+  struct Case {
+    const char* what;
+    void (*make)(const fs::path& path);
+    fs::file_type kind;
+  };
+  const Case cases[] = {
+      {"a FIFO", [](const fs::path& path) { mkfifo(path.c_str(), 0600); },
+       fs::file_type::fifo},
+      {"a folder",
+       [](const fs::path& path) { fs::create_directories(path / "inside"); },
+       fs::file_type::directory},
+  };
+  PennyloomStorageManager* storage = PennyloomStorageManager::GetInstance();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    storage->Close();
+    data_notices::ResetForTesting();
+    fs::remove_all(AppSupportDir());
+    fs::create_directories(DefaultDir());
+    c.make(HistoryDbPath());
+    const fs::path reserve = HistoryDbPath().string() + "-reserve";
+    c.make(reserve);
+
+    ASSERT_TRUE(storage->InitializeForProfile("Default"));
+
+    ExpectOneNoticeAbout(HistoryDbPath(), /*kept=*/false);
+    EXPECT_EQ(fs::symlink_status(HistoryDbPath().string() + ".bad").type(),
+              c.kind);
+    ExpectHistoryKept();
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(reserve)));
+    EXPECT_EQ(fs::file_size(reserve), 1u << 20);
+    storage->Close();
+    ASSERT_TRUE(storage->InitializeForProfile("Default"));
+    EXPECT_THAT(data_notices::TakePending(), IsEmpty());
+    EXPECT_EQ(
+        PennyloomHistoryManager::GetInstance()->GetRecentVisits(10).size(), 1u);
+  }
+}
+
 // A data file that is no regular file (a link to a device that never ends,
 // a FIFO nobody writes, a folder) is never read: reading returns at once,
 // the process doesn't grow, and the file is set aside as damaged.
@@ -291,8 +335,8 @@ TEST_F(DamagedFilesTest, SettingsNoticeSaysWhatWasLost) {
 }
 
 TEST_F(DamagedFilesTest, StorageThatCantBeOpenedIsToldAbout) {
-  // History.db is a folder: nothing can be kept.
-  fs::create_directories(HistoryDbPath() / "inside");
+  // The profile's folder is a file: nothing can be kept.
+  WriteFile(DefaultDir(), "not a folder");
 
   EXPECT_FALSE(
       PennyloomStorageManager::GetInstance()->InitializeForProfile("Default"));

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "support/file_util.h"
+#include "support/kept_writes_text.h"
 #include "support/temp_home.h"
 
 namespace client::testing {
@@ -61,6 +62,8 @@ std::vector<std::string> QueryColumn(sqlite3* db,
 // written gets a later time than the rows before it.
 void WaitForNextMillisecond();
 
+using test_support::KeptStatementsText;
+using test_support::KeptWritesText;
 using test_support::ReadFile;
 using test_support::WriteFile;
 

@@ -19,6 +19,7 @@
 #include "data_test_util.h"
 #include "pennyloom/browser/bridge/settings_file.h"
 #include "pennyloom/browser/data/data_notices.h"
+#include "pennyloom/browser/data/kept_writes_file.h"
 #include "pennyloom/browser/data/pennyloom_bookmarks_manager.h"
 #include "pennyloom/browser/data/pennyloom_history_manager.h"
 #include "pennyloom/browser/data/pennyloom_storage_manager.h"
@@ -89,8 +90,9 @@ class HistoryLockTest : public TempHomeTest {
     return PennyloomBookmarksManager::GetInstance();
   }
 
-  // Runs the task loop until no write waits.
+  // Runs the task loop, the window's page shown, until no write waits.
   bool WaitForQueueToEmpty() {
+    storage()->OnWindowPageLoaded();
     QDeadlineTimer deadline(120000);
     while (storage()->QueuedWriteCount() > 0 && !deadline.hasExpired()) {
       QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
@@ -302,12 +304,20 @@ TEST_F(HistoryLockTest, WritesWaitingAtQuitAreMadeAtTheNextStart) {
     holder.Run("COMMIT;");
   }
 
-  // The next start, the lock gone.
+  // The next start, the lock gone. The writes wait while the window that
+  // opened the database shows its page: they don't hold it back.
   OpenDefaultDatabase();
-
-  EXPECT_EQ(storage()->QueuedWriteCount(), 0u);
-  EXPECT_FALSE(fs::exists(KeptWritesPath()));
   OtherConnection reader(path);
+  QDeadlineTimer a_while(500);
+  while (!a_while.hasExpired()) {
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  }
+  EXPECT_EQ(storage()->QueuedWriteCount(), 3u);
+  EXPECT_THAT(QueryColumn(reader.get(), "SELECT url FROM bookmarks;"),
+              IsEmpty());
+
+  ASSERT_TRUE(WaitForQueueToEmpty());
+  EXPECT_FALSE(fs::exists(KeptWritesPath()));
   ExpectWritesMadeOnce(reader.get());
   EXPECT_THAT(data_notices::TakePending(), IsEmpty());
 }
@@ -357,6 +367,7 @@ TEST_F(HistoryLockTest, KeptWritesFoundAgainAreNotMadeTwice) {
 
   OpenDefaultDatabase();
 
+  ASSERT_TRUE(WaitForQueueToEmpty());
   EXPECT_FALSE(fs::exists(KeptWritesPath()));
   OtherConnection reader(path);
   ExpectWritesMadeOnce(reader.get());
@@ -420,6 +431,101 @@ TEST_F(HistoryLockTest, DamagedKeptWritesAreSetAsideAndToldAbout) {
   }
 }
 
+// A kept file of statements, as an older version kept its writes, checksum
+// and all, is damage: set aside with the notice, never run.
+TEST_F(HistoryLockTest, KeptStatementsAreSetAsideNeverRun) {
+  ASSERT_TRUE(bookmarks()->AddBookmark("https://shop.example/lamp", "Lamp"));
+  storage()->CloseForQuit();
+  const std::string statements = KeptStatementsText();
+  WriteFile(KeptWritesPath(), statements);
+
+  OpenDefaultDatabase();
+  QCoreApplication::processEvents();
+
+  EXPECT_EQ(storage()->QueuedWriteCount(), 0u);
+  const std::vector<std::string> notices = data_notices::TakePending();
+  ASSERT_THAT(notices, SizeIs(1));
+  EXPECT_THAT(notices[0], HasSubstr("History.db-kept"));
+  EXPECT_THAT(notices[0], HasSubstr(KeptWritesPath().string() + ".bad"));
+  EXPECT_EQ(ReadFile(KeptWritesPath().string() + ".bad"), statements);
+  OtherConnection reader(HistoryDbPath().string());
+  EXPECT_THAT(QueryColumn(reader.get(), "SELECT url FROM bookmarks;"),
+              ElementsAre("https://shop.example/lamp"));
+}
+
+// A start that ends while it makes many kept writes (another program takes
+// the lock between two of its transactions, and keeps it past the quit)
+// keeps the ones not made yet, with that start's own after them; the next
+// start makes each once, in order.
+TEST_F(HistoryLockTest, KeptWritesLeftAtAQuitAreKeptAgainAndMadeOnce) {
+  const std::string path = HistoryDbPath().string();
+  storage()->CloseForQuit();
+  constexpr int kKept = 1200;
+  {
+    kept_writes_file::Writer writer(KeptWritesPath().string());
+    for (int i = 1; i <= kKept; ++i) {
+      QueuedWrite queued;
+      queued.run = "fedcba9876543210fedcba9876543210";
+      queued.number = i;
+      const std::string url = "https://shop.example/" + std::to_string(i);
+      queued.write = {HistoryWriteKind::kAddVisit,
+                      {url, std::string("Kept"), int64_t{1000 + i}}};
+      if (i == kKept) {
+        queued.write = {HistoryWriteKind::kAddBookmark,
+                        {url, std::string("Kept"), int64_t{1000 + i}}};
+      }
+      writer.Add(queued);
+    }
+    ASSERT_TRUE(writer.Commit());
+  }
+  OtherConnection holder(path);
+  OpenDefaultDatabase();
+  ASSERT_EQ(storage()->QueuedWriteCount(), static_cast<size_t>(kKept));
+  // This start's own write waits behind the kept ones.
+  EXPECT_TRUE(bookmarks()->AddBookmark(
+      "https://shop.example/" + std::to_string(kKept), "Renamed"));
+  // The other program takes the lock once the first transaction is in.
+  sqlite3_wal_hook(
+      storage()->GetHistoryDb(),
+      [](void* other, sqlite3* db, const char*, int) {
+        sqlite3_wal_hook(db, nullptr, nullptr);
+        static_cast<OtherConnection*>(other)->Run("BEGIN IMMEDIATE;");
+        return SQLITE_OK;
+      },
+      &holder);
+  storage()->OnWindowPageLoaded();
+  QDeadlineTimer deadline(120000);
+  while (sqlite3_get_autocommit(holder.get()) && !deadline.hasExpired()) {
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+  }
+  const size_t left = storage()->QueuedWriteCount();
+  ASSERT_GT(left, 1u);
+  ASSERT_LT(left, static_cast<size_t>(kKept));
+
+  storage()->CloseForQuit();
+  holder.Run("COMMIT;");
+  kept_writes_file::Reader kept;
+  ASSERT_EQ(kept.Open(KeptWritesPath().string()),
+            kept_writes_file::Reader::Opened::kWhole);
+  EXPECT_EQ(kept.count(), left);
+
+  OpenDefaultDatabase();
+  ASSERT_TRUE(WaitForQueueToEmpty());
+
+  OtherConnection reader(path);
+  EXPECT_THAT(QueryColumn(reader.get(), "SELECT count(*) FROM visits;"),
+              ElementsAre(std::to_string(kKept - 1)));
+  EXPECT_THAT(
+      QueryColumn(reader.get(), "SELECT count(DISTINCT url) FROM visits;"),
+      ElementsAre(std::to_string(kKept - 1)));
+  EXPECT_THAT(QueryColumn(reader.get(), "SELECT title FROM bookmarks;"),
+              ElementsAre("Renamed"));
+  EXPECT_FALSE(fs::exists(KeptWritesPath()));
+  EXPECT_THAT(QueryColumn(reader.get(), "SELECT * FROM queued_writes_made;"),
+              IsEmpty());
+  EXPECT_THAT(data_notices::TakePending(), IsEmpty());
+}
+
 // A clean quit closes the database: its log and shared-memory files go.
 TEST_F(HistoryLockTest, QuitLeavesNoLogBehind) {
   ASSERT_TRUE(history()->AddVisit("https://shop.example/a", "A"));
@@ -456,7 +562,7 @@ TEST_F(HistoryLockTest, WritesWaitingOnAFullDiskAtQuitAreKept) {
   disk.MakeRoom();
   OpenDefaultDatabase();
 
-  EXPECT_EQ(storage()->QueuedWriteCount(), 0u);
+  ASSERT_TRUE(WaitForQueueToEmpty());
   OtherConnection reader(HistoryDbPath().string());
   EXPECT_THAT(QueryColumn(reader.get(), "SELECT url FROM bookmarks;"),
               ElementsAre("https://shop.example/lamp"));

@@ -10,6 +10,7 @@
 #include "data_test_util.h"
 #include "include/cef_parser.h"
 #include "include/cef_values.h"
+#include "pennyloom/browser/data/data_notices.h"
 #include "pennyloom/browser/data/pennyloom_profile_manager.h"
 #include "pennyloom/browser/data/pennyloom_storage_manager.h"
 
@@ -20,6 +21,7 @@ namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
+using ::testing::SizeIs;
 
 class ProfileManagerTest : public TempHomeTest {
  protected:
@@ -175,6 +177,91 @@ TEST_F(ProfileManagerTest, AProfileListedTwiceIsOneProfile) {
   EXPECT_THAT(NamesOnDisk(), ElementsAre("Default", "Work"));
 }
 
+// A name read from the file is the profile's folder: one that is no plain
+// folder name (the application's own folder, a parent, a path, a name too
+// long for the file system) is never used. The entry is left out and the
+// file set aside, with the notice, as for a name listed twice.
+TEST_F(ProfileManagerTest, NamesThatAreNoFolderNamesInTheFileAreSetAside) {
+  for (const std::string& name :
+       {std::string("."), std::string(".."), std::string("a/b"),
+        std::string("../outside"), std::string(300, 'n')}) {
+    SCOPED_TRACE(name.substr(0, 20));
+    fs::remove_all(AppSupportDir());
+    data_notices::ResetForTesting();
+    const std::string contents = R"({"profiles": [
+      {"name": "Default", "display_name": "Default", "is_default": true,
+       "created_time": 5},
+      {"name": ")" + name + R"(", "display_name": "Odd", "created_time": 6},
+      {"name": "Work", "display_name": "Work", "created_time": 7}
+    ]})";
+    WriteFile(ProfilesFile(), contents);
+
+    PennyloomProfileManager* manager = StartManager();
+
+    EXPECT_THAT(Names(manager->GetAvailableProfiles()),
+                ElementsAre("Default", "Work"));
+    EXPECT_FALSE(manager->GetRequestContextForProfile(name));
+    EXPECT_EQ(ReadFile(AppSupportDir() / "profiles.json.bad"), contents);
+    EXPECT_THAT(NamesOnDisk(), ElementsAre("Default", "Work"));
+    const std::vector<std::string> notices = data_notices::TakePending();
+    ASSERT_THAT(notices, SizeIs(1));
+    EXPECT_THAT(notices[0], HasSubstr("Your profile list (profiles.json)"));
+    EXPECT_THAT(notices[0], HasSubstr("its readable part is kept"));
+    // Nothing was made for it, inside the folder or beside it.
+    EXPECT_EQ(AppSupportEntries(),
+              (std::set<std::string>{"profiles.json", "profiles.json.bad"}));
+  }
+}
+
+// The default flag marks "Default", whose folder holds the history the
+// browser opens. A second flag, or the flag on another profile standing in
+// for a missing "Default", is taken back to "Default", with the notice; the
+// file as it was is kept aside.
+TEST_F(ProfileManagerTest, DefaultFlagOnAnotherProfileIsRepairedAndToldAbout) {
+  struct Case {
+    const char* what;
+    const char* profiles;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {"two flags",
+       R"({"name": "Work", "is_default": true, "created_time": 7},
+          {"name": "Default", "is_default": true, "created_time": 5})",
+       {"Work", "Default"}},
+      {"the flag on another profile, without Default",
+       R"({"name": "Work", "is_default": true, "created_time": 7})",
+       {"Work", "Default"}},
+      {"the flag on another profile, Default unflagged",
+       R"({"name": "Default", "is_default": false, "created_time": 5},
+          {"name": "Work", "is_default": true, "created_time": 7})",
+       {"Default", "Work"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(AppSupportDir());
+    data_notices::ResetForTesting();
+    const std::string contents =
+        std::string(R"({"profiles": [)") + c.profiles + "]}";
+    WriteFile(ProfilesFile(), contents);
+
+    PennyloomProfileManager* manager = StartManager();
+
+    const std::vector<ProfileInfo> profiles = manager->GetAvailableProfiles();
+    EXPECT_THAT(Names(profiles), ElementsAreArray(c.names));
+    for (const ProfileInfo& profile : profiles) {
+      EXPECT_EQ(profile.is_default, profile.name == "Default") << profile.name;
+    }
+    EXPECT_EQ(ReadFile(AppSupportDir() / "profiles.json.bad"), contents);
+    const std::vector<std::string> notices = data_notices::TakePending();
+    ASSERT_THAT(notices, SizeIs(1));
+    EXPECT_THAT(notices[0], HasSubstr("Your profile list (profiles.json)"));
+    // The repaired list is the one on disk: the next start is quiet.
+    EXPECT_THAT(NamesOnDisk(), ElementsAreArray(c.names));
+    EXPECT_TRUE(StartManager()->DeleteProfile("Work"));
+    EXPECT_THAT(data_notices::TakePending(), ::testing::IsEmpty());
+  }
+}
+
 TEST_F(ProfileManagerTest, CreateAndDeleteProfiles) {
   PennyloomProfileManager* manager = StartManager();
 
@@ -213,8 +300,9 @@ TEST_F(ProfileManagerTest, NamesThatAreNotFolderNamesAreRefused) {
   const std::set<std::string> before = AppSupportEntries();
 
   for (const std::string& name :
-       {std::string(), std::string("a/b"), std::string(".."),
-        std::string("../x"), std::string("nul\0byte", 8)}) {
+       {std::string(), std::string("a/b"), std::string("."), std::string(".."),
+        std::string("../x"), std::string("nul\0byte", 8),
+        std::string(300, 'n')}) {
     SCOPED_TRACE(name);
     EXPECT_FALSE(manager->CreateProfile(name));
     EXPECT_EQ(manager->GetProfilePath(name), "");

@@ -21,6 +21,7 @@
 #include "support/browser_process.h"
 #include "support/child_process.h"
 #include "support/file_util.h"
+#include "support/kept_writes_text.h"
 #include "support/thread_http_server.h"
 
 namespace {
@@ -320,9 +321,9 @@ TEST_F(DataNoticesTest, ALogoutAsksNoPageAndKeepsWhatWaits) {
 }
 
 // Data files that are no files: settings.json a link to /dev/zero (a device
-// that never ends), blocker-settings.json and profiles.json FIFOs nobody
-// writes. The window opens, the browser doesn't grow, each is set aside with
-// the notice, and Ctrl+Q quits.
+// that never ends), blocker-settings.json, profiles.json and History.db FIFOs
+// nobody writes. The window opens, the browser doesn't grow, each is set
+// aside with the notice, history is kept afresh, and Ctrl+Q quits.
 TEST_F(DataNoticesTest, DataFilesOfAnyKindNeitherHangNorGrowTheBrowser) {
   fs::create_directories(DefaultFolder());
   fs::create_symlink("/dev/zero", DefaultFolder() / "settings.json");
@@ -330,15 +331,20 @@ TEST_F(DataNoticesTest, DataFilesOfAnyKindNeitherHangNorGrowTheBrowser) {
             mkfifo((DefaultFolder() / "blocker-settings.json").c_str(), 0600));
   ASSERT_EQ(0, mkfifo((DefaultFolder().parent_path() / "profiles.json").c_str(),
                       0600));
+  ASSERT_EQ(0, mkfifo(HistoryDb().c_str(), 0600));
 
   Start();
   ASSERT_FALSE(FindWindow("Notice Page").empty()) << Log();
   for (const char* what :
        {"Telling the user: Your content blocker settings",
         "Telling the user: Your profile list",
-        "Telling the user: Your web application's settings"}) {
+        "Telling the user: Your web application's settings",
+        "Telling the user: Your history and bookmarks (History.db)"}) {
     EXPECT_TRUE(WaitForLog(what, std::chrono::seconds(60))) << what << Log();
   }
+  EXPECT_EQ(fs::file_type::fifo,
+            fs::symlink_status(HistoryDb().string() + ".bad").type());
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(HistoryDb())));
   // The bare browser peaks at a few hundred megabytes; reading /dev/zero
   // took gigabytes.
   EXPECT_LT(PeakKilobytes(), 1536 * 1024);
@@ -349,6 +355,71 @@ TEST_F(DataNoticesTest, DataFilesOfAnyKindNeitherHangNorGrowTheBrowser) {
   }
 
   ASSERT_NO_FATAL_FAILURE(Quit(QuitBy::kCtrlQ, "Notice Page"));
+}
+
+// A profile list naming profiles by what is no plain folder name: the
+// application's own folder, its parent, a path. None of them is used (no
+// cache goes to the application's folder or beyond it), the list is set
+// aside with the notice, and the browser runs on its profiles.
+TEST_F(DataNoticesTest, ProfileNamesThatAreNoFolderNamesAreSetAside) {
+  const fs::path app_folder = DefaultFolder().parent_path();
+  const std::string profiles = R"({"profiles": [
+      {"name": ".", "display_name": "Here", "created_time": 1},
+      {"name": "Default", "display_name": "Default", "is_default": true,
+       "created_time": 2},
+      {"name": "..", "display_name": "Up", "created_time": 3},
+      {"name": "a/b", "display_name": "Path", "created_time": 4}
+    ]})";
+  test_support::WriteFile(app_folder / "profiles.json", profiles);
+
+  Start();
+  ASSERT_FALSE(FindWindow("Notice Page").empty()) << Log();
+  ASSERT_TRUE(WaitForLog("Telling the user: Your profile list",
+                         std::chrono::seconds(60)))
+      << Log();
+  EXPECT_EQ(profiles, test_support::ReadFile(app_folder / "profiles.json.bad"));
+  const std::string kept = test_support::ReadFile(app_folder / "profiles.json");
+  EXPECT_NE(std::string::npos, kept.find("\"Default\"")) << kept;
+  for (const char* name : {"\".\"", "\"..\"", "\"a/b\""}) {
+    EXPECT_EQ(std::string::npos, kept.find(name)) << kept;
+  }
+
+  ASSERT_NO_FATAL_FAILURE(Quit(QuitBy::kCtrlQ, "Notice Page"));
+  EXPECT_FALSE(fs::exists(app_folder / "cache"));
+  EXPECT_FALSE(fs::exists(app_folder.parent_path() / "cache"));
+}
+
+// A kept-writes file an older version left, of SQL statements, checksum and
+// all, that empties the bookmarks: the browser sets it aside with the notice
+// and never runs it; the bookmarks stay.
+TEST_F(DataNoticesTest, KeptStatementsOfAnOlderVersionAreNeverRun) {
+  fs::create_directories(DefaultFolder());
+  {
+    OtherConnection history(HistoryDb());
+    history.Run(
+        "CREATE TABLE bookmarks (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+        "url TEXT NOT NULL UNIQUE, title TEXT, created_time INTEGER NOT NULL, "
+        "visit_count INTEGER DEFAULT 0);"
+        "INSERT INTO bookmarks (url, title, created_time) "
+        "VALUES ('https://shop.example/lamp', 'Lamp', 1);");
+  }
+  const fs::path kept = HistoryDb().string() + "-kept";
+  test_support::WriteFile(kept, test_support::KeptStatementsText());
+
+  Start("pennyloom://app/bookmarks");
+  ASSERT_FALSE(FindWindow("Bookmarks").empty()) << Log();
+  ASSERT_TRUE(WaitForLog("Telling the user: History and bookmarks that waited",
+                         std::chrono::seconds(60)))
+      << Log();
+  EXPECT_NE(std::string::npos, Log().find(kept.string() + ".bad"));
+
+  ASSERT_NO_FATAL_FAILURE(Quit(QuitBy::kCtrlQ, "Bookmarks"));
+  EXPECT_EQ(test_support::KeptStatementsText(),
+            test_support::ReadFile(kept.string() + ".bad"));
+  EXPECT_FALSE(fs::exists(kept));
+  OtherConnection reader(HistoryDb());
+  EXPECT_EQ(std::vector<std::string>{"https://shop.example/lamp"},
+            reader.Column("SELECT url FROM bookmarks;"));
 }
 
 }  // namespace

@@ -149,10 +149,8 @@ void HandleOmnibarSelectSuggestion(const ActionRequest& request) {
 bool DeleteOmnibarInputsWithText(const std::string& text) {
   // Through the write queue: a deletion made while another program holds
   // the database's lock is kept in order with the other writes.
-  return PennyloomStorageManager::GetInstance()->Write(MakeStatementWrite(
-      "DELETE FROM omnibar_inputs WHERE input_text = ?;", {text},
-      "PENNYLOOM-HISTORY: Failed to prepare omnibar input deletion",
-      "PENNYLOOM-HISTORY: Failed to delete omnibar inputs"));
+  return PennyloomStorageManager::GetInstance()->Write(
+      {HistoryWriteKind::kDeleteOmnibarInputs, {text}});
 }
 
 bool DeleteRecentInput(const std::string& text) {

@@ -13,8 +13,13 @@ namespace client::app_paths {
 // (an empty HOME would put the folder at the filesystem root).
 std::string GetAppSupportDir();
 
+// Whether |name| names a folder of its own inside another: not empty, not
+// "." or "..", without "/" or NUL, and short enough for the file system.
+// Names read from a file are used as folder names only when they are.
+bool IsPlainFolderName(const std::string& name);
+
 // The folder of the profile |name|; empty without an application-support
-// folder or without a name.
+// folder or for a name that is not a plain folder name.
 std::string GetProfileDir(const std::string& name);
 
 }  // namespace client::app_paths

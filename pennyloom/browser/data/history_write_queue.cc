@@ -2,12 +2,14 @@
 
 #include <sqlite3.h>
 
-#include <cctype>
+#include <algorithm>
+#include <map>
 #include <random>
 #include <utility>
 
 #include "include/base/cef_logging.h"
 #include "pennyloom/browser/data/data_notices.h"
+#include "pennyloom/browser/data/kept_writes_file.h"
 
 namespace client {
 
@@ -43,132 +45,58 @@ bool IsSuccess(int result) {
   return result == SQLITE_DONE || result == SQLITE_OK;
 }
 
-// Runs |sql| (statements without values) and returns SQLite's result; logs
-// failures other than the ones the queue deals with.
-int Execute(sqlite3* db, const char* sql) {
-  char* error_message = nullptr;
-  const int result = sqlite3_exec(db, sql, nullptr, nullptr, &error_message);
-  if (result != SQLITE_OK && !IsWorthRetrying(result)) {
-    LOG(ERROR) << "PENNYLOOM-HISTORY: SQL error: "
-               << (error_message ? error_message : sqlite3_errmsg(db));
-  }
-  sqlite3_free(error_message);
-  return result;
-}
-
-bool OnlySpaceIn(const char* text) {
-  for (; text && *text; ++text) {
-    if (!std::isspace(static_cast<unsigned char>(*text))) {
-      return false;
-    }
-  }
-  return true;
-}
-
-int LogFailure(sqlite3* db, const char* prefix, int result) {
-  if (prefix && !IsWorthRetrying(result)) {
-    LOG(ERROR) << prefix << ": " << sqlite3_errmsg(db);
+int LogFailure(sqlite3* db, int result) {
+  if (!IsWorthRetrying(result)) {
+    LOG(ERROR) << "PENNYLOOM-HISTORY: SQL error: " << sqlite3_errmsg(db);
   }
   return result;
 }
 
-int RunStatement(sqlite3* db,
-                 const HistoryStatement& sql_and_values,
-                 const HistoryWrite& write) {
+// The last number of |run| noted as made, 0 for none, into |*last|.
+int ReadLastMade(sqlite3* db, const std::string& run, int64_t* last) {
   sqlite3_stmt* statement = nullptr;
-  const char* tail = nullptr;
-  int result = sqlite3_prepare_v2(db, sql_and_values.sql.c_str(),
-                                  static_cast<int>(sql_and_values.sql.size()),
-                                  &statement, &tail);
-  // One statement each: a write read back from disk is held to that too.
-  if (result == SQLITE_OK && (!statement || !OnlySpaceIn(tail))) {
-    LOG(ERROR) << "PENNYLOOM-HISTORY: A write is not one statement";
-    result = SQLITE_MISUSE;
-  }
-  if (result != SQLITE_OK) {
-    sqlite3_finalize(statement);
-    return LogFailure(db, write.prepare_error, result);
-  }
-  const std::vector<BoundValue>& values = sql_and_values.values;
-  for (size_t i = 0; i < values.size() && result == SQLITE_OK; ++i) {
-    const int index = static_cast<int>(i) + 1;
-    if (const auto* number = std::get_if<int64_t>(&values[i])) {
-      result = sqlite3_bind_int64(statement, index, *number);
-    } else {
-      const std::string& text = std::get<std::string>(values[i]);
-      result =
-          sqlite3_bind_text(statement, index, text.data(),
-                            static_cast<int>(text.size()), SQLITE_TRANSIENT);
-    }
-  }
+  int result = sqlite3_prepare_v2(db, kSelectLastMade, -1, &statement, nullptr);
+  *last = 0;
   if (result == SQLITE_OK) {
-    result = sqlite3_step(statement);
-  }
-  if (result != SQLITE_DONE) {
-    LogFailure(db, write.step_error, result);
-  }
-  sqlite3_finalize(statement);
-  return result;
-}
-
-// Ends the transaction |RunQueuedWrite| began, keeping nothing of it. (A
-// full disk or an interrupted step may have ended it already.)
-int RollBack(sqlite3* db, int result) {
-  if (!sqlite3_get_autocommit(db)) {
-    Execute(db, "ROLLBACK;");
-  }
-  return result;
-}
-
-// Makes |queued| unless the database notes it as made already, noting it in
-// the same transaction. SQLITE_DONE when it is over (made, found made, or
-// refused for good, logged), else the retryable result.
-int RunQueuedWrite(sqlite3* db, const QueuedWrite& queued) {
-  int result = Execute(db, "BEGIN IMMEDIATE;");
-  if (result != SQLITE_OK) {
-    return result;
-  }
-  result = Execute(db, kCreateMadeWrites);
-  if (result != SQLITE_OK) {
-    return RollBack(db, result);
-  }
-  sqlite3_stmt* statement = nullptr;
-  result = sqlite3_prepare_v2(db, kSelectLastMade, -1, &statement, nullptr);
-  int64_t last_made = 0;
-  if (result == SQLITE_OK) {
-    sqlite3_bind_text(statement, 1, queued.run.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(statement, 1, run.data(), static_cast<int>(run.size()),
+                      SQLITE_TRANSIENT);
     result = sqlite3_step(statement);
     if (result == SQLITE_ROW) {
-      last_made = sqlite3_column_int64(statement, 0);
+      *last = sqlite3_column_int64(statement, 0);
       result = SQLITE_DONE;
     }
   }
   sqlite3_finalize(statement);
-  if (result != SQLITE_DONE) {
-    return RollBack(db, LogFailure(db, "PENNYLOOM-HISTORY: SQL error", result));
-  }
-  if (queued.number <= last_made) {
-    // A kept copy found again (the last start ended before removing it).
-    return RollBack(db, SQLITE_DONE);
-  }
-  const int made = RunHistoryWrite(db, queued.write);
-  if (IsWorthRetrying(made)) {
-    return RollBack(db, made);
-  }
-  // Made, or refused for good: either way it is over.
-  result = RunHistoryWrite(
-      db, MakeStatementWrite(kNoteMade, {queued.run, queued.number},
-                             "PENNYLOOM-HISTORY: SQL error",
-                             "PENNYLOOM-HISTORY: SQL error"));
-  if (result != SQLITE_DONE) {
-    return RollBack(db, result);
-  }
-  result = Execute(db, "COMMIT;");
-  if (result != SQLITE_OK) {
-    return RollBack(db, result);
-  }
-  return SQLITE_DONE;
+  return result == SQLITE_DONE ? SQLITE_OK : LogFailure(db, result);
 }
+
+int NoteMade(sqlite3* db, const std::string& run, int64_t last) {
+  sqlite3_stmt* statement = nullptr;
+  int result = sqlite3_prepare_v2(db, kNoteMade, -1, &statement, nullptr);
+  if (result == SQLITE_OK) {
+    sqlite3_bind_text(statement, 1, run.data(), static_cast<int>(run.size()),
+                      SQLITE_TRANSIENT);
+    sqlite3_bind_int64(statement, 2, last);
+    result = sqlite3_step(statement);
+  }
+  sqlite3_finalize(statement);
+  return result == SQLITE_DONE ? SQLITE_OK : LogFailure(db, result);
+}
+
+// Ends the transaction RunTransaction began, keeping nothing of it. (A full
+// disk or an interrupted step may have ended it already.)
+void RollBack(sqlite3* db) {
+  if (!sqlite3_get_autocommit(db)) {
+    ExecuteHistorySql(db, "ROLLBACK;");
+  }
+}
+
+// What became of the writes of one run in a transaction: the last number
+// noted as made before it, and now.
+struct RunMade {
+  int64_t before = 0;
+  int64_t now = 0;
+};
 
 }  // namespace
 
@@ -185,45 +113,28 @@ bool IsWorthRetrying(int result) {
   return IsTransientLock(result) || IsDiskFull(result);
 }
 
-int RunHistoryWrite(sqlite3* db, const HistoryWrite& write) {
-  if (write.statements.size() == 1) {
-    return RunStatement(db, write.statements[0], write);
+int ExecuteHistorySql(sqlite3* db, const char* sql) {
+  char* error_message = nullptr;
+  const int result = sqlite3_exec(db, sql, nullptr, nullptr, &error_message);
+  if (result != SQLITE_OK && !IsWorthRetrying(result)) {
+    LOG(ERROR) << "PENNYLOOM-HISTORY: SQL error: "
+               << (error_message ? error_message : sqlite3_errmsg(db));
   }
-  int result = Execute(db, "SAVEPOINT history_write;");
-  for (size_t i = 0; i < write.statements.size() && result == SQLITE_OK; ++i) {
-    result = RunStatement(db, write.statements[i], write);
-    result = result == SQLITE_DONE ? SQLITE_OK : result;
-  }
-  if (result == SQLITE_OK) {
-    // Commits when no transaction is open: that may find the lock held.
-    result = Execute(db, "RELEASE history_write;");
-  }
-  if (result != SQLITE_OK) {
-    // Unless SQLite rolled the whole transaction back already.
-    if (!sqlite3_get_autocommit(db)) {
-      Execute(db, "ROLLBACK TO history_write; RELEASE history_write;");
-    }
-    return result;
-  }
-  return SQLITE_DONE;
-}
-
-HistoryWrite MakeStatementWrite(const char* sql,
-                                std::vector<BoundValue> values,
-                                const char* prepare_error,
-                                const char* step_error) {
-  HistoryWrite write;
-  write.statements.push_back({sql, std::move(values)});
-  write.prepare_error = prepare_error;
-  write.step_error = step_error;
-  return write;
+  sqlite3_free(error_message);
+  return result;
 }
 
 HistoryWriteQueue::HistoryWriteQueue() : run_(MakeRunName()) {}
 
+HistoryWriteQueue::~HistoryWriteQueue() = default;
+
+size_t HistoryWriteQueue::size() const {
+  return (kept_ ? kept_->left() : 0) + pending_.size();
+}
+
 HistoryWriteQueue::Outcome HistoryWriteQueue::RunOrQueue(sqlite3* db,
                                                          HistoryWrite write) {
-  if (!pending_.empty()) {
+  if (!empty()) {
     Push(std::move(write));
     return Outcome::kQueued;
   }
@@ -249,27 +160,139 @@ void HistoryWriteQueue::Queue(HistoryWrite write) {
   Push(std::move(write));
 }
 
-void HistoryWriteQueue::PutKeptFirst(std::vector<QueuedWrite> kept) {
-  pending_.insert(pending_.begin(), std::make_move_iterator(kept.begin()),
-                  std::make_move_iterator(kept.end()));
-  while (pending_.size() > kMaxQueuedWrites) {
-    pending_.pop_back();
-  }
+void HistoryWriteQueue::PutKeptFirst(
+    std::unique_ptr<kept_writes_file::Reader> kept) {
+  DCHECK(!kept_);
+  kept_ = std::move(kept);
 }
 
-bool HistoryWriteQueue::RunQueued(sqlite3* db) {
-  while (!pending_.empty()) {
-    const int result = RunQueuedWrite(db, pending_.front());
-    if (IsWorthRetrying(result)) {
-      if (IsDiskFull(result)) {
-        data_notices::ReportSavesFailing();
-      }
-      return false;
+void HistoryWriteQueue::Clear() {
+  pending_.clear();
+  kept_.reset();
+}
+
+bool HistoryWriteQueue::RunQueued(sqlite3* db, size_t max_writes) {
+  size_t per_transaction = kWritesPerTransaction;
+  while (!empty() && max_writes > 0) {
+    size_t taken = 0;
+    int result = SQLITE_OK;
+    switch (RunTransaction(db, std::min(per_transaction, max_writes), &taken,
+                           &result)) {
+      case Transaction::kMade:
+        max_writes -= taken;
+        break;
+      case Transaction::kRetryLater:
+        if (IsDiskFull(result)) {
+          data_notices::ReportSavesFailing();
+        }
+        return false;
+      case Transaction::kLost:
+        if (per_transaction > 1) {
+          // The writes before the one that failed go through one at a time.
+          per_transaction = 1;
+          break;
+        }
+        // Alone it failed for good (logged by the write): it is over.
+        size_t pending_taken = 0;
+        QueuedWrite kept_write;
+        if (TakeNext(&pending_taken, &kept_write)) {
+          Forget(pending_taken);
+        }
+        --max_writes;
+        break;
     }
-    // Done, or failed for good (logged by the write): either way it is over.
-    pending_.pop_front();
   }
   return true;
+}
+
+HistoryWriteQueue::Transaction HistoryWriteQueue::RunTransaction(sqlite3* db,
+                                                                 size_t limit,
+                                                                 size_t* taken,
+                                                                 int* result) {
+  *taken = 0;
+  *result = ExecuteHistorySql(db, "BEGIN IMMEDIATE;");
+  if (*result != SQLITE_OK) {
+    return IsWorthRetrying(*result) ? Transaction::kRetryLater
+                                    : Transaction::kLost;
+  }
+  const kept_writes_file::Reader::Position kept_start =
+      kept_ ? kept_->position() : kept_writes_file::Reader::Position();
+  const auto fail = [&](int failure) {
+    *result = failure;
+    RollBack(db);
+    if (kept_) {
+      kept_->Rewind(kept_start);
+    }
+    return IsWorthRetrying(failure) ? Transaction::kRetryLater
+                                    : Transaction::kLost;
+  };
+  *result = ExecuteHistorySql(db, kCreateMadeWrites);
+  if (*result != SQLITE_OK) {
+    return fail(*result);
+  }
+  std::map<std::string, RunMade> runs;
+  size_t pending_taken = 0;
+  QueuedWrite kept_write;
+  while (*taken < limit) {
+    const QueuedWrite* write = TakeNext(&pending_taken, &kept_write);
+    if (!write) {
+      break;
+    }
+    ++*taken;
+    auto [made, first_of_run] = runs.try_emplace(write->run);
+    if (first_of_run) {
+      const int read = ReadLastMade(db, write->run, &made->second.before);
+      if (read != SQLITE_OK) {
+        return fail(read);
+      }
+      made->second.now = made->second.before;
+    }
+    if (write->number <= made->second.now) {
+      continue;  // A kept copy found again (the last start ended before
+                 // removing it).
+    }
+    const int ran = RunHistoryWrite(db, write->write);
+    // A failure that ended the transaction took the writes before it along.
+    if (IsWorthRetrying(ran) || sqlite3_get_autocommit(db)) {
+      return fail(ran);
+    }
+    // Made, or refused for good (logged): either way it is over.
+    made->second.now = write->number;
+  }
+  for (const auto& [run, made] : runs) {
+    if (made.now > made.before) {
+      const int noted = NoteMade(db, run, made.now);
+      if (noted != SQLITE_OK) {
+        return fail(noted);
+      }
+    }
+  }
+  *result = ExecuteHistorySql(db, "COMMIT;");
+  if (*result != SQLITE_OK) {
+    return fail(*result);
+  }
+  Forget(pending_taken);
+  return Transaction::kMade;
+}
+
+const QueuedWrite* HistoryWriteQueue::TakeNext(size_t* pending_taken,
+                                               QueuedWrite* kept_write) {
+  if (kept_ && kept_->Next(kept_write)) {
+    return kept_write;
+  }
+  if (*pending_taken < pending_.size()) {
+    return &pending_[(*pending_taken)++];
+  }
+  return nullptr;
+}
+
+void HistoryWriteQueue::Forget(size_t pending_taken) {
+  pending_.erase(pending_.begin(), pending_.begin() + pending_taken);
+  if (kept_ && kept_->left() == 0) {
+    LOG(INFO) << "PENNYLOOM-STORAGE: The " << kept_->count()
+              << " writes kept at the last quit are made now";
+    kept_.reset();
+  }
 }
 
 // static
@@ -281,7 +304,7 @@ bool HistoryWriteQueue::ForgetMadeWrites(sqlite3* db) {
     noted = sqlite3_step(statement) == SQLITE_ROW;
   }
   sqlite3_finalize(statement);
-  return !noted || Execute(db, kForgetMadeWrites) == SQLITE_OK;
+  return !noted || ExecuteHistorySql(db, kForgetMadeWrites) == SQLITE_OK;
 }
 
 void HistoryWriteQueue::Push(HistoryWrite write) {

@@ -4,13 +4,19 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <limits>
+#include <memory>
 #include <string>
-#include <variant>
-#include <vector>
+
+#include "pennyloom/browser/data/history_writes.h"
 
 struct sqlite3;
 
 namespace client {
+
+namespace kept_writes_file {
+class Reader;
+}
 
 // Whether |result| says another connection holds the lock: a failure that
 // goes away when the other connection finishes.
@@ -23,37 +29,9 @@ bool IsDiskFull(int result);
 // Whether a write that ended with |result| is kept and made again later.
 bool IsWorthRetrying(int result);
 
-// A value bound to a statement when the write is made (the time of a visit
-// is the time it was made, not the time it reached the database).
-using BoundValue = std::variant<int64_t, std::string>;
-
-// One SQL statement and the values bound to its parameters, in order.
-struct HistoryStatement {
-  std::string sql;
-  std::vector<BoundValue> values;
-};
-
-// One write to the history database: its statements, made in order, all of
-// them or none. A write is data, not code, so that one still waiting when the
-// browser quits can be kept on disk and made at the next start.
-struct HistoryWrite {
-  std::vector<HistoryStatement> statements;
-  // Prefixes of the logged failures; null keeps that failure silent. A lock
-  // held by another connection or a full disk is never logged here: the
-  // queue deals with those (the user is told once that saves fail).
-  const char* prepare_error = nullptr;
-  const char* step_error = nullptr;
-};
-
-// Makes |write| on |db|: SQLITE_DONE when it is made, else SQLite's result,
-// with nothing of it changed.
-int RunHistoryWrite(sqlite3* db, const HistoryWrite& write);
-
-// A write of one statement.
-HistoryWrite MakeStatementWrite(const char* sql,
-                                std::vector<BoundValue> values,
-                                const char* prepare_error,
-                                const char* step_error);
+// Runs |sql| (statements without values) and returns SQLite's result; logs
+// failures other than the ones the queue deals with.
+int ExecuteHistorySql(sqlite3* db, const char* sql);
 
 // A write that waits, named by the run (one start of the browser) that
 // queued it and its number in that run's order (1, 2, ...). A write kept
@@ -69,15 +47,21 @@ struct QueuedWrite {
 // Keeps the writes that found the history database locked by another program,
 // or the disk full, and runs them later in the order they were made. While one
 // waits, the later ones wait behind it, so that a title update stays behind the
-// visit it names. Bounded: past |kMaxQueuedWrites| the oldest is dropped,
-// logged.
+// visit it names. The writes an earlier run kept at quit go first, read from
+// their file one at a time as they are made. Bounded: past |kMaxQueuedWrites|
+// of this run's own the oldest is dropped, logged.
 class HistoryWriteQueue {
  public:
   static constexpr size_t kMaxQueuedWrites = 10000;
+  // Waiting writes are made this many to a transaction: a transaction of its
+  // own each made thousands of them take half a minute. A transaction of
+  // them takes the UI thread for some tens of milliseconds.
+  static constexpr size_t kWritesPerTransaction = 250;
 
   enum class Outcome { kDone, kQueued, kFailed };
 
   HistoryWriteQueue();
+  ~HistoryWriteQueue();
 
   // Runs |write| now unless writes are waiting; queues it when it is behind
   // them or finds the database locked or the disk full.
@@ -87,15 +71,16 @@ class HistoryWriteQueue {
   // take writes yet).
   void Queue(HistoryWrite write);
 
-  // Puts |kept| (writes an earlier run kept at quit) ahead of the waiting
-  // ones, in their order.
-  void PutKeptFirst(std::vector<QueuedWrite> kept);
+  // Puts the writes an earlier run kept at quit, read from |kept| as they
+  // are made, ahead of the waiting ones.
+  void PutKeptFirst(std::unique_ptr<kept_writes_file::Reader> kept);
 
-  // Runs the waiting writes in order until one finds the lock still held or
-  // the disk still full.
-  // A write that fails otherwise is dropped (it logged why). True when none
-  // is left.
-  bool RunQueued(sqlite3* db);
+  // Runs up to |max_writes| of the waiting writes, in order, until one finds
+  // the lock still held or the disk still full: false then, and nothing of
+  // that transaction is kept. A write that fails otherwise is dropped (it
+  // logged why).
+  bool RunQueued(sqlite3* db,
+                 size_t max_writes = std::numeric_limits<size_t>::max());
 
   // Forgets which writes were made: once no kept copy of them is left on
   // disk. False when the database refused (nothing is lost: the notes are
@@ -103,18 +88,37 @@ class HistoryWriteQueue {
   static bool ForgetMadeWrites(sqlite3* db);
 
   // Forgets every waiting write (at quit, once they are kept on disk).
-  void Clear() { pending_.clear(); }
+  void Clear();
 
+  // The kept writes not made yet, or null; then this run's own.
+  const kept_writes_file::Reader* kept() const { return kept_.get(); }
   const std::deque<QueuedWrite>& pending() const { return pending_; }
-  size_t size() const { return pending_.size(); }
-  bool empty() const { return pending_.empty(); }
+  size_t size() const;
+  bool empty() const { return size() == 0; }
 
  private:
+  enum class Transaction { kMade, kRetryLater, kLost };
+
+  // Makes up to |limit| waiting writes in one transaction; |*taken| says
+  // how many it went through (made, found made, or refused for good).
+  // kLost: a write's failure ended the transaction (SQLite rolls some back
+  // whole); nothing of it is kept.
+  Transaction RunTransaction(sqlite3* db,
+                             size_t limit,
+                             size_t* taken,
+                             int* result);
+  // The next waiting write: read into |*kept_write| from the kept file while
+  // it has any, then the |*pending_taken|th of this run's own (counted on).
+  // Null when none is left.
+  const QueuedWrite* TakeNext(size_t* pending_taken, QueuedWrite* kept_write);
+  // Drops the writes a transaction went through.
+  void Forget(size_t pending_taken);
   void Push(HistoryWrite write);
 
   // This run's name: random, so that no two runs share one.
   const std::string run_;
   int64_t next_number_ = 1;
+  std::unique_ptr<kept_writes_file::Reader> kept_;
   std::deque<QueuedWrite> pending_;
 };
 

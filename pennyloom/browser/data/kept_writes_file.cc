@@ -1,26 +1,37 @@
 #include "pennyloom/browser/data/kept_writes_file.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
-#include <cstdint>
 #include <cstdio>
+#include <vector>
+
+#include "include/base/cef_logging.h"
 
 namespace client::kept_writes_file {
 
 namespace {
 
-constexpr char kFirstLine[] = "pennyloom kept history writes 1";
+constexpr char kFirstLine[] = "pennyloom kept history writes 2";
 // Longer names are no run names of ours.
 constexpr size_t kMaxRunNameLength = 64;
-// Log prefixes of a kept write's failures (its own were not kept).
-constexpr char kKeptWriteError[] = "PENNYLOOM-HISTORY: A kept write failed";
+// Every line but a text's is short: a write's run, number and kind, a
+// field's name and type and number.
+constexpr size_t kMaxLineLength = 256;
+// The file is read and written in pieces of this size.
+constexpr size_t kChunkSize = 64 * 1024;
 
-uint64_t Checksum(const char* data, size_t size) {
-  uint64_t hash = 14695981039346656037ull;
-  for (size_t i = 0; i < size; ++i) {
-    hash ^= static_cast<unsigned char>(data[i]);
+constexpr uint64_t kChecksumSeed = 14695981039346656037ull;
+
+void AddToChecksum(uint64_t* checksum, std::string_view bytes) {
+  uint64_t hash = *checksum;
+  for (char c : bytes) {
+    hash ^= static_cast<unsigned char>(c);
     hash *= 1099511628211ull;
   }
-  return hash;
+  *checksum = hash;
 }
 
 std::string Hex(uint64_t value) {
@@ -30,58 +41,37 @@ std::string Hex(uint64_t value) {
   return text;
 }
 
-void AppendBytes(std::string* out, const std::string& bytes) {
-  *out += std::to_string(bytes.size()) + "\n" + bytes + "\n";
+// |count| bytes of |fd| from |offset| into |buffer|; false unless all of
+// them were there.
+bool ReadAt(int fd, uint64_t offset, size_t count, char* buffer) {
+  size_t done = 0;
+  while (done < count) {
+    const ssize_t got = pread(fd, buffer + done, count - done,
+                              static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got <= 0) {
+      return false;
+    }
+    done += static_cast<size_t>(got);
+  }
+  return true;
 }
 
-// Reads the text line by line and length by length; any surprise fails.
-class Reader {
- public:
-  explicit Reader(const std::string& text) : text_(text) {}
-
-  size_t position() const { return position_; }
-  bool AtEnd() const { return position_ == text_.size(); }
-
-  // The words of the next line, split at single spaces.
-  bool Line(std::vector<std::string>* words) {
-    const size_t end = text_.find('\n', position_);
-    if (end == std::string::npos) {
-      return false;
+// The words of a line, split at single spaces.
+std::vector<std::string> Words(const std::string& line) {
+  std::vector<std::string> words;
+  size_t start = 0;
+  while (true) {
+    const size_t space = line.find(' ', start);
+    words.push_back(line.substr(start, space - start));
+    if (space == std::string::npos) {
+      return words;
     }
-    words->clear();
-    size_t start = position_;
-    while (true) {
-      const size_t space = text_.find(' ', start);
-      if (space == std::string::npos || space > end) {
-        words->push_back(text_.substr(start, end - start));
-        break;
-      }
-      words->push_back(text_.substr(start, space - start));
-      start = space + 1;
-    }
-    position_ = end + 1;
-    return true;
+    start = space + 1;
   }
-
-  // |count| bytes and the line end after them.
-  bool Bytes(uint64_t count, std::string* bytes) {
-    if (count >= text_.size() - position_ || text_[position_ + count] != '\n') {
-      return false;
-    }
-    bytes->assign(text_, position_, count);
-    position_ += count + 1;
-    return true;
-  }
-
-  // Whether |count| items of at least |min_bytes| each could still follow.
-  bool Fits(uint64_t count, size_t min_bytes) const {
-    return count <= (text_.size() - position_) / min_bytes;
-  }
-
- private:
-  const std::string& text_;
-  size_t position_ = 0;
-};
+}
 
 // Only the number's own spelling: no sign on unsigned ones, no leading
 // zeros, nothing after.
@@ -96,22 +86,120 @@ bool IsRunName(const std::string& name) {
   if (name.empty() || name.size() > kMaxRunNameLength) {
     return false;
   }
-  for (char c : name) {
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) {
-      return false;
-    }
-  }
-  return true;
+  return std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+  });
 }
 
-bool ParseValue(Reader& reader, BoundValue* value) {
-  std::vector<std::string> words;
-  if (!reader.Line(&words) || words.size() != 2) {
+// Reads the file from a place on, line by line and length by length, in
+// pieces; with a checksum, adds every byte it goes past to it.
+class Cursor {
+ public:
+  Cursor(int fd, uint64_t offset, uint64_t end)
+      : fd_(fd), offset_(offset), end_(end) {}
+
+  uint64_t offset() const { return offset_; }
+  void set_checksum(uint64_t* checksum) { checksum_ = checksum; }
+
+  void Seek(uint64_t offset) {
+    offset_ = offset;
+    buffer_.clear();
+    start_ = 0;
+  }
+
+  // The next line, without its line end.
+  bool Line(std::string* line) {
+    line->clear();
+    std::string_view available;
+    while (Peek(&available)) {
+      const size_t end = available.find('\n');
+      const size_t length =
+          end == std::string_view::npos ? available.size() : end;
+      if (line->size() + length > kMaxLineLength) {
+        return false;
+      }
+      line->append(available.substr(0, length));
+      if (end != std::string_view::npos) {
+        Consume(length + 1);
+        return true;
+      }
+      Consume(length);
+    }
     return false;
   }
-  if (words[0] == "int") {
+
+  // |count| bytes and the line end after them.
+  bool Bytes(uint64_t count, std::string* bytes) {
+    bytes->clear();
+    if (count >= end_ - offset_) {
+      return false;
+    }
+    bytes->reserve(count);
+    std::string_view available;
+    while (bytes->size() < count && Peek(&available)) {
+      const size_t length =
+          std::min<uint64_t>(available.size(), count - bytes->size());
+      bytes->append(available.substr(0, length));
+      Consume(length);
+    }
+    if (bytes->size() < count || !Peek(&available) || available[0] != '\n') {
+      return false;
+    }
+    Consume(1);
+    return true;
+  }
+
+ private:
+  // The bytes read ahead from |offset_| on; reads the next piece when none
+  // is left. False at the end or when the file can't be read.
+  bool Peek(std::string_view* available) {
+    if (start_ == buffer_.size()) {
+      const uint64_t remaining = end_ - offset_;
+      if (remaining == 0) {
+        return false;
+      }
+      buffer_.resize(std::min<uint64_t>(kChunkSize, remaining));
+      start_ = 0;
+      if (!ReadAt(fd_, offset_, buffer_.size(), buffer_.data())) {
+        buffer_.clear();
+        return false;
+      }
+    }
+    *available = std::string_view(buffer_).substr(start_);
+    return true;
+  }
+
+  void Consume(size_t count) {
+    if (checksum_) {
+      AddToChecksum(checksum_, std::string_view(buffer_).substr(start_, count));
+    }
+    start_ += count;
+    offset_ += count;
+  }
+
+  const int fd_;
+  uint64_t offset_;
+  const uint64_t end_;
+  std::string buffer_;
+  size_t start_ = 0;
+  uint64_t* checksum_ = nullptr;
+};
+
+bool ParseField(Cursor& cursor,
+                const HistoryWriteField& field,
+                BoundValue* value) {
+  std::string line;
+  if (!cursor.Line(&line)) {
+    return false;
+  }
+  const std::vector<std::string> words = Words(line);
+  if (words.size() != 3 || words[0] != field.name ||
+      words[1] != (field.is_text ? "text" : "int")) {
+    return false;
+  }
+  if (!field.is_text) {
     int64_t number = 0;
-    if (!ParseNumber(words[1], &number)) {
+    if (!ParseNumber(words[2], &number)) {
       return false;
     }
     *value = number;
@@ -119,112 +207,202 @@ bool ParseValue(Reader& reader, BoundValue* value) {
   }
   uint64_t length = 0;
   std::string text;
-  if (words[0] != "text" || !ParseNumber(words[1], &length) ||
-      !reader.Bytes(length, &text)) {
+  if (!ParseNumber(words[2], &length) || length > kMaxHistoryTextBytes ||
+      !cursor.Bytes(length, &text)) {
     return false;
   }
   *value = std::move(text);
   return true;
 }
 
-bool ParseStatement(Reader& reader, HistoryStatement* statement) {
-  std::vector<std::string> words;
-  uint64_t value_count = 0;
-  uint64_t sql_length = 0;
-  if (!reader.Line(&words) || words.size() != 3 || words[0] != "statement" ||
-      !ParseNumber(words[1], &value_count) ||
-      !ParseNumber(words[2], &sql_length) ||
-      !reader.Bytes(sql_length, &statement->sql) ||
-      !reader.Fits(value_count, sizeof("int 0"))) {
-    return false;
-  }
-  statement->values.resize(value_count);
-  for (BoundValue& value : statement->values) {
-    if (!ParseValue(reader, &value)) {
-      return false;
-    }
-  }
-  return true;
-}
-
-bool ParseWrite(Reader& reader,
+// Reads one write whose first line (split into |words|) was read: its kind
+// must be one the browser makes, with exactly that kind's fields.
+bool ParseWrite(Cursor& cursor,
                 const std::vector<std::string>& words,
                 QueuedWrite* write) {
-  uint64_t statement_count = 0;
+  HistoryWriteKind kind;
   if (words.size() != 4 || words[0] != "write" || !IsRunName(words[1]) ||
       !ParseNumber(words[2], &write->number) || write->number < 1 ||
-      !ParseNumber(words[3], &statement_count) || statement_count == 0 ||
-      !reader.Fits(statement_count, sizeof("statement 0 0"))) {
+      !FindHistoryWriteKind(words[3], &kind)) {
     return false;
   }
   write->run = words[1];
-  write->write.statements.resize(statement_count);
-  for (HistoryStatement& statement : write->write.statements) {
-    if (!ParseStatement(reader, &statement)) {
+  write->write.kind = kind;
+  const std::vector<HistoryWriteField>& fields = HistoryWriteFields(kind);
+  write->write.fields.resize(fields.size());
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (!ParseField(cursor, fields[i], &write->write.fields[i])) {
       return false;
     }
   }
-  write->write.prepare_error = kKeptWriteError;
-  write->write.step_error = kKeptWriteError;
   return true;
 }
 
 }  // namespace
 
-std::string Format(const std::deque<QueuedWrite>& writes) {
-  std::string text = std::string(kFirstLine) + "\n";
-  for (const QueuedWrite& queued : writes) {
-    text += "write " + queued.run + " " + std::to_string(queued.number) + " " +
-            std::to_string(queued.write.statements.size()) + "\n";
-    for (const HistoryStatement& statement : queued.write.statements) {
-      text += "statement " + std::to_string(statement.values.size()) + " ";
-      AppendBytes(&text, statement.sql);
-      for (const BoundValue& value : statement.values) {
-        if (const auto* number = std::get_if<int64_t>(&value)) {
-          text += "int " + std::to_string(*number) + "\n";
-        } else {
-          text += "text ";
-          AppendBytes(&text, std::get<std::string>(value));
-        }
-      }
-    }
+struct Reader::State {
+  Cursor cursor;
+};
+
+Reader::Reader() = default;
+
+Reader::~Reader() {
+  if (fd_ >= 0) {
+    close(fd_);
   }
-  const uint64_t checksum = Checksum(text.data(), text.size());
-  text += "end " + std::to_string(writes.size()) + " " + Hex(checksum) + "\n";
-  return text;
 }
 
-bool Parse(const std::string& text, std::vector<QueuedWrite>* writes) {
-  writes->clear();
-  Reader reader(text);
-  std::vector<std::string> words;
-  if (!reader.Line(&words) || reader.position() != sizeof(kFirstLine) ||
-      text.compare(0, sizeof(kFirstLine) - 1, kFirstLine) != 0) {
+Reader::Opened Reader::Open(const std::string& path) {
+  file_util::ReadResult opened = file_util::ReadResult::kUnreadable;
+  size_t size = 0;
+  fd_ = file_util::OpenDataFile(path, &opened, &size);
+  if (fd_ < 0) {
+    return opened == file_util::ReadResult::kMissing ? Opened::kMissing
+                                                     : Opened::kDamaged;
+  }
+  Cursor cursor(fd_, 0, size);
+  uint64_t checksum = kChecksumSeed;
+  cursor.set_checksum(&checksum);
+  std::string line;
+  if (!cursor.Line(&line) || line != kFirstLine) {
+    return Opened::kDamaged;
+  }
+  writes_start_ = cursor.offset();
+  QueuedWrite write;
+  while (true) {
+    const uint64_t before_line = checksum;
+    const uint64_t line_start = cursor.offset();
+    if (!cursor.Line(&line)) {
+      return Opened::kDamaged;
+    }
+    const std::vector<std::string> words = Words(line);
+    if (words[0] == "end") {
+      size_t count = 0;
+      if (words.size() != 3 || !ParseNumber(words[1], &count) ||
+          count != count_ || words[2] != Hex(before_line) ||
+          cursor.offset() != size) {
+        return Opened::kDamaged;
+      }
+      writes_end_ = line_start;
+      break;
+    }
+    if (!ParseWrite(cursor, words, &write)) {
+      return Opened::kDamaged;
+    }
+    ++count_;
+  }
+  left_ = count_;
+  next_ = std::make_unique<State>(State{{fd_, writes_start_, writes_end_}});
+  return Opened::kWhole;
+}
+
+bool Reader::Next(QueuedWrite* write) {
+  if (left_ == 0) {
     return false;
   }
-  std::vector<QueuedWrite> read;
-  while (true) {
-    const size_t line_start = reader.position();
-    if (!reader.Line(&words)) {
-      return false;
-    }
-    if (!words.empty() && words[0] == "end") {
-      uint64_t count = 0;
-      if (words.size() != 3 || !ParseNumber(words[1], &count) ||
-          count != read.size() ||
-          words[2] != Hex(Checksum(text.data(), line_start)) ||
-          !reader.AtEnd()) {
-        return false;
-      }
-      *writes = std::move(read);
-      return true;
-    }
-    QueuedWrite write;
-    if (!ParseWrite(reader, words, &write)) {
-      return false;
-    }
-    read.push_back(std::move(write));
+  std::string line;
+  Cursor& cursor = next_->cursor;
+  if (!cursor.Line(&line) || !ParseWrite(cursor, Words(line), write)) {
+    LOG(ERROR) << "PENNYLOOM-STORAGE: The kept writes changed while they were "
+                  "made; "
+               << left_ << " of them are left out";
+    left_ = 0;
+    return false;
   }
+  --left_;
+  return true;
+}
+
+Reader::Position Reader::position() const {
+  return {next_ ? next_->cursor.offset() : 0, left_};
+}
+
+void Reader::Rewind(const Position& position) {
+  if (next_) {
+    next_->cursor.Seek(position.offset);
+    left_ = position.left;
+  }
+}
+
+bool Reader::ReadRest(const std::function<bool(std::string_view)>& sink) const {
+  if (!next_ || left_ == 0) {
+    return true;
+  }
+  std::string buffer;
+  for (uint64_t offset = next_->cursor.offset(); offset < writes_end_;
+       offset += buffer.size()) {
+    buffer.resize(std::min<uint64_t>(kChunkSize, writes_end_ - offset));
+    if (!ReadAt(fd_, offset, buffer.size(), buffer.data()) || !sink(buffer)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+Writer::Writer(const std::string& path)
+    : file_(path), checksum_(kChecksumSeed) {
+  Append(std::string(kFirstLine) + "\n");
+}
+
+Writer::~Writer() = default;
+
+void Writer::Add(const QueuedWrite& queued) {
+  DCHECK(IsWholeHistoryWrite(queued.write));
+  const HistoryWrite& write = queued.write;
+  Append("write " + queued.run + " " + std::to_string(queued.number) + " " +
+         HistoryWriteKindName(write.kind) + "\n");
+  const std::vector<HistoryWriteField>& fields = HistoryWriteFields(write.kind);
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const std::string name = fields[i].name;
+    if (const auto* number = std::get_if<int64_t>(&write.fields[i])) {
+      Append(name + " int " + std::to_string(*number) + "\n");
+    } else {
+      const std::string& text = std::get<std::string>(write.fields[i]);
+      Append(name + " text " + std::to_string(text.size()) + "\n");
+      Append(text);
+      Append("\n");
+    }
+  }
+  ++count_;
+}
+
+void Writer::AddRest(const Reader& reader) {
+  ok_ = ok_ && reader.ReadRest([this](std::string_view piece) {
+    Append(piece);
+    return ok_;
+  });
+  count_ += reader.left();
+}
+
+bool Writer::Commit() {
+  const uint64_t checksum = checksum_;
+  Append("end " + std::to_string(count_) + " " + Hex(checksum) + "\n");
+  Flush();
+  return ok_ && file_.Commit();
+}
+
+void Writer::Append(std::string_view bytes) {
+  AddToChecksum(&checksum_, bytes);
+  buffer_.append(bytes);
+  if (buffer_.size() >= kChunkSize) {
+    Flush();
+  }
+}
+
+void Writer::Flush() {
+  ok_ = ok_ && file_.Append(buffer_);
+  buffer_.clear();
+}
+
+bool Save(const std::string& path, const HistoryWriteQueue& queue) {
+  Writer writer(path);
+  if (queue.kept()) {
+    writer.AddRest(*queue.kept());
+  }
+  for (const QueuedWrite& write : queue.pending()) {
+    writer.Add(write);
+  }
+  return writer.Commit();
 }
 
 }  // namespace client::kept_writes_file

@@ -11,11 +11,6 @@ namespace {
 
 PennyloomBookmarksManager* g_bookmarks_manager = nullptr;
 
-constexpr char kUpsertBookmark[] =
-    "INSERT INTO bookmarks (url, title, created_time, visit_count)\n"
-    "VALUES (?, ?, ?, 0)\n"
-    "ON CONFLICT(url) DO UPDATE SET title = excluded.title;";
-constexpr char kDeleteBookmark[] = "DELETE FROM bookmarks WHERE url = ?;";
 constexpr char kSelectRecentBookmarks[] =
     "SELECT id, url, title, created_time, visit_count FROM bookmarks "
     "ORDER BY created_time DESC LIMIT ?;";
@@ -59,10 +54,8 @@ bool PennyloomBookmarksManager::AddBookmark(const std::string& url,
   // Through the write queue, as visits: while another program holds the
   // database's lock (or the disk is full) the bookmark waits and lands in
   // order afterwards.
-  if (!storage->Write(MakeStatementWrite(
-          kUpsertBookmark, {url, title, GetCurrentTimeMs()},
-          "PENNYLOOM-BOOKMARKS: Failed to prepare statement",
-          "PENNYLOOM-BOOKMARKS: Failed to insert bookmark"))) {
+  if (!storage->Write(
+          {HistoryWriteKind::kAddBookmark, {url, title, GetCurrentTimeMs()}})) {
     return false;
   }
   LOG(INFO) << "PENNYLOOM-BOOKMARKS: Added a bookmark";
@@ -76,8 +69,7 @@ bool PennyloomBookmarksManager::RemoveBookmark(const std::string& url) {
     return false;
   }
   const size_t waiting = storage->QueuedWriteCount();
-  if (!storage->Write(
-          MakeStatementWrite(kDeleteBookmark, {url}, nullptr, nullptr))) {
+  if (!storage->Write({HistoryWriteKind::kRemoveBookmark, {url}})) {
     return false;
   }
   // A deletion kept for later counts as done: it will be.

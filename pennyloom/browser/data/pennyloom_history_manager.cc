@@ -28,8 +28,6 @@ constexpr const char* kSkipPrefixes[] = {"about:",
                                          "javascript:",
                                          "file:"};
 
-constexpr char kInsertVisit[] =
-    "INSERT INTO visits (url, title, visit_time) VALUES (?, ?, ?);";
 constexpr char kSelectRecentVisits[] =
     "SELECT id, url, title, visit_time, is_product_page, miner_id, "
     "identifier_product FROM visits ORDER BY visit_time DESC LIMIT ?;";
@@ -68,34 +66,11 @@ constexpr char kSearchIndexedVisitsByIdDesc[] =
     "ON v.id = visits_fts.rowid WHERE visits_fts MATCH ?4 "
     "AND (v.url LIKE ?1 ESCAPE '\\' OR v.title LIKE ?2 ESCAPE '\\') "
     "AND ?3 IS NOT NULL ORDER BY visits_fts.rowid DESC;";
-constexpr char kUpdateProductPage[] =
-    "UPDATE visits SET is_product_page=?, miner_id=? WHERE id = "
-    "(SELECT id FROM visits WHERE url=? ORDER BY visit_time DESC LIMIT 1);";
-constexpr char kUpdateVisitTitle[] =
-    "UPDATE visits SET title=? WHERE id = "
-    "(SELECT id FROM visits WHERE url=? ORDER BY visit_time DESC LIMIT 1);";
-constexpr char kMoveNewestVisit[] =
-    "UPDATE visits SET url=?, title=?, visit_time=? WHERE id = "
-    "(SELECT id FROM visits WHERE url=? ORDER BY visit_time DESC LIMIT 1);";
-constexpr char kUpdateIdentifierProduct[] =
-    "UPDATE visits SET identifier_product=? WHERE id = "
-    "(SELECT id FROM visits WHERE url=? ORDER BY visit_time DESC LIMIT 1);";
-constexpr char kDeleteVisit[] = "DELETE FROM visits WHERE id = ?;";
 
-constexpr char kPruneClosedTabs[] =
-    "DELETE FROM closed_tabs WHERE id NOT IN "
-    "(SELECT id FROM closed_tabs ORDER BY closed_time DESC LIMIT 9);";
-constexpr char kInsertClosedTab[] =
-    "INSERT INTO closed_tabs (url, title, closed_time) VALUES (?, ?, ?);";
 constexpr char kSelectNewestClosedTab[] =
     "SELECT id, url, title, closed_time FROM closed_tabs "
     "ORDER BY closed_time DESC LIMIT 1;";
-constexpr char kDeleteClosedTab[] = "DELETE FROM closed_tabs WHERE id = ?;";
 
-constexpr char kUpsertOmnibarInput[] =
-    "INSERT INTO omnibar_inputs (input_text, input_type, url, input_time) "
-    "VALUES (?, ?, ?, ?) ON CONFLICT(input_text, input_type) DO UPDATE SET "
-    "input_time = excluded.input_time, url = excluded.url;";
 constexpr char kSelectRecentOmnibarInputs[] =
     "SELECT id, input_text, input_type, url, input_time FROM omnibar_inputs "
     "ORDER BY input_time DESC LIMIT ?;";
@@ -118,14 +93,11 @@ sqlite3* HistoryDb() {
   return PennyloomStorageManager::GetInstance()->GetHistoryDb();
 }
 
-// Runs a one-statement write, or keeps it for later while another connection
-// holds the database's lock (see PennyloomStorageManager::Write).
-bool WriteStatement(const char* sql,
-                    std::vector<BoundValue> values,
-                    const char* prepare_error,
-                    const char* step_error) {
+// Makes a write, or keeps it for later while another connection holds the
+// database's lock (see PennyloomStorageManager::Write).
+bool Write(HistoryWriteKind kind, std::vector<BoundValue> fields) {
   return PennyloomStorageManager::GetInstance()->Write(
-      MakeStatementWrite(sql, std::move(values), prepare_error, step_error));
+      {kind, std::move(fields)});
 }
 
 HistoryVisit ReadVisit(const ScopedSqliteStatement& statement) {
@@ -560,9 +532,7 @@ bool PennyloomHistoryManager::AddVisit(const std::string& url,
     return false;
   }
 
-  return WriteStatement(kInsertVisit, {url, title, GetCurrentTimeMs()},
-                        "PENNYLOOM-HISTORY: Failed to prepare statement",
-                        "PENNYLOOM-HISTORY: Failed to insert visit");
+  return Write(HistoryWriteKind::kAddVisit, {url, title, GetCurrentTimeMs()});
 }
 
 bool PennyloomHistoryManager::MoveNewestVisit(const std::string& from_url,
@@ -571,10 +541,8 @@ bool PennyloomHistoryManager::MoveNewestVisit(const std::string& from_url,
   if (!ShouldRecordUrl(to_url)) {
     return false;
   }
-  return WriteStatement(kMoveNewestVisit,
-                        {to_url, title, GetCurrentTimeMs(), from_url},
-                        "PENNYLOOM-HISTORY: Failed to prepare statement",
-                        "PENNYLOOM-HISTORY: Failed to move visit");
+  return Write(HistoryWriteKind::kMoveNewestVisit,
+               {to_url, title, GetCurrentTimeMs(), from_url});
 }
 
 std::vector<HistoryVisit> PennyloomHistoryManager::GetRecentVisits(int limit) {
@@ -607,34 +575,26 @@ bool PennyloomHistoryManager::UpdateVisitProductPage(
     const std::string& url,
     bool is_product_page,
     const std::string& miner_id) {
-  return WriteStatement(
-      kUpdateProductPage, {int64_t{is_product_page ? 1 : 0}, miner_id, url},
-      "PENNYLOOM-HISTORY: Failed to prepare UpdateVisitProductPage",
-      "PENNYLOOM-HISTORY: Failed to update product page");
+  return Write(HistoryWriteKind::kUpdateVisitProductPage,
+               {int64_t{is_product_page ? 1 : 0}, miner_id, url});
 }
 
 bool PennyloomHistoryManager::UpdateVisitTitle(const std::string& url,
                                                const std::string& title) {
-  return WriteStatement(kUpdateVisitTitle, {title, url},
-                        "PENNYLOOM-HISTORY: Failed to prepare UpdateVisitTitle",
-                        "PENNYLOOM-HISTORY: Failed to update visit title");
+  return Write(HistoryWriteKind::kUpdateVisitTitle, {title, url});
 }
 
 bool PennyloomHistoryManager::UpdateVisitIdentifierProduct(
     const std::string& url,
     const std::string& identifier_product) {
-  return WriteStatement(
-      kUpdateIdentifierProduct, {identifier_product, url},
-      "PENNYLOOM-HISTORY: Failed to prepare UpdateVisitIdentifierProduct",
-      "PENNYLOOM-HISTORY: Failed to update identifier_product");
+  return Write(HistoryWriteKind::kUpdateVisitIdentifierProduct,
+               {identifier_product, url});
 }
 
 bool PennyloomHistoryManager::DeleteVisit(int64_t id) {
   PennyloomStorageManager* storage = PennyloomStorageManager::GetInstance();
   const size_t waiting = storage->QueuedWriteCount();
-  if (!WriteStatement(kDeleteVisit, {id},
-                      "PENNYLOOM-HISTORY: Failed to prepare delete statement",
-                      nullptr)) {
+  if (!Write(HistoryWriteKind::kDeleteVisit, {id})) {
     return false;
   }
   // A deletion kept for later counts as done: it will be.
@@ -655,11 +615,8 @@ bool PennyloomHistoryManager::AddClosedTab(const std::string& url,
   if (!ShouldRecordUrl(url) || !HistoryDb()) {
     return false;
   }
-  // Keep nine so that, with the new row, at most ten closed tabs remain.
-  HistoryWrite write;
-  write.statements = {{kPruneClosedTabs, {}},
-                      {kInsertClosedTab, {url, title, GetCurrentTimeMs()}}};
-  return PennyloomStorageManager::GetInstance()->Write(std::move(write));
+  return Write(HistoryWriteKind::kAddClosedTab,
+               {url, title, GetCurrentTimeMs()});
 }
 
 bool PennyloomHistoryManager::PopClosedTab(ClosedTabEntry* entry) {
@@ -681,8 +638,7 @@ bool PennyloomHistoryManager::PopClosedTab(ClosedTabEntry* entry) {
   entry->closed_time = statement.ColumnInt64(3);
   statement.Reset();
 
-  storage->Write(
-      MakeStatementWrite(kDeleteClosedTab, {entry->id}, nullptr, nullptr));
+  Write(HistoryWriteKind::kDeleteClosedTab, {entry->id});
   return true;
 }
 
@@ -692,10 +648,8 @@ bool PennyloomHistoryManager::AddOmnibarInput(const std::string& input_text,
   if (input_text.empty()) {
     return false;
   }
-  return WriteStatement(kUpsertOmnibarInput,
-                        {input_text, input_type, url, GetCurrentTimeMs()},
-                        "PENNYLOOM-HISTORY: Failed to prepare AddOmnibarInput",
-                        "PENNYLOOM-HISTORY: Failed to insert omnibar input");
+  return Write(HistoryWriteKind::kAddOmnibarInput,
+               {input_text, input_type, url, GetCurrentTimeMs()});
 }
 
 std::vector<OmnibarInput> PennyloomHistoryManager::GetRecentOmnibarInputs(

@@ -32,11 +32,6 @@ constexpr char kDefaultProfileName[] = "Default";
 constexpr char kProfilesFileName[] = "/profiles.json";
 constexpr char kCacheFolderName[] = "/cache";
 
-bool IsValidProfileFolderName(const std::string& name) {
-  return !name.empty() && name != ".." && name.find('/') == std::string::npos &&
-         name.find('\0') == std::string::npos;
-}
-
 // Members of another JSON type than expected read as empty, false or 0.
 std::string ReadString(const CefRefPtr<CefDictionaryValue>& dict,
                        const char* key) {
@@ -59,7 +54,8 @@ int64_t ReadTime(const CefRefPtr<CefDictionaryValue>& dict, const char* key) {
   }
 }
 
-// Reads one entry; false when it is not an object or has no name.
+// Reads one entry; false when it is not an object or its name is no plain
+// folder name (".", "a/b", empty): the name is the profile's folder.
 bool ReadProfile(const CefRefPtr<CefListValue>& list,
                  size_t index,
                  ProfileInfo* profile) {
@@ -72,7 +68,7 @@ bool ReadProfile(const CefRefPtr<CefListValue>& list,
   profile->created_time = ReadTime(entry, "created_time");
   profile->is_guest = ReadBool(entry, "is_guest");
   profile->is_default = ReadBool(entry, "is_default");
-  return !profile->name.empty();
+  return app_paths::IsPlainFolderName(profile->name);
 }
 
 // When the folder at |path| was made, in milliseconds since the epoch; 0
@@ -159,6 +155,17 @@ bool PennyloomProfileManager::EnsureDefaultProfile() {
   return true;
 }
 
+bool PennyloomProfileManager::ClearForeignDefaultFlags() {
+  bool cleared = false;
+  for (ProfileInfo& profile : profiles_) {
+    if (profile.is_default && profile.name != kDefaultProfileName) {
+      profile.is_default = false;
+      cleared = true;
+    }
+  }
+  return cleared;
+}
+
 bool PennyloomProfileManager::FillUnknownCreationTimes() {
   bool filled = false;
   for (ProfileInfo& profile : profiles_) {
@@ -200,7 +207,7 @@ bool PennyloomProfileManager::ProfileExists(const std::string& name) const {
 }
 
 bool PennyloomProfileManager::CreateProfile(const std::string& name) {
-  if (!IsValidProfileFolderName(name)) {
+  if (!app_paths::IsPlainFolderName(name)) {
     return false;
   }
   if (ProfileExists(name)) {
@@ -337,9 +344,6 @@ bool PennyloomProfileManager::EnsureAppSupportDirExists() {
 
 std::string PennyloomProfileManager::GetProfilePath(
     const std::string& name) const {
-  if (!IsValidProfileFolderName(name)) {
-    return std::string();
-  }
   return app_paths::GetProfileDir(name);
 }
 
@@ -398,6 +402,7 @@ void PennyloomProfileManager::LoadProfiles() {
       damaged = true;
     }
   }
+  damaged = ClearForeignDefaultFlags() || damaged;
   LOG(INFO) << "PENNYLOOM-PROFILES: Loaded " << profiles_.size() << " profiles";
 
   // Keep what could not be read: the next save would drop it otherwise.

@@ -56,11 +56,13 @@ class PennyloomProfileManager {
 
   static std::string GetAppSupportDir();
   bool EnsureAppSupportDirExists();
-  // Empty for a name that is not valid as a folder name, or without HOME.
+  // Empty for a name that is no plain folder name, or without HOME.
   std::string GetProfilePath(const std::string& name) const;
 
   // Reads "profiles.json". A file that exists but cannot be read, or holds
-  // entries that cannot be read, is moved aside to "profiles.json.bad"; the
+  // entries that cannot be read (a name that is no plain folder name, a
+  // name listed again) or the default flag on another profile than
+  // "Default", is moved aside to "profiles.json.bad", with the notice; the
   // readable profiles are kept, also those of a whole file followed by junk.
   void LoadProfiles();
   // Replaces "profiles.json" atomically; false (and logged) on any failure.
@@ -79,6 +81,10 @@ class PennyloomProfileManager {
   // without the default flag has it set on its "Default" entry, or gains
   // that entry when there is none.
   bool EnsureDefaultProfile();
+  // The default flag belongs to "Default", whose folder holds the history
+  // and which the browser opens: a flag on another profile (a second one,
+  // or one standing in for a missing "Default") is taken off.
+  bool ClearForeignDefaultFlags();
   // Profiles whose creation time is unknown take their folder's.
   bool FillUnknownCreationTimes();
   // Sets the file aside and tells the user; |kept_readable_part| when the

@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -42,13 +44,16 @@ constexpr int64_t kWriteRetryDelayMs = 500;
 // or a kill loses none of it either, and the user hears at once when it
 // can't be kept.
 constexpr int64_t kKeptWritesSaveDelayMs = 1000;
+// The writes kept at the last quit wait for the start's own work: until a
+// window's page has loaded, at the latest this long after the database
+// opens. Meanwhile the wait is looked at this often.
+constexpr auto kKeptWritesLatestStart = std::chrono::seconds(5);
+constexpr int64_t kKeptWritesPollMs = 100;
 // At quit, writes still waiting get this long to go through; the rest are
 // kept for the next start. A logout waits for the browser only a little.
 constexpr auto kQuitWait = std::chrono::milliseconds(2000);
 constexpr auto kQuitRetryPause = std::chrono::milliseconds(50);
 constexpr char kKeptWritesSuffix[] = "-kept";
-// Thousands of waiting visits, or a few with long titles.
-constexpr size_t kMaxKeptWritesBytes = 64 * 1024 * 1024;
 // Room kept free beside History.db, given up to keep what waits on a full
 // disk.
 constexpr char kRoomReserveSuffix[] = "-reserve";
@@ -320,22 +325,18 @@ constexpr char kResetVisitsTimeStep[] =
 // Emptying the index in one step spares the delete trigger's call per visit.
 // One write: when a step fails, the visits, the index and its triggers stay
 // as they were.
-HistoryWrite ClearVisitsAndIndexWrite(bool reset_time_step) {
+std::vector<std::string> ClearVisitsAndIndexStatements(bool reset_time_step) {
   const SearchIndex& index = VisitsIndex();
-  HistoryWrite write;
-  write.statements = {
-      {std::string("DROP TRIGGER IF EXISTS ") + index.index + "_delete;", {}},
-      {kClearVisits, {}},
-      {std::string("INSERT INTO ") + index.index + "(" + index.index +
-           ") VALUES('delete-all');",
-       {}},
-      {DeleteTriggerSql(index), {}}};
+  std::vector<std::string> statements = {
+      std::string("DROP TRIGGER IF EXISTS ") + index.index + "_delete;",
+      kClearVisits,
+      std::string("INSERT INTO ") + index.index + "(" + index.index +
+          ") VALUES('delete-all');",
+      DeleteTriggerSql(index)};
   if (reset_time_step) {
-    write.statements.push_back({kResetVisitsTimeStep, {}});
+    statements.push_back(kResetVisitsTimeStep);
   }
-  write.prepare_error = "PENNYLOOM-STORAGE: Failed to clear visits";
-  write.step_error = "PENNYLOOM-STORAGE: Failed to clear visits";
-  return write;
+  return statements;
 }
 
 // Runs |sql| and returns SQLite's result; logs failures other than a lock
@@ -418,19 +419,20 @@ bool PennyloomStorageManager::InitializeForProfile(
     return false;
   }
 
-  LoadKeptWrites();
+  if (LoadKeptWrites()) {
+    kept_writes_due_ =
+        std::chrono::steady_clock::now() + kKeptWritesLatestStart;
+  }
   if (write_queue_.empty()) {
     OnQueueEmptied();
   } else {
-    // Kept writes go first, before this start's own (the lock may still be
-    // held: found out at once).
-    sqlite3_busy_timeout(history_db_, 0);
-    const bool done = RunQueuedNow();
-    sqlite3_busy_timeout(history_db_, kBusyTimeoutMs);
-    if (done) {
-      OnQueueEmptied();
-    } else {
-      ScheduleWriteRetry();
+    // Kept writes go first, before this start's own, but after the window
+    // that opens the database has shown its page (see OnWindowPageLoaded).
+    PostOnceLater(&write_retry_scheduled_,
+                  &PennyloomStorageManager::RetryQueuedWritesLater, 0);
+    if (!write_retry_scheduled_) {
+      // No task loop to wait for: made now.
+      RetryQueuedWritesNow();
     }
   }
   return true;
@@ -488,7 +490,7 @@ bool PennyloomStorageManager::AcceptOpened(int error) {
 }
 
 int PennyloomStorageManager::OpenHistoryDb(const std::string& db_path) {
-  MovePlantedLinksAside(db_path);
+  MoveForeignFilesAside(db_path);
   // History is private: the file (and the journal files SQLite creates with
   // the same mode) is the user's alone. Never through a link: its target
   // is not ours to change.
@@ -535,17 +537,20 @@ int PennyloomStorageManager::OpenHistoryDb(const std::string& db_path) {
 }
 
 // static
-void PennyloomStorageManager::MovePlantedLinksAside(
+void PennyloomStorageManager::MoveForeignFilesAside(
     const std::string& db_path) {
   for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
     const std::string path = db_path + suffix;
     struct stat info;
-    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+    if (lstat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) {
       continue;
     }
-    // The link itself is renamed; what it points to stays as it was.
+    // A link itself is renamed; what it points to stays as it was. Left in
+    // place, a FIFO or a folder would keep history off at every start.
     const std::string aside = file_util::MoveDamagedFileAside(path);
-    LOG(WARNING) << "PENNYLOOM-STORAGE: " << path << " is a symbolic link; "
+    LOG(WARNING) << "PENNYLOOM-STORAGE: " << path
+                 << (S_ISLNK(info.st_mode) ? " is a symbolic link; "
+                                           : " is not a regular file; ")
                  << (aside.empty() ? "could not move it aside"
                                    : "moved it to " + aside);
     if (*suffix == '\0') {
@@ -615,6 +620,7 @@ void PennyloomStorageManager::CloseForQuit() {
   // Nothing is made after quit: what waited is in the kept file, read again
   // at the next start.
   write_queue_.Clear();
+  kept_writes_due_ = {};
   kept_writes_read_from_.clear();
   kept_newest_run_.clear();
   kept_newest_number_ = 0;
@@ -678,34 +684,33 @@ void PennyloomStorageManager::OnQueueEmptied() {
   EnsureRoomReserve();
 }
 
-void PennyloomStorageManager::LoadKeptWrites() {
+bool PennyloomStorageManager::LoadKeptWrites() {
   const std::string path = GetKeptWritesPath();
   if (path.empty() || path == kept_writes_read_from_) {
-    return;
+    return false;
   }
   kept_writes_read_from_ = path;
   file_util::RemoveStaleTemporaryFiles(path);
-  std::string text;
-  std::vector<QueuedWrite> kept;
-  const file_util::ReadResult read =
-      file_util::ReadWholeFile(path, &text, kMaxKeptWritesBytes);
-  if (read == file_util::ReadResult::kMissing) {
-    return;
+  auto kept = std::make_unique<kept_writes_file::Reader>();
+  switch (kept->Open(path)) {
+    case kept_writes_file::Reader::Opened::kMissing:
+      return false;
+    case kept_writes_file::Reader::Opened::kDamaged:
+      kept.reset();  // Closed before it is moved aside.
+      damaged_file::SetAside(path, KeptWritesWords(),
+                             /*kept_readable_part=*/false);
+      return false;
+    case kept_writes_file::Reader::Opened::kWhole:
+      break;
   }
-  if (read != file_util::ReadResult::kOk ||
-      !kept_writes_file::Parse(text, &kept)) {
-    damaged_file::SetAside(path, KeptWritesWords(),
-                           /*kept_readable_part=*/false);
-    return;
-  }
-  LOG(INFO) << "PENNYLOOM-STORAGE: " << kept.size()
-            << " writes kept at the last quit are made now";
+  LOG(INFO) << "PENNYLOOM-STORAGE: " << kept->count()
+            << " writes kept at the last quit wait for the window's page";
   queue_cleanup_due_ = true;
-  if (!kept.empty()) {
-    kept_newest_run_ = kept.back().run;
-    kept_newest_number_ = kept.back().number;
-  }
+  // The file holds them: an unchanged queue is not written again.
+  kept_newest_run_.clear();
+  kept_newest_number_ = 0;
   write_queue_.PutKeptFirst(std::move(kept));
+  return true;
 }
 
 bool PennyloomStorageManager::SaveKeptWrites() {
@@ -713,16 +718,20 @@ bool PennyloomStorageManager::SaveKeptWrites() {
   if (write_queue_.empty() || path.empty()) {
     return !path.empty();
   }
+  // Only writes of the kept file wait: it holds them. Or the file holds
+  // every waiting write already.
+  if (write_queue_.pending().empty()) {
+    return true;
+  }
   const QueuedWrite& newest = write_queue_.pending().back();
   if (newest.run == kept_newest_run_ && newest.number == kept_newest_number_) {
-    return true;  // The file holds every waiting write already.
+    return true;
   }
-  const std::string text = kept_writes_file::Format(write_queue_.pending());
-  bool saved = file_util::WriteFileAtomically(path, text);
+  bool saved = kept_writes_file::Save(path, write_queue_);
   if (!saved && unlink(GetRoomReservePath().c_str()) == 0) {
     LOG(WARNING) << "PENNYLOOM-STORAGE: Using the reserved room to keep the "
                     "waiting writes";
-    saved = file_util::WriteFileAtomically(path, text);
+    saved = kept_writes_file::Save(path, write_queue_);
   }
   if (!saved) {
     LOG(ERROR) << "PENNYLOOM-STORAGE: " << write_queue_.size()
@@ -764,8 +773,22 @@ void PennyloomStorageManager::SaveKeptWritesLater() {
 void PennyloomStorageManager::EnsureRoomReserve() {
   const std::string path = GetRoomReservePath();
   struct stat info;
-  if (path.empty() || lstat(path.c_str(), &info) == 0) {
+  if (path.empty()) {
     return;
+  }
+  if (lstat(path.c_str(), &info) == 0) {
+    if (S_ISREG(info.st_mode)) {
+      return;
+    }
+    // No room can be given up there (a folder, a link, a FIFO): it makes
+    // way for a reserve of our own.
+    const std::string aside = file_util::MoveDamagedFileAside(path);
+    LOG(WARNING) << "PENNYLOOM-STORAGE: " << path << " is not a regular file; "
+                 << (aside.empty() ? "could not move it aside"
+                                   : "moved it to " + aside);
+    if (aside.empty()) {
+      return;
+    }
   }
   const int fd = open(
       path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -874,12 +897,15 @@ bool PennyloomStorageManager::ClearVisits() {
   if (!history_db_) {
     return false;
   }
+  return Write({HistoryWriteKind::kClearVisits, {}});
+}
+
+std::vector<std::string> PennyloomStorageManager::ClearVisitsStatements()
+    const {
   if (!HasSearchIndex("visits")) {
-    return Write(MakeStatementWrite(kClearVisits, {},
-                                    "PENNYLOOM-STORAGE: SQL error",
-                                    "PENNYLOOM-STORAGE: SQL error"));
+    return {kClearVisits};
   }
-  return Write(ClearVisitsAndIndexWrite(visits_time_step_kept_));
+  return ClearVisitsAndIndexStatements(visits_time_step_kept_);
 }
 
 int64_t PennyloomStorageManager::GetVisitsTimeBackstep() const {
@@ -894,6 +920,13 @@ int64_t PennyloomStorageManager::GetVisitsTimeBackstep() const {
 
 bool PennyloomStorageManager::Write(HistoryWrite write) {
   if (!history_db_) {
+    return false;
+  }
+  // A write that could wait must fit the file that keeps waiting writes.
+  if (!IsWholeHistoryWrite(write)) {
+    LOG(ERROR) << "PENNYLOOM-STORAGE: Refusing a "
+               << HistoryWriteKindName(write.kind)
+               << " write whose fields don't fit";
     return false;
   }
   if (!schema_ready_) {
@@ -929,20 +962,52 @@ void PennyloomStorageManager::ScheduleWriteRetry() {
                 kWriteRetryDelayMs);
 }
 
+void PennyloomStorageManager::OnWindowPageLoaded() {
+  kept_writes_due_ = {};
+}
+
 void PennyloomStorageManager::RetryQueuedWritesLater() {
   write_retry_scheduled_ = false;
   if (!history_db_) {
     return;  // The next open schedules the retry.
   }
-  // The lock may still be held: find out at once instead of waiting.
-  sqlite3_busy_timeout(history_db_, 0);
-  const bool done = RunQueuedNow();
-  sqlite3_busy_timeout(history_db_, kBusyTimeoutMs);
-  if (done) {
+  if (std::chrono::steady_clock::now() < kept_writes_due_) {
+    PostOnceLater(&write_retry_scheduled_,
+                  &PennyloomStorageManager::RetryQueuedWritesLater,
+                  kKeptWritesPollMs);
+    return;
+  }
+  // One transaction's writes a task: the window takes its input and paints
+  // in between.
+  const size_t waiting = write_queue_.size();
+  const bool made =
+      RunQueuedWithoutWaiting(HistoryWriteQueue::kWritesPerTransaction);
+  if (write_queue_.empty()) {
+    OnQueueEmptied();
+  } else if (made && write_queue_.size() < waiting) {
+    PostOnceLater(&write_retry_scheduled_,
+                  &PennyloomStorageManager::RetryQueuedWritesLater, 0);
+  } else {
+    ScheduleWriteRetry();
+  }
+}
+
+void PennyloomStorageManager::RetryQueuedWritesNow() {
+  if (RunQueuedWithoutWaiting(std::numeric_limits<size_t>::max()) &&
+      write_queue_.empty()) {
     OnQueueEmptied();
   } else {
     ScheduleWriteRetry();
   }
+}
+
+bool PennyloomStorageManager::RunQueuedWithoutWaiting(size_t max_writes) {
+  // The lock may still be held: find out at once instead of waiting.
+  sqlite3_busy_timeout(history_db_, 0);
+  const bool made =
+      FinishSchema() && write_queue_.RunQueued(history_db_, max_writes);
+  sqlite3_busy_timeout(history_db_, kBusyTimeoutMs);
+  return made;
 }
 
 sqlite3_stmt* PennyloomStorageManager::TakeCachedStatement(

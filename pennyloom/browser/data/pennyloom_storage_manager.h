@@ -1,6 +1,7 @@
 #ifndef PENNYLOOM_BROWSER_DATA_PENNYLOOM_STORAGE_MANAGER_H_
 #define PENNYLOOM_BROWSER_DATA_PENNYLOOM_STORAGE_MANAGER_H_
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "pennyloom/browser/data/history_write_queue.h"
+#include "pennyloom/browser/data/history_writes.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -76,15 +78,22 @@ class PennyloomStorageManager {
   // Deletes every visit, and their search index entries. False (and nothing
   // deleted) when no database is open or SQLite refuses.
   bool ClearVisits();
+  // The statements that clear the visits of the open database, with its
+  // search index when it keeps one.
+  std::vector<std::string> ClearVisitsStatements() const;
 
   // Runs |write| on the open database. A write that still finds the database
   // locked by another connection after the busy timeout, or that comes while
   // earlier writes wait, is kept and retried in order until it goes through:
-  // true then too. False without a database or on any other failure.
+  // true then too. False without a database or on any other failure, and
+  // for a write that is not whole (IsWholeHistoryWrite).
   bool Write(HistoryWrite write);
 
   // Runs the waiting writes now; true when none is left waiting.
   bool RetryQueuedWrites();
+  // A window's page has loaded: the start's own work is over, and the writes
+  // kept at the last quit are made now (a transaction's worth a task).
+  void OnWindowPageLoaded();
   size_t QueuedWriteCount() const { return write_queue_.size(); }
 
   // Where the writes still waiting are kept for the next start, and the room
@@ -119,9 +128,10 @@ class PennyloomStorageManager {
   // Takes the result of OpenHistoryDb: true when the database is ready, or
   // open and waiting for room or a lock to make its tables.
   bool AcceptOpened(int error);
-  // Renames symbolic links planted where the database or its journals go,
-  // so that SQLite makes files of its own there.
-  static void MovePlantedLinksAside(const std::string& db_path);
+  // Renames what is no regular file where the database or its journals go
+  // (a symbolic link, a FIFO, a folder), so that SQLite makes files of its
+  // own there; the database's own is set aside as damage, with the notice.
+  static void MoveForeignFilesAside(const std::string& db_path);
   void CloseHistoryDb();
 
   // Makes the tables an open left undone for want of room or for a lock;
@@ -135,9 +145,11 @@ class PennyloomStorageManager {
   // No write waits: the kept file and the notes of what was made go.
   void OnQueueEmptied();
 
-  // Puts the writes an earlier run kept at quit ahead of the queue; a
-  // damaged file is set aside, and the user told.
-  void LoadKeptWrites();
+  // Puts the writes an earlier run kept at quit ahead of the queue, read
+  // from their file as they are made; true when there were any. A damaged
+  // file (a kind or field of write the browser doesn't make included) is set
+  // aside, and the user told.
+  bool LoadKeptWrites();
   // Writes the waiting writes to the kept file (with the reserved room when
   // the disk is full); false, and the user told, when they can't be kept.
   bool SaveKeptWrites();
@@ -164,7 +176,15 @@ class PennyloomStorageManager {
   // Retries the waiting writes a little later, without waiting for the lock
   // then; again until none is left.
   void ScheduleWriteRetry();
+  // Makes a transaction's worth of the waiting writes, and posts itself
+  // again at once while they go through.
   void RetryQueuedWritesLater();
+  // Makes every waiting write now (there is no task loop to post to).
+  void RetryQueuedWritesNow();
+  // Runs up to |max_writes| waiting writes, once the tables are there,
+  // failing at once when another program holds the lock; false when one
+  // had to stay.
+  bool RunQueuedWithoutWaiting(size_t max_writes);
 
   std::string profile_name_;
   sqlite3* history_db_ = nullptr;
@@ -179,11 +199,14 @@ class PennyloomStorageManager {
   bool visits_time_step_kept_ = false;
   HistoryWriteQueue write_queue_;
   bool write_retry_scheduled_ = false;
+  // Until when the writes kept at the last quit wait for the start's own
+  // work (see OnWindowPageLoaded).
+  std::chrono::steady_clock::time_point kept_writes_due_;
   // The kept file read in this run: read once, however often the database
   // is opened again.
   std::string kept_writes_read_from_;
-  // The newest write the kept file holds, so that an unchanged queue is not
-  // written again.
+  // The newest of this run's writes the kept file holds, so that an
+  // unchanged queue is not written again.
   std::string kept_newest_run_;
   int64_t kept_newest_number_ = 0;
   bool kept_writes_save_scheduled_ = false;

@@ -822,6 +822,7 @@ void PennyloomTabManager::OnLoadingStateChange(CefRefPtr<CefBrowser> browser,
   }
   if (!is_loading) {
     NotifyTabPageLoaded(FindTabIndexByBrowserId(browser->GetIdentifier()));
+    PennyloomStorageManager::GetInstance()->OnWindowPageLoaded();
   }
 }
 

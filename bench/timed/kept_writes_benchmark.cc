@@ -1,0 +1,409 @@
+// Copyright (c) 2026 The Pennyloom Authors. All rights reserved.
+
+// What the writes kept at the last quit ("History.db-kept") cost the next
+// start.
+//
+// Start: the browser starts on a local page with a fresh HOME, in turns
+// without kept writes and with --kept of them (visits, title changes,
+// bookmarks, searches, closed tabs), from the process start to the page's
+// load event; once the kept writes are made too, the browser is quit as a
+// logout quits it. After each run with kept writes the database is read:
+// every kept write must be made, once, and the file gone. Printed: each run,
+// the medians and their ratio, and when the kept writes were all made (from the
+// browser's log).
+//
+// Memory (--memory): a kept file of --file-mb MiB (--title-kb KiB titles)
+// is read by the storage of this program itself, in a child process: the
+// growth of its peak RSS while it reads the file through, and while it
+// opens History.db and makes every write, against the same open of a
+// database without kept writes.
+//
+// Run (the start needs a display): scripts/with-display.sh
+//   build/bench/kept_writes_benchmark [--runs=5] [--kept=10000]
+//   build/bench/kept_writes_benchmark --memory [--file-mb=64] [--title-kb=6]
+
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "pennyloom/browser/data/kept_writes_file.h"
+#include "pennyloom/browser/data/pennyloom_storage_manager.h"
+#include "timed/bench_process.h"
+#include "timed/page_server.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kRun[] = "0123456789abcdef0123456789abcdef";
+
+fs::path ProfileDir(const fs::path& home) {
+  return home / "Library/Application Support/Pennyloom/Default";
+}
+
+// What the kept file of a run asks for, row by row.
+struct Expected {
+  int visits = 0;
+  int titled = 0;
+  int bookmarks = 0;
+  int inputs = 0;
+  int closed_tabs = 0;
+};
+
+// |count| kept writes of the kinds a waiting start keeps most: each visit's
+// title follows it, every tenth page is bookmarked, every twentieth write a
+// search, every fiftieth a closed tab. Text of |title_bytes| per title.
+Expected WriteKeptFile(const fs::path& home, int count, size_t title_bytes) {
+  fs::create_directories(ProfileDir(home));
+  client::kept_writes_file::Writer writer(
+      (ProfileDir(home) / "History.db-kept").string());
+  Expected expected;
+  const std::string title(title_bytes, 't');
+  for (int number = 1; number <= count; ++number) {
+    client::QueuedWrite queued;
+    queued.run = kRun;
+    queued.number = number;
+    const std::string url =
+        "https://shop.example/product/" + std::to_string(expected.visits);
+    const int64_t time = 1700000000000 + number;
+    using Kind = client::HistoryWriteKind;
+    if (number % 50 == 0) {
+      queued.write = {Kind::kAddClosedTab, {url, title, time}};
+      expected.closed_tabs = std::min(expected.closed_tabs + 1, 10);
+    } else if (number % 20 == 0) {
+      queued.write = {Kind::kAddOmnibarInput,
+                      {"search " + std::to_string(number),
+                       std::string("search"), std::string(), time}};
+      ++expected.inputs;
+    } else if (number % 10 == 0) {
+      queued.write = {Kind::kAddBookmark, {url, title, time}};
+      ++expected.bookmarks;
+    } else if (number % 2 == 0) {
+      queued.write = {Kind::kUpdateVisitTitle, {"Titled " + title, url}};
+      ++expected.titled;
+    } else {
+      ++expected.visits;
+      const std::string visited =
+          "https://shop.example/product/" + std::to_string(expected.visits);
+      queued.write = {Kind::kAddVisit, {visited, title, time}};
+    }
+    writer.Add(queued);
+  }
+  if (!writer.Commit()) {
+    fprintf(stderr, "could not write the kept file\n");
+    exit(1);
+  }
+  return expected;
+}
+
+int64_t CountRows(sqlite3* db, const std::string& sql) {
+  sqlite3_stmt* statement = nullptr;
+  int64_t count = -1;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) ==
+          SQLITE_OK &&
+      sqlite3_step(statement) == SQLITE_ROW) {
+    count = sqlite3_column_int64(statement, 0);
+  }
+  sqlite3_finalize(statement);
+  return count;
+}
+
+// Whether the database in |home| holds what |expected| says, each row once,
+// and the kept file is gone; says what differs.
+bool AllMadeOnce(const fs::path& home, const Expected& expected) {
+  sqlite3* db = nullptr;
+  const fs::path path = ProfileDir(home) / "History.db";
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) !=
+      SQLITE_OK) {
+    sqlite3_close(db);
+    fprintf(stderr, "  no History.db\n");
+    return false;
+  }
+  struct Check {
+    const char* what;
+    std::string sql;
+    int64_t want;
+  };
+  const Check checks[] = {
+      // The page the browser started on is a visit of its own.
+      {"visits",
+       "SELECT count(*) FROM visits WHERE url LIKE 'https://shop.example/%'",
+       expected.visits},
+      {"distinct visits",
+       "SELECT count(DISTINCT url) FROM visits WHERE url LIKE "
+       "'https://shop.example/%'",
+       expected.visits},
+      {"titled visits",
+       "SELECT count(*) FROM visits WHERE title LIKE 'Titled %'",
+       expected.titled},
+      {"bookmarks", "SELECT count(*) FROM bookmarks", expected.bookmarks},
+      {"searches", "SELECT count(*) FROM omnibar_inputs", expected.inputs},
+      {"closed tabs", "SELECT count(*) FROM closed_tabs", expected.closed_tabs},
+  };
+  bool all = true;
+  for (const Check& check : checks) {
+    const int64_t found = CountRows(db, check.sql);
+    if (found != check.want) {
+      fprintf(stderr, "  %s: %lld, expected %lld\n", check.what,
+              static_cast<long long>(found),
+              static_cast<long long>(check.want));
+      all = false;
+    }
+  }
+  sqlite3_close(db);
+  if (fs::exists(ProfileDir(home) / "History.db-kept")) {
+    fprintf(stderr, "  the kept file is still there\n");
+    all = false;
+  }
+  return all;
+}
+
+// The epoch time (ms) of the browser's log line holding |text|, read from
+// its time of day; 0 when there is none.
+double LogLineEpochMs(const fs::path& home,
+                      const std::string& text,
+                      double start_epoch_ms) {
+  std::ifstream log(bench::BrowserLogPath(home));
+  std::string line;
+  while (std::getline(log, line)) {
+    if (line.find(text) == std::string::npos)
+      continue;
+    // "[pid:tid:MMDD/HHMMSS.micro:LEVEL:..."
+    const size_t slash = line.find('/');
+    if (slash == std::string::npos || line.size() < slash + 14)
+      return 0;
+    const int hours = std::atoi(line.substr(slash + 1, 2).c_str());
+    const int minutes = std::atoi(line.substr(slash + 3, 2).c_str());
+    const double seconds = std::atof(line.substr(slash + 5, 9).c_str());
+    const time_t start = static_cast<time_t>(start_epoch_ms / 1000);
+    struct tm midnight;
+    localtime_r(&start, &midnight);
+    midnight.tm_hour = midnight.tm_min = midnight.tm_sec = 0;
+    return (static_cast<double>(mktime(&midnight)) + hours * 3600.0 +
+            minutes * 60.0 + seconds) *
+           1000;
+  }
+  return 0;
+}
+
+struct Run {
+  double load_ms = 0;
+  double made_ms = 0;  // start to the kept writes all made
+};
+
+// Starts the browser on |url| in |home| until its page has loaded and, with
+// kept writes, until they are made; then quits it as a logout does.
+bool RunBrowser(const std::string& url,
+                const fs::path& home,
+                bool keeps,
+                bench::PageServer* server,
+                Run* run) {
+  server->ForgetReports();
+  bench::ChildProgram child;
+  if (!child.Start({PENNYLOOM_BINARY_PATH, "--disable-gpu", "--url=" + url},
+                   home, bench::BrowserEnvironment(home),
+                   bench::BrowserLogPath(home))) {
+    return false;
+  }
+  const auto deadline = bench::Clock::now() + std::chrono::minutes(2);
+  double loaded = 0;
+  while ((loaded = server->loaded_epoch_ms()) <= 0 &&
+         bench::Clock::now() < deadline) {
+    child.ReadLine(std::chrono::milliseconds(5));
+  }
+  double made = 0;
+  while (keeps && loaded > 0 && made <= 0 && bench::Clock::now() < deadline) {
+    child.ReadLine(std::chrono::milliseconds(50));
+    made = LogLineEpochMs(home, "kept at the last quit are made now",
+                          child.start_epoch_ms());
+  }
+  kill(child.pid(), SIGTERM);
+  if (!child.WaitForExit(std::chrono::seconds(60)) || loaded <= 0)
+    return false;
+  run->load_ms = loaded - child.start_epoch_ms();
+  run->made_ms = made > 0 ? made - child.start_epoch_ms() : 0;
+  return true;
+}
+
+int MeasureStart(int runs, int kept) {
+  bench::ScratchDir scratch("kept-writes-benchmark");
+  bench::PageServer server(
+      bench::ReportingPage(/*close=*/false, bench::PageServer::kReportPath));
+  if (!server.ok()) {
+    fprintf(stderr, "could not serve the page on 127.0.0.1\n");
+    return 1;
+  }
+  printf("%d runs, each a start without kept writes and one with %d\n", runs,
+         kept);
+  std::vector<double> plain, with_kept, made;
+  bool all_made = true;
+  for (int i = 0; i < runs; ++i) {
+    for (int turn = 0; turn < 2; ++turn) {
+      const bool keeps = (i + turn) % 2 == 1;
+      const fs::path home = scratch.path() / ("home-" + std::to_string(i) +
+                                              (keeps ? "-kept" : "-plain"));
+      fs::create_directories(home);
+      Expected expected;
+      if (keeps)
+        expected = WriteKeptFile(home, kept, 40);
+      Run run;
+      if (!RunBrowser(server.PageUrl(), home, keeps, &server, &run)) {
+        fprintf(stderr, "run %d: the browser did not load its page\n", i);
+        continue;
+      }
+      if (keeps) {
+        const bool once = AllMadeOnce(home, expected);
+        all_made = all_made && once;
+        with_kept.push_back(run.load_ms);
+        if (run.made_ms > 0)
+          made.push_back(run.made_ms);
+        printf(
+            "  run %d  %d kept    loaded %7.1f ms, kept writes made at "
+            "%7.1f ms%s\n",
+            i, kept, run.load_ms, run.made_ms,
+            once ? "" : ", NOT ALL MADE ONCE");
+      } else {
+        plain.push_back(run.load_ms);
+        printf("  run %d  none kept     loaded %7.1f ms\n", i, run.load_ms);
+      }
+      fflush(stdout);
+      fs::remove_all(home);
+    }
+  }
+  if (plain.empty() || with_kept.empty())
+    return 1;
+  const double ratio = bench::Median(with_kept) / bench::Median(plain);
+  printf(
+      "\nMedians: start to page loaded %.1f ms without kept writes, %.1f "
+      "ms with %d (%.2fx); the kept writes made %.1f ms after the start\n",
+      bench::Median(plain), bench::Median(with_kept), kept, ratio,
+      made.empty() ? 0.0 : bench::Median(made));
+  printf("Every kept write made once: %s\n", all_made ? "yes" : "NO");
+  return all_made ? 0 : 1;
+}
+
+// The process's peak resident memory so far, in kB.
+long PeakRssKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0)
+      return std::atol(line.c_str() + 6);
+  }
+  return -1;
+}
+
+// In the child: what one step costs the peak RSS, printed as
+// "<kB> <ms>".
+int MeasureInChild(const std::string& step, const fs::path& home) {
+  setenv("HOME", home.c_str(), 1);
+  const long before = PeakRssKb();
+  const auto start = std::chrono::steady_clock::now();
+  if (step == "read") {
+    client::kept_writes_file::Reader reader;
+    if (reader.Open((ProfileDir(home) / "History.db-kept").string()) !=
+        client::kept_writes_file::Reader::Opened::kWhole) {
+      return 1;
+    }
+    client::QueuedWrite write;
+    while (reader.Next(&write)) {
+    }
+  } else {
+    // No task loop here: the kept writes are made as the database opens.
+    client::PennyloomStorageManager* storage =
+        client::PennyloomStorageManager::GetInstance();
+    if (!storage->InitializeForProfile("Default") ||
+        storage->QueuedWriteCount() != 0) {
+      return 1;
+    }
+    storage->CloseForQuit();
+  }
+  const double ms = std::chrono::duration<double, std::milli>(
+                        std::chrono::steady_clock::now() - start)
+                        .count();
+  printf("%ld %.0f\n", PeakRssKb() - before, ms);
+  return 0;
+}
+
+// Runs |step| in a child process; its peak RSS growth (kB) and time (ms).
+bool MeasureStep(const std::string& step,
+                 const fs::path& home,
+                 long* kb,
+                 double* ms) {
+  bench::ChildProgram child;
+  if (!child.Start({(bench::ExecutableDir() / "kept_writes_benchmark").string(),
+                    "--step=" + step, "--home=" + home.string()},
+                   home)) {
+    return false;
+  }
+  const std::optional<std::string> line =
+      child.ReadLine(std::chrono::minutes(10));
+  child.WaitForExit(std::chrono::seconds(10));
+  return line && sscanf(line->c_str(), "%ld %lf", kb, ms) == 2;
+}
+
+int MeasureMemory(int file_mb, int title_kb) {
+  bench::ScratchDir scratch("kept-writes-memory");
+  const fs::path kept_home = scratch.path() / "kept";
+  const fs::path plain_home = scratch.path() / "plain";
+  fs::create_directories(plain_home);
+  const size_t title_bytes = static_cast<size_t>(title_kb) * 1024;
+  // One write in twenty (the searches) has no title.
+  const int count = static_cast<int>(static_cast<int64_t>(file_mb) * 1024 *
+                                     1024 / (title_bytes * 19 / 20 + 100));
+  WriteKeptFile(kept_home, count, title_bytes);
+  const auto size = fs::file_size(ProfileDir(kept_home) / "History.db-kept");
+  printf("A kept file of %.1f MiB, %d writes (titles of %d KiB)\n",
+         static_cast<double>(size) / (1 << 20), count, title_kb);
+  long kb = 0;
+  double ms = 0;
+  if (!MeasureStep("read", kept_home, &kb, &ms))
+    return 1;
+  printf("  read through:                    peak RSS +%6.1f MB, %6.0f ms\n",
+         kb / 1024.0, ms);
+  if (!MeasureStep("open", plain_home, &kb, &ms))
+    return 1;
+  printf("  History.db opened, nothing kept: peak RSS +%6.1f MB, %6.0f ms\n",
+         kb / 1024.0, ms);
+  if (!MeasureStep("open", kept_home, &kb, &ms))
+    return 1;
+  printf(
+      "  History.db opened, every write made: peak RSS +%6.1f MB, %6.0f "
+      "ms\n",
+      kb / 1024.0, ms);
+  return 0;
+}
+
+std::string StringSwitch(int argc, char** argv, const std::string& name) {
+  const std::string prefix = "--" + name + "=";
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]).rfind(prefix, 0) == 0)
+      return argv[i] + prefix.size();
+  }
+  return std::string();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string step = StringSwitch(argc, argv, "step");
+  if (!step.empty())
+    return MeasureInChild(step, StringSwitch(argc, argv, "home"));
+  if (bench::HasSwitch(argc, argv, "memory")) {
+    return MeasureMemory(bench::IntSwitch(argc, argv, "file-mb", 64),
+                         bench::IntSwitch(argc, argv, "title-kb", 6));
+  }
+  return MeasureStart(bench::IntSwitch(argc, argv, "runs", 5),
+                      bench::IntSwitch(argc, argv, "kept", 10000));
+}

@@ -1,0 +1,256 @@
+#include "pennyloom/browser/data/history_writes.h"
+
+#include <sqlite3.h>
+
+#include <cstring>
+
+#include "include/base/cef_logging.h"
+#include "pennyloom/browser/data/history_write_queue.h"
+#include "pennyloom/browser/data/pennyloom_storage_manager.h"
+
+namespace client {
+
+namespace {
+
+// What a kind of write is: its name and fields in the kept-writes file, and
+// the statements it is made of, in order. Each statement's parameters are
+// the kind's fields, from the first on, in their order.
+struct KindInfo {
+  HistoryWriteKind kind;
+  const char* name;
+  std::vector<HistoryWriteField> fields;
+  std::vector<const char*> statements;
+  // Prefixes of the logged failures; null keeps that failure silent.
+  const char* prepare_error;
+  const char* step_error;
+};
+
+constexpr HistoryWriteField kUrl{"url", true};
+constexpr HistoryWriteField kTitle{"title", true};
+constexpr HistoryWriteField kTime{"time", false};
+
+const std::vector<KindInfo>& Kinds() {
+  static const std::vector<KindInfo>* kinds = new std::vector<KindInfo>{
+      {HistoryWriteKind::kAddVisit,
+       "visit.add",
+       {kUrl, kTitle, kTime},
+       {"INSERT INTO visits (url, title, visit_time) VALUES (?, ?, ?);"},
+       "PENNYLOOM-HISTORY: Failed to prepare statement",
+       "PENNYLOOM-HISTORY: Failed to insert visit"},
+      // The newest visit of "from_url" goes to "url".
+      {HistoryWriteKind::kMoveNewestVisit,
+       "visit.move",
+       {kUrl, kTitle, kTime, {"from_url", true}},
+       {"UPDATE visits SET url=?, title=?, visit_time=? WHERE id = "
+        "(SELECT id FROM visits WHERE url=? ORDER BY visit_time DESC "
+        "LIMIT 1);"},
+       "PENNYLOOM-HISTORY: Failed to prepare statement",
+       "PENNYLOOM-HISTORY: Failed to move visit"},
+      {HistoryWriteKind::kUpdateVisitTitle,
+       "visit.title",
+       {kTitle, kUrl},
+       {"UPDATE visits SET title=? WHERE id = "
+        "(SELECT id FROM visits WHERE url=? ORDER BY visit_time DESC "
+        "LIMIT 1);"},
+       "PENNYLOOM-HISTORY: Failed to prepare UpdateVisitTitle",
+       "PENNYLOOM-HISTORY: Failed to update visit title"},
+      {HistoryWriteKind::kUpdateVisitProductPage,
+       "visit.product_page",
+       {{"is_product_page", false}, {"miner_id", true}, kUrl},
+       {"UPDATE visits SET is_product_page=?, miner_id=? WHERE id = "
+        "(SELECT id FROM visits WHERE url=? ORDER BY visit_time DESC "
+        "LIMIT 1);"},
+       "PENNYLOOM-HISTORY: Failed to prepare UpdateVisitProductPage",
+       "PENNYLOOM-HISTORY: Failed to update product page"},
+      {HistoryWriteKind::kUpdateVisitIdentifierProduct,
+       "visit.identifier_product",
+       {{"identifier_product", true}, kUrl},
+       {"UPDATE visits SET identifier_product=? WHERE id = "
+        "(SELECT id FROM visits WHERE url=? ORDER BY visit_time DESC "
+        "LIMIT 1);"},
+       "PENNYLOOM-HISTORY: Failed to prepare UpdateVisitIdentifierProduct",
+       "PENNYLOOM-HISTORY: Failed to update identifier_product"},
+      {HistoryWriteKind::kDeleteVisit,
+       "visit.delete",
+       {{"id", false}},
+       {"DELETE FROM visits WHERE id = ?;"},
+       "PENNYLOOM-HISTORY: Failed to prepare delete statement",
+       nullptr},
+      // Its statements follow the open database's search index (see
+      // PennyloomStorageManager::ClearVisitsStatements).
+      {HistoryWriteKind::kClearVisits,
+       "visits.clear",
+       {},
+       {},
+       "PENNYLOOM-STORAGE: Failed to clear visits",
+       "PENNYLOOM-STORAGE: Failed to clear visits"},
+      // Nine are kept so that, with the new row, at most ten closed tabs
+      // remain.
+      {HistoryWriteKind::kAddClosedTab,
+       "closed_tab.add",
+       {kUrl, kTitle, kTime},
+       {"DELETE FROM closed_tabs WHERE id NOT IN "
+        "(SELECT id FROM closed_tabs ORDER BY closed_time DESC LIMIT 9);",
+        "INSERT INTO closed_tabs (url, title, closed_time) VALUES (?, ?, ?);"},
+       "PENNYLOOM-HISTORY: Failed to prepare AddClosedTab",
+       "PENNYLOOM-HISTORY: Failed to add closed tab"},
+      {HistoryWriteKind::kDeleteClosedTab,
+       "closed_tab.delete",
+       {{"id", false}},
+       {"DELETE FROM closed_tabs WHERE id = ?;"},
+       nullptr,
+       nullptr},
+      {HistoryWriteKind::kAddOmnibarInput,
+       "omnibar_input.add",
+       {{"text", true}, {"type", true}, kUrl, kTime},
+       {"INSERT INTO omnibar_inputs (input_text, input_type, url, input_time) "
+        "VALUES (?, ?, ?, ?) ON CONFLICT(input_text, input_type) DO UPDATE "
+        "SET input_time = excluded.input_time, url = excluded.url;"},
+       "PENNYLOOM-HISTORY: Failed to prepare AddOmnibarInput",
+       "PENNYLOOM-HISTORY: Failed to insert omnibar input"},
+      // Every remembered input of that text, of any type.
+      {HistoryWriteKind::kDeleteOmnibarInputs,
+       "omnibar_inputs.delete",
+       {{"text", true}},
+       {"DELETE FROM omnibar_inputs WHERE input_text = ?;"},
+       "PENNYLOOM-HISTORY: Failed to prepare omnibar input deletion",
+       "PENNYLOOM-HISTORY: Failed to delete omnibar inputs"},
+      // A new bookmark, or a new title for the address's bookmark.
+      {HistoryWriteKind::kAddBookmark,
+       "bookmark.add",
+       {kUrl, kTitle, kTime},
+       {"INSERT INTO bookmarks (url, title, created_time, visit_count) "
+        "VALUES (?, ?, ?, 0) ON CONFLICT(url) DO UPDATE SET "
+        "title = excluded.title;"},
+       "PENNYLOOM-BOOKMARKS: Failed to prepare statement",
+       "PENNYLOOM-BOOKMARKS: Failed to insert bookmark"},
+      {HistoryWriteKind::kRemoveBookmark,
+       "bookmark.remove",
+       {kUrl},
+       {"DELETE FROM bookmarks WHERE url = ?;"},
+       nullptr,
+       nullptr},
+  };
+  return *kinds;
+}
+
+const KindInfo& Describe(HistoryWriteKind kind) {
+  const std::vector<KindInfo>& kinds = Kinds();
+  const size_t index = static_cast<size_t>(kind);
+  CHECK_LT(index, kinds.size());
+  CHECK(kinds[index].kind == kind);
+  return kinds[index];
+}
+
+int LogFailure(sqlite3* db, const char* prefix, int result) {
+  if (prefix && !IsWorthRetrying(result)) {
+    LOG(ERROR) << prefix << ": " << sqlite3_errmsg(db);
+  }
+  return result;
+}
+
+// Prepares |sql| and binds the write's fields to its parameters, in order.
+int RunStatement(sqlite3* db,
+                 const std::string& sql,
+                 const HistoryWrite& write,
+                 const KindInfo& info) {
+  sqlite3_stmt* statement = nullptr;
+  int result = sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr);
+  if (result != SQLITE_OK) {
+    sqlite3_finalize(statement);
+    return LogFailure(db, info.prepare_error, result);
+  }
+  const int count = sqlite3_bind_parameter_count(statement);
+  CHECK_LE(static_cast<size_t>(count), write.fields.size());
+  for (int i = 0; i < count && result == SQLITE_OK; ++i) {
+    const BoundValue& value = write.fields[i];
+    if (const auto* number = std::get_if<int64_t>(&value)) {
+      result = sqlite3_bind_int64(statement, i + 1, *number);
+    } else {
+      const std::string& text = std::get<std::string>(value);
+      result =
+          sqlite3_bind_text(statement, i + 1, text.data(),
+                            static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    }
+  }
+  if (result == SQLITE_OK) {
+    result = sqlite3_step(statement);
+  }
+  if (result != SQLITE_DONE) {
+    LogFailure(db, info.step_error, result);
+  }
+  sqlite3_finalize(statement);
+  return result;
+}
+
+std::vector<std::string> StatementsFor(const KindInfo& info) {
+  if (info.kind == HistoryWriteKind::kClearVisits) {
+    return PennyloomStorageManager::GetInstance()->ClearVisitsStatements();
+  }
+  return std::vector<std::string>(info.statements.begin(),
+                                  info.statements.end());
+}
+
+}  // namespace
+
+const char* HistoryWriteKindName(HistoryWriteKind kind) {
+  return Describe(kind).name;
+}
+
+bool FindHistoryWriteKind(std::string_view name, HistoryWriteKind* kind) {
+  for (const KindInfo& info : Kinds()) {
+    if (name == info.name) {
+      *kind = info.kind;
+      return true;
+    }
+  }
+  return false;
+}
+
+const std::vector<HistoryWriteField>& HistoryWriteFields(
+    HistoryWriteKind kind) {
+  return Describe(kind).fields;
+}
+
+bool IsWholeHistoryWrite(const HistoryWrite& write) {
+  const std::vector<HistoryWriteField>& fields = HistoryWriteFields(write.kind);
+  if (write.fields.size() != fields.size()) {
+    return false;
+  }
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const auto* text = std::get_if<std::string>(&write.fields[i]);
+    if (fields[i].is_text != (text != nullptr) ||
+        (text && text->size() > kMaxHistoryTextBytes)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+int RunHistoryWrite(sqlite3* db, const HistoryWrite& write) {
+  const KindInfo& info = Describe(write.kind);
+  const std::vector<std::string> statements = StatementsFor(info);
+  if (statements.size() == 1) {
+    return RunStatement(db, statements[0], write, info);
+  }
+  int result = ExecuteHistorySql(db, "SAVEPOINT history_write;");
+  for (size_t i = 0; i < statements.size() && result == SQLITE_OK; ++i) {
+    result = RunStatement(db, statements[i], write, info);
+    result = result == SQLITE_DONE ? SQLITE_OK : result;
+  }
+  if (result == SQLITE_OK) {
+    // Commits when no transaction is open: that may find the lock held.
+    result = ExecuteHistorySql(db, "RELEASE history_write;");
+  }
+  if (result != SQLITE_OK) {
+    // Unless SQLite rolled the whole transaction back already.
+    if (!sqlite3_get_autocommit(db)) {
+      ExecuteHistorySql(db,
+                        "ROLLBACK TO history_write; RELEASE history_write;");
+    }
+    return result;
+  }
+  return SQLITE_DONE;
+}
+
+}  // namespace client

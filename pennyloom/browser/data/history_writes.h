@@ -1,0 +1,75 @@
+#ifndef PENNYLOOM_BROWSER_DATA_HISTORY_WRITES_H_
+#define PENNYLOOM_BROWSER_DATA_HISTORY_WRITES_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+struct sqlite3;
+
+namespace client {
+
+// Every kind of write the browser makes to the history database. A write is
+// data: its kind and its fields. The browser turns it into its own statements
+// when it is made, so that one kept on disk over a quit (see
+// kept_writes_file) is never code to run.
+enum class HistoryWriteKind {
+  kAddVisit,
+  kMoveNewestVisit,
+  kUpdateVisitTitle,
+  kUpdateVisitProductPage,
+  kUpdateVisitIdentifierProduct,
+  kDeleteVisit,
+  kClearVisits,
+  kAddClosedTab,
+  kDeleteClosedTab,
+  kAddOmnibarInput,
+  kDeleteOmnibarInputs,
+  kAddBookmark,
+  kRemoveBookmark,
+};
+
+// A field's value, bound to the kind's statements when the write is made (the
+// time of a visit is the time it was made, not the time it reached the
+// database).
+using BoundValue = std::variant<int64_t, std::string>;
+
+// A text field holds at most this much: as much as the largest request of a
+// browser page (16 MiB) can carry. The writes kept on disk are read back one
+// at a time, so this also bounds what reading them costs.
+inline constexpr size_t kMaxHistoryTextBytes = 16 * 1024 * 1024;
+
+struct HistoryWrite {
+  HistoryWriteKind kind = HistoryWriteKind::kAddVisit;
+  // In the order of the kind's fields (HistoryWriteFields).
+  std::vector<BoundValue> fields;
+};
+
+// A field of a kind of write: its name in the kept-writes file, and whether
+// it holds text (else a number).
+struct HistoryWriteField {
+  const char* name;
+  bool is_text;
+};
+
+// The kind's name in the kept-writes file ("visit.add").
+const char* HistoryWriteKindName(HistoryWriteKind kind);
+// The kind named |name|; false when no kind is.
+bool FindHistoryWriteKind(std::string_view name, HistoryWriteKind* kind);
+const std::vector<HistoryWriteField>& HistoryWriteFields(HistoryWriteKind kind);
+
+// Whether |write| has its kind's fields, of their types, its texts within
+// kMaxHistoryTextBytes.
+bool IsWholeHistoryWrite(const HistoryWrite& write);
+
+// Makes |write| on |db|, all of its statements or none: SQLITE_DONE when it
+// is made, else SQLite's result. Failures other than a lock held by another
+// connection or a full disk (which the write queue deals with) are logged.
+int RunHistoryWrite(sqlite3* db, const HistoryWrite& write);
+
+}  // namespace client
+
+#endif  // PENNYLOOM_BROWSER_DATA_HISTORY_WRITES_H_
