@@ -182,6 +182,42 @@ TEST_F(TabCycleTest, AChromePageGetsAStateOnlyWhenItChanged) {
   })) << Evaluate(OmnibarFrame(), kField);
 }
 
+// Changes that come one after another, as a load's steps do, reach the
+// strip and the omnibar as one state, the last one: each state costs the
+// page a script and a message that stay until its garbage is collected.
+TEST_F(TabCycleTest, ChangesInARowReachAChromePageAsOneState) {
+  ASSERT_TRUE(RunUntil([this] {
+    CefRefPtr<CefBrowser> tab = tabs_->GetActiveBrowser();
+    return tab && !tab->IsLoading();
+  }));
+  Settle();
+  CefRefPtr<CefFrame> strip = TabStripFrame();
+  ASSERT_NO_FATAL_FAILURE(
+      RecordStates(strip, "tabStateUpdate", "window.__tabState"));
+  for (bool muted : {true, false, true, false, true}) {
+    tabs_->MuteTab(0, muted);
+  }
+  EXPECT_TRUE(RunUntil([&] { return Received(strip) > 0; }));
+  Settle();
+  EXPECT_EQ(1, Received(strip));
+  EXPECT_NE(std::string::npos,
+            Evaluate(strip, "window.__states[1]").find("\"isMuted\":true"));
+
+  CefRefPtr<PennyloomOmnibarHtml> omnibar = views_->GetOmnibarHtml();
+  CefRefPtr<CefFrame> omnibar_frame = OmnibarFrame();
+  ASSERT_NO_FATAL_FAILURE(RecordStates(omnibar_frame, "omnibarStateUpdate",
+                                       omnibar->BuildStateJSON()));
+  omnibar->SetLoading(true);
+  omnibar->SetAddress("https://example.com/kettle");
+  omnibar->SetNavigationState(true, false);
+  omnibar->SetLoading(false);
+  EXPECT_TRUE(RunUntil([&] { return Received(omnibar_frame) > 0; }));
+  Settle();
+  EXPECT_EQ(1, Received(omnibar_frame));
+  EXPECT_EQ(omnibar->BuildStateJSON(),
+            Evaluate(omnibar_frame, "window.__states[1]"));
+}
+
 // Closed, a tab on a web page lets go of its browser and of its sidebar's:
 // once the engine has closed them nothing else holds them.
 TEST_F(TabCycleTest, AClosedTabLetsGoOfItsBrowsers) {
