@@ -86,17 +86,23 @@ std::string ChurnPage() {
          "</script></body></html>\n";
 }
 
-double ProcessPssMb(pid_t pid) {
+// The value (kB) of |field| ("Pss:", "Private_Dirty:") in the memory
+// summary of |pid|; 0 when it can't be read.
+long RollupKb(pid_t pid, const std::string& field) {
   std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
   std::string key;
   long kb = 0;
   while (rollup >> key) {
-    if (key == "Pss:") {
+    if (key == field) {
       rollup >> kb;
       break;
     }
   }
-  return kb / 1024.0;
+  return kb;
+}
+
+double ProcessPssMb(pid_t pid) {
+  return RollupKb(pid, "Pss:") / 1024.0;
 }
 
 double TreeMb(pid_t pid) {
@@ -135,6 +141,9 @@ bool WaitForBrowserLoads(const std::filesystem::path& home, size_t count) {
 
 struct Figures {
   double main_kb_per_cycle = 0;  // per cycle, or per minute with churn
+  // What the main process holds itself (its written private pages; its PSS
+  // also moves with the library pages other programs share with it).
+  double main_dirty_kb_per_cycle = 0;
   double tree_kb_per_cycle = 0;
   // Private memory of the renderers alive before and after the cycles, by
   // pid.
@@ -151,12 +160,14 @@ struct Figures {
 
 struct Sample {
   double main_mb = 0;
+  long main_dirty_kb = 0;
   double tree_mb = 0;
   std::map<pid_t, int64_t> renderer_kb;
 };
 
 Sample TakeSample(pid_t pid) {
-  return {ProcessPssMb(pid), TreeMb(pid), bench::RendererPrivateKb(pid)};
+  return {ProcessPssMb(pid), RollupKb(pid, "Private_Dirty:"), TreeMb(pid),
+          bench::RendererPrivateKb(pid)};
 }
 
 // Each renderer's growth from |before| to |after| per cycle, for those alive
@@ -243,6 +254,10 @@ bool MeasureCycles(pid_t pid,
   const Samples after = TakeSamples(pid, port);
   figures->main_kb_per_cycle =
       (after.found.main_mb - before.found.main_mb) * 1024 / cycles;
+  figures->main_dirty_kb_per_cycle =
+      static_cast<double>(after.found.main_dirty_kb -
+                          before.found.main_dirty_kb) /
+      cycles;
   figures->tree_kb_per_cycle =
       (after.found.tree_mb - before.found.tree_mb) * 1024 / cycles;
   figures->renderer_kb_per_cycle =
@@ -396,7 +411,7 @@ int RunTabCycles(int argc, char** argv) {
   const std::string url = server.PageUrl();
   printf("%d runs of each program, alternating; %d cycles after %d\n", runs,
          cycles, warm_up);
-  std::vector<double> main_kb[2], tree_kb[2], kept_tree_kb[2];
+  std::vector<double> main_kb[2], main_dirty_kb[2], tree_kb[2], kept_tree_kb[2];
   // Lasting renderers' growth by role, per program: as found, and kept
   // (after a collection at both ends).
   RoleGrowth renderer_kb[2], kept_renderer_kb[2];
@@ -424,11 +439,14 @@ int RunTabCycles(int argc, char** argv) {
         continue;
       }
       main_kb[who].push_back(figures.main_kb_per_cycle);
+      main_dirty_kb[who].push_back(figures.main_dirty_kb_per_cycle);
       tree_kb[who].push_back(figures.tree_kb_per_cycle);
       const bool with_kept = kept && who == 0;
       printf(
-          "  run %d  %-12s main process %+7.1f KB/cycle, tree %+7.1f KB/cycle",
-          run, name, figures.main_kb_per_cycle, figures.tree_kb_per_cycle);
+          "  run %d  %-12s main process %+7.1f KB/cycle (its own %+7.1f), "
+          "tree %+7.1f KB/cycle",
+          run, name, figures.main_kb_per_cycle, figures.main_dirty_kb_per_cycle,
+          figures.tree_kb_per_cycle);
       if (with_kept) {
         kept_tree_kb[who].push_back(figures.kept_tree_kb_per_cycle);
         printf(" (kept %+7.1f)", figures.kept_tree_kb_per_cycle);
@@ -453,9 +471,11 @@ int RunTabCycles(int argc, char** argv) {
   for (int who = 0; who < 2; ++who) {
     if (main_kb[who].empty())
       continue;
-    printf("%-12s median: main process %+7.1f KB/cycle, tree %+7.1f KB/cycle",
-           who == 0 ? "browser" : "bare program", bench::Median(main_kb[who]),
-           bench::Median(tree_kb[who]));
+    printf(
+        "%-12s median: main process %+7.1f KB/cycle (its own %+7.1f), tree "
+        "%+7.1f KB/cycle",
+        who == 0 ? "browser" : "bare program", bench::Median(main_kb[who]),
+        bench::Median(main_dirty_kb[who]), bench::Median(tree_kb[who]));
     if (!kept_tree_kb[who].empty())
       printf(" (kept %+7.1f)", bench::Median(kept_tree_kb[who]));
     printf("\n");
