@@ -4,7 +4,8 @@
 // beside a windowed ("use-native") one on the same page: the share of one
 // core the browser's process tree uses while the page is idle (with how often
 // its threads are woken), the same while the page animates, and the animation
-// frames the page gets per second.
+// frames the page gets per second. The idle page is a shop's product page
+// served over HTTP, which the tabbed window treats as a site's product.
 // The browser's tabbed window (its default) and the bare Qt WebEngine
 // program are measured the same way. Idle is measured twice: the CPU time
 // of the --post-load-ms right after the page's load event (what the window
@@ -13,9 +14,11 @@
 // per process too: the main process, each renderer by its role in the
 // window (tab, tab strip, omnibar, ...; from the browser's start-up trace)
 // and the others (zygote, GPU). Runs of the modes alternate; medians and
-// the ratios windowless/windowed and tabbed/bare are printed. The settled
-// windowless figure should stay within 1.5 times the windowed one, and the
-// tabbed window's within 1.5 times the bare program's.
+// the ratios windowless/windowed and tabbed/bare are printed, each against
+// a floor when the yardstick measures less, with its target: the settled
+// windowless figure within 1.5 times the windowed one, the tabbed window's
+// within 1.5 times the bare program's, and its post-load CPU within 3
+// times.
 //
 // Run (needs a display): scripts/with-display.sh
 //   build/bench/windowless_idle_benchmark [--runs=3] [--post-load-ms=10000]
@@ -333,21 +336,22 @@ int main(int argc, char** argv) {
                               double floor, const char* unit,
                               const char* target) {
     const double base = std::max(against, floor);
-    printf("%s: %.2f (%.3f%s against %.3f%s%s)%s\n", what, figure / base,
-           figure, unit, against, unit,
-           against < floor ? ", below the floor: the floor's" : "", target);
+    printf("%s: %.2f (%.3f%s against %.3f%s", what, figure / base, figure, unit,
+           against, unit);
+    if (against < floor)
+      printf(", below the floor: against %.3f%s", floor, unit);
+    printf(")%s%s\n", *target ? "; target at most " : "", target);
   };
   if (ran("windowed") && ran("windowless")) {
     ratio_line("settled windowless/windowed", idle_of("windowless"),
-               idle_of("windowed"), kSettledFloorPercent, "%",
-               " target at most 1.50");
+               idle_of("windowed"), kSettledFloorPercent, "%", "1.50");
   }
   if (ran("tabbed") && ran("bare")) {
     ratio_line("post-load tabbed/bare", median_of("tabbed", &Mode::post_load),
                median_of("bare", &Mode::post_load), kPostLoadFloorSeconds, " s",
-               " target at most 3.00");
+               "3.00");
     ratio_line("settled tabbed/bare", idle_of("tabbed"), idle_of("bare"),
-               kSettledFloorPercent, "%", " target at most 1.50");
+               kSettledFloorPercent, "%", "1.50");
     ratio_line("idle wakeups tabbed/bare",
                median_of("tabbed", &Mode::idle_wakeups),
                median_of("bare", &Mode::idle_wakeups), 0.1, "/s", "");
