@@ -7,13 +7,15 @@
 //   left active while it loads and a moment after, then closed (Ctrl+W);
 //   the bare program opens a view on the page and closes it. After
 //   --warm-up cycles the PSS of the main process and of the process tree
-//   is taken, and again after --cycles more; printed is the growth per
-//   cycle. Runs of the two programs alternate; medians are printed. For
-//   the browser, the private memory of each renderer that lives through
-//   the cycles is printed too, by its role in the window (the first tab,
-//   the tab strip, the omnibar, ...; read from the browser's start-up
-//   trace), beside the bare program's lasting renderer. The page is served
-//   over HTTP, as a site's page (a local file gets no sidebar). With
+//   is taken, with the main process's written private pages (what it holds
+//   itself, apart from library pages other programs share), and again
+//   after --cycles more; printed is the growth per cycle. Runs of the two
+//   programs alternate; medians are printed. For the browser, the private
+//   memory of each renderer that lives through the cycles is printed too, by
+//   its role in the window (the first tab, the tab strip, the omnibar, ...;
+//   read from the browser's start-up trace), beside the bare program's lasting
+//   renderer. The page is served over HTTP, as a site's page (a local file gets
+//   no sidebar). With
 //   --kept the browser's samples are taken twice: as found, and after every
 //   page collected its garbage (over the web engine's DevTools port, opened
 //   on 127.0.0.1 for this run only), with each page's script heap and DOM
