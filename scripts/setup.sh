@@ -9,7 +9,7 @@ PACKAGES=(
   libboost-json1.81-dev libsqlite3-dev sqlite3 libssl-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool imagemagick openbox
-  fonts-dejavu-core libgl1-mesa-dri libgl-dev
+  fonts-dejavu-core libgl1-mesa-dri libgl-dev libx11-dev
 )
 
 missing=()

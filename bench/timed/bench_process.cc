@@ -513,7 +513,7 @@ std::vector<std::string> BrowserConsoleMessages(
   return messages;
 }
 
-std::string ReportingPage(bool close, const std::string& report_path) {
+std::string ReportingPage(const std::string& report_path) {
   std::string page =
       "<!doctype html><html><head><title>Yardstick page</title></head>"
       "<body><h1>Yardstick page</h1><p>One page, loaded the same way by the "
@@ -524,13 +524,6 @@ std::string ReportingPage(bool close, const std::string& report_path) {
   if (!report_path.empty()) {
     page +=
         "  new Image().src = '" + report_path + "?page-loaded=' + loaded;\n";
-  }
-  if (close) {
-    page +=
-        "  setTimeout(function() {\n"
-        "    console.log('bench:page-closing ' + Date.now());\n"
-        "    window.close();\n"
-        "  }, 0);\n";
   }
   return page + "});\n</script></body></html>\n";
 }

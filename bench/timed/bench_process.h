@@ -151,11 +151,10 @@ std::vector<std::string> BrowserConsoleMessages(
     const std::string& prefix);
 
 // A page that reports "page-loaded <epoch ms>" on its console (prefixed with
-// "bench:") when loaded and, when |close| is set, "page-closing <epoch ms>"
-// just before it closes its window. With |report_path| (a page served over
-// HTTP) it also requests "<report_path>?page-loaded=<epoch ms>" from its
-// server, for programs whose console the benchmark can't read.
-std::string ReportingPage(bool close, const std::string& report_path = "");
+// "bench:") when loaded. With |report_path| (a page served over HTTP) it
+// also requests "<report_path>?page-loaded=<epoch ms>" from its server, for
+// programs whose console the benchmark can't read.
+std::string ReportingPage(const std::string& report_path = "");
 
 // Environment of a browser run: HOME in |home| (with --disable-gpu on the
 // command line, as the tests start it).

@@ -7,13 +7,15 @@
 //   left active while it loads and a moment after, then closed (Ctrl+W);
 //   the bare program opens a view on the page and closes it. After
 //   --warm-up cycles the PSS of the main process and of the process tree
-//   is taken, and again after --cycles more; printed is the growth per
-//   cycle. Runs of the two programs alternate; medians are printed. For
-//   the browser, the private memory of each renderer that lives through
-//   the cycles is printed too, by its role in the window (the first tab,
-//   the tab strip, the omnibar, ...; read from the browser's start-up
-//   trace), beside the bare program's lasting renderer. The page is served
-//   over HTTP, as a site's page (a local file gets no sidebar). With
+//   is taken, with the main process's written private pages (what it holds
+//   itself, apart from library pages other programs share), and again
+//   after --cycles more; printed is the growth per cycle. Runs of the two
+//   programs alternate; medians are printed. For the browser, the private
+//   memory of each renderer that lives through the cycles is printed too, by
+//   its role in the window (the first tab, the tab strip, the omnibar, ...;
+//   read from the browser's start-up trace), beside the bare program's lasting
+//   renderer. The page is served over HTTP, as a site's page (a local file gets
+//   no sidebar). With
 //   --kept the browser's samples are taken twice: as found, and after every
 //   page collected its garbage (over the web engine's DevTools port, opened
 //   on 127.0.0.1 for this run only), with each page's script heap and DOM
@@ -86,17 +88,23 @@ std::string ChurnPage() {
          "</script></body></html>\n";
 }
 
-double ProcessPssMb(pid_t pid) {
+// The value (kB) of |field| ("Pss:", "Private_Dirty:") in the memory
+// summary of |pid|; 0 when it can't be read.
+long RollupKb(pid_t pid, const std::string& field) {
   std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
   std::string key;
   long kb = 0;
   while (rollup >> key) {
-    if (key == "Pss:") {
+    if (key == field) {
       rollup >> kb;
       break;
     }
   }
-  return kb / 1024.0;
+  return kb;
+}
+
+double ProcessPssMb(pid_t pid) {
+  return RollupKb(pid, "Pss:") / 1024.0;
 }
 
 double TreeMb(pid_t pid) {
@@ -135,6 +143,9 @@ bool WaitForBrowserLoads(const std::filesystem::path& home, size_t count) {
 
 struct Figures {
   double main_kb_per_cycle = 0;  // per cycle, or per minute with churn
+  // What the main process holds itself (its written private pages; its PSS
+  // also moves with the library pages other programs share with it).
+  double main_dirty_kb_per_cycle = 0;
   double tree_kb_per_cycle = 0;
   // Private memory of the renderers alive before and after the cycles, by
   // pid.
@@ -151,12 +162,14 @@ struct Figures {
 
 struct Sample {
   double main_mb = 0;
+  long main_dirty_kb = 0;
   double tree_mb = 0;
   std::map<pid_t, int64_t> renderer_kb;
 };
 
 Sample TakeSample(pid_t pid) {
-  return {ProcessPssMb(pid), TreeMb(pid), bench::RendererPrivateKb(pid)};
+  return {ProcessPssMb(pid), RollupKb(pid, "Private_Dirty:"), TreeMb(pid),
+          bench::RendererPrivateKb(pid)};
 }
 
 // Each renderer's growth from |before| to |after| per cycle, for those alive
@@ -243,6 +256,10 @@ bool MeasureCycles(pid_t pid,
   const Samples after = TakeSamples(pid, port);
   figures->main_kb_per_cycle =
       (after.found.main_mb - before.found.main_mb) * 1024 / cycles;
+  figures->main_dirty_kb_per_cycle =
+      static_cast<double>(after.found.main_dirty_kb -
+                          before.found.main_dirty_kb) /
+      cycles;
   figures->tree_kb_per_cycle =
       (after.found.tree_mb - before.found.tree_mb) * 1024 / cycles;
   figures->renderer_kb_per_cycle =
@@ -396,7 +413,7 @@ int RunTabCycles(int argc, char** argv) {
   const std::string url = server.PageUrl();
   printf("%d runs of each program, alternating; %d cycles after %d\n", runs,
          cycles, warm_up);
-  std::vector<double> main_kb[2], tree_kb[2], kept_tree_kb[2];
+  std::vector<double> main_kb[2], main_dirty_kb[2], tree_kb[2], kept_tree_kb[2];
   // Lasting renderers' growth by role, per program: as found, and kept
   // (after a collection at both ends).
   RoleGrowth renderer_kb[2], kept_renderer_kb[2];
@@ -424,11 +441,14 @@ int RunTabCycles(int argc, char** argv) {
         continue;
       }
       main_kb[who].push_back(figures.main_kb_per_cycle);
+      main_dirty_kb[who].push_back(figures.main_dirty_kb_per_cycle);
       tree_kb[who].push_back(figures.tree_kb_per_cycle);
       const bool with_kept = kept && who == 0;
       printf(
-          "  run %d  %-12s main process %+7.1f KB/cycle, tree %+7.1f KB/cycle",
-          run, name, figures.main_kb_per_cycle, figures.tree_kb_per_cycle);
+          "  run %d  %-12s main process %+7.1f KB/cycle (its own %+7.1f), "
+          "tree %+7.1f KB/cycle",
+          run, name, figures.main_kb_per_cycle, figures.main_dirty_kb_per_cycle,
+          figures.tree_kb_per_cycle);
       if (with_kept) {
         kept_tree_kb[who].push_back(figures.kept_tree_kb_per_cycle);
         printf(" (kept %+7.1f)", figures.kept_tree_kb_per_cycle);
@@ -453,9 +473,11 @@ int RunTabCycles(int argc, char** argv) {
   for (int who = 0; who < 2; ++who) {
     if (main_kb[who].empty())
       continue;
-    printf("%-12s median: main process %+7.1f KB/cycle, tree %+7.1f KB/cycle",
-           who == 0 ? "browser" : "bare program", bench::Median(main_kb[who]),
-           bench::Median(tree_kb[who]));
+    printf(
+        "%-12s median: main process %+7.1f KB/cycle (its own %+7.1f), tree "
+        "%+7.1f KB/cycle",
+        who == 0 ? "browser" : "bare program", bench::Median(main_kb[who]),
+        bench::Median(main_dirty_kb[who]), bench::Median(tree_kb[who]));
     if (!kept_tree_kb[who].empty())
       printf(" (kept %+7.1f)", bench::Median(kept_tree_kb[who]));
     printf("\n");

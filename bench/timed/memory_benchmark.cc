@@ -287,7 +287,7 @@ int RunTabCounts(int argc, char** argv, int runs, int settle_ms) {
   }
   bench::ScratchDir scratch("memory-benchmark");
   const std::filesystem::path page = scratch.path() / "page.html";
-  bench::WriteTextFile(page, bench::ReportingPage(/*close=*/false));
+  bench::WriteTextFile(page, bench::ReportingPage());
   const std::string url = "file://" + page.string();
   const std::vector<std::string> browser_argv = {
       PENNYLOOM_BINARY_PATH, "--disable-gpu", "--url=" + url};
@@ -394,7 +394,7 @@ int main(int argc, char** argv) {
   const char* what = tabs ? "tab" : "window";
   bench::ScratchDir scratch("memory-benchmark");
   const std::filesystem::path page = scratch.path() / "page.html";
-  bench::WriteTextFile(page, bench::ReportingPage(/*close=*/false));
+  bench::WriteTextFile(page, bench::ReportingPage());
   const std::string url = "file://" + page.string();
 
   const std::vector<std::string> browser_argv = {

@@ -27,7 +27,10 @@ class PageServer {
   static constexpr char kPagePath[] = "/page.html";
   static constexpr char kReportPath[] = "/report";
 
-  explicit PageServer(const std::string& page) : page_(page) {
+  // Serves |page| at |path|.
+  explicit PageServer(const std::string& page,
+                      const std::string& path = kPagePath)
+      : page_(page), path_(path) {
     listen_fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -54,7 +57,7 @@ class PageServer {
 
   bool ok() const { return port_ != 0; }
   std::string PageUrl() const {
-    return "http://127.0.0.1:" + std::to_string(port_) + kPagePath;
+    return "http://127.0.0.1:" + std::to_string(port_) + path_;
   }
 
   void ForgetReports() {
@@ -99,7 +102,7 @@ class PageServer {
     std::string method, target;
     line >> method >> target;
     std::string head, body;
-    if (target == kPagePath) {
+    if (target == path_) {
       body = page_;
       head =
           "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n"
@@ -130,6 +133,7 @@ class PageServer {
   }
 
   const std::string page_;
+  const std::string path_;
   int listen_fd_ = -1;
   int port_ = 0;
   std::atomic<bool> running_{true};

@@ -2,8 +2,9 @@
 
 // Start-up and teardown of the browser against the bare Qt WebEngine
 // program, each loading the same local page in its window: from the
-// process start to the page's load event, and from the page closing its
-// window to the end of the process. The peak PSS of the process tree is
+// process start to the page's load event, and from the user's close of the
+// window (its close button, through the window manager's message) to the
+// end of the process. The peak PSS of the process tree is
 // sampled throughout. Runs of the programs alternate; medians and the ratios
 // of the medians are printed. The browser starts with a fresh HOME each run.
 //
@@ -41,6 +42,7 @@
 
 #include "timed/bench_process.h"
 #include "timed/page_server.h"
+#include "timed/user_close.h"
 
 namespace {
 
@@ -75,14 +77,15 @@ double EpochAfter(const std::string& text) {
   return std::atof(text.c_str());
 }
 
-// Starts |argv|, waits for its exit and reads the page's two reports with
-// |read_reports| (from the output or from a file).
-template <typename ReadReports>
+// Starts |argv|, waits for the page's report of its load with
+// |read_loaded| (from the output or from a file), closes the window as a
+// user does and waits for the exit.
+template <typename ReadLoaded>
 bool RunOnce(const std::vector<std::string>& argv,
              const std::filesystem::path& working_dir,
              const std::vector<std::string>& environment,
              const std::filesystem::path& stderr_file,
-             ReadReports read_reports,
+             ReadLoaded read_loaded,
              RunFigures* figures) {
   bench::ChildProgram child;
   if (!child.Start(argv, working_dir, environment, stderr_file))
@@ -91,15 +94,19 @@ bool RunOnce(const std::vector<std::string>& argv,
   bool exited = false;
   {
     bench::PeakPssSampler sampler(child.pid(), std::chrono::milliseconds(50));
-    exited = read_reports(child, &loaded, &closing) &&
-             child.WaitForExit(std::chrono::seconds(60));
+    const auto deadline = bench::Clock::now() + std::chrono::seconds(60);
+    while ((loaded = read_loaded(child)) <= 0 &&
+           bench::Clock::now() < deadline) {
+    }
+    if (loaded > 0)
+      closing = bench::CloseWindowAsUser(child.pid(), std::chrono::seconds(10));
+    exited = closing > 0 && child.WaitForExit(std::chrono::seconds(60));
     figures->peak_pss_mb = static_cast<double>(sampler.peak_kb()) / 1024;
   }
-  if (!exited)
+  if (!exited) {
+    child.Kill();
     return false;
-  read_reports(child, &loaded, &closing);
-  if (loaded <= 0 || closing <= 0)
-    return false;
+  }
   figures->load_ms = loaded - child.start_epoch_ms();
   figures->teardown_ms = child.exit_epoch_ms() - closing;
   figures->total_ms = child.exit_epoch_ms() - child.start_epoch_ms();
@@ -107,7 +114,7 @@ bool RunOnce(const std::vector<std::string>& argv,
 }
 
 // Starts a peer on the page, waits for the page's report of its load, then
-// ends the peer (it may have closed itself when the page closed its window).
+// ends the peer.
 bool RunPeerOnce(const Peer& peer,
                  const std::string& url,
                  const std::filesystem::path& home,
@@ -215,7 +222,7 @@ int main(int argc, char** argv) {
   }
 
   bench::ScratchDir scratch("startup-benchmark");
-  bench::PageServer server(bench::ReportingPage(/*close=*/true, kReportPath));
+  bench::PageServer server(bench::ReportingPage(kReportPath));
   if (!server.ok()) {
     fprintf(stderr, "could not serve the page on 127.0.0.1\n");
     return 1;
@@ -242,16 +249,12 @@ int main(int argc, char** argv) {
         ok = RunOnce(
             {PENNYLOOM_BINARY_PATH, "--disable-gpu", "--url=" + url}, home,
             bench::BrowserEnvironment(home), bench::BrowserLogPath(home),
-            [&home](bench::ChildProgram&, double* loaded, double* closing) {
-              // The console file is complete once the process is gone.
-              for (const std::string& message :
-                   bench::BrowserConsoleMessages(home, "bench:")) {
-                if (message.rfind("page-loaded ", 0) == 0)
-                  *loaded = EpochAfter(message.substr(12));
-                if (message.rfind("page-closing ", 0) == 0)
-                  *closing = EpochAfter(message.substr(13));
-              }
-              return true;
+            [&home](bench::ChildProgram& child) {
+              // Drains the browser's output while waiting.
+              child.ReadLine(std::chrono::milliseconds(20));
+              const std::vector<std::string> loads =
+                  bench::BrowserConsoleMessages(home, "bench:page-loaded ");
+              return loads.empty() ? 0.0 : EpochAfter(loads.front());
             },
             &figures);
       } else if (program == 1) {
@@ -260,19 +263,10 @@ int main(int argc, char** argv) {
             {(bench::ExecutableDir() / "bare_webengine").string(),
              "--disable-gpu", "--url=" + url},
             scratch.path(), {}, {},
-            [](bench::ChildProgram& child, double* loaded, double* closing) {
-              if (*closing > 0)
-                return true;
-              std::optional<std::string> line;
-              while ((line = child.ReadLine(std::chrono::seconds(60)))) {
-                if (line->rfind("page-loaded ", 0) == 0)
-                  *loaded = EpochAfter(line->substr(12));
-                if (line->rfind("page-closing ", 0) == 0) {
-                  *closing = EpochAfter(line->substr(13));
-                  return true;
-                }
-              }
-              return false;
+            [](bench::ChildProgram& child) {
+              const std::optional<std::string> line =
+                  child.WaitForLine("page-loaded ", std::chrono::seconds(60));
+              return line ? EpochAfter(*line) : -1.0;
             },
             &figures);
       } else {
@@ -282,8 +276,9 @@ int main(int argc, char** argv) {
       }
       std::filesystem::remove_all(home);
       if (!ok) {
-        fprintf(stderr, "run %d: %s did not load%s its page\n", run,
-                name.c_str(), program < 2 ? " and close" : "");
+        fprintf(stderr, "run %d: %s did not load its page%s\n", run,
+                name.c_str(),
+                program < 2 ? " and end at its window's close" : "");
         continue;
       }
       if (program == 0)

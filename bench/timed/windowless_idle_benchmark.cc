@@ -4,7 +4,8 @@
 // beside a windowed ("use-native") one on the same page: the share of one
 // core the browser's process tree uses while the page is idle (with how often
 // its threads are woken), the same while the page animates, and the animation
-// frames the page gets per second.
+// frames the page gets per second. The idle page is a shop's product page
+// served over HTTP, which the tabbed window treats as a site's product.
 // The browser's tabbed window (its default) and the bare Qt WebEngine
 // program are measured the same way. Idle is measured twice: the CPU time
 // of the --post-load-ms right after the page's load event (what the window
@@ -13,9 +14,11 @@
 // per process too: the main process, each renderer by its role in the
 // window (tab, tab strip, omnibar, ...; from the browser's start-up trace)
 // and the others (zygote, GPU). Runs of the modes alternate; medians and
-// the ratios windowless/windowed and tabbed/bare are printed. The settled
-// windowless figure should stay within 1.5 times the windowed one, and the
-// tabbed window's within 1.5 times the bare program's.
+// the ratios windowless/windowed and tabbed/bare are printed, each against
+// a floor when the yardstick measures less, with its target: the settled
+// windowless figure within 1.5 times the windowed one, the tabbed window's
+// within 1.5 times the bare program's, and its post-load CPU within 3
+// times.
 //
 // Run (needs a display): scripts/with-display.sh
 //   build/bench/windowless_idle_benchmark [--runs=3] [--post-load-ms=10000]
@@ -36,31 +39,53 @@
 #include <vector>
 
 #include "timed/bench_process.h"
+#include "timed/page_server.h"
 
 namespace {
 
-// The page: idle until it is asked to animate (its address ends in
-// "#animate"); animating, it reports its frames per second on the console.
-std::string Page(bool animate) {
-  std::string page =
-      "<!DOCTYPE html><html><head><title>Windowless benchmark</title>"
-      "<style>html,body{margin:0;height:100%;background:#1E90FF}"
-      "#box{width:200px;height:100px;margin:100px}</style></head><body>"
-      "<div id=box></div><script>"
-      "console.log('bench:page-loaded ' + Date.now());";
-  if (animate) {
-    page +=
-        "let frames = 0; let start = performance.now();"
-        "function step(now) { frames++;"
-        "box.style.background = 'rgb(' + (frames % 256) + ',0,0)';"
-        "if (now - start >= 2000) { console.log('bench:fps ' +"
-        "(frames * 1000 / (now - start)).toFixed(1)); frames = 0;"
-        "start = now; } requestAnimationFrame(step); }"
-        "requestAnimationFrame(step);";
-  }
-  page += "</script></body></html>";
-  return page;
+// The animating page: it reports its frames per second on the console.
+std::string AnimatingPage() {
+  return "<!DOCTYPE html><html><head><title>Windowless benchmark</title>"
+         "<style>html,body{margin:0;height:100%;background:#1E90FF}"
+         "#box{width:200px;height:100px;margin:100px}</style></head><body>"
+         "<div id=box></div><script>"
+         "console.log('bench:page-loaded ' + Date.now());"
+         "let frames = 0; let start = performance.now();"
+         "function step(now) { frames++;"
+         "box.style.background = 'rgb(' + (frames % 256) + ',0,0)';"
+         "if (now - start >= 2000) { console.log('bench:fps ' +"
+         "(frames * 1000 / (now - start)).toFixed(1)); frames = 0;"
+         "start = now; } requestAnimationFrame(step); }"
+         "requestAnimationFrame(step);"
+         "</script></body></html>";
 }
+
+// The idle page: a shop's product page, served over HTTP at a product's
+// address, so that the tabbed window does for it what it does for a site's
+// product (its sidebar, the web application's price search). It does
+// nothing after its load.
+constexpr char kProductPath[] = "/product/benchmark-kettle";
+std::string ProductPage() {
+  return "<!DOCTYPE html><html><head><meta charset=utf-8>"
+         "<title>Windowless benchmark</title>"
+         "<meta property=\"og:type\" content=\"product\">"
+         "<meta property=\"og:title\" content=\"Benchmark kettle\">"
+         "<meta property=\"product:price:amount\" content=\"19.00\">"
+         "<meta property=\"product:price:currency\" content=\"USD\">"
+         "<style>html,body{margin:0;height:100%;background:#1E90FF}</style>"
+         "</head><body><h1>Benchmark kettle</h1>"
+         "<p class=price itemprop=price content=19.00>19.00 USD</p><script>"
+         "addEventListener('load', function() {"
+         "  console.log('bench:page-loaded ' + Date.now()); });"
+         "</script></body></html>";
+}
+
+// Below these the bare program's figures count as these: it may measure
+// nothing at rest in a short window (its engine's own work comes about
+// once a minute), and a ratio is still printed. The settled floor is its
+// share at rest over a minute on a quiet machine.
+constexpr double kSettledFloorPercent = 0.05;
+constexpr double kPostLoadFloorSeconds = 0.05;
 
 struct Figures {
   double post_load_seconds = 0;   // CPU seconds right after the load
@@ -102,31 +127,34 @@ bool WaitForConsole(const std::filesystem::path& home,
 
 // |mode_switch| is the browser's window switch (empty: its tabbed window),
 // or null for the bare program, whose pages keep their data on disk when
-// |stored|.
+// |stored|. Idle, the page is the one at |idle_url|.
 bool Measure(const char* mode_switch,
              bool stored,
              bool animate,
+             const std::string& idle_url,
              int post_load_ms,
              int settle_ms,
              int measure_ms,
              Figures* figures) {
   bench::ScratchDir home("windowless-benchmark");
-  const std::filesystem::path page = home.path() / "page.html";
-  bench::WriteTextFile(page, Page(animate));
+  std::string url = idle_url;
+  if (animate) {
+    const std::filesystem::path page = home.path() / "page.html";
+    bench::WriteTextFile(page, AnimatingPage());
+    url = "file://" + page.string();
+  }
   bench::ChildProgram browser;
   if (!mode_switch) {
     std::vector<std::string> storage;
     if (stored)
       storage.push_back("--storage=" + (home.path() / "storage").string());
-    if (!bench::StartBareProgram(&browser, "file://" + page.string(),
-                                 home.path(), storage)) {
+    if (!bench::StartBareProgram(&browser, url, home.path(), storage)) {
       return false;
     }
   } else {
     // The start-up trace names each page's renderer.
     std::vector<std::string> argv = {PENNYLOOM_BINARY_PATH, "--disable-gpu",
-                                     "--startup-timeline",
-                                     "--url=file://" + page.string()};
+                                     "--startup-timeline", "--url=" + url};
     if (*mode_switch)
       argv.push_back(mode_switch);
     if (!browser.Start(argv, home.path(),
@@ -195,6 +223,11 @@ int main(int argc, char** argv) {
     std::map<std::string, std::vector<double>> role_post_load, role_idle,
         role_wakeups;
   };
+  bench::PageServer server(ProductPage(), kProductPath);
+  if (!server.ok()) {
+    fprintf(stderr, "could not serve the page on 127.0.0.1\n");
+    return 1;
+  }
   std::vector<Mode> all = {
       {"windowed", "--use-native", false},
       {"windowless", "--off-screen-rendering-enabled", false},
@@ -219,7 +252,8 @@ int main(int argc, char** argv) {
     for (Mode& mode : modes) {
       Figures figures;
       if (!Measure(mode.mode_switch, mode.stored, /*animate=*/false,
-                   post_load_ms, settle_ms, measure_ms, &figures)) {
+                   server.PageUrl(), post_load_ms, settle_ms, measure_ms,
+                   &figures)) {
         fprintf(stderr, "the %s program did not load its page\n", mode.name);
         return 1;
       }
@@ -244,7 +278,8 @@ int main(int argc, char** argv) {
       if (idle_only)
         continue;
       if (!Measure(mode.mode_switch, mode.stored, /*animate=*/true,
-                   post_load_ms, settle_ms, measure_ms, &figures)) {
+                   server.PageUrl(), post_load_ms, settle_ms, measure_ms,
+                   &figures)) {
         fprintf(stderr, "the %s program did not load its page\n", mode.name);
         return 1;
       }
@@ -288,25 +323,42 @@ int main(int argc, char** argv) {
   const auto idle_of = [&](const char* name) {
     return median_of(name, &Mode::idle);
   };
-  if (idle_of("windowed") > 0 && idle_of("windowless") > 0) {
-    printf("settled windowless/windowed: %.2f (target at most 1.50)\n",
-           idle_of("windowless") / idle_of("windowed"));
-  }
-  if (idle_of("bare") > 0 && idle_of("tabbed") > 0) {
-    printf("settled tabbed/bare: %.2f (target at most 1.50)\n",
-           idle_of("tabbed") / idle_of("bare"));
-    if (median_of("bare", &Mode::post_load) > 0) {
-      printf("post-load tabbed/bare: %.2f\n",
-             median_of("tabbed", &Mode::post_load) /
-                 median_of("bare", &Mode::post_load));
+  const auto ran = [&](const char* name) {
+    for (const Mode& mode : modes) {
+      if (strcmp(mode.name, name) == 0)
+        return !mode.idle.empty();
     }
-    printf("idle wakeups tabbed/bare: %.2f\n",
-           median_of("tabbed", &Mode::idle_wakeups) /
-               median_of("bare", &Mode::idle_wakeups));
+    return false;
+  };
+  // Each ratio against the yardstick's figure, or the floor when that is
+  // below it.
+  const auto ratio_line = [&](const char* what, double figure, double against,
+                              double floor, const char* unit,
+                              const char* target) {
+    const double base = std::max(against, floor);
+    printf("%s: %.2f (%.3f%s against %.3f%s", what, figure / base, figure, unit,
+           against, unit);
+    if (against < floor)
+      printf(", below the floor: against %.3f%s", floor, unit);
+    printf(")%s%s\n", *target ? "; target at most " : "", target);
+  };
+  if (ran("windowed") && ran("windowless")) {
+    ratio_line("settled windowless/windowed", idle_of("windowless"),
+               idle_of("windowed"), kSettledFloorPercent, "%", "1.50");
   }
-  if (idle_of("bare-stored") > 0 && idle_of("tabbed") > 0) {
-    printf("idle tabbed/bare-stored: %.2f\n",
-           idle_of("tabbed") / idle_of("bare-stored"));
+  if (ran("tabbed") && ran("bare")) {
+    ratio_line("post-load tabbed/bare", median_of("tabbed", &Mode::post_load),
+               median_of("bare", &Mode::post_load), kPostLoadFloorSeconds, " s",
+               "3.00");
+    ratio_line("settled tabbed/bare", idle_of("tabbed"), idle_of("bare"),
+               kSettledFloorPercent, "%", "1.50");
+    ratio_line("idle wakeups tabbed/bare",
+               median_of("tabbed", &Mode::idle_wakeups),
+               median_of("bare", &Mode::idle_wakeups), 0.1, "/s", "");
+  }
+  if (ran("tabbed") && ran("bare-stored")) {
+    ratio_line("settled tabbed/bare-stored", idle_of("tabbed"),
+               idle_of("bare-stored"), kSettledFloorPercent, "%", "");
   }
   return 0;
 }

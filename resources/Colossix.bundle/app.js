@@ -344,7 +344,7 @@
         current.offers = demoOffers(current.product);
       }
       reportSearch(current);
-      render();
+      renderStep(current);
       if (!current.complete) current.timer = setTimeout(tick, kStepMs);
     }
     current.timer = setTimeout(tick, kStepMs);
@@ -551,6 +551,26 @@
     show([accountBar(), tabsBar(),
           screen === 'watching' ? watchingLists() : productCard()]);
   }
+
+  // A hidden sidebar is kept a pixel wide by the window. A search's progress
+  // steps redraw the sidebar every 600 ms, which nobody sees while it is
+  // hidden: they are drawn when it is shown (its result is drawn at once).
+  var kShownMinWidth = 100;
+  var stepWaits = false;
+
+  function renderStep(current) {
+    if (!current.complete && window.innerWidth < kShownMinWidth) {
+      stepWaits = true;
+      return;
+    }
+    render();
+  }
+
+  window.addEventListener('resize', function () {
+    if (!stepWaits || window.innerWidth < kShownMinWidth) return;
+    stepWaits = false;
+    render();
+  });
 
   function receiveInSidebar(message) {
     switch (message.id) {

@@ -35,6 +35,19 @@ class LoadStartClient : public TestClient {
     }
   }
 
+  bool OnConsoleMessage(CefRefPtr<CefBrowser> browser,
+                        cef_log_severity_t level,
+                        const CefString& message,
+                        const CefString& source,
+                        int line) override {
+    CEF_REQUIRE_UI_THREAD();
+    const std::string text = message.ToString();
+    if (text.starts_with("Throttling navigation")) {
+      seen_.push_back("refused " + text);
+    }
+    return false;
+  }
+
   void OnLoadingStateChange(CefRefPtr<CefBrowser> browser,
                             bool is_loading,
                             bool can_go_back,
@@ -163,6 +176,42 @@ TEST_F(LoadStartTest, SameDocumentNavigationsChangeTheAddressOnly) {
   ASSERT_TRUE(
       RunLoopUntil([&] { return client_->main_frame_load_ends() > loads; }));
   EXPECT_EQ(std::vector<std::string>{"start /page?b#c"}, client_->Take());
+}
+
+// A page can't keep the browser busy with its own address: a document's
+// first 200 history changes in ten seconds go through, the 201st is refused
+// and the page's console says why.
+TEST_F(LoadStartTest, TheTwoHundredAndFirstHistoryChangeIsRefused) {
+  Open("/page");
+  ASSERT_TRUE(RunLoopUntil([&] { return client_->last_title() == "page"; }));
+  client_->Take();
+  client_->RunScript(
+      "for (var i = 1; i <= 201; i++) {"
+      "  history.pushState({}, '', '/page?step=' + i);"
+      "}"
+      "document.title = 'at ' + location.search;");
+  ASSERT_TRUE(
+      RunLoopUntil([&] { return client_->last_title() == "at ?step=200"; }));
+  // The address changes and the console message come apart, in either
+  // order.
+  std::vector<std::string> addresses, refusals;
+  ASSERT_TRUE(RunLoopUntil([&] {
+    for (std::string& event : client_->Take()) {
+      (event.starts_with("refused ") ? refusals : addresses)
+          .push_back(std::move(event));
+    }
+    return addresses.size() >= 200 && !refusals.empty();
+  })) << addresses.size()
+      << " addresses, " << refusals.size() << " refusals";
+  std::vector<std::string> expected;
+  for (int step = 1; step <= 200; ++step) {
+    expected.push_back("address /page?step=" + std::to_string(step));
+  }
+  EXPECT_EQ(expected, addresses);
+  ASSERT_EQ(1u, refusals.size());
+  EXPECT_NE(std::string::npos,
+            refusals[0].find("prevent the browser from hanging"))
+      << refusals[0];
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QPixmapCache>
 #include <QWidget>
 #include <optional>
 
@@ -302,6 +303,36 @@ TEST(ViewsWindowTest, WindowIconsTakeEveryRepresentation) {
   EXPECT_TRUE(sizes.contains(QSize(32, 32)));
   window->SetWindowIcon(nullptr);
   EXPECT_TRUE(widget->windowIcon().isNull());
+  views_test::CloseAndWait(window);
+}
+
+// A window whose icon follows its pages' favicons keeps none of them in the
+// application's pixmap cache: the toolkit's own icon left each size of
+// every icon shown there, until the cache's limit.
+TEST(ViewsWindowTest, WindowIconsLeaveNothingInThePixmapCache) {
+  EventLog log;
+  CefRefPtr<CefWindow> window =
+      CefWindow::CreateTopLevelWindow(new RecordingWindowDelegate(&log));
+  window->Show();
+  const int limit = QPixmapCache::cacheLimit();
+  QPixmapCache::clear();
+  // Room for the marker alone (16 KB): any other entry pushes it out.
+  QPixmapCache::setCacheLimit(20);
+  QPixmap marker(64, 64);
+  marker.fill(Qt::red);
+  ASSERT_TRUE(QPixmapCache::insert(QStringLiteral("marker"), marker));
+  for (int i = 0; i < 10; ++i) {
+    CefRefPtr<CefImage> icon = CefImage::CreateImage();
+    AddSolidPng(icon, 16, 1.0f);
+    AddSolidPng(icon, 32, 2.0f);
+    window->SetWindowIcon(icon);
+  }
+  auto* widget = static_cast<QWidget*>(window->GetWindowHandle());
+  ASSERT_TRUE(widget);
+  EXPECT_FALSE(widget->windowIcon().pixmap(QSize(32, 32)).isNull());
+  QPixmap found;
+  EXPECT_TRUE(QPixmapCache::find(QStringLiteral("marker"), &found));
+  QPixmapCache::setCacheLimit(limit);
   views_test::CloseAndWait(window);
 }
 

@@ -465,5 +465,30 @@ TEST_F(SidebarAccountActionsTest, AWatchedSearchIsSavedAndStopped) {
   EXPECT_TRUE(TextShows(sidebar, "No watched searches yet."));
 }
 
+// A hidden sidebar's price search draws its start and its result, not each
+// of its steps: nobody sees them. Shown, the sidebar has the result.
+TEST_F(SidebarAccountActionsTest, AHiddenSidebarDrawsNoStepOfASearch) {
+  CefRefPtr<CefBrowser> sidebar = SidebarBrowser(0);
+  ASSERT_FALSE(views_->IsSidebarPanelVisible());
+  // Each drawing of the sidebar that shows a step's progress.
+  ASSERT_EQ("counting",
+            Evaluate(sidebar->GetMainFrame(),
+                     "(function(){window.__steps=0;new MutationObserver("
+                     "function(){var status=document.getElementById("
+                     "'search-status');if(status&&/[1-9][0-9]*%/.test("
+                     "status.textContent))++window.__steps;})"
+                     ".observe(document.getElementById('content'),"
+                     "{childList:true});return 'counting';})()"));
+  RunScript(sidebar,
+            "window.postMessage({id: 'url-changed', url: "
+            "'https://shop.invalid/product/kettle'}, '*');");
+  ASSERT_TRUE(TextShows(sidebar, "No offers found"));
+  EXPECT_EQ("0", Evaluate(sidebar->GetMainFrame(), "window.__steps"));
+
+  views_->ToggleSidebar();
+  ASSERT_TRUE(RunUntil([this] { return views_->IsSidebarPanelVisible(); }));
+  EXPECT_TRUE(TextShows(sidebar, "No offers found"));
+}
+
 }  // namespace
 }  // namespace client::window_test

@@ -58,6 +58,19 @@ class TabCycleTest : public TabbedWindowTest {
                             "')window.__states.push(JSON.stringify(e."
                             "data.data));});return 'recording';})()"));
   }
+  // The strip's frame, recording its states from the moment the active tab
+  // has loaded and the pushes the strip asked for as it loaded (the state
+  // it takes whole, again) have come.
+  CefRefPtr<CefFrame> RecordStripStatesOnceSettled() {
+    EXPECT_TRUE(RunUntil([this] {
+      CefRefPtr<CefBrowser> tab = tabs_->GetActiveBrowser();
+      return tab && !tab->IsLoading();
+    }));
+    Settle();
+    CefRefPtr<CefFrame> strip = TabStripFrame();
+    RecordStates(strip, "tabStateUpdate", "window.__tabState");
+    return strip;
+  }
   // The states received since RecordStates.
   int Received(CefRefPtr<CefFrame> frame) {
     return std::stoi(Evaluate(frame, "window.__states.length")) - 1;
@@ -129,16 +142,8 @@ TEST_F(TabCycleTest, TheTabStripFillsTheElementsItHas) {
 // A state the page has already is not pushed again; a page that has just
 // loaded gets it all the same.
 TEST_F(TabCycleTest, AChromePageGetsAStateOnlyWhenItChanged) {
-  ASSERT_TRUE(RunUntil([this] {
-    CefRefPtr<CefBrowser> tab = tabs_->GetActiveBrowser();
-    return tab && !tab->IsLoading();
-  }));
-  // The pushes the strip page asked for as it loaded (the state it takes
-  // whole, again) have come.
-  Settle();
-  CefRefPtr<CefFrame> strip = TabStripFrame();
-  ASSERT_NO_FATAL_FAILURE(
-      RecordStates(strip, "tabStateUpdate", "window.__tabState"));
+  CefRefPtr<CefFrame> strip;
+  ASSERT_NO_FATAL_FAILURE(strip = RecordStripStatesOnceSettled());
   for (int i = 0; i < 3; ++i) {
     views_->SyncTabStripState();
   }
@@ -180,6 +185,36 @@ TEST_F(TabCycleTest, AChromePageGetsAStateOnlyWhenItChanged) {
     return Ready(frame) &&
            Evaluate(frame, kField) == "https://example.com/kettle";
   })) << Evaluate(OmnibarFrame(), kField);
+}
+
+// Changes that come one after another, as a load's steps do, reach the
+// strip and the omnibar as one state, the last one: each state costs the
+// page a script and a message that stay until its garbage is collected.
+TEST_F(TabCycleTest, ChangesInARowReachAChromePageAsOneState) {
+  CefRefPtr<CefFrame> strip;
+  ASSERT_NO_FATAL_FAILURE(strip = RecordStripStatesOnceSettled());
+  for (bool muted : {true, false, true, false, true}) {
+    tabs_->MuteTab(0, muted);
+  }
+  EXPECT_TRUE(RunUntil([&] { return Received(strip) > 0; }));
+  Settle();
+  EXPECT_EQ(1, Received(strip));
+  EXPECT_NE(std::string::npos,
+            Evaluate(strip, "window.__states[1]").find("\"isMuted\":true"));
+
+  CefRefPtr<PennyloomOmnibarHtml> omnibar = views_->GetOmnibarHtml();
+  CefRefPtr<CefFrame> omnibar_frame = OmnibarFrame();
+  ASSERT_NO_FATAL_FAILURE(RecordStates(omnibar_frame, "omnibarStateUpdate",
+                                       omnibar->BuildStateJSON()));
+  omnibar->SetLoading(true);
+  omnibar->SetAddress("https://example.com/kettle");
+  omnibar->SetNavigationState(true, false);
+  omnibar->SetLoading(false);
+  EXPECT_TRUE(RunUntil([&] { return Received(omnibar_frame) > 0; }));
+  Settle();
+  EXPECT_EQ(1, Received(omnibar_frame));
+  EXPECT_EQ(omnibar->BuildStateJSON(),
+            Evaluate(omnibar_frame, "window.__states[1]"));
 }
 
 // Closed, a tab on a web page lets go of its browser and of its sidebar's:

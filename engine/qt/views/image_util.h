@@ -6,6 +6,8 @@
 #include <QIcon>
 #include <QPixmap>
 
+#include <initializer_list>
+
 #include "include/cef_image.h"
 
 namespace cefqt {
@@ -13,8 +15,9 @@ namespace cefqt {
 // The representation of |image| nearest |scale_factor|, with the device
 // pixel ratio set; a null pixmap for a null or empty image.
 QPixmap PixmapFromImage(CefRefPtr<CefImage> image, float scale_factor);
-// Adds the 1x and 2x representations of |image| to |icon|.
-void AddImageToIcon(CefRefPtr<CefImage> image, QIcon* icon);
+// An icon of the 1x and 2x representations of |images|; a null icon when
+// none has one.
+QIcon IconOfImages(std::initializer_list<CefRefPtr<CefImage>> images);
 
 }  // namespace cefqt
 

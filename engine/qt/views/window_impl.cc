@@ -682,12 +682,17 @@ CefString WindowImpl::GetTitle() {
 
 void WindowImpl::SetWindowIcon(CefRefPtr<CefImage> image) {
   CEF_REQUIRE_UI_THREAD();
+  // A page's every step may name its icon again.
+  if (image == window_icon_)
+    return;
   window_icon_ = image;
   ApplyIcons();
 }
 
 void WindowImpl::SetWindowAppIcon(CefRefPtr<CefImage> image) {
   CEF_REQUIRE_UI_THREAD();
+  if (image == app_icon_)
+    return;
   app_icon_ = image;
   ApplyIcons();
 }
@@ -696,10 +701,7 @@ void WindowImpl::ApplyIcons() {
   if (!widget_)
     return;
   // The window manager picks the size it needs from one icon set.
-  QIcon icon;
-  AddImageToIcon(window_icon_, &icon);
-  AddImageToIcon(app_icon_, &icon);
-  widget_->setWindowIcon(icon);
+  widget_->setWindowIcon(IconOfImages({window_icon_, app_icon_}));
 }
 
 CefRefPtr<CefOverlayController> WindowImpl::AddOverlayView(

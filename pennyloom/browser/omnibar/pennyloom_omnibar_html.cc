@@ -1,7 +1,10 @@
 #include "pennyloom/browser/omnibar/pennyloom_omnibar_html.h"
 
+#include "include/base/cef_callback.h"
 #include "include/base/cef_logging.h"
 #include "include/cef_parser.h"
+#include "include/cef_task.h"
+#include "include/wrapper/cef_closure_task.h"
 #include "include/wrapper/cef_helpers.h"
 #include "pennyloom/common/url_display.h"
 #include "shared/common/string_util.h"
@@ -13,6 +16,11 @@ namespace {
 const char kOmnibarUrl[] = "pennyloom://omnibar/";
 const char kProductScheme[] = "pennyloom://";
 const char kSearchPrefix[] = "pennyloom://search/";
+
+// A load reports its steps in engine events a few milliseconds apart (its
+// start, address, loading state, the web application's product flag): the
+// states of one frame's time go to the page as one.
+constexpr int64_t kStateCoalesceMs = 16;
 
 const char* Bool(bool value) {
   return value ? "true" : "false";
@@ -145,6 +153,11 @@ void PennyloomOmnibarHtml::FocusWithoutDropdown() {
 }
 
 void PennyloomOmnibarHtml::PostFocusMessage(const char* type) {
+  // The page takes the focus with the state it has: a state still waiting
+  // goes first, as it would have without the wait.
+  if (sync_pending_) {
+    SendState();
+  }
   if (browser_view_) {
     browser_view_->RequestFocus();
   }
@@ -166,6 +179,25 @@ std::string PennyloomOmnibarHtml::BuildStateJSON() const {
 
 void PennyloomOmnibarHtml::SyncState() {
   CEF_REQUIRE_UI_THREAD();
+  if (sync_pending_) {
+    return;
+  }
+  sync_pending_ = true;
+  CefPostDelayedTask(TID_UI,
+                     base::BindOnce(&PennyloomOmnibarHtml::SendStateIfPending,
+                                    CefRefPtr<PennyloomOmnibarHtml>(this)),
+                     kStateCoalesceMs);
+}
+
+void PennyloomOmnibarHtml::SendStateIfPending() {
+  if (sync_pending_) {
+    SendState();
+  }
+}
+
+void PennyloomOmnibarHtml::SendState() {
+  CEF_REQUIRE_UI_THREAD();
+  sync_pending_ = false;
   if (!browser_view_) {
     return;
   }

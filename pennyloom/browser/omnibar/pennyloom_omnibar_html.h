@@ -46,7 +46,8 @@ class PennyloomOmnibarHtml : public ChromePageView {
   void FocusWithoutDropdown();
 
   std::string BuildStateJSON() const;
-  // Pushes the state to the page unless the page has it already.
+  // Pushes the state to the page, unless the page has it already, a
+  // frame's time later: the changes until then go as one state.
   void SyncState();
   // The page has loaded (again): it gets the state even if sent before.
   void OnPageLoaded(CefRefPtr<CefBrowser> browser);
@@ -65,6 +66,9 @@ class PennyloomOmnibarHtml : public ChromePageView {
 
  private:
   void PostFocusMessage(const char* type);
+  // The push SyncState scheduled, unless it went earlier.
+  void SendStateIfPending();
+  void SendState();
 
   Delegate* const delegate_;
   std::string display_text_;
@@ -81,6 +85,7 @@ class PennyloomOmnibarHtml : public ChromePageView {
   // each of its steps with mostly nothing new; each push costs the page a
   // script and a message that stay until its garbage is collected.
   std::string sent_state_;
+  bool sync_pending_ = false;
 
   IMPLEMENT_REFCOUNTING(PennyloomOmnibarHtml);
 };

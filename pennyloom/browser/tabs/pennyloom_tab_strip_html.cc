@@ -2,7 +2,10 @@
 
 #include <cstdio>
 
+#include "include/base/cef_callback.h"
 #include "include/base/cef_logging.h"
+#include "include/cef_task.h"
+#include "include/wrapper/cef_closure_task.h"
 #include "include/wrapper/cef_helpers.h"
 #include "pennyloom/browser/data/pennyloom_profile_manager.h"
 #include "pennyloom/browser/tabs/pennyloom_tab_manager.h"
@@ -17,6 +20,11 @@ namespace {
 const char kTabStripUrl[] = "pennyloom://tabs/";
 // The strip of a private window marks itself.
 const char kPrivateTabStripUrl[] = "pennyloom://tabs/?private";
+
+// A load reports its steps in engine events a few milliseconds apart (its
+// start, address, title, icon, progress, end): the states of one frame's
+// time go to the page as one.
+constexpr int64_t kStateCoalesceMs = 16;
 
 const char* Bool(bool value) {
   return value ? "true" : "false";
@@ -55,6 +63,20 @@ void PennyloomTabStripHtml::Destroy() {
 
 void PennyloomTabStripHtml::SyncTabState() {
   CEF_REQUIRE_UI_THREAD();
+  if (sync_pending_) {
+    return;
+  }
+  sync_pending_ = true;
+  CefPostDelayedTask(TID_UI,
+                     base::BindOnce(&PennyloomTabStripHtml::SendTabState,
+                                    CefRefPtr<PennyloomTabStripHtml>(this)),
+                     kStateCoalesceMs);
+}
+
+void PennyloomTabStripHtml::SendTabState() {
+  CEF_REQUIRE_UI_THREAD();
+  sync_pending_ = false;
+  // A strip destroyed meanwhile sends nothing (its tab manager may be gone).
   if (!browser_view_ || !tab_manager_) {
     return;
   }

@@ -24,7 +24,8 @@ class PennyloomTabStripHtml : public ChromePageView {
                   CefRefPtr<CefRequestContext> request_context);
   void Destroy();
 
-  // Pushes the whole tab list to the page unless the page has it already.
+  // Pushes the whole tab list to the page, unless the page has it already,
+  // a frame's time later: the changes until then go as one state.
   void SyncTabState();
   // Pushes it even so: the page is new or asked for it.
   void ResendTabState();
@@ -38,7 +39,11 @@ class PennyloomTabStripHtml : public ChromePageView {
                           CefRefPtr<CefBrowser> browser) override;
 
  private:
+  // What SyncTabState scheduled: the push itself.
+  void SendTabState();
+
   PennyloomTabManager* const tab_manager_;
+  bool sync_pending_ = false;
   // The list last pushed. A load reports each of its steps and most change
   // nothing the strip shows; each push costs the page a script and a
   // message that stay until its garbage is collected.

@@ -149,6 +149,12 @@ void ViewsWindowPageState::SetTitle(const std::string& title) {
 
 void ViewsWindowPageState::SetFavicon(CefRefPtr<CefImage> image) {
   CEF_REQUIRE_UI_THREAD();
+  // Each step of a load names the tab's icon again: it is fitted and shown
+  // once.
+  if (image && image == last_favicon_) {
+    return;
+  }
+  last_favicon_ = image;
 
   // A site controls its favicon: one of another size is scaled to fit, one
   // that cannot be read is ignored.

@@ -49,6 +49,8 @@ class ViewsWindowPageState {
 
   ViewsWindow& owner_;
   std::string last_title_;
+  // The icon last given, before it was fitted.
+  CefRefPtr<CefImage> last_favicon_;
   bool is_loading_ = false;
   bool can_go_back_ = false;
   bool can_go_forward_ = false;
