@@ -239,7 +239,7 @@ bool RunBrowser(const std::string& url,
 int MeasureStart(int runs, int kept) {
   bench::ScratchDir scratch("kept-writes-benchmark");
   bench::PageServer server(
-      bench::ReportingPage(/*close=*/false, bench::PageServer::kReportPath));
+      bench::ReportingPage(bench::PageServer::kReportPath));
   if (!server.ok()) {
     fprintf(stderr, "could not serve the page on 127.0.0.1\n");
     return 1;
