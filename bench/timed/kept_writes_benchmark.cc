@@ -90,13 +90,15 @@ Expected WriteKeptFile(const fs::path& home, int count, size_t title_bytes) {
       queued.write = {Kind::kAddBookmark, {url, title, time}};
       ++expected.bookmarks;
     } else if (number % 2 == 0) {
-      queued.write = {Kind::kUpdateVisitTitle, {"Titled " + title, url}};
+      queued.write = {Kind::kUpdateVisitTitle,
+                      {"Titled " + title, int64_t{expected.visits}}};
       ++expected.titled;
     } else {
       ++expected.visits;
       const std::string visited =
           "https://shop.example/product/" + std::to_string(expected.visits);
-      queued.write = {Kind::kAddVisit, {visited, title, time}};
+      queued.write = {Kind::kAddVisit,
+                      {int64_t{expected.visits}, visited, title, time}};
     }
     writer.Add(queued);
   }

@@ -10,6 +10,7 @@
 #include <QDeadlineTimer>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -144,9 +145,11 @@ TEST_F(HistoryLockTest, WritesMadeWhileLockedReachTheDatabaseInOrder) {
 
   // Each write waits out the busy timeout or queues behind the first one:
   // every one is accepted.
-  EXPECT_TRUE(history()->AddVisit("https://shop.example/a", "first title"));
+  const std::optional<int64_t> a =
+      history()->AddVisit("https://shop.example/a", "first title");
+  ASSERT_TRUE(a);
   WaitForNextMillisecond();
-  EXPECT_TRUE(history()->UpdateVisitTitle("https://shop.example/a", "A"));
+  EXPECT_TRUE(history()->UpdateVisitTitle(*a, "A"));
   EXPECT_TRUE(history()->AddVisit("https://shop.example/b", "B"));
   EXPECT_TRUE(history()->UpdateVisitProductPage("https://shop.example/b", true,
                                                 "miner-1"));
@@ -179,6 +182,90 @@ TEST_F(HistoryLockTest, WritesMadeWhileLockedReachTheDatabaseInOrder) {
   // The search index followed the rows written late.
   ASSERT_TRUE(storage()->HasSearchIndex("visits"));
   EXPECT_EQ(history()->SearchVisits("shop.example/b", 5).size(), 1u);
+}
+
+// Visits of one address recorded while the lock is held: each one's later
+// title and address reach its own row.
+TEST_F(HistoryLockTest, WaitingVisitsAreChangedThroughTheirOwnRows) {
+  const std::string path = HistoryDbPath().string();
+  OtherConnection holder(path);
+  OtherConnection reader(path);
+  holder.Run("BEGIN IMMEDIATE;");
+
+  const std::optional<int64_t> first =
+      history()->AddVisit("https://shop.example/p", "first");
+  const std::optional<int64_t> second =
+      history()->AddVisit("https://shop.example/p", "second");
+  ASSERT_TRUE(first && second);
+  EXPECT_GT(storage()->QueuedWriteCount(), 0u);
+  EXPECT_TRUE(history()->UpdateVisitTitle(*first, "first, titled"));
+  EXPECT_TRUE(history()->MoveVisit(*second, "https://shop.example/p?moved",
+                                   "second, moved"));
+  holder.Run("COMMIT;");
+
+  ASSERT_TRUE(WaitForQueueToEmpty());
+  const char* kVisits = "SELECT id, url, title FROM visits ORDER BY id;";
+  EXPECT_THAT(QueryColumn(reader.get(), kVisits, 0),
+              ElementsAre(std::to_string(*first), std::to_string(*second)));
+  EXPECT_THAT(
+      QueryColumn(reader.get(), kVisits, 1),
+      ElementsAre("https://shop.example/p", "https://shop.example/p?moved"));
+  EXPECT_THAT(QueryColumn(reader.get(), kVisits, 2),
+              ElementsAre("first, titled", "second, moved"));
+}
+
+// The visits the last run kept at quit, still waiting for the lock at this
+// start, keep their ids: no visit of this start gets one of them. Visits
+// kept as the browser kept them before they were changed through their rows
+// are made as they were meant: one added without an id gets one as it is
+// made, never one handed out already, and a title or a move finds the
+// newest visit of its address.
+TEST_F(HistoryLockTest, VisitIdsKeptAtQuitAreNotHandedOutAgain) {
+  const std::string kWrite = "write 0123456789abcdef0123456789abcdef ";
+  auto text = [](const std::string& name, const std::string& value) {
+    return name + " text " + std::to_string(value.size()) + "\n" + value + "\n";
+  };
+  const std::string kept =
+      kWrite + "1 visit.add\nid int 4000000000\n" +
+      text("url", "https://shop.example/kept") + text("title", "Kept") +
+      "time int 1000\n" +
+      // Kept before visits had their rows' ids.
+      kWrite + "2 visit.add\n" + text("url", "https://shop.example/older") +
+      text("title", "Older") + "time int 1001\n" + kWrite + "3 visit.title\n" +
+      text("title", "Older, titled") +
+      text("url", "https://shop.example/older") + kWrite + "4 visit.move\n" +
+      text("url", "https://shop.example/kept?moved") +
+      text("title", "Kept, moved") + "time int 1002\n" +
+      text("from_url", "https://shop.example/kept");
+  storage()->CloseForQuit();
+  WriteFile(KeptWritesPath(),
+            KeptWritesText("pennyloom kept history writes 2", kept, 4));
+
+  const std::string path = HistoryDbPath().string();
+  OtherConnection holder(path);
+  holder.Run("BEGIN IMMEDIATE;");
+  OpenDefaultDatabase();
+  ASSERT_EQ(storage()->QueuedWriteCount(), 4u);
+  const std::optional<int64_t> id =
+      history()->AddVisit("https://shop.example/new", "New");
+  ASSERT_TRUE(id);
+  EXPECT_GT(*id, 4000000000);
+  EXPECT_TRUE(history()->UpdateVisitTitle(*id, "New, titled"));
+  holder.Run("COMMIT;");
+
+  ASSERT_TRUE(WaitForQueueToEmpty());
+  OtherConnection reader(path);
+  const char* kVisits =
+      "SELECT id, url || ' ' || title FROM visits ORDER BY visit_time;";
+  EXPECT_THAT(QueryColumn(reader.get(), kVisits, 1),
+              ElementsAre("https://shop.example/older Older, titled",
+                          "https://shop.example/kept?moved Kept, moved",
+                          "https://shop.example/new New, titled"));
+  const std::vector<std::string> ids = QueryColumn(reader.get(), kVisits, 0);
+  ASSERT_THAT(ids, SizeIs(3));
+  EXPECT_EQ(ids[1], "4000000000");
+  EXPECT_EQ(ids[2], std::to_string(*id));
+  EXPECT_THAT(data_notices::TakePending(), IsEmpty());
 }
 
 TEST_F(HistoryLockTest, DeletionsAndClearingWaitBehindTheVisitsTheyFollow) {
@@ -468,8 +555,9 @@ TEST_F(HistoryLockTest, KeptWritesLeftAtAQuitAreKeptAgainAndMadeOnce) {
       queued.run = "fedcba9876543210fedcba9876543210";
       queued.number = i;
       const std::string url = "https://shop.example/" + std::to_string(i);
-      queued.write = {HistoryWriteKind::kAddVisit,
-                      {url, std::string("Kept"), int64_t{1000 + i}}};
+      queued.write = {
+          HistoryWriteKind::kAddVisit,
+          {int64_t{i}, url, std::string("Kept"), int64_t{1000 + i}}};
       if (i == kKept) {
         queued.write = {HistoryWriteKind::kAddBookmark,
                         {url, std::string("Kept"), int64_t{1000 + i}}};

@@ -1,6 +1,7 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -108,8 +109,8 @@ TEST_F(HistoryManagerTest, UpdatesChangeOnlyTheNewestVisitOfTheUrl) {
                                                       "sku-1"));
   EXPECT_TRUE(
       history()->UpdateVisitProductPage("https://none.example/", true, "m7"));
-  EXPECT_TRUE(
-      history()->UpdateVisitTitle("https://shop.example/p", "Kettle 1.7 L"));
+  EXPECT_TRUE(history()->UpdateVisitTitle(
+      history()->GetRecentVisits(1).at(0).id, "Kettle 1.7 L"));
 
   const std::vector<HistoryVisit> visits = history()->GetRecentVisits(10);
   ASSERT_EQ(visits.size(), 2u);
@@ -123,6 +124,56 @@ TEST_F(HistoryManagerTest, UpdatesChangeOnlyTheNewestVisitOfTheUrl) {
   EXPECT_FALSE(visits[1].is_product_page);
   EXPECT_EQ(visits[1].miner_id, "");
   EXPECT_EQ(visits[1].identifier_product, "");
+}
+
+// Two tabs on one address each change their own visit; a visit the user
+// deleted stays deleted, and its id is never another visit's.
+TEST_F(HistoryManagerTest, AVisitIsChangedThroughItsOwnRow) {
+  const std::optional<int64_t> older =
+      history()->AddVisit("https://shop.example/p", "older");
+  WaitForNextMillisecond();
+  const std::optional<int64_t> newer =
+      history()->AddVisit("https://shop.example/p", "newer");
+  ASSERT_TRUE(older && newer);
+  EXPECT_NE(*older, *newer);
+  auto rows = [this] {
+    std::vector<std::string> rows;
+    for (const HistoryVisit& visit : history()->GetRecentVisits(10)) {
+      rows.push_back(std::to_string(visit.id) + " " + visit.url + " " +
+                     visit.title);
+    }
+    return rows;
+  };
+  auto row = [](std::optional<int64_t> id, const std::string& rest) {
+    return std::to_string(*id) + " " + rest;
+  };
+
+  EXPECT_TRUE(history()->UpdateVisitTitle(*older, "older, titled"));
+  EXPECT_THAT(rows(), ElementsAre(row(newer, "https://shop.example/p newer"),
+                                  row(older,
+                                      "https://shop.example/p older, "
+                                      "titled")));
+  // Moved, it is the newest visit.
+  WaitForNextMillisecond();
+  EXPECT_TRUE(history()->MoveVisit(*older, "https://shop.example/p?moved",
+                                   "older, moved"));
+  EXPECT_THAT(rows(), ElementsAre(row(older,
+                                      "https://shop.example/p?moved older, "
+                                      "moved"),
+                                  row(newer, "https://shop.example/p newer")));
+  EXPECT_FALSE(
+      history()->MoveVisit(*older, "javascript:void(0)", "never recorded"));
+
+  ASSERT_TRUE(history()->DeleteVisit(*newer));
+  history()->UpdateVisitTitle(*newer, "deleted, titled");
+  history()->MoveVisit(*newer, "https://shop.example/p", "deleted, moved");
+  EXPECT_THAT(rows(), ElementsAre(row(older,
+                                      "https://shop.example/p?moved older, "
+                                      "moved")));
+  const std::optional<int64_t> next =
+      history()->AddVisit("https://shop.example/p", "next");
+  ASSERT_TRUE(next);
+  EXPECT_GT(*next, *newer);
 }
 
 TEST_F(HistoryManagerTest, SearchVisitsMatchesPlainTextNewestFirst) {

@@ -24,11 +24,13 @@ using Opened = kept_writes_file::Reader::Opened;
 
 constexpr char kRun[] = "0123456789abcdef0123456789abcdef";
 
-// One write of every kind, with texts of any bytes.
+// One write of every kind, with texts of any bytes: the older shapes of
+// kinds too (see HistoryWriteKind).
 std::vector<QueuedWrite> EveryKindOfWrite() {
   std::vector<QueuedWrite> writes;
   for (int kind = 0;
-       kind <= static_cast<int>(HistoryWriteKind::kRemoveBookmark); ++kind) {
+       kind <= static_cast<int>(HistoryWriteKind::kUpdateNewestVisitTitle);
+       ++kind) {
     QueuedWrite queued;
     queued.run = kind % 2 ? kRun : "fedcba9876543210";
     queued.number = kind + 1;

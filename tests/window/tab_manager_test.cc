@@ -23,6 +23,7 @@ namespace {
 
 using window_test::CommandLineWith;
 using window_test::OpenWindow;
+using window_test::RunScript;
 using window_test::RunUntil;
 
 const char kStartPage[] = "pennyloom://app/startpage";
@@ -319,10 +320,11 @@ TEST_F(TabManagerTest, ClosingTheOnlyTabShowsTheStartPageAndRecordsNothing) {
   EXPECT_FALSE(PennyloomHistoryManager::GetInstance()->PopClosedTab(&entry));
 }
 
-// The visits of addresses of |server| in History.db, oldest first, as a
-// second connection to the file reads them.
-std::vector<std::string> VisitedUrls(
-    const test_support::LocalHttpServer& server) {
+// |column| of the visits of addresses of |server| in History.db, in the
+// order of |order|, as a second connection to the file reads them.
+std::vector<std::string> ReadVisits(const test_support::LocalHttpServer& server,
+                                    const std::string& column,
+                                    const std::string& order) {
   const std::string path = std::string(getenv("HOME")) +
                            "/Library/Application Support/Pennyloom/Default/"
                            "History.db";
@@ -331,10 +333,12 @@ std::vector<std::string> VisitedUrls(
   if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) ==
       SQLITE_OK) {
     sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db,
-                           "SELECT url FROM visits WHERE substr(url, 1, ?1) = "
-                           "?2 ORDER BY visit_time, id",
-                           -1, &statement, nullptr) == SQLITE_OK) {
+    const std::string sql = "SELECT " + column +
+                            " FROM visits WHERE substr(url, 1, ?1) = ?2 "
+                            "ORDER BY " +
+                            order;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) ==
+        SQLITE_OK) {
       const std::string prefix = server.Url("/");
       sqlite3_bind_int(statement, 1, static_cast<int>(prefix.size()));
       sqlite3_bind_text(statement, 2, prefix.c_str(), -1, SQLITE_TRANSIENT);
@@ -347,6 +351,12 @@ std::vector<std::string> VisitedUrls(
   }
   sqlite3_close(db);
   return urls;
+}
+
+// The visits of addresses of |server|, oldest first.
+std::vector<std::string> VisitedUrls(
+    const test_support::LocalHttpServer& server) {
+  return ReadVisits(server, "url", "visit_time, id");
 }
 
 TEST_F(TabManagerTest, SameDocumentNavigationsKeepOneVisitPerDocument) {
@@ -421,6 +431,56 @@ TEST_F(TabManagerTest, AnAddressOpenedWhileThePageLoadsKeepsBothVisits) {
     return tabs_->GetTabState(0)->url == server.Url("/next") &&
            VisitedUrls(server) == expected;
   })) << testing::PrintToString(VisitedUrls(server));
+}
+
+// Tabs on one address each keep their own visit: the title or address one
+// of them reports reaches its own row, never another tab's, and a row the
+// user deleted stays deleted.
+TEST_F(TabManagerTest, TabsOnOneAddressKeepTheirOwnVisits) {
+  test_support::LocalHttpServer server;
+  // Still loading, a page's titles name its visit.
+  server.PutUnfinished("/same", "<title>page</title><p>still loading");
+  const std::string same = server.Url("/same");
+  const std::string moved = server.Url("/same?moved");
+  // "address title" of each visit, first recorded first.
+  auto rows = [&] { return ReadVisits(server, "url || ' ' || title", "id"); };
+  auto rows_are = [&](const std::vector<std::string>& expected) {
+    const bool reached = RunUntil([&] { return rows() == expected; });
+    EXPECT_TRUE(reached) << testing::PrintToString(rows());
+    return reached;
+  };
+  auto run_in_tab = [&](int index, const std::string& code) {
+    tabs_->ActivateTab(index);
+    RunScript(tabs_->GetActiveBrowser(), code);
+  };
+  OpenTabs({});
+  ASSERT_TRUE(WaitForBrowsers());
+  tabs_->NavigateActiveTab(same);
+  ASSERT_TRUE(rows_are({same + " page"}));
+  const int second = tabs_->CreateTab(same, -1);
+  ASSERT_TRUE(rows_are({same + " page", same + " page"}));
+
+  // The first tab's page names itself, then moves.
+  run_in_tab(0, "document.title = 'first'");
+  ASSERT_TRUE(rows_are({same + " first", same + " page"}));
+  run_in_tab(0,
+             "history.pushState({}, '', '/same?moved');"
+             "document.title = 'first, moved'");
+  ASSERT_TRUE(rows_are({moved + " first, moved", same + " page"}));
+
+  // The user deletes the second tab's visit (on the history page).
+  const int third = tabs_->CreateTab(same, -1);
+  ASSERT_TRUE(
+      rows_are({moved + " first, moved", same + " page", same + " page"}));
+  const std::vector<std::string> ids = ReadVisits(server, "id", "id");
+  ASSERT_EQ(3u, ids.size());
+  ASSERT_TRUE(
+      PennyloomHistoryManager::GetInstance()->DeleteVisit(std::stoll(ids[1])));
+  run_in_tab(second, "document.title = 'second, deleted'");
+  ASSERT_TRUE(RunUntil(
+      [&] { return tabs_->GetTabState(second)->title == "second, deleted"; }));
+  run_in_tab(third, "document.title = 'third'");
+  EXPECT_TRUE(rows_are({moved + " first, moved", same + " third"}));
 }
 
 TEST_F(TabManagerTest, ReopensClosedTabsNewestFirstAtTheEnd) {

@@ -3,9 +3,11 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <optional>
 
 #include "include/base/cef_logging.h"
 #include "pennyloom/browser/data/history_write_queue.h"
+#include "pennyloom/browser/data/pennyloom_history_manager.h"
 #include "pennyloom/browser/data/pennyloom_storage_manager.h"
 
 namespace client {
@@ -25,6 +27,7 @@ struct KindInfo {
   const char* step_error;
 };
 
+constexpr HistoryWriteField kId{"id", false};
 constexpr HistoryWriteField kUrl{"url", true};
 constexpr HistoryWriteField kTitle{"title", true};
 constexpr HistoryWriteField kTime{"time", false};
@@ -33,25 +36,20 @@ const std::vector<KindInfo>& Kinds() {
   static const std::vector<KindInfo>* kinds = new std::vector<KindInfo>{
       {HistoryWriteKind::kAddVisit,
        "visit.add",
-       {kUrl, kTitle, kTime},
-       {"INSERT INTO visits (url, title, visit_time) VALUES (?, ?, ?);"},
+       {kId, kUrl, kTitle, kTime},
+       {"INSERT INTO visits (id, url, title, visit_time) VALUES (?, ?, ?, ?);"},
        "PENNYLOOM-HISTORY: Failed to prepare statement",
        "PENNYLOOM-HISTORY: Failed to insert visit"},
-      // The newest visit of "from_url" goes to "url".
-      {HistoryWriteKind::kMoveNewestVisit,
+      {HistoryWriteKind::kMoveVisit,
        "visit.move",
-       {kUrl, kTitle, kTime, {"from_url", true}},
-       {"UPDATE visits SET url=?, title=?, visit_time=? WHERE id = "
-        "(SELECT id FROM visits WHERE url=? ORDER BY visit_time DESC "
-        "LIMIT 1);"},
+       {kUrl, kTitle, kTime, kId},
+       {"UPDATE visits SET url=?, title=?, visit_time=? WHERE id=?;"},
        "PENNYLOOM-HISTORY: Failed to prepare statement",
        "PENNYLOOM-HISTORY: Failed to move visit"},
       {HistoryWriteKind::kUpdateVisitTitle,
        "visit.title",
-       {kTitle, kUrl},
-       {"UPDATE visits SET title=? WHERE id = "
-        "(SELECT id FROM visits WHERE url=? ORDER BY visit_time DESC "
-        "LIMIT 1);"},
+       {kTitle, kId},
+       {"UPDATE visits SET title=? WHERE id=?;"},
        "PENNYLOOM-HISTORY: Failed to prepare UpdateVisitTitle",
        "PENNYLOOM-HISTORY: Failed to update visit title"},
       {HistoryWriteKind::kUpdateVisitProductPage,
@@ -72,7 +70,7 @@ const std::vector<KindInfo>& Kinds() {
        "PENNYLOOM-HISTORY: Failed to update identifier_product"},
       {HistoryWriteKind::kDeleteVisit,
        "visit.delete",
-       {{"id", false}},
+       {kId},
        {"DELETE FROM visits WHERE id = ?;"},
        "PENNYLOOM-HISTORY: Failed to prepare delete statement",
        nullptr},
@@ -96,7 +94,7 @@ const std::vector<KindInfo>& Kinds() {
        "PENNYLOOM-HISTORY: Failed to add closed tab"},
       {HistoryWriteKind::kDeleteClosedTab,
        "closed_tab.delete",
-       {{"id", false}},
+       {kId},
        {"DELETE FROM closed_tabs WHERE id = ?;"},
        nullptr,
        nullptr},
@@ -130,6 +128,30 @@ const std::vector<KindInfo>& Kinds() {
        {"DELETE FROM bookmarks WHERE url = ?;"},
        nullptr,
        nullptr},
+      // Made as a kAddVisit (see AddVisitWithoutId).
+      {HistoryWriteKind::kAddVisitWithoutId,
+       "visit.add",
+       {kUrl, kTitle, kTime},
+       {},
+       "PENNYLOOM-HISTORY: Failed to prepare statement",
+       "PENNYLOOM-HISTORY: Failed to insert visit"},
+      // The newest visit of "from_url" goes to "url".
+      {HistoryWriteKind::kMoveNewestVisit,
+       "visit.move",
+       {kUrl, kTitle, kTime, {"from_url", true}},
+       {"UPDATE visits SET url=?, title=?, visit_time=? WHERE id = "
+        "(SELECT id FROM visits WHERE url=? ORDER BY visit_time DESC "
+        "LIMIT 1);"},
+       "PENNYLOOM-HISTORY: Failed to prepare statement",
+       "PENNYLOOM-HISTORY: Failed to move visit"},
+      {HistoryWriteKind::kUpdateNewestVisitTitle,
+       "visit.title",
+       {kTitle, kUrl},
+       {"UPDATE visits SET title=? WHERE id = "
+        "(SELECT id FROM visits WHERE url=? ORDER BY visit_time DESC "
+        "LIMIT 1);"},
+       "PENNYLOOM-HISTORY: Failed to prepare UpdateVisitTitle",
+       "PENNYLOOM-HISTORY: Failed to update visit title"},
   };
   return *kinds;
 }
@@ -183,6 +205,22 @@ int RunStatement(sqlite3* db,
   return result;
 }
 
+// A visit an earlier version kept without its row's id gets one as a new
+// visit does: the id SQLite would choose may be one handed out to a tab
+// whose insert still waits.
+int AddVisitWithoutId(sqlite3* db, const HistoryWrite& write) {
+  const std::optional<int64_t> id =
+      PennyloomHistoryManager::GetInstance()->NextVisitId();
+  if (!id) {
+    LOG(ERROR) << "PENNYLOOM-HISTORY: The visits' ids can't be read";
+    return SQLITE_ERROR;
+  }
+  HistoryWrite with_id{HistoryWriteKind::kAddVisit, {*id}};
+  with_id.fields.insert(with_id.fields.end(), write.fields.begin(),
+                        write.fields.end());
+  return RunHistoryWrite(db, with_id);
+}
+
 std::vector<std::string> StatementsFor(const KindInfo& info) {
   if (info.kind == HistoryWriteKind::kClearVisits) {
     return PennyloomStorageManager::GetInstance()->ClearVisitsStatements();
@@ -197,14 +235,14 @@ const char* HistoryWriteKindName(HistoryWriteKind kind) {
   return Describe(kind).name;
 }
 
-bool FindHistoryWriteKind(std::string_view name, HistoryWriteKind* kind) {
+std::vector<HistoryWriteKind> FindHistoryWriteKinds(std::string_view name) {
+  std::vector<HistoryWriteKind> kinds;
   for (const KindInfo& info : Kinds()) {
     if (name == info.name) {
-      *kind = info.kind;
-      return true;
+      kinds.push_back(info.kind);
     }
   }
-  return false;
+  return kinds;
 }
 
 const std::vector<HistoryWriteField>& HistoryWriteFields(
@@ -227,7 +265,15 @@ bool IsWholeHistoryWrite(const HistoryWrite& write) {
   return true;
 }
 
+int64_t AddedVisitId(const HistoryWrite& write) {
+  DCHECK(write.kind == HistoryWriteKind::kAddVisit);
+  return std::get<int64_t>(write.fields[0]);
+}
+
 int RunHistoryWrite(sqlite3* db, const HistoryWrite& write) {
+  if (write.kind == HistoryWriteKind::kAddVisitWithoutId) {
+    return AddVisitWithoutId(db, write);
+  }
   const KindInfo& info = Describe(write.kind);
   const std::vector<std::string> statements = StatementsFor(info);
   if (statements.size() == 1) {

@@ -16,9 +16,12 @@ namespace client {
 // data: its kind and its fields. The browser turns it into its own statements
 // when it is made, so that one kept on disk over a quit (see
 // kept_writes_file) is never code to run.
+//
+// A visit is changed through the id of its row, which the browser chooses as
+// it records the visit (see PennyloomHistoryManager::AddVisit).
 enum class HistoryWriteKind {
   kAddVisit,
-  kMoveNewestVisit,
+  kMoveVisit,
   kUpdateVisitTitle,
   kUpdateVisitProductPage,
   kUpdateVisitIdentifierProduct,
@@ -30,6 +33,14 @@ enum class HistoryWriteKind {
   kDeleteOmnibarInputs,
   kAddBookmark,
   kRemoveBookmark,
+  // The shapes an earlier version kept these in, under the same names: a
+  // file it kept is still made, not set aside. The browser makes no new
+  // writes of them.
+  // A visit without its row's id: it gets one as it is made.
+  kAddVisitWithoutId,
+  // The newest visit of an address is changed.
+  kMoveNewestVisit,
+  kUpdateNewestVisitTitle,
 };
 
 // A field's value, bound to the kind's statements when the write is made (the
@@ -57,13 +68,17 @@ struct HistoryWriteField {
 
 // The kind's name in the kept-writes file ("visit.add").
 const char* HistoryWriteKindName(HistoryWriteKind kind);
-// The kind named |name|; false when no kind is.
-bool FindHistoryWriteKind(std::string_view name, HistoryWriteKind* kind);
+// The kinds named |name|, none when no kind is: a kind and its older shapes,
+// told apart by their fields (no kind's fields begin another's of its name).
+std::vector<HistoryWriteKind> FindHistoryWriteKinds(std::string_view name);
 const std::vector<HistoryWriteField>& HistoryWriteFields(HistoryWriteKind kind);
 
 // Whether |write| has its kind's fields, of their types, its texts within
 // kMaxHistoryTextBytes.
 bool IsWholeHistoryWrite(const HistoryWrite& write);
+
+// The id of the row a whole kAddVisit write adds.
+int64_t AddedVisitId(const HistoryWrite& write);
 
 // Makes |write| on |db|, all of its statements or none: SQLITE_DONE when it
 // is made, else SQLite's result. Failures other than a lock held by another

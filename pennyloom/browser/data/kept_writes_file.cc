@@ -185,18 +185,18 @@ class Cursor {
   uint64_t* checksum_ = nullptr;
 };
 
+// Whether a field's line (split into |words|) names |field| and its type.
+bool IsFieldLine(const std::vector<std::string>& words,
+                 const HistoryWriteField& field) {
+  return words.size() == 3 && words[0] == field.name &&
+         words[1] == (field.is_text ? "text" : "int");
+}
+
+// Reads the value of |field|, whose line (split into |words|) was read.
 bool ParseField(Cursor& cursor,
+                const std::vector<std::string>& words,
                 const HistoryWriteField& field,
                 BoundValue* value) {
-  std::string line;
-  if (!cursor.Line(&line)) {
-    return false;
-  }
-  const std::vector<std::string> words = Words(line);
-  if (words.size() != 3 || words[0] != field.name ||
-      words[1] != (field.is_text ? "text" : "int")) {
-    return false;
-  }
   if (!field.is_text) {
     int64_t number = 0;
     if (!ParseNumber(words[2], &number)) {
@@ -216,26 +216,40 @@ bool ParseField(Cursor& cursor,
 }
 
 // Reads one write whose first line (split into |words|) was read: its kind
-// must be one the browser makes, with exactly that kind's fields.
+// must be one the browser makes, with exactly that kind's fields. The fields
+// tell which of the kinds of that name it is (see FindHistoryWriteKinds).
 bool ParseWrite(Cursor& cursor,
                 const std::vector<std::string>& words,
                 QueuedWrite* write) {
-  HistoryWriteKind kind;
   if (words.size() != 4 || words[0] != "write" || !IsRunName(words[1]) ||
-      !ParseNumber(words[2], &write->number) || write->number < 1 ||
-      !FindHistoryWriteKind(words[3], &kind)) {
+      !ParseNumber(words[2], &write->number) || write->number < 1) {
     return false;
   }
+  std::vector<HistoryWriteKind> kinds = FindHistoryWriteKinds(words[3]);
   write->run = words[1];
-  write->write.kind = kind;
-  const std::vector<HistoryWriteField>& fields = HistoryWriteFields(kind);
-  write->write.fields.resize(fields.size());
-  for (size_t i = 0; i < fields.size(); ++i) {
-    if (!ParseField(cursor, fields[i], &write->write.fields[i])) {
+  write->write.fields.clear();
+  std::string line;
+  for (size_t i = 0; !kinds.empty(); ++i) {
+    for (HistoryWriteKind kind : kinds) {
+      if (HistoryWriteFields(kind).size() == i) {
+        write->write.kind = kind;
+        return true;
+      }
+    }
+    if (!cursor.Line(&line)) {
+      return false;
+    }
+    const std::vector<std::string> field_words = Words(line);
+    std::erase_if(kinds, [&](HistoryWriteKind kind) {
+      return !IsFieldLine(field_words, HistoryWriteFields(kind)[i]);
+    });
+    if (kinds.empty() ||
+        !ParseField(cursor, field_words, HistoryWriteFields(kinds[0])[i],
+                    &write->write.fields.emplace_back())) {
       return false;
     }
   }
-  return true;
+  return false;
 }
 
 }  // namespace
@@ -288,6 +302,10 @@ Reader::Opened Reader::Open(const std::string& path) {
     }
     if (!ParseWrite(cursor, words, &write)) {
       return Opened::kDamaged;
+    }
+    if (write.write.kind == HistoryWriteKind::kAddVisit) {
+      largest_visit_id_ =
+          std::max(largest_visit_id_, AddedVisitId(write.write));
     }
     ++count_;
   }

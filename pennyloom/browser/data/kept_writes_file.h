@@ -17,7 +17,9 @@
 // text is length-prefixed (so any bytes go through unescaped), and a checksum
 // of everything comes last. A file cut short or changed reads as damaged,
 // never as fewer or other writes; so does one naming a kind or a field the
-// browser doesn't know, or a file of statements an older version kept.
+// browser doesn't know, or a file of statements an older version kept. The
+// older shapes of a kind this format has had (see HistoryWriteKind) are read
+// and made as they were meant.
 //
 //   pennyloom kept history writes 2
 //   write <run> <number> <kind>
@@ -56,6 +58,9 @@ class Reader {
   // How many writes the file holds, and how many are not read yet.
   size_t count() const { return count_; }
   size_t left() const { return left_; }
+  // The largest id of a visit the file adds, 0 for none: no new visit may
+  // get it (see PennyloomHistoryManager::AddVisit).
+  int64_t largest_visit_id() const { return largest_visit_id_; }
 
   // Reads the next write; false when none is left, or when the file no
   // longer reads as it did (logged; the writes left are then forgotten).
@@ -74,6 +79,7 @@ class Reader {
   int fd_ = -1;
   size_t count_ = 0;
   size_t left_ = 0;
+  int64_t largest_visit_id_ = 0;
   // Where the first write starts and where the end line does.
   uint64_t writes_start_ = 0;
   uint64_t writes_end_ = 0;

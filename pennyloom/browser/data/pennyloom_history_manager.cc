@@ -28,6 +28,14 @@ constexpr const char* kSkipPrefixes[] = {"about:",
                                          "javascript:",
                                          "file:"};
 
+// The largest id the visits table has used: AUTOINCREMENT's sequence never
+// goes back, also when rows are deleted. Its table comes with the first
+// table made with AUTOINCREMENT.
+constexpr char kHasIdSequence[] =
+    "SELECT count(*) FROM sqlite_master WHERE type='table' AND "
+    "name='sqlite_sequence';";
+constexpr char kSelectLastVisitId[] =
+    "SELECT IFNULL((SELECT seq FROM sqlite_sequence WHERE name='visits'), 0);";
 constexpr char kSelectRecentVisits[] =
     "SELECT id, url, title, visit_time, is_product_page, miner_id, "
     "identifier_product FROM visits ORDER BY visit_time DESC LIMIT ?;";
@@ -98,6 +106,42 @@ sqlite3* HistoryDb() {
 bool Write(HistoryWriteKind kind, std::vector<BoundValue> fields) {
   return PennyloomStorageManager::GetInstance()->Write(
       {kind, std::move(fields)});
+}
+
+// The largest id the visits table has used (0 before its first row); none
+// when the database can't be read.
+std::optional<int64_t> LastUsedVisitId() {
+  ScopedSqliteStatement has_sequence;
+  if (!has_sequence.PrepareCachedOrLog(
+          kHasIdSequence, "PENNYLOOM-HISTORY: Failed to prepare statement") ||
+      !has_sequence.StepRow()) {
+    return std::nullopt;
+  }
+  if (has_sequence.ColumnInt64(0) == 0) {
+    return 0;
+  }
+  has_sequence.Reset();
+  ScopedSqliteStatement last;
+  if (!last.PrepareCachedOrLog(
+          kSelectLastVisitId,
+          "PENNYLOOM-HISTORY: Failed to prepare statement") ||
+      !last.StepRow()) {
+    return std::nullopt;
+  }
+  return last.ColumnInt64(0);
+}
+
+// The largest id the visits still waiting to be added name: this run's,
+// and those kept at the last quit.
+int64_t LargestWaitingVisitId() {
+  PennyloomStorageManager* storage = PennyloomStorageManager::GetInstance();
+  int64_t largest = storage->LargestKeptVisitId();
+  for (const QueuedWrite& queued : storage->QueuedWrites()) {
+    if (queued.write.kind == HistoryWriteKind::kAddVisit) {
+      largest = std::max(largest, AddedVisitId(queued.write));
+    }
+  }
+  return largest;
 }
 
 HistoryVisit ReadVisit(const ScopedSqliteStatement& statement) {
@@ -521,28 +565,47 @@ bool PennyloomHistoryManager::ShouldRecordUrl(const std::string& url) {
   return true;
 }
 
-bool PennyloomHistoryManager::AddVisit(const std::string& url,
-                                       const std::string& title) {
+std::optional<int64_t> PennyloomHistoryManager::AddVisit(
+    const std::string& url,
+    const std::string& title) {
   if (!ShouldRecordUrl(url)) {
-    return false;
+    return std::nullopt;
   }
   sqlite3* db = HistoryDb();
   if (!db) {
     LOG(WARNING) << "PENNYLOOM-HISTORY: No database connection";
-    return false;
+    return std::nullopt;
   }
-
-  return Write(HistoryWriteKind::kAddVisit, {url, title, GetCurrentTimeMs()});
+  const std::optional<int64_t> id = NextVisitId();
+  if (!id) {
+    LOG(WARNING) << "PENNYLOOM-HISTORY: The visits' ids can't be read";
+    return std::nullopt;
+  }
+  if (!Write(HistoryWriteKind::kAddVisit,
+             {*id, url, title, GetCurrentTimeMs()})) {
+    return std::nullopt;
+  }
+  return id;
 }
 
-bool PennyloomHistoryManager::MoveNewestVisit(const std::string& from_url,
-                                              const std::string& to_url,
-                                              const std::string& title) {
+std::optional<int64_t> PennyloomHistoryManager::NextVisitId() {
+  const std::optional<int64_t> stored = LastUsedVisitId();
+  if (!stored) {
+    return std::nullopt;
+  }
+  last_visit_id_ =
+      std::max({*stored, last_visit_id_, LargestWaitingVisitId()}) + 1;
+  return last_visit_id_;
+}
+
+bool PennyloomHistoryManager::MoveVisit(int64_t id,
+                                        const std::string& to_url,
+                                        const std::string& title) {
   if (!ShouldRecordUrl(to_url)) {
     return false;
   }
-  return Write(HistoryWriteKind::kMoveNewestVisit,
-               {to_url, title, GetCurrentTimeMs(), from_url});
+  return Write(HistoryWriteKind::kMoveVisit,
+               {to_url, title, GetCurrentTimeMs(), id});
 }
 
 std::vector<HistoryVisit> PennyloomHistoryManager::GetRecentVisits(int limit) {
@@ -579,9 +642,9 @@ bool PennyloomHistoryManager::UpdateVisitProductPage(
                {int64_t{is_product_page ? 1 : 0}, miner_id, url});
 }
 
-bool PennyloomHistoryManager::UpdateVisitTitle(const std::string& url,
+bool PennyloomHistoryManager::UpdateVisitTitle(int64_t id,
                                                const std::string& title) {
-  return Write(HistoryWriteKind::kUpdateVisitTitle, {title, url});
+  return Write(HistoryWriteKind::kUpdateVisitTitle, {title, id});
 }
 
 bool PennyloomHistoryManager::UpdateVisitIdentifierProduct(

@@ -2,6 +2,7 @@
 #define PENNYLOOM_BROWSER_DATA_PENNYLOOM_HISTORY_MANAGER_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,9 @@ struct OmnibarInput {
 };
 
 // Records and reads visits, closed tabs and omnibar inputs in "History.db".
-// Holds no state: every call runs one statement on the storage manager's
-// connection. Used on the UI thread only.
+// Every call runs its statements on the storage manager's connection; the
+// manager keeps only the last visit id it handed out. Used on the UI thread
+// only.
 class PennyloomHistoryManager {
  public:
   static PennyloomHistoryManager* GetInstance();
@@ -45,14 +47,25 @@ class PennyloomHistoryManager {
   // False for an empty URL or one of the browser's own or local schemes.
   static bool ShouldRecordUrl(const std::string& url);
 
-  bool AddVisit(const std::string& url, const std::string& title);
-  // Moves the newest visit of |from_url| to |to_url|, with |title| and the
-  // current time: a document that changed its own address (same-document
-  // navigations) keeps one visit, at its latest address. False when |to_url|
-  // is never recorded or the write failed.
-  bool MoveNewestVisit(const std::string& from_url,
-                       const std::string& to_url,
-                       const std::string& title);
+  // An id no visit has had, nor will get from a write waiting now: above
+  // the database's sequence, the ids of the visits waiting to be added (kept
+  // at the last quit too) and every id handed out before, also from a
+  // database since replaced. None when the database can't be read.
+  std::optional<int64_t> NextVisitId();
+
+  // Records a visit; the id of its row, or none when it is not recorded.
+  // The id is known at once, also when the write waits for the database
+  // (see PennyloomStorageManager::Write): a visit is changed through it.
+  std::optional<int64_t> AddVisit(const std::string& url,
+                                  const std::string& title);
+  // Moves the visit of row |id| to |to_url|, with |title| and the current
+  // time: a document that changed its own address (same-document
+  // navigations) keeps one visit, at its latest address. A row the user
+  // deleted stays deleted. False when |to_url| is never recorded or the
+  // write failed.
+  bool MoveVisit(int64_t id,
+                 const std::string& to_url,
+                 const std::string& title);
   std::vector<HistoryVisit> GetRecentVisits(int limit);
   // Visits whose URL or title contains |query| as plain text (ASCII letters
   // in any case), newest first.
@@ -62,9 +75,9 @@ class PennyloomHistoryManager {
                               const std::string& miner_id);
   bool UpdateVisitIdentifierProduct(const std::string& url,
                                     const std::string& identifier_product);
-  // Gives the newest visit of |url| the page's title, which usually arrives
-  // after the address the visit was recorded with.
-  bool UpdateVisitTitle(const std::string& url, const std::string& title);
+  // Gives the visit of row |id| the page's title, which usually arrives after
+  // the address the visit was recorded with.
+  bool UpdateVisitTitle(int64_t id, const std::string& title);
   // True when a visit with that id was deleted.
   bool DeleteVisit(int64_t id);
   bool ClearAllHistory();
@@ -83,6 +96,8 @@ class PennyloomHistoryManager {
  private:
   PennyloomHistoryManager() = default;
   ~PennyloomHistoryManager() = default;
+
+  int64_t last_visit_id_ = 0;
 };
 
 }  // namespace client

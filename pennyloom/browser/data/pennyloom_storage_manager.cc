@@ -946,6 +946,11 @@ bool PennyloomStorageManager::Write(HistoryWrite write) {
   return false;
 }
 
+int64_t PennyloomStorageManager::LargestKeptVisitId() const {
+  const kept_writes_file::Reader* kept = write_queue_.kept();
+  return kept ? kept->largest_visit_id() : 0;
+}
+
 bool PennyloomStorageManager::RetryQueuedWrites() {
   if (!history_db_ || !RunQueuedNow()) {
     return false;

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <set>
 #include <string>
@@ -95,6 +96,13 @@ class PennyloomStorageManager {
   // kept at the last quit are made now (a transaction's worth a task).
   void OnWindowPageLoaded();
   size_t QueuedWriteCount() const { return write_queue_.size(); }
+  // This run's waiting writes, in order.
+  const std::deque<QueuedWrite>& QueuedWrites() const {
+    return write_queue_.pending();
+  }
+  // The largest id of a visit the writes kept at the last quit add, while
+  // any of them waits; 0 for none.
+  int64_t LargestKeptVisitId() const;
 
   // Where the writes still waiting are kept for the next start, and the room
   // kept free for that file on a full disk: beside the open History.db.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 #include "include/base/cef_callback.h"
 #include "include/cef_task.h"
@@ -53,10 +54,13 @@ void TabVisits::SetAddress(int browser_id,
     return;
   }
   Forget(browser_id);
-  if (!PennyloomHistoryManager::GetInstance()->AddVisit(url, title)) {
+  const std::optional<int64_t> visit_id =
+      PennyloomHistoryManager::GetInstance()->AddVisit(url, title);
+  if (!visit_id) {
     return;
   }
   Document& document = documents_[browser_id];
+  document.visit_id = *visit_id;
   document.recorded_url = document.url = url;
   document.recorded_title = document.title = title;
   document.allowance_time = MonotonicSeconds();
@@ -131,13 +135,12 @@ void TabVisits::FlushDocument(int browser_id) {
 void TabVisits::Write(Document& document) {
   PennyloomHistoryManager* history = PennyloomHistoryManager::GetInstance();
   if (document.url != document.recorded_url) {
-    if (history->MoveNewestVisit(document.recorded_url, document.url,
-                                 document.title)) {
+    if (history->MoveVisit(document.visit_id, document.url, document.title)) {
       document.recorded_url = document.url;
       document.recorded_title = document.title;
     }
   } else if (document.title != document.recorded_title) {
-    if (history->UpdateVisitTitle(document.url, document.title)) {
+    if (history->UpdateVisitTitle(document.visit_id, document.title)) {
       document.recorded_title = document.title;
     }
   }

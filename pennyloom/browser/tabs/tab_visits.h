@@ -1,6 +1,7 @@
 #ifndef PENNYLOOM_BROWSER_TABS_TAB_VISITS_H_
 #define PENNYLOOM_BROWSER_TABS_TAB_VISITS_H_
 
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -44,7 +45,10 @@ class TabVisits : public CefBaseRefCounted {
 
  private:
   struct Document {
-    // Where the visit's row is in the history.
+    // The visit's row in the history: another tab's visit of the same
+    // address, or a row the user deleted, is never this one.
+    int64_t visit_id = 0;
+    // What the row holds.
     std::string recorded_url;
     std::string recorded_title;
     // Where it belongs: the document's latest address and title.
