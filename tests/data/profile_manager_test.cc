@@ -553,10 +553,19 @@ TEST_F(ProfileManagerTest, RequestContextsAreMadeOncePerProfile) {
   EXPECT_THAT(log, HasSubstr("PENNYLOOM-PROFILES: Created guest request "
                              "context (ephemeral)"));
 
-  // A deleted profile's context is forgotten; windows keep their reference.
+  // Whose each context is: the browser's shared one (none here) is the
+  // default profile's, the private windows' is no profile's.
+  EXPECT_EQ("Work", manager->GetProfileNameForContext(work));
+  EXPECT_EQ("Default", manager->GetProfileNameForContext(default_context));
+  EXPECT_EQ("Default", manager->GetProfileNameForContext(nullptr));
+  EXPECT_EQ("", manager->GetProfileNameForContext(guest));
+
+  // A deleted profile's context is forgotten; windows keep their reference,
+  // and what they keep stays the profile's.
   ASSERT_TRUE(manager->DeleteProfile("Work"));
   EXPECT_FALSE(manager->GetRequestContextForProfile("Work"));
   EXPECT_TRUE(work->GetCachePath().ToString().ends_with("/Work/cache"));
+  EXPECT_EQ("Work", manager->GetProfileNameForContext(work));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 class WatchingCacheTest : public ::testing::Test {
  protected:
@@ -25,7 +26,7 @@ class WatchingCacheTest : public ::testing::Test {
   }
 
   static PennyloomWatchingCache* cache() {
-    return PennyloomWatchingCache::GetInstance();
+    return PennyloomWatchingCache::ForProfile("Default");
   }
 };
 
@@ -196,7 +197,7 @@ class WatchingCacheFileTest : public TempHomeTest {
     cache()->RestoreFrom(std::string());
     cache()->SetSignedIn(false);
     cache()->UpdateFromJSON("{}");
-    path_ = PennyloomWatchingCache::DefaultStoragePath();
+    path_ = PennyloomWatchingCache::StoragePath("Default");
   }
   void TearDown() override {
     cache()->RestoreFrom(std::string());
@@ -204,7 +205,7 @@ class WatchingCacheFileTest : public TempHomeTest {
   }
 
   static PennyloomWatchingCache* cache() {
-    return PennyloomWatchingCache::GetInstance();
+    return PennyloomWatchingCache::ForProfile("Default");
   }
 
   // A new run: what is in memory goes, what is in the file comes.
@@ -288,6 +289,32 @@ TEST_F(WatchingCacheFileTest, ADamagedFileIsSetAsideAndReplaced) {
     EXPECT_TRUE(cache()->GetData().signed_in);
     std::filesystem::remove(path_);
   }
+}
+
+// Each profile keeps its own copy in its own folder; the private windows'
+// copy has no file.
+TEST_F(WatchingCacheFileTest, EachProfileKeepsItsOwnCopy) {
+  PennyloomWatchingCache* errands =
+      PennyloomWatchingCache::ForProfile("Errands");
+  ASSERT_NE(errands, cache());
+  const std::string errands_path =
+      PennyloomWatchingCache::StoragePath("Errands");
+  EXPECT_EQ(errands_path,
+            (AppSupportDir() / "Errands" / "watching.json").string());
+  EXPECT_EQ("", PennyloomWatchingCache::StoragePath(""));
+  cache()->RestoreFrom(path_);
+  errands->RestoreFrom(errands_path);
+
+  errands->UpdateFromJSON(kFullUpdate);
+  errands->Save();
+  cache()->Save();
+  EXPECT_TRUE(errands->GetData().signed_in);
+  EXPECT_FALSE(cache()->GetData().signed_in);
+  EXPECT_THAT(ReadFile(errands_path), HasSubstr("/p/1"));
+  EXPECT_THAT(ReadFile(path_), Not(HasSubstr("/p/1")));
+
+  errands->RestoreFrom(std::string());
+  errands->SetSignedIn(false);
 }
 
 TEST_F(WatchingCacheFileTest, WithoutAFileNothingIsWritten) {

@@ -25,6 +25,7 @@
 #include "include/cef_command_ids.h"
 #include "include/cef_id_mappers.h"
 #include "pennyloom/browser/app/main_context.h"
+#include "pennyloom/browser/bridge/pennyloom_http_handler.h"
 #include "pennyloom/browser/bridge/settings_file.h"
 #include "pennyloom/browser/commands/menu_bar_commands.h"
 #include "pennyloom/browser/data/pennyloom_history_manager.h"
@@ -454,7 +455,7 @@ TEST_F(MenuBarTest, HistoryMenuListsRecentVisitsOnce) {
 
 TEST_F(MenuBarTest, WatchingMenuFollowsTheWatchingData) {
   auto window = OpenTabbedWindow();
-  PennyloomWatchingCache* watching = PennyloomWatchingCache::GetInstance();
+  PennyloomWatchingCache* watching = window->views_window()->GetWatching();
   watching->SetSignedIn(false);
   EXPECT_EQ(
       std::vector<std::string>({"Watch This Product...", "Manage Watching...",
@@ -503,6 +504,73 @@ TEST_F(MenuBarTest, WatchingMenuFollowsTheWatchingData) {
            url.find("%26") != std::string::npos && url.ends_with("%230");
   })) << tabs->GetTabState(0)->url;
   watching->SetSignedIn(false);
+}
+
+// Windows of two profiles: what the second profile's web application
+// reports of its user is that profile's, in its own file and in its windows'
+// Watching menu; the default profile's file and windows never get it.
+TEST_F(MenuBarTest, EachProfilesWindowsShowItsOwnWatchedItems) {
+  PennyloomProfileManager* profiles = PennyloomProfileManager::GetInstance();
+  if (!profiles->ProfileExists("Errands")) {
+    ASSERT_TRUE(profiles->CreateProfile("Errands"));
+  }
+  const std::string default_file = PennyloomWatchingCache::StoragePath(
+      PennyloomProfileManager::GetDefaultProfileName());
+  const std::string errands_file =
+      PennyloomWatchingCache::StoragePath("Errands");
+  ASSERT_NE(default_file, errands_file);
+  std::filesystem::remove(errands_file);
+  auto default_window = OpenTabbedWindow();
+  default_window->views_window()->GetWatching()->SetSignedIn(false);
+  default_window->views_window()->GetWatching()->Save();
+
+  // The profile's window on a web page, whose tab's sidebar runs the web
+  // application.
+  auto config = std::make_unique<RootWindowConfig>();
+  config->url = "https://tests/other_tests";
+  config->request_context = profiles->GetRequestContextForProfile("Errands");
+  OpenWindow errands(std::move(config));
+  CefRefPtr<CefBrowser> sidebar;
+  ASSERT_TRUE(WaitForTabbedWindow(errands, [&] {
+    CefRefPtr<PennyloomSidebar> tab_sidebar =
+        errands.views_window()->GetSidebarForTab(0);
+    sidebar = tab_sidebar ? tab_sidebar->GetBrowser() : nullptr;
+    return ShowsLoaded(sidebar, "pennyloom://app/?view=cef-sidebar-product");
+  }));
+  CefRefPtr<AnswerRecorder> answer = new AnswerRecorder();
+  pennyloom_http::Handler bridge;
+  ASSERT_TRUE(bridge.OnQuery(
+      sidebar, sidebar->GetMainFrame(), 1,
+      R"({"action":"watchingDataUpdate","isSignedIn":true,)"
+      R"("products":[{"path":"products/secret-gift","title":"Gift"}]})",
+      false, answer));
+  EXPECT_EQ(R"({"success":true})", answer->answer);
+
+  EXPECT_NE(std::string::npos,
+            test_support::ReadFile(errands_file).find("secret-gift"));
+  EXPECT_EQ(std::string::npos,
+            test_support::ReadFile(default_file).find("secret-gift"));
+  const std::vector<std::string> watched = {"Watch This Product...",
+                                            "Manage Watching...",
+                                            "-",
+                                            "Watched Searches",
+                                            "  No watched searches",
+                                            "-",
+                                            "Watched Products",
+                                            "  Gift"};
+  EXPECT_EQ(watched, Titles(Opened(10)));
+
+  // The default profile's window shows its own.
+  MainContext::Get()->GetRootWindowManager()->OnRootWindowActivated(
+      default_window->root());
+  EXPECT_EQ(
+      std::vector<std::string>({"Watch This Product...", "Manage Watching...",
+                                "-", "Sign in to see your watched items..."}),
+      Titles(Opened(10)));
+  MainContext::Get()->GetRootWindowManager()->OnRootWindowActivated(
+      errands.root());
+  EXPECT_EQ(watched, Titles(Opened(10)));
+  EXPECT_TRUE(errands.CloseAndWait());
 }
 
 TEST_F(MenuBarTest, TabsMenuListsTheTabsAndActsOnThem) {
@@ -665,14 +733,14 @@ TEST_F(MenuBarTest, AccountItemsOpenTheSignInDialogAndSignOut) {
 
   // Signed in, the File menu offers "Sign Out", which signs out.
   views->SetAuthState(true);
-  PennyloomWatchingCache::GetInstance()->SetSignedIn(true);
+  views->GetWatching()->SetSignedIn(true);
   Menu* file_menu = Opened(1);
   EXPECT_TRUE(ItemWithAction(file_menu, "menuFileSignIn:")->hidden());
   EXPECT_TRUE(ItemWithAction(file_menu, "menuFileCreateAccount:")->hidden());
   EXPECT_FALSE(ItemWithAction(file_menu, "menuFileSignOut:")->hidden());
   ItemWithAction(file_menu, "menuFileSignOut:")->Activate();
   EXPECT_FALSE(views->IsSignedIn());
-  EXPECT_FALSE(PennyloomWatchingCache::GetInstance()->GetData().signed_in);
+  EXPECT_FALSE(views->GetWatching()->GetData().signed_in);
   file_menu = Opened(1);
   EXPECT_FALSE(ItemWithAction(file_menu, "menuFileSignIn:")->hidden());
   EXPECT_TRUE(ItemWithAction(file_menu, "menuFileSignOut:")->hidden());

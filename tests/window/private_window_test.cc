@@ -90,7 +90,8 @@ TEST_F(PrivateWindowTest, ApplicationSettingsStayInMemory) {
 // What a private window's web application reports of its user stays out
 // of the browser's copy on disk; a normal window's report is kept there.
 TEST_F(PrivateWindowTest, WatchingReportsStayInMemory) {
-  const std::string copy = PennyloomWatchingCache::DefaultStoragePath();
+  const std::string copy = PennyloomWatchingCache::StoragePath(
+      PennyloomProfileManager::GetDefaultProfileName());
   std::filesystem::remove(copy);
   const char kReport[] =
       R"({"action":"watchingDataUpdate","isSignedIn":true,)"

@@ -309,7 +309,7 @@ TEST_F(SidebarAccountActionsTest, SidebarAndWatchButtonActions) {
             AskAsSidebar(R"({"action":"watchingDataUpdate","isSignedIn":true,)"
                          R"("products":[{"path":"products/a","title":"A",)"
                          R"("price":3.5}],"searches":[]})"));
-  WatchingData data = PennyloomWatchingCache::GetInstance()->GetData();
+  WatchingData data = views_->GetWatching()->GetData();
   ASSERT_EQ(1u, data.products.size());
   EXPECT_EQ("A", data.products[0].title);
   EXPECT_TRUE(data.signed_in);
@@ -318,8 +318,7 @@ TEST_F(SidebarAccountActionsTest, SidebarAndWatchButtonActions) {
   EXPECT_TRUE(views_->IsSignedIn());
   EXPECT_EQ(kSucceeded, AskAsSidebar(R"({"action":"authStateChanged"})"));
   EXPECT_FALSE(views_->IsSignedIn());
-  EXPECT_TRUE(
-      PennyloomWatchingCache::GetInstance()->GetData().products.empty());
+  EXPECT_TRUE(views_->GetWatching()->GetData().products.empty());
 
   // The overlay's and the watch button's requests show the sidebar panel,
   // once.

@@ -16,7 +16,6 @@
 #include "pennyloom/browser/bridge/bridge_action_names.h"
 #include "pennyloom/browser/bridge/pennyloom_http_handler.h"
 #include "pennyloom/browser/bridge/settings_file.h"
-#include "pennyloom/browser/data/pennyloom_profile_manager.h"
 #include "pennyloom/browser/data/pennyloom_watching_cache.h"
 #include "pennyloom/browser/sidebar/pennyloom_auth_modal.h"
 #include "pennyloom/browser/sidebar/pennyloom_sidebar.h"
@@ -170,36 +169,45 @@ void HandleWatchSearch(const ActionRequest& request) {
   AnswerSucceeded(request);
 }
 
-// What the web application reports of its user is kept for the next start,
-// except what a private window's application reports.
-void SaveWatchingReportedBy(CefRefPtr<CefBrowser> sender) {
-  if (!PennyloomProfileManager::GetInstance()->IsGuestBrowser(sender)) {
-    PennyloomWatchingCache::GetInstance()->Save();
-  }
+// What the web application reports of its user belongs to the profile of
+// its page: it is kept for that profile's next start (the private windows'
+// copy stays in memory).
+PennyloomWatchingCache* WatchingOf(CefRefPtr<CefBrowser> sender) {
+  CefRefPtr<CefBrowserHost> host = sender ? sender->GetHost() : nullptr;
+  return PennyloomWatchingCache::ForContext(host ? host->GetRequestContext()
+                                                 : nullptr);
 }
 
 void HandleAuthStateChanged(const ActionRequest& request) {
   const bool signed_in = GetBoolMember(request, "isSignedIn", false);
   LOG(INFO) << "PennyloomHTTP: Auth state changed - signed in: "
             << (signed_in ? "true" : "false");
-  if (CefRefPtr<PennyloomSidebar> sidebar = FindSidebarOrActive(nullptr)) {
-    if (ViewsWindow* window = sidebar->GetOwnerWindow()) {
-      window->SetAuthState(signed_in);
-    }
+  // The window of the sidebar that sent it; else (a dialog's page) the
+  // active window's.
+  CefRefPtr<ViewsWindow> window =
+      FindSidebarInAnyWindow(request.browser).window;
+  if (!window) {
+    CefRefPtr<PennyloomSidebar> sidebar = FindSidebarOrActive(nullptr);
+    window = sidebar ? sidebar->GetOwnerWindow() : nullptr;
   }
-  PennyloomWatchingCache::GetInstance()->SetSignedIn(signed_in);
+  if (window) {
+    window->SetAuthState(signed_in);
+  }
+  PennyloomWatchingCache* watching = WatchingOf(request.browser);
+  watching->SetSignedIn(signed_in);
   // Signed in, the lists in memory may still be another window's until the
   // application's own follow ("watchingDataUpdate"); signed out, there are
   // none.
   if (!signed_in) {
-    SaveWatchingReportedBy(request.browser);
+    watching->Save();
   }
   AnswerSucceeded(request);
 }
 
 void HandleWatchingDataUpdate(const ActionRequest& request) {
-  PennyloomWatchingCache::GetInstance()->UpdateFromJSON(ToJSON(request.args));
-  SaveWatchingReportedBy(request.browser);
+  PennyloomWatchingCache* watching = WatchingOf(request.browser);
+  watching->UpdateFromJSON(ToJSON(request.args));
+  watching->Save();
   AnswerSucceeded(request);
 }
 

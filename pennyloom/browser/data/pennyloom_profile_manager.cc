@@ -296,6 +296,7 @@ PennyloomProfileManager::GetRequestContextForProfile(const std::string& name) {
       settings, new ContentBlockerContextHandler());
   if (context) {
     profile_contexts_[name] = context;
+    profile_names_by_cache_path_[context->GetCachePath().ToString()] = name;
     LOG(INFO) << "PENNYLOOM-PROFILES: Created request context for: " << name;
   }
   return context;
@@ -325,6 +326,21 @@ bool PennyloomProfileManager::IsGuestBrowser(
     CefRefPtr<CefBrowser> browser) const {
   CefRefPtr<CefBrowserHost> host = browser ? browser->GetHost() : nullptr;
   return host && IsGuestRequestContext(host->GetRequestContext());
+}
+
+std::string PennyloomProfileManager::GetProfileNameForContext(
+    CefRefPtr<CefRequestContext> context) const {
+  if (IsGuestRequestContext(context)) {
+    return std::string();
+  }
+  if (context) {
+    auto named =
+        profile_names_by_cache_path_.find(context->GetCachePath().ToString());
+    if (named != profile_names_by_cache_path_.end()) {
+      return named->second;
+    }
+  }
+  return kDefaultProfileName;
 }
 
 // static

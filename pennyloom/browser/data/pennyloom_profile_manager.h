@@ -53,6 +53,12 @@ class PennyloomProfileManager {
   // Whether |browser| belongs to a private window (uses that context); such
   // a browser's doings must reach no file.
   bool IsGuestBrowser(CefRefPtr<CefBrowser> browser) const;
+  // The name of the profile whose request context |context| is: a profile's
+  // own (also after the profile was deleted, while its windows live), else
+  // the default profile's, whose is the browser's shared context; empty for
+  // the private windows' in-memory context.
+  std::string GetProfileNameForContext(
+      CefRefPtr<CefRequestContext> context) const;
 
   static std::string GetAppSupportDir();
   bool EnsureAppSupportDirExists();
@@ -94,6 +100,9 @@ class PennyloomProfileManager {
   std::string current_profile_;
   std::vector<ProfileInfo> profiles_;
   std::map<std::string, CefRefPtr<CefRequestContext>> profile_contexts_;
+  // The profile of each context made here, by the context's cache folder;
+  // never forgotten, so that a deleted profile's windows stay its own.
+  std::map<std::string, std::string> profile_names_by_cache_path_;
   CefRefPtr<CefRequestContext> guest_context_;
 
   // Set by LoadProfiles when the file was moved aside, so that start-up

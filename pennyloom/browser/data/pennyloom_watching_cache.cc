@@ -1,5 +1,7 @@
 #include "pennyloom/browser/data/pennyloom_watching_cache.h"
 
+#include <map>
+
 #include "include/base/cef_logging.h"
 #include "include/cef_parser.h"
 #include "include/cef_values.h"
@@ -14,7 +16,15 @@ namespace client {
 
 namespace {
 
-PennyloomWatchingCache* g_watching_cache = nullptr;
+// The copies by profile name; never freed, as the copy of one was before.
+std::map<std::string, PennyloomWatchingCache*>& Copies() {
+  static auto* copies = new std::map<std::string, PennyloomWatchingCache*>();
+  return *copies;
+}
+std::mutex& CopiesLock() {
+  static auto* lock = new std::mutex();
+  return *lock;
+}
 
 constexpr char kDefaultCurrency[] = "USD";
 constexpr char kStorageFileName[] = "watching.json";
@@ -168,18 +178,37 @@ std::string ReadStoredText(const std::string& path) {
 }  // namespace
 
 // static
-std::string PennyloomWatchingCache::DefaultStoragePath() {
-  const std::string folder = app_paths::GetProfileDir(
-      PennyloomProfileManager::GetDefaultProfileName());
+std::string PennyloomWatchingCache::StoragePath(const std::string& profile) {
+  if (profile.empty()) {
+    return std::string();
+  }
+  // The names come from the profile manager, which made a context for the
+  // profile's folder.
+  const std::string folder = app_paths::GetProfileDir(profile);
   return folder.empty() ? std::string() : folder + "/" + kStorageFileName;
 }
 
 // static
-PennyloomWatchingCache* PennyloomWatchingCache::GetInstance() {
-  if (!g_watching_cache) {
-    g_watching_cache = new PennyloomWatchingCache();
+PennyloomWatchingCache* PennyloomWatchingCache::ForProfile(
+    const std::string& profile) {
+  std::lock_guard<std::mutex> guard(CopiesLock());
+  PennyloomWatchingCache*& copy = Copies()[profile];
+  if (!copy) {
+    copy = new PennyloomWatchingCache();
   }
-  return g_watching_cache;
+  return copy;
+}
+
+// static
+PennyloomWatchingCache* PennyloomWatchingCache::ForContext(
+    CefRefPtr<CefRequestContext> context) {
+  const std::string profile =
+      PennyloomProfileManager::GetInstance()->GetProfileNameForContext(context);
+  PennyloomWatchingCache* copy = ForProfile(profile);
+  if (!copy->IsRestored()) {
+    copy->RestoreFrom(StoragePath(profile));
+  }
+  return copy;
 }
 
 void PennyloomWatchingCache::UpdateFromJSON(const std::string& json) {

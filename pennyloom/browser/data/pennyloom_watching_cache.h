@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "include/cef_request_context.h"
+
 namespace client {
 
 struct WatchedProductItem {
@@ -32,18 +34,26 @@ struct WatchingData {
 };
 
 // Copy of the signed-in user's watched products and searches, as the web
-// application reports them. Once restored from its file it is kept there
-// (Save), so that the menus show the signed-in user and the watched items
-// from the start, before any page of the web application has reported.
-// Every operation on the data holds the one lock, so readers get a
+// application reports them: one per profile, as each profile's windows have
+// their own web application's user. Once restored from its file it is kept
+// there (Save), so that the menus show the signed-in user and the watched
+// items from the start, before any page of the web application has reported.
+// Every operation on the data holds the copy's lock, so readers get a
 // consistent snapshot; the file is read and written on the UI thread.
 class PennyloomWatchingCache {
  public:
-  static PennyloomWatchingCache* GetInstance();
+  // The copy of the profile named |profile|. The empty name is the private
+  // windows' copy, which no file keeps.
+  static PennyloomWatchingCache* ForProfile(const std::string& profile);
+  // The copy of the profile whose request context |context| is (see
+  // PennyloomProfileManager::GetProfileNameForContext), restored from its
+  // file at the first call for that profile.
+  static PennyloomWatchingCache* ForContext(
+      CefRefPtr<CefRequestContext> context);
 
-  // "watching.json" beside the web application's settings in the default
-  // profile's folder; empty without HOME.
-  static std::string DefaultStoragePath();
+  // "watching.json" in |profile|'s folder; empty for the private windows'
+  // copy or without HOME.
+  static std::string StoragePath(const std::string& profile);
 
   PennyloomWatchingCache(const PennyloomWatchingCache&) = delete;
   PennyloomWatchingCache& operator=(const PennyloomWatchingCache&) = delete;
@@ -58,7 +68,7 @@ class PennyloomWatchingCache {
   void SetSignedIn(bool signed_in);
 
   // Takes what the file at |path| holds and keeps the data there from now
-  // on (the browser does this once, with its first window). A missing file
+  // on (ForContext does this once per profile). A missing file
   // changes nothing; one that can't be read is set aside (the user is told)
   // and replaced at the next save. An empty |path| keeps the data in memory
   // only.
@@ -67,8 +77,8 @@ class PennyloomWatchingCache {
   bool IsRestored();
 
   // Writes the data to the file of RestoreFrom when it differs from what
-  // was last read or written there. A private window's reports are not
-  // saved: its changes live in memory until the browser quits.
+  // was last read or written there. The private windows' copy has no file:
+  // its changes live in memory until the browser quits.
   void Save();
 
  private:

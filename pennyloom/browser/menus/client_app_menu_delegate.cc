@@ -7,6 +7,7 @@
 #include "include/cef_id_mappers.h"
 #include "pennyloom/browser/app/main_context.h"
 #include "pennyloom/browser/commands/command_table.h"
+#include "pennyloom/browser/data/pennyloom_watching_cache.h"
 #include "pennyloom/browser/tabs/pennyloom_tab_manager.h"
 #include "pennyloom/browser/test_pages/test_runner.h"
 #include "pennyloom/browser/window/root_window_manager.h"
@@ -141,6 +142,12 @@ CefRefPtr<ViewsWindow> ClientAppMenuDelegate::GetActiveViewsWindow() {
     return nullptr;
   }
   return static_cast<RootWindowViews*>(root_window.get())->GetViewsWindow();
+}
+
+PennyloomWatchingCache* ClientAppMenuDelegate::GetActiveWatching() {
+  CefRefPtr<ViewsWindow> window = GetActiveViewsWindow();
+  return window ? window->GetWatching()
+                : PennyloomWatchingCache::ForContext(nullptr);
 }
 
 CefRefPtr<PennyloomTabManager> ClientAppMenuDelegate::GetActiveTabManager() {

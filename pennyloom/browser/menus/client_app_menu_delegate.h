@@ -21,6 +21,7 @@ namespace client {
 
 class PennyloomSidebar;
 class PennyloomTabManager;
+class PennyloomWatchingCache;
 class RootWindow;
 class ViewsWindow;
 
@@ -41,6 +42,9 @@ class ClientAppMenuDelegate : public platform::ApplicationDelegate,
   // Only for a root window hosted in a Views window.
   CefRefPtr<ViewsWindow> GetActiveViewsWindow();
   CefRefPtr<PennyloomTabManager> GetActiveTabManager();
+  // The watched items and sign-in of the active window's profile; the
+  // default profile's without a Views window. Never null.
+  PennyloomWatchingCache* GetActiveWatching();
   // The top-level window of the active browser, as the platform's handle.
   void* GetActiveBrowserWindowHandle();
 

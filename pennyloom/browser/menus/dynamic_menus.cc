@@ -188,7 +188,7 @@ void ClientAppMenuDelegate::PopulateWatchingMenu(platform::Menu* menu) {
   while (menu->NumberOfItems() > show_all_index + 1) {
     menu->RemoveItemAtIndex(show_all_index + 1);
   }
-  const WatchingData data = PennyloomWatchingCache::GetInstance()->GetData();
+  const WatchingData data = GetActiveWatching()->GetData();
   menu->AddSeparator();
   if (!data.signed_in) {
     AddDisabledLine(menu, "Sign in to see your watched items...");

@@ -203,11 +203,10 @@ void ClientAppMenuDelegate::MenuFileSignOut(platform::MenuItem* sender) {
     LOG(INFO) << "Sent sign-out message to sidebar";
   }
   window->SetAuthState(false);
-  PennyloomWatchingCache* watching = PennyloomWatchingCache::GetInstance();
+  // A private window's copy has no file to save to.
+  PennyloomWatchingCache* watching = window->GetWatching();
   watching->SetSignedIn(false);
-  if (!window->IsPrivate()) {
-    watching->Save();
-  }
+  watching->Save();
 }
 
 // Application and View menus.
@@ -330,7 +329,7 @@ void ClientAppMenuDelegate::MenuWatchingProductItemClicked(
   const std::string path = *sender->represented_object();
   std::string title;
   for (const WatchedProductItem& product :
-       PennyloomWatchingCache::GetInstance()->GetData().products) {
+       GetActiveWatching()->GetData().products) {
     if (product.path == path) {
       title = product.title;
     }

@@ -304,6 +304,10 @@ void ViewsWindow::DestroyOmnibar() {
   dropdown_row_ = nullptr;
 }
 
+PennyloomWatchingCache* ViewsWindow::GetWatching() const {
+  return PennyloomWatchingCache::ForContext(request_context_);
+}
+
 bool ViewsWindow::IsPrivate() const {
   return PennyloomProfileManager::GetInstance()->IsGuestRequestContext(
       request_context_);
@@ -425,14 +429,11 @@ void ViewsWindow::OnWindowCreated(CefRefPtr<CefWindow> window) {
     content_blocker->Initialize(resource_dir);
   }
 
-  // The stored sign-in and watched items, taken once per process with the
-  // first window: the menus show them before the web application's page in
-  // a sidebar (made once a web page loads) reports.
-  PennyloomWatchingCache* watching = PennyloomWatchingCache::GetInstance();
-  if (!watching->IsRestored()) {
-    watching->RestoreFrom(PennyloomWatchingCache::DefaultStoragePath());
-  }
-  SetAuthState(watching->GetData().signed_in);
+  // The stored sign-in and watched items of the window's profile, taken
+  // once per profile with its first window: the menus show them before the
+  // web application's page in a sidebar (made once a web page loads)
+  // reports.
+  SetAuthState(GetWatching()->GetData().signed_in);
 
   if (with_sidebar_) {
     pennyloom_colossix::RegisterSchemeHandlerFactory(request_context_);

@@ -51,6 +51,8 @@
 
 namespace client {
 
+class PennyloomWatchingCache;
+
 // Height of the title-bar area of frameless windows with standard buttons.
 inline constexpr float kTitleBarHeight = 35.0f;
 
@@ -161,6 +163,9 @@ class ViewsWindow : public CefBrowserViewDelegate,
   size_t GetSidebarCount() const { return sidebars_->count(); }
   std::string GetLastTitle() const { return page_state_->last_title(); }
   bool IsSignedIn() const { return page_state_->is_signed_in(); }
+  // The copy of the signed-in user and watched items of the window's
+  // profile.
+  PennyloomWatchingCache* GetWatching() const;
   bool IsSidebarPanelVisible() const { return sidebars_->visible(); }
   CefRefPtr<PennyloomTabManager> GetTabManager() const { return tab_manager_; }
   CefRefPtr<PennyloomTabStripHtml> GetTabStrip() const {
