@@ -189,8 +189,10 @@
     }
   }
 
-  function isIgnoredURL(url) {
-    return !/^https?:/i.test(url || '');
+  // The only addresses the application follows, and the only stored ones
+  // it opens.
+  function isWebURL(url) {
+    return /^https?:\/\//i.test(typeof url === 'string' ? url : '');
   }
 
   // "<host>-<last path segment>" in lower-case letters, digits and dashes.
@@ -354,7 +356,7 @@
   var lastURL = '';
 
   function onURLChanged(url) {
-    if (typeof url !== 'string' || isIgnoredURL(url) || url === lastURL) {
+    if (!isWebURL(url) || url === lastURL) {
       return;
     }
     lastURL = url;
@@ -504,17 +506,23 @@
     }
   }
 
+  function watchedProductName(item) {
+    var name = item.title || item.path;
+    if (!isWebURL(item.url)) return el('span', { className: 'name', text: name });
+    return el('a', { text: name, attrs: { href: '#' },
+                     onClick: function (event) {
+                       event.preventDefault();
+                       ask('navigateActiveTab', { url: item.url })
+                           .catch(function (error) { showStatus(error.message); });
+                     } });
+  }
+
   function watchingLists() {
     var data = watchingData();
     var products = el('ul', { className: 'list', id: 'watched-products' },
         data.products.map(function (item) {
           return el('li', {}, [
-            el('a', { text: item.title || item.path, attrs: { href: '#' },
-                      onClick: function (event) {
-                        event.preventDefault();
-                        if (item.url) ask('navigateActiveTab', { url: item.url })
-                            .catch(function (error) { showStatus(error.message); });
-                      } }),
+            watchedProductName(item),
             el('span', { className: 'detail', text: shortAddress(item.url) }),
             el('span', { className: 'detail',
                          text: item.targetPrice ? ' below ' +

@@ -369,6 +369,66 @@ TEST_F(BridgeActionsTest, SettingsFileStoresValuesByType) {
   EXPECT_EQ(file.string(), client::pennyloom_http::GetSettingsFilePath());
 }
 
+// Bookmarks and watched products hold web addresses only: the browser's
+// pages link to them. Any other address is refused with the bridge's error,
+// and nothing is stored.
+TEST_F(BridgeActionsTest, BookmarksAndWatchedProductsTakeOnlyWebAddresses) {
+  const char kNotAllowed[] = "failure:-1:URL not allowed";
+  RunSteps({
+      {R"({"action":"updateBookmark","url":"javascript:document.title='J'","title":"J"})",
+       kNotAllowed},
+      {R"({"action":"updateBookmark","url":" JavaScript:document.title='J'",)"
+       R"("title":"J"})",
+       kNotAllowed},
+      {R"({"action":"updateBookmark","url":"pennyloom://app/profiles",)"
+       R"("title":"P"})",
+       kNotAllowed},
+      {R"({"action":"updateBookmark","url":"data:text/html,x","title":"D"})",
+       kNotAllowed},
+      {R"({"action":"updateBookmark","url":"file:///etc/hosts","title":"F"})",
+       kNotAllowed},
+      {R"({"action":"updateBookmark","url":"","title":"E"})", kNotAllowed},
+      {R"({"action":"getBookmarksAll"})", R"({"items":[]})"},
+      {R"({"action":"updateBookmark","url":"HTTPS://a.example/","title":"A"})",
+       kSucceeded},
+      {R"({"action":"updateBookmark","url":"http://b.example/","title":"B"})",
+       kSucceeded},
+  });
+  EXPECT_EQ(
+      2u,
+      PennyloomBookmarksManager::GetInstance()->GetRecentBookmarks(10).size());
+
+  // A watched product's "url" is empty or a web address. Other keys, and
+  // other members, are the web application's own.
+  auto set = [](const std::string& key, const std::string& value) {
+    CefRefPtr<CefDictionaryValue> request = CefDictionaryValue::Create();
+    request->SetString("action", "settingsSet");
+    request->SetString("key", key);
+    request->SetString("value", value);
+    return client::pennyloom_http::ToJSON(request);
+  };
+  RunSteps({
+      {set("watching.products",
+           R"([{"path":"products/a","url":"https://a.example/"},)"
+           R"({"path":"products/b","url":""},{"path":"products/c","url":7},)"
+           R"({"path":"products/d"}])"),
+       kSucceeded},
+      {set("watching.products",
+           R"([{"path":"products/a","url":"https://a.example/"},)"
+           R"({"path":"products/j","url":"javascript:document.title='J'"}])"),
+       kNotAllowed},
+      {set("watching.products",
+           R"([{"path":"products/p","url":"pennyloom://app/profiles"}])"),
+       kNotAllowed},
+      {set("catalog.products",
+           R"({"j":{"url":"javascript:document.title='J'"}})"),
+       kSucceeded},
+  });
+  const std::string stored = AnswerOf(R"({"action":"settingsGet"})");
+  EXPECT_NE(std::string::npos, stored.find("products/d")) << stored;
+  EXPECT_EQ(std::string::npos, stored.find("products/j")) << stored;
+}
+
 TEST_F(BridgeActionsTest, SettingsFileWriteIsAtomicAndFailuresAreReported) {
   const fs::path file = DefaultProfileDir() / "settings.json";
   RunSteps({{R"({"action":"settingsSet","key":"a","value":1})", kSucceeded}});

@@ -17,6 +17,7 @@
 #include "include/cef_parser.h"
 #include "pennyloom/browser/app/pennyloom_colossix_scheme_handler.h"
 #include "pennyloom/browser/blocker/pennyloom_content_blocker.h"
+#include "pennyloom/browser/bridge/settings_file.h"
 #include "pennyloom/browser/data/pennyloom_bookmarks_manager.h"
 #include "pennyloom/browser/data/pennyloom_history_manager.h"
 #include "pennyloom/browser/data/pennyloom_profile_manager.h"
@@ -199,6 +200,86 @@ TEST_F(InternalPagesTest, BookmarksShowLookAlikeNamesInAscii) {
             WaitFor("true", Subs()));
   EXPECT_EQ("https://xn--r8jz45g.jp/|https://xn--pypal-4ve.com/login",
             WaitFor("true", Links()));
+}
+
+// Stored addresses are data: the history, bookmark, watching and search
+// pages link only to web addresses and show any other as text, so that a
+// stored script or browser address never runs or opens with their rights.
+TEST_F(InternalPagesTest, StoredAddressesLinkOnlyToTheWeb) {
+  const std::vector<std::string> stored = {"javascript:document.title='ran'",
+                                           "JavaScript:void(0)",
+                                           " javascript:void(1)",
+                                           "pennyloom://app/profiles",
+                                           "data:text/html,x",
+                                           "file:///etc/hosts",
+                                           "https://shop.example/ok"};
+  CefRefPtr<CefListValue> watched = CefListValue::Create();
+  for (size_t i = 0; i < stored.size(); ++i) {
+    const std::string title = "Example " + std::to_string(i);
+    // Visits of such addresses are never recorded: another writer's rows.
+    sqlite3_stmt* insert = nullptr;
+    ASSERT_EQ(
+        SQLITE_OK,
+        sqlite3_prepare_v2(
+            PennyloomStorageManager::GetInstance()->GetHistoryDb(),
+            "INSERT INTO visits (url, title, visit_time) VALUES (?, ?, ?)", -1,
+            &insert, nullptr));
+    sqlite3_bind_text(insert, 1, stored[i].c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(insert, 2, title.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int64(insert, 3, 1000 + static_cast<int64_t>(i));
+    EXPECT_EQ(SQLITE_DONE, sqlite3_step(insert));
+    sqlite3_finalize(insert);
+    AddBookmark(stored[i], title);
+    CefRefPtr<CefDictionaryValue> product = CefDictionaryValue::Create();
+    product->SetString("path", "products/" + std::to_string(i));
+    product->SetString("title", title);
+    product->SetString("url", stored[i]);
+    watched->SetDictionary(i, product);
+  }
+  CefRefPtr<CefValue> list = CefValue::Create();
+  list->SetList(watched);
+  CefRefPtr<CefDictionaryValue> settings = CefDictionaryValue::Create();
+  settings->SetString("account.email", "me@shop.example");
+  settings->SetString("watching.products",
+                      CefWriteJSON(list, JSON_WRITER_DEFAULT));
+  CefRefPtr<CefValue> settings_value = CefValue::Create();
+  settings_value->SetDictionary(settings);
+  test_support::WriteFile(
+      client::pennyloom_http::GetSettingsFilePath(),
+      CefWriteJSON(settings_value, JSON_WRITER_DEFAULT).ToString());
+
+  const std::string all_rows = std::to_string(stored.size());
+  const std::string links =
+      "[...document.querySelectorAll('li a')]"
+      ".map(e => e.getAttribute('href')).join('|')";
+  const struct {
+    const char* page;
+    const char* links;
+  } pages[] = {
+      {"pennyloom://app/history", "https://shop.example/ok"},
+      {"pennyloom://app/bookmarks", "https://shop.example/ok"},
+      {"pennyloom://app/watching", "https://shop.example/ok"},
+      // Its bookmarks, then its history.
+      {"pennyloom://search/?q=Example",
+       "https://shop.example/ok|https://shop.example/ok"},
+  };
+  for (const auto& page : pages) {
+    SCOPED_TRACE(page.page);
+    if (page_) {
+      page_->CloseAndWait();
+    }
+    Open(page.page);
+    EXPECT_EQ(page.links,
+              WaitFor("document.querySelectorAll('li').length >= " + all_rows,
+                      links));
+  }
+  // A stored address that is no web address gets no "New tab" either.
+  page_->CloseAndWait();
+  Open("pennyloom://app/history");
+  EXPECT_EQ("1",
+            WaitFor("document.querySelectorAll('li').length >= " + all_rows,
+                    "[...document.querySelectorAll('li button')]"
+                    ".filter(b => b.textContent === 'New tab').length"));
 }
 
 TEST_F(InternalPagesTest, BookmarksAddRenameAndDelete) {

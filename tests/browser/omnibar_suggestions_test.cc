@@ -163,6 +163,27 @@ TEST_F(OmnibarSuggestionsTest, AddressesAreShownAsTheBrowserNamesSites) {
           "clock|http://xn--80ak6aa92e.com/|150|isHistory"));
 }
 
+// A suggestion opens what it names: of stored addresses, only web ones are
+// offered.
+TEST_F(OmnibarSuggestionsTest, OnlyWebAddressesAreOfferedFromTheStore) {
+  Bookmark("javascript:document.title='shop'", "Shop script");
+  Bookmark("pennyloom://app/profiles?shop", "Shop profiles");
+  Bookmark("file:///home/shop.html", "Shop file");
+  Bookmark("HTTPS://shop.example/desk", "Shop desk");
+  Visit("ftp://shop.example/list", "Shop list");
+  Visit("view-source:https://shop.example/", "Shop source");
+  Visit("http://shop.example/lamp", "Shop lamp");
+
+  EXPECT_THAT(
+      Describe("shop"),
+      ElementsAre(
+          "productSearch|shop|Search Pennyloom|search||1000|isCurrentInput",
+          "navigation|Shop desk|HTTPS://shop.example/desk|star|"
+          "HTTPS://shop.example/desk|200|isBookmark",
+          "navigation|Shop lamp|http://shop.example/lamp|clock|"
+          "http://shop.example/lamp|150|isHistory"));
+}
+
 TEST_F(OmnibarSuggestionsTest, DeduplicationRules) {
   // A bookmark whose url is the exact query is not offered; one whose url is
   // only the normalised query is.

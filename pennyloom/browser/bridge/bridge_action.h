@@ -79,6 +79,10 @@ inline constexpr char kURLNotAllowed[] = "URL not allowed";
 // What a person may load by typing it into the omnibar: besides the above,
 // local files and "about:" pages; never script or data URLs.
 bool IsAllowedTypedURL(const std::string& url);
+// An http or https address: the only stored addresses the browser's pages
+// make links of or open, and so the only ones a bookmark or a watched
+// product may hold.
+bool IsWebURL(const std::string& url);
 
 // The window that an action of the browser's page scripts (watch button,
 // expedition overlay, element picker) acts on. Sent from a web page (or a

@@ -148,11 +148,16 @@ void HandleUpdateBookmark(const ActionRequest& request) {
     AnswerFailure(request, "Missing required parameters: url, title");
     return;
   }
-  AnswerOutcome(
-      request,
-      PennyloomBookmarksManager::GetInstance()->AddBookmark(
-          GetStringMember(request, "url"), GetStringMember(request, "title")),
-      "Failed to save bookmark");
+  const std::string url = GetStringMember(request, "url");
+  // The pages link to bookmarks: a script or browser address is no bookmark.
+  if (!IsWebURL(url)) {
+    AnswerFailure(request, kURLNotAllowed);
+    return;
+  }
+  AnswerOutcome(request,
+                PennyloomBookmarksManager::GetInstance()->AddBookmark(
+                    url, GetStringMember(request, "title")),
+                "Failed to save bookmark");
 }
 
 }  // namespace

@@ -168,9 +168,11 @@ CefRefPtr<CefListValue> BuildOmnibarSuggestions(const std::string& query) {
       PennyloomBookmarksManager::GetInstance()->SearchBookmarks(query,
                                                                 kSourceLimit);
   std::set<std::string> bookmark_urls;
+  // Stored addresses open only when they are web addresses (a suggestion is
+  // the dropdown's link).
   for (const BookmarkEntry& bookmark : bookmarks) {
     bookmark_urls.insert(bookmark.url);
-    if (!seen.count(bookmark.url)) {
+    if (!seen.count(bookmark.url) && IsWebURL(bookmark.url)) {
       const std::string shown_url = UrlForDisplay(bookmark.url);
       Append(list,
              Navigation(bookmark.title.empty() ? shown_url : bookmark.title,
@@ -184,7 +186,8 @@ CefRefPtr<CefListValue> BuildOmnibarSuggestions(const std::string& query) {
   for (const HistoryVisit& visit :
        PennyloomHistoryManager::GetInstance()->SearchVisits(query,
                                                             kSourceLimit)) {
-    if (seen.count(visit.url) || bookmark_urls.count(visit.url)) {
+    if (seen.count(visit.url) || bookmark_urls.count(visit.url) ||
+        !IsWebURL(visit.url)) {
       continue;
     }
     const std::string shown_url = UrlForDisplay(visit.url);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "include/base/cef_logging.h"
+#include "include/cef_parser.h"
 #include "pennyloom/browser/bridge/bridge_action.h"
 #include "pennyloom/browser/bridge/bridge_action_families.h"
 #include "pennyloom/browser/bridge/bridge_action_names.h"
@@ -161,10 +162,41 @@ void StoreValue(CefRefPtr<CefDictionaryValue> settings,
   }
 }
 
+// The web application keeps the products the user watches under this key:
+// a JSON list of objects whose "url" the browser's pages open.
+constexpr char kWatchedProductsKey[] = "watching.products";
+
+// Whether the watched products in |list_text| hold no address but web ones
+// (or none): the pages make links only of those. Text that is no list, and
+// a "url" that is no text, hold no address the pages read.
+bool WatchesOnlyWebAddresses(const std::string& list_text) {
+  CefRefPtr<CefValue> value =
+      CefParseJSON(list_text, JSON_PARSER_ALLOW_TRAILING_COMMAS);
+  CefRefPtr<CefListValue> list =
+      value && value->GetType() == VTYPE_LIST ? value->GetList() : nullptr;
+  for (size_t i = 0; list && i < list->GetSize(); ++i) {
+    CefRefPtr<CefDictionaryValue> item =
+        list->GetType(i) == VTYPE_DICTIONARY ? list->GetDictionary(i) : nullptr;
+    if (!item || item->GetType("url") != VTYPE_STRING) {
+      continue;
+    }
+    const std::string url = item->GetString("url").ToString();
+    if (!url.empty() && !IsWebURL(url)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 void HandleSettingsSet(const ActionRequest& request) {
   const std::string key = GetStringMember(request, "key");
   if (key.empty()) {
     AnswerRefused(request, "Missing key");
+    return;
+  }
+  if (key == kWatchedProductsKey &&
+      !WatchesOnlyWebAddresses(GetStringMember(request, "value"))) {
+    AnswerFailure(request, kURLNotAllowed);
     return;
   }
   CefRefPtr<CefDictionaryValue> settings =
