@@ -395,6 +395,33 @@ TEST_F(SidebarAccountActionsTest, AWatchedProductIsListedAgainInANewWindow) {
   EXPECT_TRUE(TextShows(SidebarBrowser(0), "tests/product/kettle"));
 }
 
+// The watched list makes a link only of a web address: an item stored with
+// a script or browser address shows its name as text.
+TEST_F(SidebarAccountActionsTest, TheWatchedListLinksOnlyToTheWeb) {
+  test_support::WriteFile(
+      pennyloom_http::GetSettingsFilePath(),
+      R"({"account.email":"ann@example.com","watching.products":")"
+      R"([{\"path\":\"products/script\",\"title\":\"Script\",)"
+      R"(\"url\":\"javascript:document.title='ran'\"},)"
+      R"({\"path\":\"products/own\",\"title\":\"Own page\",)"
+      R"(\"url\":\"pennyloom://app/profiles\"},)"
+      R"({\"path\":\"products/kettle\",\"title\":\"Kettle\",)"
+      R"(\"url\":\"https://tests/product/kettle\"}]"})");
+  EXPECT_TRUE(window_->CloseAndWait());
+  ASSERT_NO_FATAL_FAILURE(OpenWindowWithSidebarPage());
+  views_->ShowSidebarForWatching();
+  CefRefPtr<CefBrowser> sidebar = SidebarBrowser(0);
+  ASSERT_TRUE(TextShows(sidebar, "Own page"));
+  EXPECT_EQ("Script|Own page|Kettle",
+            Evaluate(sidebar->GetMainFrame(),
+                     "[...document.querySelectorAll('#watched-products li')]"
+                     ".map(li => li.firstChild.textContent).join('|')"));
+  EXPECT_EQ("Kettle",
+            Evaluate(sidebar->GetMainFrame(),
+                     "[...document.querySelectorAll('#watched-products a')]"
+                     ".map(a => a.textContent).join('|')"));
+}
+
 // A save the browser could not write is reported in the dialog, which stays
 // open; once the file can be written the same save goes through.
 TEST_F(SidebarAccountActionsTest, AFailedSaveIsShownAndTheDialogStays) {
