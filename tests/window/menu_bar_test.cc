@@ -519,10 +519,27 @@ TEST_F(MenuBarTest, EachProfilesWindowsShowItsOwnWatchedItems) {
   const std::string errands_file =
       PennyloomWatchingCache::StoragePath("Errands");
   ASSERT_NE(default_file, errands_file);
-  std::filesystem::remove(errands_file);
+  // No one signed in with the web application: its pages report nothing of
+  // their own as they start.
+  std::filesystem::remove(pennyloom_http::GetSettingsFilePath());
   auto default_window = OpenTabbedWindow();
-  default_window->views_window()->GetWatching()->SetSignedIn(false);
-  default_window->views_window()->GetWatching()->Save();
+  for (PennyloomWatchingCache* watching :
+       {default_window->views_window()->GetWatching(),
+        PennyloomWatchingCache::ForProfile("Errands")}) {
+    watching->SetSignedIn(false);
+    watching->Save();
+  }
+  // The Watching menu as it opens with |root| the active window (which the
+  // desktop may change meanwhile).
+  auto watching_menu_of = [&](RootWindowViews* root,
+                              const std::vector<std::string>& expected) {
+    std::vector<std::string> titles;
+    EXPECT_TRUE(RunUntil([&] {
+      MainContext::Get()->GetRootWindowManager()->OnRootWindowActivated(root);
+      titles = Titles(Opened(10));
+      return titles == expected;
+    })) << testing::PrintToString(titles);
+  };
 
   // The profile's window on a web page, whose tab's sidebar runs the web
   // application.
@@ -558,18 +575,12 @@ TEST_F(MenuBarTest, EachProfilesWindowsShowItsOwnWatchedItems) {
                                             "-",
                                             "Watched Products",
                                             "  Gift"};
-  EXPECT_EQ(watched, Titles(Opened(10)));
-
+  watching_menu_of(errands.root(), watched);
   // The default profile's window shows its own.
-  MainContext::Get()->GetRootWindowManager()->OnRootWindowActivated(
-      default_window->root());
-  EXPECT_EQ(
-      std::vector<std::string>({"Watch This Product...", "Manage Watching...",
-                                "-", "Sign in to see your watched items..."}),
-      Titles(Opened(10)));
-  MainContext::Get()->GetRootWindowManager()->OnRootWindowActivated(
-      errands.root());
-  EXPECT_EQ(watched, Titles(Opened(10)));
+  watching_menu_of(default_window->root(),
+                   {"Watch This Product...", "Manage Watching...", "-",
+                    "Sign in to see your watched items..."});
+  watching_menu_of(errands.root(), watched);
   EXPECT_TRUE(errands.CloseAndWait());
 }
 

@@ -420,6 +420,7 @@ TEST_F(SidebarAccountActionsTest, TheWatchedListLinksOnlyToTheWeb) {
             Evaluate(sidebar->GetMainFrame(),
                      "[...document.querySelectorAll('#watched-products a')]"
                      ".map(a => a.textContent).join('|')"));
+  std::remove(pennyloom_http::GetSettingsFilePath().c_str());
 }
 
 // A save the browser could not write is reported in the dialog, which stays
