@@ -150,9 +150,10 @@ TEST_F(HistoryLockTest, WritesMadeWhileLockedReachTheDatabaseInOrder) {
   ASSERT_TRUE(a);
   WaitForNextMillisecond();
   EXPECT_TRUE(history()->UpdateVisitTitle(*a, "A"));
-  EXPECT_TRUE(history()->AddVisit("https://shop.example/b", "B"));
-  EXPECT_TRUE(history()->UpdateVisitProductPage("https://shop.example/b", true,
-                                                "miner-1"));
+  const std::optional<int64_t> b =
+      history()->AddVisit("https://shop.example/b", "B");
+  ASSERT_TRUE(b);
+  EXPECT_TRUE(history()->UpdateVisitProductPage(*b, true, "miner-1"));
   EXPECT_TRUE(history()->AddOmnibarInput("lamp", "search", ""));
   EXPECT_TRUE(history()->AddClosedTab("https://shop.example/c", "C"));
   EXPECT_GT(storage()->QueuedWriteCount(), 0u);

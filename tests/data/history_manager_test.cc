@@ -99,31 +99,35 @@ TEST_F(HistoryManagerTest, VisitsAreListedNewestFirstWithTheirFields) {
   EXPECT_EQ(visits[0].miner_id, "");
 }
 
-TEST_F(HistoryManagerTest, UpdatesChangeOnlyTheNewestVisitOfTheUrl) {
-  AddVisitsInOrder({{"https://shop.example/p", "first"},
-                    {"https://shop.example/p", "second"}});
+// The web application's reports and a page's title change the visit they
+// name, not the newest one of its address.
+TEST_F(HistoryManagerTest, UpdatesChangeOnlyTheirOwnVisit) {
+  const std::optional<int64_t> older =
+      history()->AddVisit("https://shop.example/p", "first");
+  WaitForNextMillisecond();
+  const std::optional<int64_t> newer =
+      history()->AddVisit("https://shop.example/p", "second");
+  ASSERT_TRUE(older && newer);
 
-  EXPECT_TRUE(
-      history()->UpdateVisitProductPage("https://shop.example/p", true, "m7"));
-  EXPECT_TRUE(history()->UpdateVisitIdentifierProduct("https://shop.example/p",
-                                                      "sku-1"));
-  EXPECT_TRUE(
-      history()->UpdateVisitProductPage("https://none.example/", true, "m7"));
-  EXPECT_TRUE(history()->UpdateVisitTitle(
-      history()->GetRecentVisits(1).at(0).id, "Kettle 1.7 L"));
+  EXPECT_TRUE(history()->UpdateVisitProductPage(*older, true, "m7"));
+  EXPECT_TRUE(history()->UpdateVisitIdentifierProduct(*older, "sku-1"));
+  // No visit has that row: nothing changes.
+  EXPECT_TRUE(history()->UpdateVisitProductPage(*newer + 1, true, "m8"));
+  EXPECT_TRUE(history()->UpdateVisitTitle(*older, "Kettle 1.7 L"));
 
   const std::vector<HistoryVisit> visits = history()->GetRecentVisits(10);
   ASSERT_EQ(visits.size(), 2u);
-  EXPECT_EQ(visits[0].title, "Kettle 1.7 L");
-  EXPECT_EQ(visits[1].title, "first");
+  EXPECT_EQ(visits[0].id, *newer);
+  EXPECT_EQ(visits[0].title, "second");
+  EXPECT_FALSE(visits[0].is_product_page);
+  EXPECT_EQ(visits[0].miner_id, "");
+  EXPECT_EQ(visits[0].identifier_product, "");
+  EXPECT_EQ(visits[1].title, "Kettle 1.7 L");
+  EXPECT_TRUE(visits[1].is_product_page);
+  EXPECT_EQ(visits[1].miner_id, "m7");
+  EXPECT_EQ(visits[1].identifier_product, "sku-1");
   // The search index follows the new title.
   ASSERT_EQ(history()->SearchVisits("Kettle", 10).size(), 1u);
-  EXPECT_TRUE(visits[0].is_product_page);
-  EXPECT_EQ(visits[0].miner_id, "m7");
-  EXPECT_EQ(visits[0].identifier_product, "sku-1");
-  EXPECT_FALSE(visits[1].is_product_page);
-  EXPECT_EQ(visits[1].miner_id, "");
-  EXPECT_EQ(visits[1].identifier_product, "");
 }
 
 // Two tabs on one address each change their own visit; a visit the user
@@ -317,8 +321,7 @@ TEST_F(HistoryManagerTest, WithoutConnectionNothingIsStoredOrRead) {
   EXPECT_THAT(history()->GetRecentVisits(10), IsEmpty());
   EXPECT_THAT(history()->SearchVisits("a", 10), IsEmpty());
   EXPECT_THAT(history()->GetRecentOmnibarInputs("", 10), IsEmpty());
-  EXPECT_FALSE(
-      history()->UpdateVisitProductPage("https://a.example/", true, "m"));
+  EXPECT_FALSE(history()->UpdateVisitProductPage(1, true, "m"));
   EXPECT_FALSE(history()->DeleteVisit(1));
   EXPECT_FALSE(history()->ClearAllHistory());
   EXPECT_FALSE(history()->AddClosedTab("https://a.example/", "A"));

@@ -29,7 +29,8 @@ constexpr char kRun[] = "0123456789abcdef0123456789abcdef";
 std::vector<QueuedWrite> EveryKindOfWrite() {
   std::vector<QueuedWrite> writes;
   for (int kind = 0;
-       kind <= static_cast<int>(HistoryWriteKind::kUpdateNewestVisitTitle);
+       kind <=
+       static_cast<int>(HistoryWriteKind::kUpdateNewestVisitIdentifierProduct);
        ++kind) {
     QueuedWrite queued;
     queued.run = kind % 2 ? kRun : "fedcba9876543210";

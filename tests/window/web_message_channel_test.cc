@@ -2,7 +2,9 @@
 // put to the bridge as the tabs' sidebar pages would put them, and what they
 // do to the demo product page in the active tab and to the omnibar.
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "pennyloom/browser/app/main_context.h"
 #include "pennyloom/browser/bridge/pennyloom_http_handler.h"
 #include "pennyloom/browser/bridge/web_message_channel.h"
+#include "pennyloom/browser/data/pennyloom_history_manager.h"
 #include "pennyloom/browser/omnibar/pennyloom_omnibar_html.h"
 #include "pennyloom/browser/tabs/pennyloom_tab_manager.h"
 #include "pennyloom/browser/window/root_window_manager.h"
@@ -211,6 +214,52 @@ TEST_F(WebMessageChannelTest, WatchButtonOnlyForTheActiveTabsSidebar) {
   EXPECT_EQ("1", Evaluate(Page(0),
                           "document.querySelectorAll("
                           "'#pennyloom-watch-button').length"));
+}
+
+// Tabs on one address each have their own visit: what a tab's web
+// application reports about its page (a product page, the product it names)
+// marks that tab's visit, not the newest one of the address, also while
+// another tab is active.
+TEST_F(WebMessageChannelTest, ProductReportsMarkTheirOwnTabsVisit) {
+  ASSERT_EQ(1, tabs_->CreateTab(kOtherPage, 1));
+  tabs_->ActivateTab(1);
+  QuietSidebar(1);
+  ASSERT_NO_FATAL_FAILURE(LoadInTab(1, kKettle));
+  const std::optional<int64_t> first = tabs_->GetTabVisitId(0);
+  const std::optional<int64_t> second = tabs_->GetTabVisitId(1);
+  ASSERT_TRUE(first && second);
+  ASSERT_NE(*first, *second);
+  // "is_product_page miner_id identifier_product" of the visit of |id|.
+  auto marks = [](int64_t id) {
+    for (const HistoryVisit& visit :
+         PennyloomHistoryManager::GetInstance()->GetRecentVisits(50)) {
+      if (visit.id == id) {
+        return std::to_string(visit.is_product_page) + " " + visit.miner_id +
+               " " + visit.identifier_product;
+      }
+    }
+    return std::string("(no visit)");
+  };
+  ASSERT_EQ("0  ", marks(*first));
+  ASSERT_EQ("0  ", marks(*second));
+
+  // The older visit's tab reports while it is active, the newer one's from
+  // the background.
+  tabs_->ActivateTab(0);
+  EXPECT_EQ(R"({"isProductPage":true,"success":true})",
+            Ask(0, R"({"action":"setProductPage","isProductPage":true,)"
+                   R"("minerId":"m-first"})"));
+  EXPECT_EQ("{}", Send(0, R"({"id":"expedition-state","progressPercentage":)"
+                          R"(10,"identifierProduct":"kettle-first"})"));
+  EXPECT_EQ("1 m-first kettle-first", marks(*first));
+  EXPECT_EQ("0  ", marks(*second));
+
+  Ask(1, R"({"action":"setProductPage","isProductPage":true,)"
+         R"("minerId":"m-second"})");
+  EXPECT_EQ("{}", Send(1, R"({"id":"expedition-state","progressPercentage":)"
+                          R"(10,"identifierProduct":"kettle-second"})"));
+  EXPECT_EQ("1 m-first kettle-first", marks(*first));
+  EXPECT_EQ("1 m-second kettle-second", marks(*second));
 }
 
 TEST(ExpeditionThrottleTest, ProgressIsShownAtMostTwiceASecond) {

@@ -6,6 +6,8 @@
 #include "pennyloom/browser/bridge/web_message_channel.h"
 
 #include <chrono>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "include/base/cef_logging.h"
@@ -139,6 +141,15 @@ ExpeditionReport ReadExpeditionReport(const ActionRequest& message) {
   return report;
 }
 
+// The history row of the visit of the page in tab |index| of |window|: the
+// row a report about that page changes, never another tab's visit of the
+// same address. None in a private window, whose pages reach no file.
+std::optional<int64_t> VisitOfTab(ViewsWindow* window, int index) {
+  CefRefPtr<PennyloomTabManager> tabs =
+      window ? window->GetTabManager() : nullptr;
+  return tabs ? tabs->GetTabVisitId(index) : std::nullopt;
+}
+
 // Kept for the sender's tab whatever the display shows, so that the tab's
 // state comes back when it is activated again.
 void CacheReport(const Sender& sender, const ExpeditionReport& report) {
@@ -156,13 +167,10 @@ void CacheReport(const Sender& sender, const ExpeditionReport& report) {
   }
   sender.window->CacheIdentifierProduct(sender.tab_index,
                                         report.identifier_product);
-  CefRefPtr<PennyloomTabManager> tabs = sender.window->GetTabManager();
-  const TabState* tab = tabs ? tabs->GetTabState(sender.tab_index) : nullptr;
-  // A private window's pages reach no file (the same address may have a
-  // visit from a normal window).
-  if (tab && !tab->url.empty() && !tabs->IsOffTheRecord()) {
+  if (const std::optional<int64_t> visit =
+          VisitOfTab(sender.window.get(), sender.tab_index)) {
     PennyloomHistoryManager::GetInstance()->UpdateVisitIdentifierProduct(
-        tab->url, report.identifier_product);
+        *visit, report.identifier_product);
   }
 }
 
@@ -284,13 +292,16 @@ void HandleSetProductPage(const ActionRequest& request) {
     if (tabs->GetActiveTabIndex() >= 0) {
       window->CacheProductPageState(tabs->GetActiveTabIndex(), is_product_page);
     }
-    CefRefPtr<CefBrowser> browser = tabs->GetActiveBrowser();
-    CefRefPtr<CefFrame> frame = browser ? browser->GetMainFrame() : nullptr;
-    // A private window's pages reach no file (the same address may have a
-    // visit from a normal window).
-    if (frame && !tabs->IsOffTheRecord()) {
+    // The visit of the page the report is about: the sending sidebar's tab's,
+    // else the active tab's.
+    const Sender sender = LocateSender(request.browser);
+    const std::optional<int64_t> visit =
+        sender.tab_index >= 0
+            ? VisitOfTab(sender.window.get(), sender.tab_index)
+            : tabs->GetTabVisitId(tabs->GetActiveTabIndex());
+    if (visit) {
       PennyloomHistoryManager::GetInstance()->UpdateVisitProductPage(
-          frame->GetURL().ToString(), is_product_page, miner_id);
+          *visit, is_product_page, miner_id);
     }
   }
   CefRefPtr<CefDictionaryValue> answer = CefDictionaryValue::Create();

@@ -31,6 +31,9 @@ constexpr HistoryWriteField kId{"id", false};
 constexpr HistoryWriteField kUrl{"url", true};
 constexpr HistoryWriteField kTitle{"title", true};
 constexpr HistoryWriteField kTime{"time", false};
+constexpr HistoryWriteField kIsProductPage{"is_product_page", false};
+constexpr HistoryWriteField kMinerId{"miner_id", true};
+constexpr HistoryWriteField kIdentifierProduct{"identifier_product", true};
 
 const std::vector<KindInfo>& Kinds() {
   static const std::vector<KindInfo>* kinds = new std::vector<KindInfo>{
@@ -54,18 +57,14 @@ const std::vector<KindInfo>& Kinds() {
        "PENNYLOOM-HISTORY: Failed to update visit title"},
       {HistoryWriteKind::kUpdateVisitProductPage,
        "visit.product_page",
-       {{"is_product_page", false}, {"miner_id", true}, kUrl},
-       {"UPDATE visits SET is_product_page=?, miner_id=? WHERE id = "
-        "(SELECT id FROM visits WHERE url=? ORDER BY visit_time DESC "
-        "LIMIT 1);"},
+       {kIsProductPage, kMinerId, kId},
+       {"UPDATE visits SET is_product_page=?, miner_id=? WHERE id=?;"},
        "PENNYLOOM-HISTORY: Failed to prepare UpdateVisitProductPage",
        "PENNYLOOM-HISTORY: Failed to update product page"},
       {HistoryWriteKind::kUpdateVisitIdentifierProduct,
        "visit.identifier_product",
-       {{"identifier_product", true}, kUrl},
-       {"UPDATE visits SET identifier_product=? WHERE id = "
-        "(SELECT id FROM visits WHERE url=? ORDER BY visit_time DESC "
-        "LIMIT 1);"},
+       {kIdentifierProduct, kId},
+       {"UPDATE visits SET identifier_product=? WHERE id=?;"},
        "PENNYLOOM-HISTORY: Failed to prepare UpdateVisitIdentifierProduct",
        "PENNYLOOM-HISTORY: Failed to update identifier_product"},
       {HistoryWriteKind::kDeleteVisit,
@@ -152,6 +151,22 @@ const std::vector<KindInfo>& Kinds() {
         "LIMIT 1);"},
        "PENNYLOOM-HISTORY: Failed to prepare UpdateVisitTitle",
        "PENNYLOOM-HISTORY: Failed to update visit title"},
+      {HistoryWriteKind::kUpdateNewestVisitProductPage,
+       "visit.product_page",
+       {kIsProductPage, kMinerId, kUrl},
+       {"UPDATE visits SET is_product_page=?, miner_id=? WHERE id = "
+        "(SELECT id FROM visits WHERE url=? ORDER BY visit_time DESC "
+        "LIMIT 1);"},
+       "PENNYLOOM-HISTORY: Failed to prepare UpdateVisitProductPage",
+       "PENNYLOOM-HISTORY: Failed to update product page"},
+      {HistoryWriteKind::kUpdateNewestVisitIdentifierProduct,
+       "visit.identifier_product",
+       {kIdentifierProduct, kUrl},
+       {"UPDATE visits SET identifier_product=? WHERE id = "
+        "(SELECT id FROM visits WHERE url=? ORDER BY visit_time DESC "
+        "LIMIT 1);"},
+       "PENNYLOOM-HISTORY: Failed to prepare UpdateVisitIdentifierProduct",
+       "PENNYLOOM-HISTORY: Failed to update identifier_product"},
   };
   return *kinds;
 }

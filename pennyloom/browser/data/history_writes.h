@@ -41,6 +41,8 @@ enum class HistoryWriteKind {
   // The newest visit of an address is changed.
   kMoveNewestVisit,
   kUpdateNewestVisitTitle,
+  kUpdateNewestVisitProductPage,
+  kUpdateNewestVisitIdentifierProduct,
 };
 
 // A field's value, bound to the kind's statements when the write is made (the

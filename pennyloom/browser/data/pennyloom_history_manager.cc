@@ -635,11 +635,11 @@ std::vector<HistoryVisit> PennyloomHistoryManager::SearchVisits(
 }
 
 bool PennyloomHistoryManager::UpdateVisitProductPage(
-    const std::string& url,
+    int64_t id,
     bool is_product_page,
     const std::string& miner_id) {
   return Write(HistoryWriteKind::kUpdateVisitProductPage,
-               {int64_t{is_product_page ? 1 : 0}, miner_id, url});
+               {int64_t{is_product_page ? 1 : 0}, miner_id, id});
 }
 
 bool PennyloomHistoryManager::UpdateVisitTitle(int64_t id,
@@ -648,10 +648,10 @@ bool PennyloomHistoryManager::UpdateVisitTitle(int64_t id,
 }
 
 bool PennyloomHistoryManager::UpdateVisitIdentifierProduct(
-    const std::string& url,
+    int64_t id,
     const std::string& identifier_product) {
   return Write(HistoryWriteKind::kUpdateVisitIdentifierProduct,
-               {identifier_product, url});
+               {identifier_product, id});
 }
 
 bool PennyloomHistoryManager::DeleteVisit(int64_t id) {

@@ -70,10 +70,12 @@ class PennyloomHistoryManager {
   // Visits whose URL or title contains |query| as plain text (ASCII letters
   // in any case), newest first.
   std::vector<HistoryVisit> SearchVisits(const std::string& query, int limit);
-  bool UpdateVisitProductPage(const std::string& url,
+  // Marks the visit of row |id| as the web application reported its page:
+  // a product page (or not), found by |miner_id|, and the product it names.
+  bool UpdateVisitProductPage(int64_t id,
                               bool is_product_page,
                               const std::string& miner_id);
-  bool UpdateVisitIdentifierProduct(const std::string& url,
+  bool UpdateVisitIdentifierProduct(int64_t id,
                                     const std::string& identifier_product);
   // Gives the visit of row |id| the page's title, which usually arrives after
   // the address the visit was recorded with.

@@ -181,6 +181,13 @@ TabState* PennyloomTabManager::GetTabState(int index) {
   return IsValidIndex(index) ? &tabs_[index] : nullptr;
 }
 
+std::optional<int64_t> PennyloomTabManager::GetTabVisitId(int index) const {
+  if (!IsValidIndex(index)) {
+    return std::nullopt;
+  }
+  return visits_->VisitId(tabs_[index].browser_id);
+}
+
 int PennyloomTabManager::FindTabIndexByBrowserId(int browser_id) const {
   for (size_t i = 0; i < tabs_.size(); ++i) {
     if (tabs_[i].browser_id == browser_id) {

@@ -1,7 +1,9 @@
 #ifndef PENNYLOOM_BROWSER_TABS_PENNYLOOM_TAB_MANAGER_H_
 #define PENNYLOOM_BROWSER_TABS_PENNYLOOM_TAB_MANAGER_H_
 
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -96,6 +98,10 @@ class PennyloomTabManager : public CefBrowserViewDelegate,
   size_t GetTabCount() const { return tabs_.size(); }
   int GetActiveTabIndex() const { return active_tab_index_; }
   TabState* GetTabState(int index);
+  // The history row of the visit of the page in tab |index|: the row its
+  // later reports change. None while the page has no visit (an address
+  // that is not recorded, a private window).
+  std::optional<int64_t> GetTabVisitId(int index) const;
   int FindTabIndexByBrowserId(int browser_id) const;
   CefRefPtr<CefBrowserView> GetActiveBrowserView();
   CefRefPtr<CefBrowser> GetActiveBrowser();

@@ -97,6 +97,15 @@ void TabVisits::Forget(int browser_id) {
   documents_.erase(it);
 }
 
+std::optional<int64_t> TabVisits::VisitId(int browser_id) const {
+  CEF_REQUIRE_UI_THREAD();
+  auto it = documents_.find(browser_id);
+  if (it == documents_.end()) {
+    return std::nullopt;
+  }
+  return it->second.visit_id;
+}
+
 void TabVisits::Update(int browser_id, Document& document) {
   // An address or title reported again costs nothing.
   if (document.flush_posted || (document.url == document.recorded_url &&

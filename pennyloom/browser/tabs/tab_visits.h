@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "include/cef_base.h"
@@ -37,6 +38,9 @@ class TabVisits : public CefBaseRefCounted {
   void FinishLoading(int browser_id);
   // Writes what the tab's document held back and forgets the tab.
   void Forget(int browser_id);
+  // The history row of the visit of the tab's document; none while it has
+  // none (an address that is not recorded, a private window's tab).
+  std::optional<int64_t> VisitId(int browser_id) const;
 
   // Writes held back per document: at most this many at once, then one per
   // second.
