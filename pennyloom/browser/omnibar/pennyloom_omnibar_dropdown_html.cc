@@ -42,16 +42,16 @@ void PennyloomOmnibarDropdownHtml::ShowWithSuggestions(
     return;
   }
   height_ = std::clamp(count, 0, kDropdownMaxRows) * kRowHeight;
-  const std::string update =
+  shown_update_ =
       "window.postMessage({type:'dropdownUpdate',data:{suggestions:" +
       suggestions_json + ",selectedIndex:" + std::to_string(selected_index) +
       "}}, '*');";
   // A page still loading would drop the message: it gets the list once
   // loaded. The view is shown and sized at once all the same.
   if (page_loaded_) {
-    ExecuteJavaScript(update);
+    ExecuteJavaScript(shown_update_);
   } else {
-    pending_update_ = update;
+    pending_update_ = shown_update_;
   }
   browser_view_->SetVisible(true);
   visible_ = true;
@@ -92,6 +92,17 @@ void PennyloomOmnibarDropdownHtml::OnPageLoaded(CefRefPtr<CefBrowser> browser) {
   if (!pending_update_.empty()) {
     ExecuteJavaScript(std::exchange(pending_update_, std::string()));
   }
+}
+
+void PennyloomOmnibarDropdownHtml::OnRendererEnded(
+    CefRefPtr<CefBrowser> browser) {
+  CEF_REQUIRE_UI_THREAD();
+  CefRefPtr<CefBrowser> own = GetBrowser();
+  if (!own || !own->IsSame(browser)) {
+    return;
+  }
+  page_loaded_ = false;
+  pending_update_ = visible_ ? shown_update_ : std::string();
 }
 
 CefSize PennyloomOmnibarDropdownHtml::GetPreferredSize(

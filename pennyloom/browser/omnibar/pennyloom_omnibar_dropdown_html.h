@@ -43,6 +43,9 @@ class PennyloomOmnibarDropdownHtml : public ChromePageView {
   // The dropdown page of |browser| has loaded: a list shown before it could
   // take one is posted to it now.
   void OnPageLoaded(CefRefPtr<CefBrowser> browser);
+  // The renderer of |browser|'s page has ended and the page loads again:
+  // the list shown goes to the new page once it has loaded.
+  void OnRendererEnded(CefRefPtr<CefBrowser> browser);
   bool IsVisible() const { return visible_; }
   int height() const { return height_; }
 
@@ -61,6 +64,8 @@ class PennyloomOmnibarDropdownHtml : public ChromePageView {
   bool page_loaded_ = false;
   // The last list shown while the page was still loading.
   std::string pending_update_;
+  // The last list shown.
+  std::string shown_update_;
 
   IMPLEMENT_REFCOUNTING(PennyloomOmnibarDropdownHtml);
 };

@@ -1,5 +1,7 @@
 #include "pennyloom/browser/omnibar/pennyloom_omnibar_html.h"
 
+#include <utility>
+
 #include "include/base/cef_callback.h"
 #include "include/base/cef_logging.h"
 #include "include/cef_parser.h"
@@ -226,6 +228,18 @@ void PennyloomOmnibarHtml::OnPageLoaded(CefRefPtr<CefBrowser> browser) {
   // What was pushed before went to the document that was there then.
   sent_state_.clear();
   SyncState();
+  if (std::exchange(refocus_when_loaded_, false)) {
+    FocusWithoutDropdown();
+  }
+}
+
+void PennyloomOmnibarHtml::OnRendererEnded(CefRefPtr<CefBrowser> browser) {
+  CEF_REQUIRE_UI_THREAD();
+  CefRefPtr<CefBrowser> own = GetBrowser();
+  if (!own || !own->IsSame(browser)) {
+    return;
+  }
+  refocus_when_loaded_ = browser_view_->HasFocus();
 }
 
 CefSize PennyloomOmnibarHtml::GetPreferredSize(CefRefPtr<CefView> view) {

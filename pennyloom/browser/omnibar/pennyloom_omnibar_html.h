@@ -49,8 +49,11 @@ class PennyloomOmnibarHtml : public ChromePageView {
   // Pushes the state to the page, unless the page has it already, a
   // frame's time later: the changes until then go as one state.
   void SyncState();
-  // The page has loaded (again): it gets the state even if sent before.
+  // The page has loaded (again): it gets the state even if sent before, and
+  // the keys when the page that ended had them.
   void OnPageLoaded(CefRefPtr<CefBrowser> browser);
+  // The renderer of |browser|'s page has ended and the page loads again.
+  void OnRendererEnded(CefRefPtr<CefBrowser> browser);
 
   // The text the field shows for |url| (empty for the start page, the query
   // for a search page, a page name for the product's own pages).
@@ -86,6 +89,9 @@ class PennyloomOmnibarHtml : public ChromePageView {
   // script and a message that stay until its garbage is collected.
   std::string sent_state_;
   bool sync_pending_ = false;
+  // The field had the keys when its renderer ended: the page that comes
+  // back takes them.
+  bool refocus_when_loaded_ = false;
 
   IMPLEMENT_REFCOUNTING(PennyloomOmnibarHtml);
 };

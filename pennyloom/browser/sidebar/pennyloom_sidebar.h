@@ -3,6 +3,7 @@
 
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "include/cef_client.h"
@@ -54,6 +55,11 @@ class PennyloomSidebar : public ChromePageView {
   void DeliverToPage(const std::string& script);
   // The web application is ready for messages: runs what waited, in order.
   void OnPageReady();
+  // The renderer of the page has ended and the page loads again: what the
+  // web application was told is gone with it.
+  void OnRendererEnded() { page_came_back_ = true; }
+  // Whether the page has come back since last asked.
+  bool TakePageCameBack() { return std::exchange(page_came_back_, false); }
 
   // Messages to the web application.
   void SendNavigateMessage(const std::string& url,
@@ -77,6 +83,7 @@ class PennyloomSidebar : public ChromePageView {
   int tab_index_;
   bool visible_ = true;
   bool layout_hidden_ = false;
+  bool page_came_back_ = false;
   // Scripts waiting for the page, oldest first; bounded.
   std::deque<std::string> waiting_scripts_;
 

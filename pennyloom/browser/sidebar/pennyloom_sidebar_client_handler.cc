@@ -4,14 +4,13 @@
 
 namespace client {
 
-SidebarClientHandler::SidebarClientHandler()
-    : DefaultClientHandler(/*use_alloy_style=*/true) {}
+SidebarClientHandler::SidebarClientHandler() = default;
 
 void SidebarClientHandler::OnLoadingStateChange(CefRefPtr<CefBrowser> browser,
                                                 bool isLoading,
                                                 bool canGoBack,
                                                 bool canGoForward) {
-  DefaultClientHandler::OnLoadingStateChange(browser, isLoading, canGoBack,
+  OwnPageClientHandler::OnLoadingStateChange(browser, isLoading, canGoBack,
                                              canGoForward);
   if (!isLoading && on_loaded_) {
     on_loaded_(browser);

@@ -5,14 +5,14 @@
 
 #include "include/cef_display_handler.h"
 #include "include/cef_keyboard_handler.h"
-#include "pennyloom/browser/client/default_client_handler.h"
+#include "pennyloom/browser/client/own_page_client_handler.h"
 
 namespace client {
 
 // The client of each product page that is neither a tab nor the tab strip
 // (sidebars, omnibar, dropdown, modals): one new instance per browser, in the
 // Alloy style, writing the page's console messages to standard error.
-class SidebarClientHandler : public DefaultClientHandler,
+class SidebarClientHandler : public OwnPageClientHandler,
                              public CefDisplayHandler,
                              public CefKeyboardHandler {
  public:

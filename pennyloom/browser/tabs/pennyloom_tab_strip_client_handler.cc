@@ -8,8 +8,7 @@ namespace client {
 
 PennyloomTabStripClientHandler::PennyloomTabStripClientHandler(
     ViewsWindow* owner_window)
-    : DefaultClientHandler(/*use_alloy_style=*/true),
-      owner_window_(owner_window) {
+    : owner_window_(owner_window) {
   CHECK(owner_window_);
 }
 
@@ -19,7 +18,7 @@ void PennyloomTabStripClientHandler::OnLoadingStateChange(
     bool canGoBack,
     bool canGoForward) {
   CEF_REQUIRE_UI_THREAD();
-  DefaultClientHandler::OnLoadingStateChange(browser, isLoading, canGoBack,
+  OwnPageClientHandler::OnLoadingStateChange(browser, isLoading, canGoBack,
                                              canGoForward);
   if (!isLoading) {
     owner_window_->ResendTabStripState();

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "include/cef_drag_handler.h"
-#include "pennyloom/browser/client/default_client_handler.h"
+#include "pennyloom/browser/client/own_page_client_handler.h"
 
 namespace client {
 
@@ -12,7 +12,7 @@ class ViewsWindow;
 
 // The client of the tab strip page: hands the page's draggable regions to
 // the window, so that the strip's empty parts move the frameless window.
-class PennyloomTabStripClientHandler : public DefaultClientHandler,
+class PennyloomTabStripClientHandler : public OwnPageClientHandler,
                                        public CefDragHandler {
  public:
   explicit PennyloomTabStripClientHandler(ViewsWindow* owner_window);

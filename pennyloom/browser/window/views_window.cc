@@ -291,6 +291,7 @@ void ViewsWindow::DestroyOmnibar() {
   if (omnibar_client_) {
     omnibar_client_->set_on_pre_key(nullptr);
     omnibar_client_->set_on_loaded(nullptr);
+    omnibar_client_->set_on_renderer_ended(nullptr);
     omnibar_client_ = nullptr;
   }
   if (omnibar_html_) {
@@ -465,6 +466,14 @@ void ViewsWindow::OnWindowCreated(CefRefPtr<CefWindow> window) {
         omnibar_html_->OnPageLoaded(browser);
       }
     });
+    // The suggestions were for text the page that ended held.
+    omnibar_client_->set_on_renderer_ended(
+        [this](CefRefPtr<CefBrowser> browser) {
+          omnibar_handler_->HideDropdown();
+          if (omnibar_html_) {
+            omnibar_html_->OnRendererEnded(browser);
+          }
+        });
     omnibar_html_->Initialize(omnibar_client_, CefBrowserSettings(),
                               request_context_);
     // The dropdown's page (and its renderer) is made once the field has had

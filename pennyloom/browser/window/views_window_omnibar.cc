@@ -161,6 +161,9 @@ void ViewsWindowOmnibar::MakeDropdown() {
   client->set_on_loaded([dropdown](CefRefPtr<CefBrowser> browser) {
     dropdown->OnPageLoaded(browser);
   });
+  client->set_on_renderer_ended([dropdown](CefRefPtr<CefBrowser> browser) {
+    dropdown->OnRendererEnded(browser);
+  });
   dropdown->Initialize(client, CefBrowserSettings(), owner_.request_context_);
   AttachDropdownView();
 }

@@ -166,8 +166,12 @@ void ViewsWindowSidebars::Create(int tab_index) {
   }
   CefRefPtr<PennyloomSidebar> sidebar =
       new PennyloomSidebar(&owner_, tab_index);
-  sidebar->Initialize(new SidebarClientHandler(), kSidebarUrl,
-                      CefBrowserSettings(), owner_.request_context_);
+  CefRefPtr<SidebarClientHandler> client = new SidebarClientHandler();
+  // Until the browser closes, its client keeps the sidebar it reports to.
+  client->set_on_renderer_ended(
+      [sidebar](CefRefPtr<CefBrowser>) { sidebar->OnRendererEnded(); });
+  sidebar->Initialize(client, kSidebarUrl, CefBrowserSettings(),
+                      owner_.request_context_);
   auto remembered = visible_by_tab_.find(tab_index);
   const bool visible =
       remembered != visible_by_tab_.end() && remembered->second;
@@ -355,6 +359,11 @@ void ViewsWindowSidebars::OnSidebarReady(int tab_index) {
   CEF_REQUIRE_UI_THREAD();
   LOG(INFO) << "The sidebar of tab " << tab_index << " is ready";
   std::string& last_url = last_url_by_tab_[tab_index];
+  CefRefPtr<PennyloomSidebar> ready = GetForTab(tab_index);
+  if (ready && ready->TakePageCameBack()) {
+    // A page that came back in a new renderer knows no address yet.
+    last_url.clear();
+  }
   if (!last_url.empty()) {
     return;
   }

@@ -1,0 +1,65 @@
+#ifndef PENNYLOOM_BROWSER_CLIENT_OWN_PAGE_CLIENT_HANDLER_H_
+#define PENNYLOOM_BROWSER_CLIENT_OWN_PAGE_CLIENT_HANDLER_H_
+
+#include <chrono>
+#include <functional>
+#include <map>
+
+#include "pennyloom/browser/client/default_client_handler.h"
+
+namespace client {
+
+// The client of one of the browser's own pages (tab strip, omnibar,
+// dropdown, sidebar, dialog), in the Alloy style. Such a page comes back
+// when its renderer ends, whatever ended it (the user's task manager, a
+// crash, the system short of memory): a window never stays without its
+// controls. It loads again at once, in a new renderer, on the address it
+// showed. A page whose renderers keep ending right after it came back waits
+// a little longer each time, so that a page that can't live does not keep
+// the machine busy starting renderers. UI thread only.
+class OwnPageClientHandler : public DefaultClientHandler {
+ public:
+  // Ends closer together than this, each after the page last came back,
+  // count as one page that keeps ending.
+  static constexpr std::chrono::seconds kSteadyTime{10};
+
+  // The pause before the page comes back after |quick_ends| ends in a row,
+  // each within kSteadyTime of the page's last return: none for the first
+  // end, then half a second doubling up to half a minute.
+  static std::chrono::milliseconds PauseAfter(int quick_ends);
+
+  // Runs |on_renderer_ended| with the browser whenever the renderer of a
+  // browser of this client ends, right before its page loads again (what
+  // the page was given went with it); an empty function stops it.
+  void set_on_renderer_ended(
+      std::function<void(CefRefPtr<CefBrowser>)> on_renderer_ended) {
+    on_renderer_ended_ = std::move(on_renderer_ended);
+  }
+
+  // CefRequestHandler: the page comes back in a new renderer.
+  void OnRenderProcessTerminated(CefRefPtr<CefBrowser> browser,
+                                 TerminationStatus status,
+                                 int error_code,
+                                 const CefString& error_string) override;
+
+ protected:
+  OwnPageClientHandler();
+
+ private:
+  struct Page {
+    std::chrono::steady_clock::time_point last_return;
+    int quick_ends = 0;
+  };
+
+  // Loads |browser|'s page again, now or after the pause its last ends
+  // call for.
+  void BringBack(CefRefPtr<CefBrowser> browser);
+
+  std::function<void(CefRefPtr<CefBrowser>)> on_renderer_ended_;
+  // By browser id.
+  std::map<int, Page> pages_;
+};
+
+}  // namespace client
+
+#endif  // PENNYLOOM_BROWSER_CLIENT_OWN_PAGE_CLIENT_HANDLER_H_

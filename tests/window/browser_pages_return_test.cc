@@ -1,0 +1,251 @@
+// The browser's own pages (tab strip, omnibar, dropdown, sidebar, dialog)
+// whose renderers end, as the task manager's End, a crash or the system's
+// out-of-memory killer end them: each comes back at once in a new renderer,
+// on its address, showing what it showed before.
+
+#include <signal.h>
+#include <sys/types.h>
+
+#include <QWebEnginePage>
+#include <string>
+
+#include "gtest/gtest.h"
+#include "include/views/cef_browser_view.h"
+#include "include/views/cef_window.h"
+#include "page_hooks/periphery_registry.h"
+#include "pennyloom/browser/omnibar/pennyloom_omnibar_dropdown_html.h"
+#include "pennyloom/browser/omnibar/pennyloom_omnibar_html.h"
+#include "pennyloom/browser/sidebar/pennyloom_auth_modal.h"
+#include "pennyloom/browser/tabs/pennyloom_tab_strip_html.h"
+#include "window_test_util.h"
+
+namespace client::window_test {
+namespace {
+
+constexpr char kTabTitlesScript[] =
+    "Array.from(document.querySelectorAll('.tab .title'))"
+    ".map(function(t){return t.textContent;}).join('|')";
+constexpr char kOmnibarFieldScript[] = "document.getElementById('input').value";
+constexpr char kOmnibarHasKeysScript[] =
+    "document.hasFocus()&&document.activeElement.id==='input'";
+constexpr char kDropdownRowsScript[] =
+    "Array.from(document.querySelectorAll('.row'))"
+    ".map(function(r){return r.textContent.trim();}).join('|')";
+
+qint64 RendererOf(CefRefPtr<CefBrowser> browser) {
+  QWebEnginePage* page =
+      browser ? cefqt::PeripheryPageForBrowser(browser->GetIdentifier())
+              : nullptr;
+  return page ? page->renderProcessPid() : 0;
+}
+
+// Kills |browser|'s renderer; its process id, 0 when it had none.
+qint64 KillRendererOf(CefRefPtr<CefBrowser> browser) {
+  const qint64 pid = RendererOf(browser);
+  if (pid <= 0 || kill(static_cast<pid_t>(pid), SIGKILL) != 0) {
+    return 0;
+  }
+  return pid;
+}
+
+// |browser| shows |url| again, loaded, in a renderer other than |ended|.
+bool CameBack(CefRefPtr<CefBrowser> browser,
+              const std::string& url,
+              qint64 ended) {
+  return RunUntil([&] {
+    const qint64 now = RendererOf(browser);
+    return now > 0 && now != ended && ShowsLoaded(browser, url);
+  });
+}
+
+class BrowserPagesReturnTest : public TabbedWindowTest {
+ protected:
+  // A second tab on a page of its own, made active.
+  void OpenTab(const std::string& url) {
+    const int index = tabs_->CreateTab(url, -1);
+    ASSERT_GE(index, 0);
+    tabs_->ActivateTab(index);
+    ASSERT_TRUE(RunUntil([&] { return ActiveTabShows(url); }));
+  }
+
+  CefRefPtr<CefBrowser> Omnibar() {
+    return views_->GetOmnibarHtml()->GetBrowser();
+  }
+
+  // What the page of |browser| answers for |expression| once it equals
+  // |expected|, else its last answer.
+  std::string AnswerOnceItIs(CefRefPtr<CefBrowser> browser,
+                             const std::string& expression,
+                             const std::string& expected) {
+    std::string answer;
+    RunUntil([&] {
+      answer = Evaluate(browser->GetMainFrame(), expression);
+      return answer == expected;
+    });
+    return answer;
+  }
+};
+
+TEST_F(BrowserPagesReturnTest, TheTabStripComesBackWithTheTabs) {
+  ASSERT_NO_FATAL_FAILURE(OpenTab(PageUrl("Kettles")));
+  CefRefPtr<CefBrowser> strip = views_->GetTabStrip()->GetBrowser();
+  const std::string url = "pennyloom://tabs/";
+  ASSERT_TRUE(RunUntil([&] { return ShowsLoaded(strip, url); }));
+  std::string shown;
+  ASSERT_TRUE(RunUntil([&] {
+    shown = Evaluate(strip->GetMainFrame(), kTabTitlesScript);
+    return shown.ends_with("|Kettles");
+  })) << shown;
+
+  const qint64 ended = KillRendererOf(strip);
+  ASSERT_GT(ended, 0);
+  ASSERT_TRUE(CameBack(strip, url, ended)) << "the tab strip did not come back";
+  EXPECT_EQ(shown, AnswerOnceItIs(strip, kTabTitlesScript, shown));
+}
+
+// Renderers that keep ending right after the page came back (a page that
+// can't live) make it wait a little longer each time; it still comes back.
+TEST_F(BrowserPagesReturnTest, AStripEndedAgainAndAgainStillComesBack) {
+  CefRefPtr<CefBrowser> strip = views_->GetTabStrip()->GetBrowser();
+  ASSERT_TRUE(
+      RunUntil([&] { return ShowsLoaded(strip, "pennyloom://tabs/"); }));
+  const std::string url = strip->GetMainFrame()->GetURL();
+  for (int end = 1; end <= 4; ++end) {
+    const qint64 ended = KillRendererOf(strip);
+    ASSERT_GT(ended, 0) << end;
+    ASSERT_TRUE(CameBack(strip, url, ended)) << "not back after end " << end;
+  }
+}
+
+TEST_F(BrowserPagesReturnTest, TheOmnibarComesBackWithTheAddressAndTheKeys) {
+  const std::string page = PageUrl("Teapots");
+  ASSERT_NO_FATAL_FAILURE(OpenTab(page));
+  CefRefPtr<CefBrowser> omnibar = Omnibar();
+  const std::string url = "pennyloom://omnibar/";
+  ASSERT_TRUE(RunUntil([&] { return ShowsLoaded(omnibar, url); }));
+  const std::string address = PennyloomOmnibarHtml::DisplayTextForAddress(page);
+  ASSERT_EQ(address, AnswerOnceItIs(omnibar, kOmnibarFieldScript, address));
+  // The user gives the field the keys (Ctrl+L).
+  window_->window()->Activate();
+  views_->FocusAddress(/*with_dropdown=*/false);
+  CefRefPtr<CefBrowserView> view = views_->GetOmnibarHtml()->GetBrowserView();
+  ASSERT_TRUE(RunUntil([&] { return view->HasFocus(); }));
+  ASSERT_EQ("true", AnswerOnceItIs(omnibar, kOmnibarHasKeysScript, "true"));
+
+  const qint64 ended = KillRendererOf(omnibar);
+  ASSERT_GT(ended, 0);
+  ASSERT_TRUE(CameBack(omnibar, url, ended)) << "the omnibar did not come back";
+  EXPECT_EQ(address, AnswerOnceItIs(omnibar, kOmnibarFieldScript, address));
+  EXPECT_EQ("true", AnswerOnceItIs(omnibar, kOmnibarHasKeysScript, "true"));
+  EXPECT_TRUE(view->HasFocus());
+}
+
+TEST_F(BrowserPagesReturnTest, TheDropdownComesBackWithItsSuggestions) {
+  views_->FocusAddress(/*with_dropdown=*/false);
+  CefRefPtr<PennyloomOmnibarDropdownHtml> dropdown =
+      views_->GetOmnibarDropdownHtml();
+  ASSERT_TRUE(RunUntil([&] {
+    return ShowsLoaded(dropdown->GetBrowser(), "pennyloom://omnibar-dropdown/");
+  }));
+  CefRefPtr<CefBrowser> browser = dropdown->GetBrowser();
+  // The omnibar's page hands the window two suggestions for what is typed.
+  dropdown->ShowWithSuggestions(
+      R"([{"text":"red kettle","secondaryText":"Search","iconName":"search"},)"
+      R"({"text":"Kettles","secondaryText":"shop.example/kettles"}])",
+      0, 2);
+  std::string rows;
+  ASSERT_TRUE(RunUntil([&] {
+    rows = Evaluate(browser->GetMainFrame(), kDropdownRowsScript);
+    return rows.find("red kettle") != std::string::npos &&
+           rows.find("Kettles") != std::string::npos;
+  })) << rows;
+
+  const qint64 ended = KillRendererOf(browser);
+  ASSERT_GT(ended, 0);
+  ASSERT_TRUE(CameBack(browser, "pennyloom://omnibar-dropdown/", ended))
+      << "the dropdown did not come back";
+  EXPECT_EQ(rows, AnswerOnceItIs(browser, kDropdownRowsScript, rows));
+  EXPECT_TRUE(dropdown->IsVisible());
+}
+
+TEST_F(BrowserPagesReturnTest, TheSidebarComesBackOnTheTabsProduct) {
+  const std::string product = "https://tests/product/teapot";
+  tabs_->NavigateActiveTab(product);
+  ASSERT_TRUE(RunUntil([&] { return ActiveTabShows(product); }));
+  ASSERT_TRUE(OpenSidebarPageOnce());
+  CefRefPtr<CefBrowser> sidebar = SidebarBrowser(0);
+  const std::string url = sidebar->GetMainFrame()->GetURL();
+  ASSERT_TRUE(RunUntil([&] {
+    return PageText(sidebar).find(product) != std::string::npos;
+  })) << PageText(sidebar);
+
+  const qint64 ended = KillRendererOf(sidebar);
+  ASSERT_GT(ended, 0);
+  ASSERT_TRUE(CameBack(sidebar, url, ended)) << "the sidebar did not come back";
+  EXPECT_TRUE(RunUntil([&] {
+    return PageText(sidebar).find(product) != std::string::npos;
+  })) << "the web application does not show the tab's page: "
+      << PageText(sidebar);
+}
+
+TEST_F(BrowserPagesReturnTest, TheSignInDialogComesBack) {
+  ASSERT_TRUE(OpenSidebarPageOnce());
+  EXPECT_EQ(R"({"success":true})",
+            AskAs(SidebarFrame(), R"({"action":"showSignIn"})"));
+  const std::string url = "pennyloom://app/?view=cef-sign-in";
+  ASSERT_TRUE(RunUntil([&] {
+    return PennyloomAuthModal::GetCurrentInstance() &&
+           ShowsLoaded(PennyloomAuthModal::GetCurrentInstance()->GetBrowser(),
+                       url);
+  }));
+  CefRefPtr<CefBrowser> dialog =
+      PennyloomAuthModal::GetCurrentInstance()->GetBrowser();
+
+  const qint64 ended = KillRendererOf(dialog);
+  ASSERT_GT(ended, 0);
+  ASSERT_TRUE(CameBack(dialog, url, ended)) << "the dialog did not come back";
+  EXPECT_TRUE(RunUntil(
+      [&] { return PageText(dialog).find("Password") != std::string::npos; }));
+  PennyloomAuthModal::GetCurrentInstance()->Close();
+  EXPECT_TRUE(
+      RunUntil([] { return !PennyloomAuthModal::GetCurrentInstance(); }));
+}
+
+// The user ends the omnibar's renderer with the task manager's End button,
+// clicked in the page: the omnibar comes back showing the page's address.
+TEST_F(BrowserPagesReturnTest, TheTaskManagersEndOnTheOmnibar) {
+  const std::string page = "https://tests/task_manager";
+  ASSERT_NO_FATAL_FAILURE(OpenTab(page));
+  CefRefPtr<CefBrowser> omnibar = Omnibar();
+  const std::string url = "pennyloom://omnibar/";
+  ASSERT_TRUE(RunUntil([&] { return ShowsLoaded(omnibar, url); }));
+  const qint64 before = RendererOf(omnibar);
+  ASSERT_GT(before, 0);
+  // The End button of the omnibar's row, in the page.
+  const std::string where =
+      "(function(){var rows=document.querySelectorAll('#tasks tr');"
+      "for(var i=0;i<rows.length;++i){if(rows[i].cells[0].textContent!=="
+      "'Tab: Omnibar')continue;var b=rows[i].querySelector('button');"
+      "if(!b)return '';var r=b.getBoundingClientRect();"
+      "return Math.round(r.left+r.width/2)+','+Math.round(r.top+r.height/2);}"
+      "return '';})()";
+  CefRefPtr<CefBrowser> tab = tabs_->GetActiveBrowser();
+  std::string point;
+  ASSERT_TRUE(RunUntil([&] {
+    point = Evaluate(tab->GetMainFrame(), where);
+    return !point.empty() && point != "(no answer)";
+  })) << point;
+  const CefRect view = tabs_->GetActiveBrowserView()->GetBoundsInScreen();
+  const CefRect frame = window_->window()->GetBoundsInScreen();
+  const int x = std::stoi(point) + view.x - frame.x;
+  const int y = std::stoi(point.substr(point.find(',') + 1)) + view.y - frame.y;
+  views_->TestSendMouseClick(x, y, /*right_button=*/false);
+
+  ASSERT_TRUE(CameBack(omnibar, url, before))
+      << "the omnibar did not come back";
+  const std::string address = PennyloomOmnibarHtml::DisplayTextForAddress(page);
+  EXPECT_EQ(address, AnswerOnceItIs(omnibar, kOmnibarFieldScript, address));
+}
+
+}  // namespace
+}  // namespace client::window_test
