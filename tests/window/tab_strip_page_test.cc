@@ -12,6 +12,7 @@
 #include "include/cef_image.h"
 #include "include/views/cef_window.h"
 #include "support/local_http_server.h"
+#include "support/thread_http_server.h"
 #include "window_test_util.h"
 
 namespace client::window_test {
@@ -196,6 +197,38 @@ TEST_F(TabStripPageTest, EachTabShowsItsSitesIconAGlobeOrALoadingSign) {
                              server.Url("/shop.png"), shop_icon);
   EXPECT_EQ("", tabs_->GetTabState(0)->favicon_data_url);
   EXPECT_EQ("Page,Page,Loading", Evaluate(TabStripFrame(), kSignsScript));
+}
+
+// The last page's icon announced while the next page is on its way (the
+// start page's, after Ctrl+T and an address typed at once): the web engine
+// takes it back only at the start of a load, and the next page began while
+// the last one still loaded. The next page has no icon: once it is there,
+// its tab shows the globe.
+TEST_F(TabStripPageTest, AnIconOfTheLastPageIsNotTheNextPages) {
+  test_support::ThreadHttpServer server;
+  server.Put("/first",
+             "<html><head><title>First</title></head><body>first</body>"
+             "</html>");
+  // Another server: this one answers nothing while it holds a page.
+  test_support::ThreadHttpServer icons;
+  icons.Put("/icon.png", SolidPng(0xD0, 0x20, 0x20), "image/png");
+  server.Put("/plain", "<html><head><title>Plain</title></head>plain</html>");
+  server.Hold("/plain");
+  tabs_->NavigateActiveTab(server.Url("/first"));
+  ASSERT_TRUE(RunUntil([&] { return ActiveTabShows(server.Url("/first")); }));
+
+  tabs_->NavigateActiveTab(server.Url("/plain"));
+  ASSERT_TRUE(RunUntil([&] { return server.Count("GET", "/plain") == 1; }));
+  // The first page, still shown, announces its icon now; the tab shows it.
+  tabs_->OnFaviconURLChange(tabs_->GetActiveBrowser(),
+                            {CefString(icons.Url("/icon.png"))});
+  ASSERT_TRUE(RunUntil(
+      [&] { return !tabs_->GetTabState(0)->favicon_data_url.empty(); }));
+
+  server.Release("/plain");
+  ASSERT_TRUE(RunUntil([&] { return ActiveTabShows(server.Url("/plain")); }));
+  EXPECT_EQ("", tabs_->GetTabState(0)->favicon_data_url);
+  EXPECT_EQ("Page", WaitForStrip(kSignsScript, "Page"));
 }
 
 }  // namespace

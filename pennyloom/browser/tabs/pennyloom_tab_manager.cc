@@ -652,6 +652,8 @@ void PennyloomTabManager::OnBeforeClose(CefRefPtr<CefBrowser> browser) {
   pending_titles_.erase(browser->GetIdentifier());
   visits_->Forget(browser->GetIdentifier());
   favicon_urls_.erase(browser->GetIdentifier());
+  favicon_pages_.erase(browser->GetIdentifier());
+  document_titles_.erase(browser->GetIdentifier());
 }
 
 void PennyloomTabManager::OnAddressChange(CefRefPtr<CefBrowser> browser,
@@ -667,10 +669,19 @@ void PennyloomTabManager::OnAddressChange(CefRefPtr<CefBrowser> browser,
   }
   const std::string address = url;
   tabs_[index].url = address;
-  const std::string title = tabs_[index].title;
+  // The document's icon moves with it (history.pushState, fragments).
+  if (auto icon_page = favicon_pages_.find(browser->GetIdentifier());
+      icon_page != favicon_pages_.end()) {
+    icon_page->second = address;
+  }
   NotifyTabUpdated(index);
   if (!IsOffTheRecord()) {
-    visits_->SetAddress(browser->GetIdentifier(), address, title);
+    // A new document has reported no title yet: until it does, its visit
+    // has none rather than the tab's, which is the last page's.
+    auto title = document_titles_.find(browser->GetIdentifier());
+    visits_->SetAddress(
+        browser->GetIdentifier(), address,
+        title != document_titles_.end() ? title->second : std::string());
   }
   if (index == active_tab_index_) {
     views_window_->SetAddress(address);
@@ -685,6 +696,7 @@ void PennyloomTabManager::OnTitleChange(CefRefPtr<CefBrowser> browser,
   if (index < 0) {
     return;
   }
+  document_titles_[id] = title.ToString();
   if (!IsOffTheRecord()) {
     visits_->SetTitle(id, tabs_[index].url, title);
   }
@@ -749,12 +761,14 @@ void PennyloomTabManager::OnFaviconURLChange(
   }
   if (icon_urls.empty()) {
     favicon_urls_.erase(id);
+    favicon_pages_.erase(id);
     tabs_[index].favicon = CreateDefaultFavicon();
     tabs_[index].favicon_data_url.clear();
     NotifyTabUpdated(index);
     return;
   }
   favicon_urls_[id] = icon_urls.front();
+  favicon_pages_[id] = tabs_[index].url;
   DownloadFavicon(id, icon_urls.front());
 }
 
@@ -841,7 +855,32 @@ void PennyloomTabManager::OnLoadStart(CefRefPtr<CefBrowser> browser,
   // address change is the document's own and moves its visit.
   if (frame && frame->IsMain()) {
     visits_->StartDocument(browser->GetIdentifier());
+    ForgetLastDocument(browser->GetIdentifier(), frame->GetURL());
   }
+}
+
+void PennyloomTabManager::ForgetLastDocument(int browser_id,
+                                             const std::string& url) {
+  const int index = FindTabIndexByBrowserId(browser_id);
+  if (index < 0) {
+    return;
+  }
+  // A reload, whose start comes once it has loaded, keeps what it reported.
+  if (tabs_[index].url != url) {
+    document_titles_.erase(browser_id);
+  }
+  // The web engine takes an icon back only when a load starts: one that a
+  // page announced while still loading stays when an address typed then
+  // replaces it (a start page's, after Ctrl+T).
+  auto announced = favicon_pages_.find(browser_id);
+  if (announced == favicon_pages_.end() || announced->second == url) {
+    return;
+  }
+  favicon_pages_.erase(announced);
+  favicon_urls_.erase(browser_id);
+  tabs_[index].favicon = CreateDefaultFavicon();
+  tabs_[index].favicon_data_url.clear();
+  NotifyTabUpdated(index);
 }
 
 void PennyloomTabManager::OnLoadingProgressChange(CefRefPtr<CefBrowser> browser,

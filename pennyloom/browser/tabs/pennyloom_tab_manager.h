@@ -220,6 +220,9 @@ class PennyloomTabManager : public CefBrowserViewDelegate,
   // Shows the ended-page notice when the active tab's renderer has ended.
   void UpdateEndedTabNotice();
   void DownloadFavicon(int browser_id, const std::string& url);
+  // A document at |url| replaced the last one in the tab of |browser_id|:
+  // the title and icon that one reported are not the new one's.
+  void ForgetLastDocument(int browser_id, const std::string& url);
   void ApplyTitle(int index, const std::string& title);
   void FlushPendingTitle(int browser_id);
 
@@ -244,8 +247,13 @@ class PennyloomTabManager : public CefBrowserViewDelegate,
   std::map<int, std::string> pending_titles_;
   // The visits of the tabs' documents.
   CefRefPtr<TabVisits> visits_ = new TabVisits();
-  // The favicon address each tab's page announced last, by browser id.
+  // The favicon address each tab's page announced last, by browser id, and
+  // the tab's address when it did.
   std::map<int, std::string> favicon_urls_;
+  std::map<int, std::string> favicon_pages_;
+  // The title each tab's document reported last, by browser id: its visit's
+  // title, where the tab's may still be the last document's.
+  std::map<int, std::string> document_titles_;
 
   // The popup announced by ExpectPopupTab(), until its view arrives.
   bool popup_expected_ = false;
