@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <system_error>
 #include <thread>
@@ -10,6 +11,23 @@
 #include "support/child_process.h"
 
 namespace test_support {
+
+BusyCores::BusyCores() {
+  const unsigned count = std::max(2u, std::thread::hardware_concurrency());
+  for (unsigned i = 0; i < count; ++i) {
+    threads_.emplace_back([this]() {
+      while (!stop_.load(std::memory_order_relaxed)) {
+      }
+    });
+  }
+}
+
+BusyCores::~BusyCores() {
+  stop_ = true;
+  for (std::thread& thread : threads_) {
+    thread.join();
+  }
+}
 
 DesktopTest::DesktopTest(const std::string& name,
                          std::chrono::seconds xdotool_timeout)

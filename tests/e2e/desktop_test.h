@@ -4,15 +4,32 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "gtest/gtest.h"
 #include "support/private_display.h"
 
 namespace test_support {
+
+// Every core busy while a test types: the races between the page's focus
+// and its keys, and between a page and the next, show only on a loaded
+// machine.
+class BusyCores {
+ public:
+  BusyCores();
+  ~BusyCores();
+  BusyCores(const BusyCores&) = delete;
+  BusyCores& operator=(const BusyCores&) = delete;
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> threads_;
+};
 
 // A test of the real browser on a display of its own, with a fresh folder
 // as the browser's HOME. The browser whose process id the test keeps in

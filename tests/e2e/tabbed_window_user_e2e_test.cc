@@ -287,30 +287,7 @@ TEST_F(TabbedWindowUserTest, DroppedLinksOpenTabsAndLoad) {
   EXPECT_TRUE(WindowTitled(kStartPageTitle)) << Log();
 }
 
-// Every core busy while a test types: the races between the page's focus
-// and its keys show only on a loaded machine.
-class BusyCores {
- public:
-  BusyCores() {
-    const unsigned count = std::max(2u, std::thread::hardware_concurrency());
-    for (unsigned i = 0; i < count; ++i) {
-      threads_.emplace_back([this]() {
-        while (!stop_.load(std::memory_order_relaxed)) {
-        }
-      });
-    }
-  }
-  ~BusyCores() {
-    stop_ = true;
-    for (std::thread& thread : threads_) {
-      thread.join();
-    }
-  }
-
- private:
-  std::atomic<bool> stop_{false};
-  std::vector<std::thread> threads_;
-};
+using test_support::BusyCores;
 
 // A page's keys pass through its renderer's compositor thread on their way
 // to the page, while a script the window sends the page goes straight to

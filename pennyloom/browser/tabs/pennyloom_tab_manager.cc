@@ -513,15 +513,26 @@ void PennyloomTabManager::LoadInTab(CefRefPtr<CefBrowserView> view,
   if (!view) {
     return;
   }
-  if (CefRefPtr<CefBrowser> browser = view->GetBrowser()) {
-    browser->GetMainFrame()->LoadURL(url);
+  for (int index = 0; index < static_cast<int>(tabs_.size()); ++index) {
+    TabState& state = tabs_[index];
+    if (state.browser_view != view) {
+      continue;
+    }
+    // As in Chromium, the address field shows what loads until it commits.
+    state.typed_url = url;
+    state.typed_url_loading = false;
+    if (index == active_tab_index_) {
+      views_window_->ShowAddress(url);
+    }
+    if (CefRefPtr<CefBrowser> browser = view->GetBrowser()) {
+      browser->GetMainFrame()->LoadURL(url);
+    } else {
+      state.pending_url = url;
+    }
     return;
   }
-  for (TabState& state : tabs_) {
-    if (state.browser_view == view) {
-      state.pending_url = url;
-      return;
-    }
+  if (CefRefPtr<CefBrowser> browser = view->GetBrowser()) {
+    browser->GetMainFrame()->LoadURL(url);
   }
 }
 
@@ -685,6 +696,10 @@ void PennyloomTabManager::OnAddressChange(CefRefPtr<CefBrowser> browser,
   }
   if (index == active_tab_index_) {
     views_window_->SetAddress(address);
+    // The page moved itself while the typed address is still on its way.
+    if (!tabs_[index].typed_url.empty()) {
+      views_window_->ShowAddress(tabs_[index].typed_url);
+    }
   }
 }
 
@@ -826,6 +841,11 @@ void PennyloomTabManager::OnLoadingStateChange(CefRefPtr<CefBrowser> browser,
   state.is_loading = is_loading;
   state.can_go_back = can_go_back;
   state.can_go_forward = can_go_forward;
+  if (is_loading && !state.typed_url.empty()) {
+    state.typed_url_loading = true;
+  } else if (!is_loading && state.typed_url_loading) {
+    ForgetTypedUrl(index);
+  }
   if (is_loading && state.renderer_ended) {
     // A page comes again, in a new renderer, and takes back the keyboard
     // the notice had.
@@ -856,6 +876,21 @@ void PennyloomTabManager::OnLoadStart(CefRefPtr<CefBrowser> browser,
   if (frame && frame->IsMain()) {
     visits_->StartDocument(browser->GetIdentifier());
     ForgetLastDocument(browser->GetIdentifier(), frame->GetURL());
+    // The address the page commits with is shown next.
+    const int index = FindTabIndexByBrowserId(browser->GetIdentifier());
+    if (index >= 0) {
+      tabs_[index].typed_url.clear();
+      tabs_[index].typed_url_loading = false;
+    }
+  }
+}
+
+void PennyloomTabManager::ForgetTypedUrl(int index) {
+  TabState& state = tabs_[index];
+  state.typed_url.clear();
+  state.typed_url_loading = false;
+  if (index == active_tab_index_) {
+    views_window_->ShowAddress(state.url);
   }
 }
 

@@ -45,6 +45,12 @@ struct TabState {
   // An address to load once the tab's browser is made (after its own first
   // address): what the user asked for before the browser existed.
   std::string pending_url;
+  // An address the user asked for in the omnibar: the tab's address shown
+  // while it loads, until a document commits or the load ends without one
+  // (stopped, failed). Empty otherwise.
+  std::string typed_url;
+  // The tab has been loading since |typed_url| was asked for.
+  bool typed_url_loading = false;
   // The address the tab was opened with, which it loads again when its
   // renderer ends on another page.
   std::string start_url;
@@ -125,8 +131,9 @@ class PennyloomTabManager : public CefBrowserViewDelegate,
   void CloseTabsToRight(int index);
   void CloseAllTabs();
   void NavigateActiveTab(const std::string& url);
-  // Loads |url| in the tab shown by |view|: at once when its browser exists,
-  // else as soon as it is made.
+  // Loads |url|, asked for in the omnibar, in the tab shown by |view|: at
+  // once when its browser exists, else as soon as it is made. The tab shows
+  // it as its address while it loads.
   void LoadInTab(CefRefPtr<CefBrowserView> view, const std::string& url);
   void ToggleSidebar();
   void FocusOmnibar(bool with_dropdown);
@@ -224,6 +231,9 @@ class PennyloomTabManager : public CefBrowserViewDelegate,
   // the title and icon that one reported are not the new one's.
   void ForgetLastDocument(int browser_id, const std::string& url);
   void ApplyTitle(int index, const std::string& title);
+  // The load of the tab's typed address is over (committed, stopped or
+  // failed): the tab's own address shows again.
+  void ForgetTypedUrl(int index);
   void FlushPendingTitle(int browser_id);
 
   void NotifyTabCreated(int index);

@@ -257,6 +257,9 @@ class ViewsWindow : public CefBrowserViewDelegate,
 
   // State of the active page (views_window_page_state).
   void SetAddress(const std::string& url) { page_state_->SetAddress(url); }
+  // Shows |url| in the address field without making it the page's address:
+  // an address the active tab loads, until it commits.
+  void ShowAddress(const std::string& url) { page_state_->ShowAddress(url); }
   void SetTitle(const std::string& title) { page_state_->SetTitle(title); }
   void SetFavicon(CefRefPtr<CefImage> image) { page_state_->SetFavicon(image); }
   void SetLoadingState(bool is_loading, bool can_go_back, bool can_go_forward) {

@@ -48,13 +48,18 @@ void ViewsWindowOmnibar::OnAnswerForReturn(int number) {
 void ViewsWindowOmnibar::LoadInTarget(const std::string& url) {
   const std::optional<NotedReturn> press =
       std::exchange(answered_return_, std::nullopt);
-  CefRefPtr<PennyloomTabManager> tabs = owner_.GetTabManager();
-  if (!tabs || !press || !press->tab_view ||
-      std::chrono::steady_clock::now() - press->time > kReturnAnswerWindow) {
+  // A window without controls shows its own browser, also with tabs.
+  CefRefPtr<PennyloomTabManager> tabs =
+      owner_.ShowsTabs() ? owner_.GetTabManager() : nullptr;
+  if (!tabs) {
     owner_.LoadInActiveBrowser(url);
     return;
   }
-  tabs->LoadInTab(press->tab_view, url);
+  const bool answers_press =
+      press && press->tab_view &&
+      std::chrono::steady_clock::now() - press->time <= kReturnAnswerWindow;
+  tabs->LoadInTab(
+      answers_press ? press->tab_view : tabs->GetActiveBrowserView(), url);
 }
 
 void ViewsWindowOmnibar::OnNavigate(const std::string& url) {

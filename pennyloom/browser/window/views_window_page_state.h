@@ -26,6 +26,8 @@ class ViewsWindowPageState {
   ViewsWindowPageState& operator=(const ViewsWindowPageState&) = delete;
 
   void SetAddress(const std::string& url);
+  // The address shown in whichever address field the window has.
+  void ShowAddress(const std::string& url);
   void SetTitle(const std::string& title);
   void SetFavicon(CefRefPtr<CefImage> image);
   void SetLoadingState(bool is_loading, bool can_go_back, bool can_go_forward);
@@ -44,9 +46,6 @@ class ViewsWindowPageState {
   bool is_signed_in() const { return is_signed_in_; }
 
  private:
-  // The address shown in whichever address field the window has.
-  void ShowAddress(const std::string& url);
-
   ViewsWindow& owner_;
   std::string last_title_;
   // The icon last given, before it was fitted.

@@ -63,6 +63,7 @@ void ViewsWindowTabObserver::OnTabActivated(int index) {
     const std::string title = state->title;
     const CefRefPtr<CefImage> favicon = state->favicon;
     const std::string url = state->url;
+    const std::string typed_url = state->typed_url;
     const bool is_loading = state->is_loading;
     const bool can_go_back = state->can_go_back;
     const bool can_go_forward = state->can_go_forward;
@@ -71,6 +72,9 @@ void ViewsWindowTabObserver::OnTabActivated(int index) {
       owner_.SetFavicon(favicon);
     }
     owner_.SetAddress(url);
+    if (!typed_url.empty()) {
+      owner_.ShowAddress(typed_url);
+    }
     owner_.SetLoadingState(is_loading, can_go_back, can_go_forward);
   }
   owner_.SyncTabStripState();
