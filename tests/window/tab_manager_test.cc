@@ -483,7 +483,7 @@ TEST_F(TabManagerTest, TabsOnOneAddressKeepTheirOwnVisits) {
   EXPECT_TRUE(rows_are({moved + " first, moved", same + " third"}));
 }
 
-TEST_F(TabManagerTest, ReopensClosedTabsNewestFirstAtTheEnd) {
+TEST_F(TabManagerTest, ReopensClosedTabsNewestFirstWhereTheyStood) {
   const std::string older = "https://tests/reopen-older";
   const std::string newer = "https://tests/reopen-newer";
   tabs_->CreateTab(older, -1);
@@ -497,8 +497,9 @@ TEST_F(TabManagerTest, ReopensClosedTabsNewestFirstAtTheEnd) {
   EXPECT_EQ(1, tabs_->GetActiveTabIndex());
   EXPECT_EQ(newer, tabs_->GetTabState(1)->url);
   EXPECT_EQ("New Tab", tabs_->GetTabState(1)->title);
-  EXPECT_EQ(2, tabs_->ReopenClosedTab());
-  EXPECT_EQ(older, tabs_->GetTabState(2)->url);
+  EXPECT_EQ(1, tabs_->ReopenClosedTab());
+  EXPECT_EQ(older, tabs_->GetTabState(1)->url);
+  EXPECT_EQ(newer, tabs_->GetTabState(2)->url);
   EXPECT_EQ(-1, tabs_->ReopenClosedTab());
 }
 

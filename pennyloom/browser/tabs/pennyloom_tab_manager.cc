@@ -28,6 +28,8 @@ constexpr size_t kMaxTitleBytes = 100;
 constexpr size_t kTruncatedTitleBytes = 97;
 constexpr double kTitleThrottleSeconds = 0.1;
 constexpr int kFaviconSize = 16;
+// As many as the history keeps.
+constexpr size_t kClosedTabsKept = 10;
 
 double MonotonicSeconds() {
   const auto since_epoch = std::chrono::steady_clock::now().time_since_epoch();
@@ -313,9 +315,13 @@ void PennyloomTabManager::CloseTab(int index) {
 
   const TabState& state = tabs_[index];
   if (!state.url.empty() && state.url != "about:blank" &&
-      state.url != kStartPageUrl && !IsOffTheRecord()) {
-    PennyloomHistoryManager::GetInstance()->AddClosedTab(state.url,
-                                                         state.title);
+      state.url != kStartPageUrl && !IsOffTheRecord() &&
+      PennyloomHistoryManager::GetInstance()->AddClosedTab(state.url,
+                                                           state.title)) {
+    if (closed_tab_places_.size() == kClosedTabsKept) {
+      closed_tab_places_.erase(closed_tab_places_.begin());
+    }
+    closed_tab_places_.push_back({state.url, index});
   }
 
   const int browser_id = state.browser_id;
@@ -368,11 +374,24 @@ int PennyloomTabManager::ReopenClosedTab() {
   if (!PennyloomHistoryManager::GetInstance()->PopClosedTab(&entry)) {
     return -1;
   }
-  const int index = CreateTab(entry.url, -1);
+  const int index = CreateTab(entry.url, TakeClosedTabPlace(entry.url));
   if (index >= 0) {
     ActivateTab(index);
   }
   return index;
+}
+
+int PennyloomTabManager::TakeClosedTabPlace(const std::string& url) {
+  for (auto it = closed_tab_places_.rbegin(); it != closed_tab_places_.rend();
+       ++it) {
+    if (it->url == url) {
+      const int index = it->index;
+      closed_tab_places_.erase(std::next(it).base());
+      // Pinned tabs stay at the strip's start: it comes right after them.
+      return std::max(index, PinnedCount());
+    }
+  }
+  return -1;
 }
 
 int PennyloomTabManager::PinnedCount() const {

@@ -221,6 +221,9 @@ class PennyloomTabManager : public CefBrowserViewDelegate,
   }
   int PinnedCount() const;
   int InsertTab(TabState state, int index);
+  // The place of the newest tab closed here on |url|, forgotten once taken;
+  // -1 (the end) for one closed elsewhere or before this session.
+  int TakeClosedTabPlace(const std::string& url);
   void AttachView(CefRefPtr<CefBrowserView> view);
   CefRefPtr<CefBrowser> BoundBrowser(int index);
   void UpdateBrowserViewVisibility();
@@ -264,6 +267,15 @@ class PennyloomTabManager : public CefBrowserViewDelegate,
   // The title each tab's document reported last, by browser id: its visit's
   // title, where the tab's may still be the last document's.
   std::map<int, std::string> document_titles_;
+
+  // Where the tabs this window closed stood, newest last: Ctrl+Shift+T puts
+  // a tab back where it was. The history keeps the closed tabs; their places
+  // are this session's.
+  struct ClosedTabPlace {
+    std::string url;
+    int index = -1;
+  };
+  std::vector<ClosedTabPlace> closed_tab_places_;
 
   // The popup announced by ExpectPopupTab(), until its view arrives.
   bool popup_expected_ = false;
