@@ -44,6 +44,31 @@ TEST_F(HangDetectionTest, LoopingPageIsTerminatedAndOthersLive) {
   bystander->Close();
 }
 
+// Work that comes while a ping is out (a click's release right after the
+// press that sent it, a second script) and hangs the page only after the
+// renderer has answered that ping: the page is asked again, and its
+// renderer ended.
+TEST_F(HangDetectionTest, WorkGivenWhileAPingIsOutIsCoveredToo) {
+  CefRefPtr<TestPageClient> page = new TestPageClient();
+  ASSERT_TRUE(page->Open("https://tests/hang"));
+  EXPECT_EQ("ok:", page->Query("'HangTest:setterminate'"));
+  cefqt::SetHangDeadlineForTesting(1000);
+  // A rest longer than the pings' spacing: the next work is asked at once.
+  ASSERT_EQ("yes",
+            page->RunAndWaitForTitle("setTimeout(function() { document.title = "
+                                     "'rested:yes'; }, 600);",
+                                     "rested:"));
+  const int id = page->browser()->GetIdentifier();
+  const int before = cefqt::HangPingsSentForTesting(id);
+  CefRefPtr<CefFrame> frame = page->browser()->GetMainFrame();
+  frame->ExecuteJavaScript("document.title = 'working';", "", 0);
+  ASSERT_EQ(before + 1, cefqt::HangPingsSentForTesting(id));
+  frame->ExecuteJavaScript("setTimeout(hang, 100);", "", 0);
+  EXPECT_TRUE(RunUntil([&] { return page->terminations() > 0; }))
+      << "the hung renderer was not ended";
+  page->Close();
+}
+
 // The page whose renderer is killed hears of it once, as a killed renderer,
 // and is never called unresponsive: not while a hung bystander is reported
 // twice, each time after a whole deadline.

@@ -94,8 +94,15 @@ class Monitor {
   // The page was given work: it is asked now, or once the last ping is a
   // spacing old, so that work given just after an answer is covered too.
   void OnWork() {
-    if (!page_ || renderer_gone_ || ping_outstanding_)
+    if (!page_ || renderer_gone_)
       return;
+    if (ping_outstanding_) {
+      // The renderer may answer the ping before it takes this work (a
+      // click's release comes right after the press that sent the ping, and
+      // the click is what runs the page's handler): another ping follows.
+      work_after_ping_ = true;
+      return;
+    }
     const qint64 wait = PingSpacingMs() - since_last_ping_.elapsed();
     if (wait <= 0)
       SendPing();
@@ -180,6 +187,7 @@ class Monitor {
   void SendPing() {
     ++pings_sent_;
     ping_outstanding_ = true;
+    work_after_ping_ = false;
     reported_ = false;
     waiting_since_.start();
     since_last_ping_.start();
@@ -207,11 +215,14 @@ class Monitor {
       if (handler)
         handler->OnRenderProcessResponsive(browser_);
     }
+    if (work_after_ping_)
+      OnWork();
   }
 
   void ForgetPing() {
     ++generation_;
     ping_outstanding_ = false;
+    work_after_ping_ = false;
     timer_.stop();
   }
 
@@ -240,6 +251,8 @@ class Monitor {
   int generation_ = 0;
   int pings_sent_ = 0;
   bool ping_outstanding_ = false;
+  // Work came while a ping was out.
+  bool work_after_ping_ = false;
   bool reported_ = false;
   bool unresponsive_ = false;
   bool renderer_gone_ = false;
