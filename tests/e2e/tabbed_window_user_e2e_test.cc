@@ -571,6 +571,58 @@ TEST_F(KeysAndFocusTest, EscapeInTheOmnibarUndoesBeforeItStopsALoad) {
       << Titles();
 }
 
+// Escape in a page that is still loading stops the load, as the key table
+// says; a page that takes Escape itself keeps it, and its load goes on.
+TEST_F(KeysAndFocusTest, EscapeInAPageStopsItsLoadUnlessThePageTakesIt) {
+  test_support::ThreadHttpServer server;
+  ASSERT_TRUE(server.listening());
+  // The whole viewport is a link to a page the server holds; "taking" pages
+  // keep Escape for themselves.
+  auto link_page = [&](const std::string& title, const std::string& path,
+                       bool takes_escape) {
+    return "<!DOCTYPE html><html><head><title>" + title +
+           "</title></head><body style=\"margin:0\"><a href=\"" +
+           server.Url(path) +
+           "\" style=\"display:block;height:100vh;background:#eef\">"
+           "held</a><script>" +
+           (takes_escape ? "addEventListener('keydown', function (event) {"
+                           " if (event.key === 'Escape') {"
+                           " event.preventDefault();"
+                           " document.title = 'Took Escape'; } });"
+                         : "") +
+           "</script></body></html>";
+  };
+  test_support::WriteFile(home_ / "takes.html",
+                          link_page("Takes", "/kept.html", true));
+  test_support::WriteFile(home_ / "leaves.html",
+                          link_page("Leaves", "/stopped.html", false));
+  for (const char* path : {"/kept.html", "/stopped.html"}) {
+    server.Put(path, kSlowPage);
+    server.Hold(path);
+  }
+  Start("takes.html");
+  ASSERT_TRUE(WindowTitled("Takes")) << Log();
+  BusyCores busy;
+
+  ASSERT_TRUE(ClickIn("Takes", kPageX, kPageY));
+  ASSERT_TRUE(Eventually([&] { return server.Count("GET", "/kept.html"); }));
+  ASSERT_TRUE(Keys("Escape"));
+  ASSERT_TRUE(WindowTitled("Took Escape")) << Titles();
+  server.Release("/kept.html");
+  EXPECT_TRUE(WindowTitled("Slow")) << "Escape stopped the load\n" << Titles();
+  EXPECT_FALSE(server.Abandoned("/kept.html"));
+
+  ASSERT_TRUE(Keys("ctrl+l") && Type(PageUrl("leaves.html")) && Keys("Return"));
+  ASSERT_TRUE(WindowTitled("Leaves")) << Titles();
+  ASSERT_TRUE(ClickIn("Leaves", kPageX, kPageY));
+  ASSERT_TRUE(Eventually([&] { return server.Count("GET", "/stopped.html"); }));
+  ASSERT_TRUE(Keys("Escape"));
+  EXPECT_TRUE(Eventually([&] { return server.Abandoned("/stopped.html"); }))
+      << "Escape did not stop the load\n"
+      << Titles();
+  EXPECT_TRUE(WindowTitled("Leaves")) << Titles();
+}
+
 // The watch-price dialog's price field has the keys as the dialog opens:
 // digits typed at once replace the suggested price, and Save keeps them.
 TEST_F(KeysAndFocusTest, TheWatchPriceDialogTakesTypedDigitsAtOnce) {

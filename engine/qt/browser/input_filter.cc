@@ -145,6 +145,26 @@ class DragDataImpl : public CefDragData {
   IMPLEMENT_REFCOUNTING(DragDataImpl);
 };
 
+// Blink takes no character from Escape and Backspace: it drops their
+// character event as handled. The web engine sends a key that has text as
+// a key down the page's answer to which it never reports, followed by such
+// a character event, so these two keys never came back when the page left
+// them (a page still loading kept loading on Escape). Without their text
+// they go as Chromium sends them, one key down, which comes back unhandled
+// unless the page took it; the page sees the same key.
+void SendAsKeyDownOnly(QKeyEvent* press) {
+  if (press->type() != QEvent::KeyPress ||
+      (press->key() != Qt::Key_Escape && press->key() != Qt::Key_Backspace)) {
+    return;
+  }
+  // QKeyEvent has no setter for its text; a derived class may name the
+  // member.
+  struct KeyText : QKeyEvent {
+    static QString QKeyEvent::*Member() { return &KeyText::m_text; }
+  };
+  (press->*KeyText::Member()).clear();
+}
+
 bool IsEscapePress(QEvent* event) {
   return event->type() == QEvent::KeyPress &&
          static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
@@ -366,13 +386,17 @@ class InputFilter : public QObject {
           browser->GetHost()->ExitFullscreen(true);
         }
         CefRefPtr<CefKeyboardHandler> handler = client->GetKeyboardHandler();
-        if (!handler)
-          return false;
-        const CefKeyEvent key = ToCefKeyEvent(*static_cast<QKeyEvent*>(event));
+        auto* key_event = static_cast<QKeyEvent*>(event);
+        const CefKeyEvent key = ToCefKeyEvent(*key_event);
         if (on_view)  // The page did not take it.
-          return handler->OnKeyEvent(browser, key, nullptr);
+          return handler && handler->OnKeyEvent(browser, key, nullptr);
         bool is_shortcut = false;
-        return handler->OnPreKeyEvent(browser, key, nullptr, &is_shortcut);
+        if (handler &&
+            handler->OnPreKeyEvent(browser, key, nullptr, &is_shortcut)) {
+          return true;
+        }
+        SendAsKeyDownOnly(key_event);
+        return false;
       }
       case QEvent::FocusIn: {
         if (on_view)
