@@ -90,11 +90,14 @@
         settings['account.email'] : '';
   }
 
+  // The watched lists belong to the signed-in user: signed out, none are
+  // shown or reported, as the browser's Watching menu shows none.
   function watchingData() {
+    var signedIn = accountEmail() !== '';
     return {
-      isSignedIn: accountEmail() !== '',
-      products: listSetting('watching.products'),
-      searches: listSetting('watching.searches')
+      isSignedIn: signedIn,
+      products: signedIn ? listSetting('watching.products') : [],
+      searches: signedIn ? listSetting('watching.searches') : []
     };
   }
 
@@ -166,6 +169,16 @@
   function formatPrice(price, currency) {
     if (typeof price !== 'number' || !isFinite(price)) return '';
     return price.toFixed(2) + ' ' + (currency || 'USD');
+  }
+
+  // A watched item's target price as the user typed it ("12,50"); items
+  // saved before the text was kept show their number.
+  function targetText(item) {
+    if (typeof item.targetPriceText === 'string' && item.targetPriceText) {
+      return item.targetPriceText;
+    }
+    return typeof item.targetPrice === 'number' && item.targetPrice > 0 ?
+        String(item.targetPrice) : '';
   }
 
   function show(children) {
@@ -376,6 +389,8 @@
   // ---- The sidebar -------------------------------------------------------
 
   var screen = 'product';
+  var kSignInToWatch = 'Sign in to see your watched items and to watch ' +
+      'prices.';
 
   function reportAccount() {
     var data = watchingData();
@@ -481,6 +496,10 @@
       })),
       el('div', { className: 'actions' }, [
         button('Watch price', 'watch-price', function () {
+          if (!accountEmail()) {
+            ask('showSignIn').catch(function () {});
+            return;
+          }
           rememberProduct(product).then(function () {
             openProductSettings({ path: 'products/' + product.identifier,
                                   title: product.title });
@@ -518,6 +537,15 @@
   }
 
   function watchingLists() {
+    if (!accountEmail()) {
+      return el('section', { id: 'watching' }, [
+        el('p', { className: 'empty', id: 'watching-signed-out',
+                  text: kSignInToWatch }),
+        button('Sign in', 'watching-sign-in', function () {
+          ask('showSignIn').catch(function () {});
+        }, 'button secondary')
+      ]);
+    }
     var data = watchingData();
     var products = el('ul', { className: 'list', id: 'watched-products' },
         data.products.map(function (item) {
@@ -525,8 +553,8 @@
             watchedProductName(item),
             el('span', { className: 'detail', text: shortAddress(item.url) }),
             el('span', { className: 'detail',
-                         text: item.targetPrice ? ' below ' +
-                             formatPrice(item.targetPrice, item.currency) : '' }),
+                         text: targetText(item) ? ' below ' + targetText(item) +
+                             ' ' + (item.currency || 'USD') : '' }),
             button('Edit', '', function () { openProductSettings(item); }, 'link')
           ]);
         }));
@@ -673,15 +701,48 @@
   }
 
   // Save, Stop watching (only with |onStop|) and Cancel of a watch dialog.
+  // Save is the form's submit button: Return in a field saves.
   function dialogActions(onSave, onStop, complete) {
     return el('div', { className: 'actions' }, [
-      button('Save', 'save', onSave),
+      el('button', { text: 'Save', id: 'save', className: 'button',
+                     attrs: { type: 'submit' } }),
       onStop ? button('Stop watching', 'stop-watching', onStop,
                       'button danger') : null,
       button('Cancel', 'cancel', function () {
         complete({ success: false });
       }, 'button secondary')
     ]);
+  }
+
+  // A watch dialog's form: |children| above its actions; Save (or Return
+  // in a field) runs |onSave|.
+  function watchForm(id, children, onSave, onStop, complete) {
+    var form = el('form', { className: 'dialog', id: id },
+                  children.concat([dialogActions(onSave, onStop, complete)]));
+    form.addEventListener('submit', function (event) {
+      event.preventDefault();
+      onSave();
+    });
+    return form;
+  }
+
+  // Shown by a watch dialog opened while no one is signed in: watching is
+  // the signed-in user's, as the Watching menu says.
+  function showSignInFirst(complete) {
+    show([el('div', { className: 'dialog', id: 'sign-in-first' }, [
+      el('h2', { text: 'Sign in to watch prices' }),
+      el('p', { text: 'Watched products and searches belong to your ' +
+                      'account.' }),
+      el('div', { className: 'actions' }, [
+        button('Sign in', 'sign-in', function () {
+          complete({ success: false, signIn: true });
+        }),
+        button('Cancel', 'cancel', function () {
+          complete({ success: false });
+        }, 'button secondary')
+      ])
+    ])]);
+    document.getElementById('sign-in').focus();
   }
 
   var kEmailPattern = /^[^\s@]+@[^\s@]+\.[^\s@]+$/;
@@ -723,24 +784,33 @@
     email.focus();
   }
 
-  var kTargetPriceRule = 'Enter a price above 0, such as 19.99, or leave ' +
-      'the field empty to watch without a target price.';
+  var kTargetPriceRule = 'Enter a price above 0, such as 19.99 or 19,99, ' +
+      'or leave the field empty to watch without a target price.';
+  var kTargetPriceDecimals = 'A price has at most two digits after its ' +
+      'decimal point, such as 19.99.';
+  var kLargestTargetPrice = 1000000;
+  var kTargetPriceTooLarge = 'Enter a target price of at most 1,000,000.';
 
-  // The target price in a number field: {price} rounded to cents (0 for an
-  // empty field, no target), or {error} saying what the field accepts.
+  // The target price typed into |field|: {price, text} with the price in
+  // cents' precision and the text as typed (price 0 and no text for an
+  // empty field: no target), or {error} saying what the field accepts.
+  // A decimal comma is read as a decimal point; no other separator is.
   function readTargetPrice(field) {
-    var text = String(field.value).trim().replace(',', '.');
-    // A number field reads as empty while its text is no number ("1e", "-").
-    if (field.validity && field.validity.badInput) {
+    var text = String(field.value).trim();
+    if (text === '') return { price: 0, text: '' };
+    var match = /^(\d*)(?:[.,](\d*))?$/.exec(text);
+    if (!match || (match[1] + (match[2] || '')) === '') {
       return { error: kTargetPriceRule };
     }
-    if (text === '') return { price: 0 };
-    var value = Number(text);
-    var price = Math.round(value * 100) / 100;
-    if (!isFinite(value) || !(price > 0)) {
-      return { error: kTargetPriceRule };
+    if ((match[2] || '').length > 2) return { error: kTargetPriceDecimals };
+    var whole = match[1].replace(/^0+(?=\d)/, '');
+    if (whole.length > String(kLargestTargetPrice).length) {
+      return { error: kTargetPriceTooLarge };
     }
-    return { price: price };
+    var price = Number((whole || '0') + '.' + (match[2] || '0'));
+    if (!(price > 0)) return { error: kTargetPriceRule };
+    if (price > kLargestTargetPrice) return { error: kTargetPriceTooLarge };
+    return { price: price, text: text };
   }
 
   // Reads the target price for a Save; on an invalid one the dialog says
@@ -750,11 +820,21 @@
     if (read.error) {
       field.setAttribute('aria-invalid', 'true');
       showStatus(read.error);
+      field.focus();
       return null;
     }
     field.removeAttribute('aria-invalid');
     showStatus('');
-    return read.price;
+    return read;
+  }
+
+  // A price field that takes what a shopper types: a number field would
+  // drop a decimal comma ("12,50" read as 1250) before the dialog sees it.
+  function priceInput(id, value) {
+    var node = input(id, 'text', value);
+    node.setAttribute('inputmode', 'decimal');
+    node.setAttribute('autocomplete', 'off');
+    return node;
   }
 
   function startProductSettings() {
@@ -762,6 +842,10 @@
     var title = params.get('title') || '';
     var complete = completeOnce('watchedProductSettingsComplete');
     loadSettings().then(function () {
+      if (!accountEmail()) {
+        showSignInFirst(complete);
+        return;
+      }
       var products = listSetting('watching.products');
       var existing = products.filter(function (item) {
         return item.path === path;
@@ -773,10 +857,8 @@
       if (title && !existing) item.title = title;
       var suggested = typeof item.price === 'number' ?
           Math.round(item.price * 90) / 100 : '';
-      var target = input('target-price', 'number',
-                         existing ? existing.targetPrice : suggested);
-      target.setAttribute('step', '0.01');
-      target.setAttribute('min', '0');
+      var target = priceInput('target-price',
+                              existing ? targetText(existing) : suggested);
 
       function store(list) {
         return saveListAndComplete('watching.products', list, complete);
@@ -784,24 +866,24 @@
       var others = products.filter(function (entry) {
         return entry.path !== path;
       });
-      show([el('div', { className: 'dialog', id: 'product-settings' }, [
+      show([watchForm('product-settings', [
         el('h2', { text: 'Watch price' }),
         el('p', { className: 'item-title', id: 'item-title',
                   text: item.title || path }),
         el('p', { className: 'price', id: 'item-price', text:
                   item.price !== null ? 'Now ' +
                       formatPrice(item.price, item.currency) : '' }),
-        field('Tell me when the price is below', target),
-        dialogActions(function () {
-          var targetPrice = targetPriceForSave(target);
-          if (targetPrice === null) return;
-          others.push(Object.assign({}, item, {
-            targetPrice: targetPrice,
-            time_updated: Date.now()
-          }));
-          store(others);
-        }, existing ? function () { store(others); } : null, complete)
-      ])]);
+        field('Tell me when the price is below', target)
+      ], function () {
+        var read = targetPriceForSave(target);
+        if (read === null) return;
+        others.push(Object.assign({}, item, {
+          targetPrice: read.price,
+          targetPriceText: read.text,
+          time_updated: Date.now()
+        }));
+        store(others);
+      }, existing ? function () { store(others); } : null, complete)]);
       // Typed digits replace the suggested price, as after Tab.
       target.focus();
       target.select();
@@ -812,6 +894,10 @@
     var path = params.get('pathSearch') || '';
     var complete = completeOnce('watchedSearchSettingsComplete');
     loadSettings().then(function () {
+      if (!accountEmail()) {
+        showSignInFirst(complete);
+        return;
+      }
       var searches = listSetting('watching.searches');
       var existing = searches.filter(function (item) {
         return path && item.path === path;
@@ -819,36 +905,36 @@
       var query = input('query', 'text',
                         existing ? existing.name : params.get('prefill') || '');
       var include = input('include', 'text', existing ? existing.include : '');
-      var target = input('target-price', 'number',
-                         existing ? existing.targetPrice : '');
+      var target = priceInput('target-price',
+                              existing ? targetText(existing) : '');
       var others = searches.filter(function (item) {
         return !path || item.path !== path;
       });
       function store(list) {
         return saveListAndComplete('watching.searches', list, complete);
       }
-      show([el('div', { className: 'dialog', id: 'search-settings' }, [
+      show([watchForm('search-settings', [
         el('h2', { text: existing ? 'Watched search' : 'Watch a search' }),
         field('Search for', query),
         field('Must include', include),
-        field('Tell me when an offer is below', target),
-        dialogActions(function () {
-          var name = query.value.trim();
-          if (!name) {
-            showStatus('Enter what to search for.');
-            return;
-          }
-          var targetPrice = targetPriceForSave(target);
-          if (targetPrice === null) return;
-          others.push({
-            path: path || 'searches/s' + Date.now().toString(36),
-            name: name, include: include.value.trim(),
-            targetPrice: targetPrice,
-            time_updated: Date.now()
-          });
-          store(others);
-        }, existing ? function () { store(others); } : null, complete)
-      ])]);
+        field('Tell me when an offer is below', target)
+      ], function () {
+        var name = query.value.trim();
+        if (!name) {
+          showStatus('Enter what to search for.');
+          return;
+        }
+        var read = targetPriceForSave(target);
+        if (read === null) return;
+        others.push({
+          path: path || 'searches/s' + Date.now().toString(36),
+          name: name, include: include.value.trim(),
+          targetPrice: read.price,
+          targetPriceText: read.text,
+          time_updated: Date.now()
+        });
+        store(others);
+      }, existing ? function () { store(others); } : null, complete)]);
     });
   }
 

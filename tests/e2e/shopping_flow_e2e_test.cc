@@ -172,6 +172,17 @@ class ShoppingFlowTest : public test_support::DesktopTest {
     });
   }
 
+  // Fills in the sign-in dialog that is up and sends it; true once the web
+  // application keeps the account (keys typed on a loaded machine may
+  // still lose a letter of the address).
+  bool SignInThroughTheDialog() {
+    return ClickIntoField(kSignInTitle, kEmailFieldX, kEmailFieldY) &&
+           Type("shopper@example.com") && Keys("Tab") && Type("secret") &&
+           Keys("Return") && WindowGone(kSignInTitle) && WaitFor([&] {
+             return FileHolds("settings.json", R"(@example.com")");
+           });
+  }
+
   bool WindowGone(const std::string& title) {
     return WaitFor([&] {
       return !XdoTool("search --onlyvisible --name '^" + title + "$'");
@@ -381,6 +392,61 @@ TEST_F(ShoppingFlowTest, WatchThisPageKeepsTheFinishedSearch) {
   EXPECT_FALSE(view.overlay_searching) << "the overlay searches again";
 }
 
+// Signed out, the watch dialog asks for the sign-in first (as the Watching
+// menu says); signed in, it takes the target price as a shopper types it:
+// Return saves, a decimal comma is a decimal point, and a target no price
+// can be is refused in words.
+TEST_F(ShoppingFlowTest, TheWatchDialogTakesATargetAsAShopperTypesIt) {
+  Start(kKettle);
+  ASSERT_TRUE(WindowTitled(kKettleTitle)) << Log();
+  ASSERT_TRUE(ShowsFinishedSearch(kKettleTitle)) << Log();
+  ASSERT_TRUE(ClickIn(kKettleTitle, kPageX, kPageY));
+  ASSERT_TRUE(Keys("ctrl+shift+d"));
+  ASSERT_TRUE(WindowTitled(kKettleWatchTitle)) << Log();
+  // Its "Sign in" button has the keys once the dialog shows it.
+  ASSERT_TRUE(WaitFor([&] {
+    return Pixels(Shot(kKettleWatchTitle), "450x650+0+0", kFocusRing) >=
+           kRingPixels;
+  })) << "the dialog did not offer the sign-in";
+  ASSERT_TRUE(Keys("Return"));
+  ASSERT_TRUE(WindowTitled(kSignInTitle)) << Log();
+  ASSERT_TRUE(WindowGone(kKettleWatchTitle)) << Log();
+  ASSERT_TRUE(SignInThroughTheDialog())
+      << "the sign-in did not reach the web application\n"
+      << Log();
+
+  ASSERT_TRUE(ClickIn(kKettleTitle, kPageX, kPageY));
+  ASSERT_TRUE(Keys("ctrl+shift+d"));
+  ASSERT_TRUE(WindowTitled(kKettleWatchTitle)) << Log();
+  for (const std::string refused :
+       {std::string(300, '9'), std::string("99999999999"),
+        std::string("12.505")}) {
+    ASSERT_TRUE(ClickIntoField(kKettleWatchTitle, kPriceFieldX, kPriceFieldY));
+    ASSERT_TRUE(Keys("ctrl+a"));
+    ASSERT_TRUE(XdoTool("type --delay 10 -- '" + refused + "'"));
+    ASSERT_TRUE(Keys("Return"));
+    EXPECT_TRUE(WaitFor([&] {
+      return Pixels(Shot(kKettleWatchTitle), "450x650+0+0", kDialogError) >=
+             kWordPixels;
+    })) << "the dialog did not say what it accepts: "
+        << refused.size() << " characters";
+    EXPECT_TRUE(WindowTitled(kKettleWatchTitle, seconds(1)));
+    EXPECT_FALSE(FileHolds("settings.json", "watching.products"))
+        << refused.size() << " characters";
+  }
+
+  ASSERT_TRUE(ClickIntoField(kKettleWatchTitle, kPriceFieldX, kPriceFieldY));
+  ASSERT_TRUE(Keys("ctrl+a"));
+  ASSERT_TRUE(Type("12,50"));
+  ASSERT_TRUE(Keys("Return"));
+  ASSERT_TRUE(WindowGone(kKettleWatchTitle)) << "Return did not save\n"
+                                             << Log();
+  EXPECT_TRUE(FileHolds("settings.json", R"(\"targetPrice\":12.5,)"))
+      << test_support::ReadFile(DataFile("settings.json"));
+  EXPECT_TRUE(FileHolds("settings.json", R"(\"targetPriceText\":\"12,50\")"))
+      << test_support::ReadFile(DataFile("settings.json"));
+}
+
 // Signed in, with a watched product (a negative price refused on the way),
 // then Ctrl+Q and a new start on the start page: before any web page loads
 // the Watching menu lists the product and File offers Sign Out, which
@@ -391,16 +457,8 @@ TEST_F(ShoppingFlowTest, MenusShowTheSignedInUserAfterARestart) {
   ASSERT_TRUE(ChooseFromMenu(kStartPageTitle, kFileMenuX, kSignInOutItemX,
                              kSignInOutItemY));
   ASSERT_TRUE(WindowTitled(kSignInTitle)) << Log();
-  ASSERT_TRUE(ClickIntoField(kSignInTitle, kEmailFieldX, kEmailFieldY));
-  ASSERT_TRUE(Type("shopper@example.com"));
-  ASSERT_TRUE(Keys("Tab"));
-  ASSERT_TRUE(Type("secret"));
-  ASSERT_TRUE(Keys("Return"));
-  ASSERT_TRUE(WindowGone(kSignInTitle)) << Log();
-  // Signed in (keys typed on a loaded machine may still lose a letter).
-  ASSERT_TRUE(WaitFor([&] {
-    return FileHolds("settings.json", R"(@example.com")");
-  })) << "the sign-in did not reach the web application\n"
+  ASSERT_TRUE(SignInThroughTheDialog())
+      << "the sign-in did not reach the web application\n"
       << Log();
 
   ASSERT_TRUE(Keys("ctrl+l"));

@@ -626,6 +626,10 @@ TEST_F(KeysAndFocusTest, EscapeInAPageStopsItsLoadUnlessThePageTakesIt) {
 // The watch-price dialog's price field has the keys as the dialog opens:
 // digits typed at once replace the suggested price, and Save keeps them.
 TEST_F(KeysAndFocusTest, TheWatchPriceDialogTakesTypedDigitsAtOnce) {
+  // Watching is the signed-in user's.
+  test_support::WriteFile(
+      home_ / "Library/Application Support/Pennyloom/Default/settings.json",
+      R"({"account.email":"shopper@example.com"})");
   StartAt(kProductUrl);
   ASSERT_TRUE(WindowTitled(kProductTitle)) << Log();
   BusyCores busy;

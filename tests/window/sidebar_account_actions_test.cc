@@ -69,6 +69,31 @@ class SidebarAccountActionsTest : public TabbedWindowTest {
   std::string AskAsSidebar(const std::string& request, int tab = 0) {
     return AskAs(SidebarBrowser(tab), request);
   }
+
+  // Asks, as the sidebar, for the product "Lamp"'s watch dialog; its page
+  // once it shows |text|, else null.
+  CefRefPtr<CefBrowser> OpenLampDialogShowing(const std::string& text) {
+    EXPECT_EQ(kSucceeded,
+              AskAsSidebar(R"({"action":"showWatchedProductSettings",)"
+                           R"("pathProduct":"products/lamp","title":"Lamp"})"));
+    if (!RunUntil([&] {
+          PennyloomWatchedProductModal* dialog =
+              PennyloomWatchedProductModal::GetCurrentInstance();
+          return dialog && TextShows(dialog->GetBrowser(), text);
+        })) {
+      return nullptr;
+    }
+    return PennyloomWatchedProductModal::GetCurrentInstance()->GetBrowser();
+  }
+
+  // Watching is the signed-in user's: the settings name an account, and
+  // the first tab's sidebar has read them.
+  void SignIn() {
+    ASSERT_TRUE(pennyloom_http::WriteSettingsFile(
+        R"({"account.email":"wes@example.com"})"));
+    EXPECT_EQ(kSucceeded, AskAsSidebar(R"({"action":"sidebarReady"})"));
+    ASSERT_TRUE(TextShows(SidebarBrowser(0), "Signed in as wes@example.com"));
+  }
 };
 
 // One dialog kind: how the sidebar opens it, where it loads, how it is
@@ -356,6 +381,7 @@ TEST_F(SidebarAccountActionsTest, SidebarAndWatchButtonActions) {
 // "Watch price" opens the dialog, saving lists the item, and a new window
 // (as after a restart) lists it again from the settings file.
 TEST_F(SidebarAccountActionsTest, AWatchedProductIsListedAgainInANewWindow) {
+  ASSERT_NO_FATAL_FAILURE(SignIn());
   const std::string product = "https://tests/product/kettle";
   tabs_->NavigateActiveTab(product);
   CefRefPtr<CefBrowser> sidebar = SidebarBrowser(0);
@@ -426,16 +452,9 @@ TEST_F(SidebarAccountActionsTest, TheWatchedListLinksOnlyToTheWeb) {
 // A save the browser could not write is reported in the dialog, which stays
 // open; once the file can be written the same save goes through.
 TEST_F(SidebarAccountActionsTest, AFailedSaveIsShownAndTheDialogStays) {
-  EXPECT_EQ(kSucceeded,
-            AskAsSidebar(R"({"action":"showWatchedProductSettings",)"
-                         R"("pathProduct":"products/lamp","title":"Lamp"})"));
-  ASSERT_TRUE(RunUntil([] {
-    PennyloomWatchedProductModal* dialog =
-        PennyloomWatchedProductModal::GetCurrentInstance();
-    return dialog && TextShows(dialog->GetBrowser(), "Save");
-  }));
-  CefRefPtr<CefBrowser> dialog =
-      PennyloomWatchedProductModal::GetCurrentInstance()->GetBrowser();
+  ASSERT_NO_FATAL_FAILURE(SignIn());
+  CefRefPtr<CefBrowser> dialog = OpenLampDialogShowing("Save");
+  ASSERT_TRUE(dialog);
 
   // Without HOME the browser stores nothing.
   const std::string home = getenv("HOME");
@@ -458,6 +477,7 @@ TEST_F(SidebarAccountActionsTest, AFailedSaveIsShownAndTheDialogStays) {
 // A watched search is saved from its dialog, listed, and removed again
 // through the dialog opened for it.
 TEST_F(SidebarAccountActionsTest, AWatchedSearchIsSavedAndStopped) {
+  ASSERT_NO_FATAL_FAILURE(SignIn());
   auto open_dialog = [](const std::string& button) {
     return RunUntil([&] {
       PennyloomWatchedSearchModal* dialog =
@@ -515,6 +535,44 @@ TEST_F(SidebarAccountActionsTest, AHiddenSidebarDrawsNoStepOfASearch) {
   views_->ToggleSidebar();
   ASSERT_TRUE(RunUntil([this] { return views_->IsSidebarPanelVisible(); }));
   EXPECT_TRUE(TextShows(sidebar, "No offers found"));
+}
+
+// Signed out, the sidebar tells what the Watching menu tells: no watched
+// items, and a sign-in to see them (the lists the settings still hold are
+// neither shown nor reported). A watch dialog opened then asks for the
+// sign-in, and its "Sign in" brings the sign-in dialog in its place.
+TEST_F(SidebarAccountActionsTest, SignedOutWatchingAsksForTheSignInEverywhere) {
+  ASSERT_TRUE(pennyloom_http::WriteSettingsFile(
+      R"({"watching.products":"[{\"path\":\"products/lamp\",)"
+      R"(\"title\":\"Desk Lamp\",\"targetPrice\":9}]"})"));
+  EXPECT_EQ(kSucceeded, AskAsSidebar(R"({"action":"sidebarReady"})"));
+  CefRefPtr<CefBrowser> sidebar = SidebarBrowser(0);
+  PennyloomWatchingCache* watching = PennyloomWatchingCache::ForContext(
+      sidebar->GetHost()->GetRequestContext());
+  watching->UpdateFromJSON(
+      R"({"products":[{"path":"products/lamp","title":"Desk Lamp"}]})");
+  ASSERT_TRUE(TextShows(sidebar, "Sign in"));
+  RunScript(sidebar, "document.getElementById('show-watching').click();");
+  EXPECT_TRUE(TextShows(sidebar, "Sign in to see your watched items"));
+  EXPECT_EQ(std::string::npos, PageText(sidebar).find("Desk Lamp"));
+  EXPECT_TRUE(RunUntil([&] { return watching->GetData().products.empty(); }))
+      << "the web application reported a signed-out user's list";
+  EXPECT_FALSE(watching->GetData().signed_in);
+
+  CefRefPtr<CefBrowser> dialog =
+      OpenLampDialogShowing("Sign in to watch prices");
+  ASSERT_TRUE(dialog);
+  EXPECT_EQ(std::string::npos, PageText(dialog).find("Save"));
+  RunScript(dialog, "document.getElementById('sign-in').click();");
+  ASSERT_TRUE(RunUntil([] {
+    return !PennyloomWatchedProductModal::GetCurrentInstance() &&
+           PennyloomAuthModal::GetCurrentInstance() &&
+           ShowsLoaded(PennyloomAuthModal::GetCurrentInstance()->GetBrowser(),
+                       kAuthModalURL);
+  })) << "the sign-in dialog did not follow";
+  EXPECT_EQ(kSucceeded,
+            AskAs(PennyloomAuthModal::GetCurrentInstance()->GetBrowser(),
+                  R"({"action":"authModalComplete","success":false})"));
 }
 
 }  // namespace

@@ -304,7 +304,12 @@ void CompleteWatchedItemDialog(const ActionRequest& request,
   const bool success = GetBoolMember(request, "success", false);
   LOG(INFO) << "PennyloomHTTP: " << what
             << " complete, success=" << (success ? 1 : 0);
-  modal->OnComplete(success);
+  // A dialog opened with no one signed in asks for the sign-in instead.
+  if (!success && GetBoolMember(request, "signIn", false)) {
+    modal->CloseForSignIn();
+  } else {
+    modal->OnComplete(success);
+  }
   AnswerSucceeded(request);
 }
 

@@ -6,6 +6,7 @@
 #include "include/wrapper/cef_helpers.h"
 #include "pennyloom/browser/app/pennyloom_colossix_scheme_handler.h"
 #include "pennyloom/browser/commands/key_codes.h"
+#include "pennyloom/browser/sidebar/pennyloom_auth_modal.h"
 #include "pennyloom/browser/sidebar/pennyloom_sidebar_client_handler.h"
 
 namespace client {
@@ -58,6 +59,12 @@ void PennyloomModalDialog::Close() {
   }
   LOG(INFO) << log_prefix_ << "Closing modal window";
   window_->Close();
+}
+
+void PennyloomModalDialog::CloseForSignIn() {
+  CEF_REQUIRE_UI_THREAD();
+  sign_in_after_close_ = true;
+  Close();
 }
 
 CefRefPtr<CefBrowser> PennyloomModalDialog::GetBrowser() const {
@@ -138,6 +145,10 @@ void PennyloomModalDialog::OnWindowDestroyed(CefRefPtr<CefWindow> window) {
   LOG(INFO) << log_prefix_ << "Window destroyed";
   ForgetIfCurrent();
   RestoreParentFocus();
+  if (sign_in_after_close_ && parent_window_ && parent_window_->IsValid()) {
+    PennyloomAuthModal::Show(parent_window_, sidebar_, request_context_,
+                             std::string());
+  }
   browser_view_ = nullptr;
   window_ = nullptr;
   parent_window_ = nullptr;

@@ -32,6 +32,9 @@ class PennyloomModalDialog : public CefWindowDelegate,
   bool IsOwnPage(CefRefPtr<CefBrowser> browser,
                  CefRefPtr<CefFrame> frame) const;
   CefRefPtr<CefWindow> GetWindow() const { return window_; }
+  // Closes the dialog, which was opened with no one signed in, and opens
+  // the sign-in dialog over the same window once it is gone.
+  void CloseForSignIn();
   CefRefPtr<PennyloomSidebar> GetSidebar() const { return sidebar_; }
 
   // CefViewDelegate (for the window and the view alike):
@@ -111,6 +114,7 @@ class PennyloomModalDialog : public CefWindowDelegate,
   CefRefPtr<CefBrowserView> browser_view_;
   CefRefPtr<PennyloomSidebar> sidebar_;
   CefRefPtr<CefRequestContext> request_context_;
+  bool sign_in_after_close_ = false;
 
   IMPLEMENT_REFCOUNTING(PennyloomModalDialog);
 };
