@@ -27,6 +27,8 @@ namespace platform {
 namespace {
 
 Application* g_application = nullptr;
+// The action of the application's quit item.
+constexpr char kQuitAction[] = "terminate:";
 
 // The system's quit signals arrive on a socket pair so that they are
 // handled on the main thread, outside the signal handler (which only
@@ -179,15 +181,17 @@ class KeyEquivalentFilter : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::ShortcutOverride) {
       auto* key_event = static_cast<QKeyEvent*>(event);
-      // A dialog's own keys are its own; other windows keep the menu's.
       QWidget* window = WindowOf(watched);
-      if (!TakesMenuKeys(window) || window->isModal() ||
-          Application::HasModalWindow()) {
+      if (!TakesMenuKeys(window) || Application::HasModalWindow()) {
         return false;
       }
       MenuItem* item =
           FindKeyEquivalent(app_, app_->main_menu(), KeysOf(key_event));
-      if (!item) {
+      // A dialog's own keys are its own; other windows keep the menu's. A
+      // window that holds its parent as a sheet does (a dialog window with a
+      // page) still quits with the application's key, as from any window.
+      if (!item || (window->isModal() && (qobject_cast<QDialog*>(window) ||
+                                          item->action() != kQuitAction))) {
         return false;
       }
       // Taken here: no window shortcut runs, and the key press that follows
@@ -379,7 +383,7 @@ bool Application::ValidateItem(MenuItem* item) {
   if (item->target()) {
     return item->target()->ValidateMenuItem(item);
   }
-  if (item->action() == "terminate:") {
+  if (item->action() == kQuitAction) {
     return true;
   }
   return !delegate_ || delegate_->ValidateMenuItem(item);

@@ -186,6 +186,43 @@ TEST_F(MenuBarTest, KeyEquivalentsWorkInWindowsShowingTheMenuBar) {
   EXPECT_EQ(1, app_->terminate_requests);
 }
 
+// A window that holds its parent keeps its own keys, but the application's
+// quit acts from it as from any window; a dialog (a page's question) keeps
+// every key.
+TEST_F(MenuBarTest, AWindowHoldingItsParentKeepsItsKeysButQuitActsFromIt) {
+  app_->InstallKeyEquivalentFilter();
+  platform::Menu* app_menu = app_->main_menu()->ItemAtIndex(0)->submenu();
+  platform::MenuItem* other = app_menu->AddItem("Other", "menuOther:", "k");
+  other->SetKeyEquivalentModifierMask(platform::kKeyModifierCommand);
+  QWidget window;
+  window.show();
+  QWidget dialog(&window, Qt::Dialog);
+  dialog.setWindowModality(Qt::WindowModal);
+  dialog.show();
+
+  auto override_taken = [](QWidget* receiver, Qt::Key key) {
+    QKeyEvent event(QEvent::ShortcutOverride, key, Qt::ControlModifier);
+    event.ignore();
+    QCoreApplication::sendEvent(receiver, &event);
+    return event.isAccepted();
+  };
+  EXPECT_FALSE(override_taken(&dialog, Qt::Key_K));
+  EXPECT_TRUE(delegate_.actions.empty());
+  EXPECT_TRUE(override_taken(&dialog, Qt::Key_Q));
+  EXPECT_EQ(1, app_->terminate_requests);
+  {
+    QDialog question(&window);
+    question.setWindowModality(Qt::WindowModal);
+    question.show();
+    EXPECT_FALSE(override_taken(&question, Qt::Key_Q));
+    EXPECT_EQ(1, app_->terminate_requests);
+  }
+  // Once the dialog is gone, its window takes the other key.
+  dialog.hide();
+  EXPECT_TRUE(override_taken(&window, Qt::Key_K));
+  EXPECT_EQ(std::vector<std::string>{"menuOther:"}, delegate_.actions);
+}
+
 }  // namespace
 
 namespace {

@@ -1,8 +1,10 @@
 // Every kind of window behaves as a window under a window manager (openbox),
 // driven with real clicks and keys: a window that can't find in its page
-// greys the Edit menu's find items, native and windowless windows open with
-// their title bar on the screen and close on Ctrl+W, and a new window opens
-// below and right of the last one instead of over it.
+// greys the Edit menu's find items, one without tabs greys its sidebar item
+// and leaves the tab and sidebar keys to its page, a dialog window closes on
+// a dialog's keys, native and windowless windows open with their title bar
+// on the screen and close on Ctrl+W, and a new window opens below and right
+// of the last one instead of over it.
 
 #include <stdlib.h>
 
@@ -27,9 +29,26 @@ constexpr char kPage[] =
     "<!DOCTYPE html><html><head><title>Window Kinds Page</title></head>"
     "<body>kinds</body></html>";
 
-// Where "Edit" stands in the menu bar at the window's top.
+// Where "Edit", "View" and "Tests" stand in the menu bar at the window's
+// top, and the Tests menu's "Dialog Window" below it.
 constexpr int kEditMenuX = 137;
+constexpr int kViewMenuX = 178;
+constexpr int kTestsMenuX = 447;
 constexpr int kMenuBarY = 8;
+constexpr int kDialogWindowItemX = 501;
+constexpr int kDialogWindowItemY = 141;
+
+// A page that names in its title the keys with Ctrl and Shift it gets.
+constexpr char kKeysPageTitle[] = "Keys";
+constexpr char kKeysPage[] =
+    "<!DOCTYPE html><html><head><title>Keys</title></head>"
+    "<body style='margin:0;background:#fff'>keys<script>"
+    "addEventListener('keydown', function (event) {"
+    " if (event.ctrlKey && event.shiftKey && event.key.length === 1)"
+    " document.title += ' ' + event.key.toUpperCase(); });"
+    "</script></body></html>";
+// The colour of an empty sidebar panel.
+constexpr char kEmptyPanel[] = "#efefef";
 
 // The size of the private display.
 constexpr int kScreenWidth = 1024;
@@ -46,11 +65,13 @@ class WindowKindsTest : public test_support::DesktopTest {
     ASSERT_NO_FATAL_FAILURE(DesktopTest::SetUp());
     ASSERT_TRUE(display_.StartWindowManager()) << "openbox did not start";
     test_support::WriteFile(home_ / "page.html", kPage);
+    test_support::WriteFile(home_ / "keys.html", kKeysPage);
   }
 
-  void Start(const std::vector<std::string>& switches) {
-    std::vector<std::string> args = {
-        "--url=file://" + (home_ / "page.html").string(), "--disable-gpu"};
+  void Start(const std::vector<std::string>& switches,
+             const std::string& page = "page.html") {
+    std::vector<std::string> args = {"--url=file://" + (home_ / page).string(),
+                                     "--disable-gpu"};
     args.insert(args.end(), switches.begin(), switches.end());
     pid_ = test_support::LaunchBrowser(PENNYLOOM_BINARY_PATH, display_.name(),
                                        home_, args, home_ / "browser.log");
@@ -101,28 +122,58 @@ class WindowKindsTest : public test_support::DesktopTest {
                                     "-format '%[fx:round(mean*w*h)]' info:")
                     .c_str());
   }
+
+  // The visible window of the browser that was not in |before|, once one
+  // came; empty when none did.
+  std::string NewWindow(const std::set<std::string>& before) {
+    std::string found;
+    WaitFor([&] {
+      for (const std::string& id : VisibleWindows()) {
+        if (!before.count(id))
+          found = id;
+      }
+      return !found.empty();
+    });
+    return found;
+  }
+
+  // The pixels of |window| in |area| whose colour is |colour|.
+  long PixelsOf(const std::string& window,
+                const std::string& area,
+                const std::string& colour) {
+    const std::string shot = (home_ / "window.png").string();
+    RunOnDisplay("import -window " + window + " " + shot);
+    return atol(RunOnDisplay("convert " + shot + " -crop " + area +
+                             " +repage -fill black +opaque '" + colour +
+                             "' -fill white -opaque '" + colour +
+                             "' -format '%[fx:round(mean*w*h)]' info:")
+                    .c_str());
+  }
 };
 
-struct FindItemsCase {
+struct MenuItemsCase {
   const char* name;
   std::vector<std::string> switches;
+  // The menu, all of whose items are greyed or black.
+  int menu_x;
   bool greyed;
 };
 
-class FindItemsTest : public WindowKindsTest,
-                      public testing::WithParamInterface<FindItemsCase> {};
+class MenuItemsTest : public WindowKindsTest,
+                      public testing::WithParamInterface<MenuItemsCase> {};
 
-// The Edit menu, opened with a click on the menu bar: Find, Find Next and
-// Find Previous are greyed in the window that has no find bar, and black in
-// the tabbed window, which finds in its pages.
-TEST_P(FindItemsTest, FindItemsAreGreyedWhereTheWindowCantFind) {
+// A menu opened with a click on the menu bar. The Edit menu: Find, Find
+// Next and Find Previous are greyed in the window that has no find bar, and
+// black in the tabbed window, which finds in its pages. The View menu: Show
+// Sidebar is greyed in the window without tabs, which has no sidebar.
+TEST_P(MenuItemsTest, ItemsAreGreyedWhereTheWindowCantDoThem) {
   Start(GetParam().switches);
   const std::string window = FindWindow(kPageTitle);
   ASSERT_FALSE(window.empty()) << Log();
   const std::set<std::string> before = VisibleWindows();
   ASSERT_TRUE(XdoTool("windowactivate --sync " + window +
                       " mousemove --window " + window + " " +
-                      std::to_string(kEditMenuX) + " " +
+                      std::to_string(GetParam().menu_x) + " " +
                       std::to_string(kMenuBarY) + " click 1"));
   std::string menu;
   ASSERT_TRUE(WaitFor([&] {
@@ -131,7 +182,7 @@ TEST_P(FindItemsTest, FindItemsAreGreyedWhereTheWindowCantFind) {
         menu = id;
     }
     return !menu.empty();
-  })) << "the Edit menu did not open\n"
+  })) << "the menu did not open\n"
       << Log();
   // Greyed text is lighter than the threshold; black text is not.
   long dark = -1;
@@ -139,21 +190,84 @@ TEST_P(FindItemsTest, FindItemsAreGreyedWhereTheWindowCantFind) {
     return (dark = DarkPixelsOfDrawnMenu(menu)) >= 0;
   })) << "the menu was not drawn";
   if (GetParam().greyed) {
-    EXPECT_LT(dark, 10) << "the find items are not greyed";
+    EXPECT_LT(dark, 10) << "the items are not greyed";
   } else {
-    EXPECT_GT(dark, 100) << "the find items are greyed";
+    EXPECT_GT(dark, 100) << "the items are greyed";
   }
   EXPECT_TRUE(XdoTool("key Escape"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Windows,
-    FindItemsTest,
-    testing::Values(FindItemsCase{"DisableTabs", {"--disable-tabs"}, true},
-                    FindItemsCase{"Tabbed", {}, false}),
-    [](const testing::TestParamInfo<FindItemsCase>& info) {
+    MenuItemsTest,
+    testing::Values(
+        MenuItemsCase{"FindDisableTabs", {"--disable-tabs"}, kEditMenuX, true},
+        MenuItemsCase{"FindTabbed", {}, kEditMenuX, false},
+        MenuItemsCase{"SidebarDisableTabs",
+                      {"--disable-tabs"},
+                      kViewMenuX,
+                      true},
+        MenuItemsCase{"SidebarTabbed", {}, kViewMenuX, false}),
+    [](const testing::TestParamInfo<MenuItemsCase>& info) {
       return std::string(info.param.name);
     });
+
+// In a window without tabs, Ctrl+Shift+S (the sidebar) and Ctrl+Shift+T
+// (reopen a closed tab) find nothing to do: they go on to the page, and no
+// empty sidebar panel takes the window's right side.
+TEST_F(WindowKindsTest, AWindowWithoutTabsLeavesItsTabAndSidebarKeysAlone) {
+  Start({"--disable-tabs"}, "keys.html");
+  const std::string window = FindWindow(kKeysPageTitle);
+  ASSERT_FALSE(window.empty()) << Log();
+  const std::set<std::string> before = VisibleWindows();
+  ASSERT_TRUE(XdoTool("windowactivate --sync " + window +
+                      " mousemove --window " + window +
+                      " 300 300 click 1 key ctrl+shift+s ctrl+shift+t"));
+  EXPECT_TRUE(WindowTitled("Keys S T")) << "the window took a key\n" << Log();
+  EXPECT_EQ(0, PixelsOf(window, "200x200+550+200", kEmptyPanel))
+      << "an empty sidebar panel came";
+  EXPECT_EQ(before, VisibleWindows());
+}
+
+// Tests > Dialog Window: a dialog window over its parent closes on Escape
+// and on Ctrl+W (the parent keeps its tab), and Ctrl+Q in it quits.
+TEST_F(WindowKindsTest, ADialogWindowClosesOnADialogsKeysAndCtrlQQuits) {
+  Start({});
+  const std::string parent = FindWindow(kPageTitle);
+  ASSERT_FALSE(parent.empty()) << Log();
+  const std::set<std::string> before = VisibleWindows();
+  for (const char* keys : {"Escape", "ctrl+w", "ctrl+q"}) {
+    SCOPED_TRACE(keys);
+    ASSERT_TRUE(XdoTool("windowactivate --sync " + parent +
+                        " mousemove --window " + parent + " " +
+                        std::to_string(kTestsMenuX) + " " +
+                        std::to_string(kMenuBarY) + " click 1"));
+    ASSERT_TRUE(XdoTool("mousemove --window " + parent + " " +
+                        std::to_string(kDialogWindowItemX) + " " +
+                        std::to_string(kDialogWindowItemY) + " click 1"));
+    const std::string dialog = NewWindow(before);
+    ASSERT_FALSE(dialog.empty()) << "no dialog window\n" << Log();
+    // The keys are the dialog's once the desktop has made it active.
+    ASSERT_TRUE(WaitFor([&] {
+      return RunOnDisplay("xdotool getactivewindow") == dialog + "\n";
+    })) << "the dialog window was not made active";
+    ASSERT_TRUE(XdoTool(std::string("key ") + keys));
+    if (std::string(keys) == "ctrl+q") {
+      int code = -1;
+      EXPECT_TRUE(
+          test_support::WaitForExit(pid_, std::chrono::seconds(60), &code))
+          << "Ctrl+Q did not quit\n"
+          << Log();
+      pid_ = -1;
+      EXPECT_EQ(0, code);
+      break;
+    }
+    EXPECT_TRUE(WaitFor([&] { return VisibleWindows() == before; }))
+        << "the dialog window did not close\n"
+        << Log();
+    EXPECT_TRUE(WindowTitled(kPageTitle)) << "the parent lost its page";
+  }
+}
 
 struct WindowKind {
   const char* name;

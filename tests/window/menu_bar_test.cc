@@ -30,6 +30,7 @@
 #include "pennyloom/browser/commands/menu_bar_commands.h"
 #include "pennyloom/browser/data/pennyloom_history_manager.h"
 #include "pennyloom/browser/data/pennyloom_profile_manager.h"
+#include "pennyloom/browser/data/pennyloom_storage_manager.h"
 #include "pennyloom/browser/data/pennyloom_watching_cache.h"
 #include "pennyloom/browser/menus/browser_menus.h"
 #include "pennyloom/browser/menus/client_app_menu_delegate.h"
@@ -874,6 +875,46 @@ TEST_F(MenuBarTest, WithoutAWindowItemsThatNeedOneAreDisabled) {
   delegate_.PerformAction("menuWatchingAdd:", nullptr);
   delegate_.PerformAction("menuTabsDuplicate:", nullptr);
   delegate_.PerformAction("menuHistoryReopenTab:", nullptr);
+}
+
+// A window without tabs has no sidebar to show and no tab to reopen: the
+// View menu's sidebar item, the sign-in items and Reopen Closed Tab are
+// greyed there (Reopen Closed Tab can load a closed tab there only while
+// the history that keeps them is open), and offered in a tabbed window.
+TEST_F(MenuBarTest, AWindowWithoutTabsGreysWhatItCantDo) {
+  const char* const sidebar_actions[] = {
+      "menuViewToggleSidebar:", "menuFileSignIn:", "menuFileCreateAccount:"};
+  const char* const reopen = "menuHistoryReopenTab:";
+  auto enabled = [&](const char* action) {
+    MenuItem item("Item", action, "");
+    return app_->ValidateItem(&item);
+  };
+  RootWindowManager* manager = MainContext::Get()->GetRootWindowManager();
+  {
+    auto config =
+        std::make_unique<RootWindowConfig>(CommandLineWith({"disable-tabs"}));
+    config->url = PageUrl("Tabless");
+    OpenWindow window(std::move(config));
+    ASSERT_TRUE(window.ready());
+    ASSERT_TRUE(window.WaitForPage(PageUrl("Tabless")));
+    manager->OnRootWindowActivated(window.root());
+    EXPECT_FALSE(window.views_window()->CanShowSidebar());
+    for (const char* action : sidebar_actions) {
+      EXPECT_FALSE(enabled(action)) << action;
+    }
+    PennyloomStorageManager::GetInstance()->Close();
+    EXPECT_FALSE(enabled(reopen));
+    ASSERT_TRUE(PennyloomStorageManager::GetInstance()->InitializeForProfile(
+        "Default"));
+    EXPECT_TRUE(enabled(reopen));
+    ASSERT_TRUE(window.CloseAndWait());
+  }
+  auto tabbed = OpenTabbedWindow();
+  EXPECT_TRUE(tabbed->views_window()->CanShowSidebar());
+  for (const char* action : sidebar_actions) {
+    EXPECT_TRUE(enabled(action)) << action;
+  }
+  EXPECT_TRUE(enabled(reopen));
 }
 
 TEST_F(MenuBarTest, ProfilesMenuListsProfilesAndAddsOne) {

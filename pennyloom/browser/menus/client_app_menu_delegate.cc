@@ -7,6 +7,7 @@
 #include "include/cef_id_mappers.h"
 #include "pennyloom/browser/app/main_context.h"
 #include "pennyloom/browser/commands/command_table.h"
+#include "pennyloom/browser/data/pennyloom_storage_manager.h"
 #include "pennyloom/browser/data/pennyloom_watching_cache.h"
 #include "pennyloom/browser/tabs/pennyloom_tab_manager.h"
 #include "pennyloom/browser/test_pages/test_runner.h"
@@ -82,20 +83,17 @@ const ClientAppMenuDelegate::Action ClientAppMenuDelegate::kActions[] = {
     {"menuFileCloseWindow:", &Self::MenuFileCloseWindow, Needs::kRootWindow},
     {"menuFileCloseTab:", &Self::MenuFileCloseTab, Needs::kRootWindow},
     {"menuFilePrint:", &Self::MenuFilePrint, Needs::kPageTarget},
-    {"menuFileSignIn:", &Self::MenuFileSignIn, Needs::kViewsWindow},
-    {"menuFileCreateAccount:", &Self::MenuFileCreateAccount,
-     Needs::kViewsWindow},
+    {"menuFileSignIn:", &Self::MenuFileSignIn, Needs::kSidebar},
+    {"menuFileCreateAccount:", &Self::MenuFileCreateAccount, Needs::kSidebar},
     {"menuFileSignOut:", &Self::MenuFileSignOut, Needs::kViewsWindow},
     {"menuSettingsOpen:", &Self::MenuSettingsOpen, Needs::kPageTarget},
     {"orderFrontStandardAboutPanel:", &Self::OrderFrontStandardAboutPanel,
      Needs::kNothing},
-    {"menuViewToggleSidebar:", &Self::MenuViewToggleSidebar,
-     Needs::kViewsWindow},
+    {"menuViewToggleSidebar:", &Self::MenuViewToggleSidebar, Needs::kSidebar},
     {"menuHistoryBack:", &Self::MenuHistoryBack, Needs::kPageTarget},
     {"menuHistoryForward:", &Self::MenuHistoryForward, Needs::kPageTarget},
     {"menuHistoryHome:", &Self::MenuHistoryHome, Needs::kPageTarget},
-    {"menuHistoryReopenTab:", &Self::MenuHistoryReopenTab,
-     Needs::kWindowBrowser},
+    {"menuHistoryReopenTab:", &Self::MenuHistoryReopenTab, Needs::kClosedTabs},
     {"menuHistoryShowAll:", &Self::MenuHistoryShowAll, Needs::kPageTarget},
     {"menuHistoryClear:", &Self::MenuHistoryClear, Needs::kNothing},
     {"menuHistoryItemClicked:", &Self::MenuHistoryItemClicked,
@@ -207,6 +205,14 @@ bool ClientAppMenuDelegate::Has(Needs needs) {
       return GetActiveViewsWindow() != nullptr;
     case Needs::kTabManager:
       return GetActiveTabManager() != nullptr;
+    case Needs::kSidebar: {
+      CefRefPtr<ViewsWindow> window = GetActiveViewsWindow();
+      return window && window->CanShowSidebar();
+    }
+    case Needs::kClosedTabs:
+      return GetActiveTabManager() ||
+             (GetActiveBrowser() &&
+              PennyloomStorageManager::GetInstance()->GetHistoryDb());
   }
   return false;
 }

@@ -81,6 +81,9 @@ class ClientAppMenuDelegate : public platform::ApplicationDelegate,
     kPageTarget,     // the active tab's browser or the window's browser
     kViewsWindow,
     kTabManager,
+    kSidebar,     // a Views window that shows sidebars (and their account)
+    kClosedTabs,  // a tab manager, or the window's browser once the history
+                  // that keeps closed tabs is open
   };
   struct Action {
     const char* selector;

@@ -167,6 +167,9 @@ class ViewsWindow : public CefBrowserViewDelegate,
   // profile.
   PennyloomWatchingCache* GetWatching() const;
   bool IsSidebarPanelVisible() const { return sidebars_->visible(); }
+  // Whether the window shows sidebars: each tab has its own, so a window
+  // without tabs has none to show, whatever its switches say.
+  bool CanShowSidebar() const { return with_sidebar_ && tab_manager_; }
   CefRefPtr<PennyloomTabManager> GetTabManager() const { return tab_manager_; }
   CefRefPtr<PennyloomTabStripHtml> GetTabStrip() const {
     return tab_strip_html_;

@@ -119,7 +119,7 @@ std::optional<bool> ViewsWindowCommands::ExecuteWindowCommand(int command_id) {
     case commands::kFindPrevious:
       return CommandDispatch(command_id);
     case commands::kToggleSidebar:
-      if (!owner_.with_sidebar_) {
+      if (!owner_.CanShowSidebar()) {
         return false;
       }
       if (!owner_.IsOnInternalPage()) {
@@ -127,7 +127,7 @@ std::optional<bool> ViewsWindowCommands::ExecuteWindowCommand(int command_id) {
       }
       return true;
     case commands::kSidebarDevTools:
-      if (!owner_.with_sidebar_) {
+      if (!owner_.CanShowSidebar()) {
         return false;
       }
       owner_.sidebars_->ShowDevToolsOfActive();

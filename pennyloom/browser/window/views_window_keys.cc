@@ -100,11 +100,15 @@ bool ViewsWindowKeys::OnWindowKeyEvent(const CefKeyEvent& event) {
   const commands::KeyBinding* binding =
       commands::FindKeyBinding(commands::kWindowKey, key_code, event.modifiers);
   if (!owner_.with_controls_) {
-    // A DevTools window closes on the keys that close a window.
+    // A DevTools window and a dialog window close on the keys that close a
+    // window; a dialog also on Escape its page left, as dialogs do.
     const bool close_key =
         binding && (binding->command == commands::kCloseTab ||
                     binding->command == commands::kCloseWindow);
-    if (close_key && owner_.type_ == WindowType::DEVTOOLS) {
+    const bool is_dialog = owner_.type_ == WindowType::DIALOG;
+    const bool escape = binding && binding->command == commands::kStopLoading;
+    if ((close_key && (is_dialog || owner_.type_ == WindowType::DEVTOOLS)) ||
+        (escape && is_dialog)) {
       owner_.window_->Close();
       return true;
     }
