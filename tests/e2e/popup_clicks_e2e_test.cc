@@ -3,7 +3,10 @@
 // answers slowly, opened with --url and from a typed address. The server
 // counts what it was asked; closing the new tab shows the opener again, so
 // no second copy of it exists. A popup the browser refuses answers null at
-// once and the page goes on running.
+// once and the page goes on running; one refused for want of a click is
+// told in the window's notice bar, which opens it.
+
+#include <stdlib.h>
 
 #include <chrono>
 #include <cstring>
@@ -200,6 +203,89 @@ TEST_P(PopupClicksTest, OneClickOpensOneTabAndSendsOneRequest) {
     ++refusals;
   }
   EXPECT_EQ(1u, refusals) << log;
+}
+
+// A page that opens two pop-ups as it loads, without a click: both are
+// refused (null), and the window says so once, in its notice bar, with a
+// button that opens the first one's address in a tab; neither address is
+// asked for before. Back on the opener the notice is gone; a reload of the
+// page tells again.
+class BlockedPopupNoticeTest : public test_support::DesktopTest {
+ protected:
+  BlockedPopupNoticeTest()
+      : DesktopTest("blocked-popup", std::chrono::seconds(40)) {}
+
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(DesktopTest::SetUp());
+    ASSERT_TRUE(display_.StartWindowManager()) << "openbox did not start";
+    ASSERT_TRUE(server_.listening());
+    server_.Put("/unclicked",
+                "<!DOCTYPE html><title>Unclicked</title><body>unclicked"
+                "<script>var first = window.open('/first');"
+                "var second = window.open('/second');"
+                "document.title += ' ' + (first === null) + ' ' +"
+                " (second === null);</script></body>");
+    server_.Put("/first", TargetPage("First pop-up"));
+    server_.Put("/second", TargetPage("Second pop-up"));
+  }
+
+  // The pixels of the notice bar's colour in the row below the omnibar.
+  long NoticePixels() {
+    const std::string shot = (home_ / "shot.png").string();
+    RunOnDisplay("import -window " + window_ + " " + shot);
+    return atol(RunOnDisplay("convert " + shot +
+                             " -crop 800x40+0+100 +repage -fill black"
+                             " +opaque '#fff4d6' -fill white -opaque "
+                             "'#fff4d6' -format '%[fx:round(mean*w*h)]' info:")
+                    .c_str());
+  }
+
+  std::string Log() { return test_support::ReadFile(home_ / "browser.log"); }
+
+  test_support::ThreadHttpServer server_;
+  std::string window_;
+};
+
+// Where the notice's "Open Pop-up" button stands in the window.
+constexpr int kOpenPopupX = 656;
+constexpr int kNoticeY = 120;
+// A notice bar's row, not a stray pixel.
+constexpr long kNoticeBarPixels = 5000;
+
+TEST_F(BlockedPopupNoticeTest, ARefusedPopupIsToldOnceAndOpensFromTheNotice) {
+  pid_ = test_support::LaunchBrowser(
+      PENNYLOOM_BINARY_PATH, display_.name(), home_,
+      {"--disable-gpu", "--url=" + server_.Url("/unclicked")},
+      home_ / "browser.log");
+  ASSERT_GT(pid_, 0);
+  window_ = FindWindow("Unclicked true true");
+  ASSERT_FALSE(window_.empty()) << Log();
+  EXPECT_TRUE(WaitFor([&] { return NoticePixels() > kNoticeBarPixels; }))
+      << "no notice of the blocked pop-up\n"
+      << Log();
+  EXPECT_EQ(0, server_.Count("GET", "/first"));
+  EXPECT_EQ(0, server_.Count("GET", "/second"));
+
+  ASSERT_TRUE(
+      XdoTool("search --onlyvisible --name '^Unclicked true true$' "
+              "windowactivate --sync mousemove --window %1 " +
+              std::to_string(kOpenPopupX) + " " + std::to_string(kNoticeY) +
+              " click 1"));
+  ASSERT_TRUE(WindowTitled("First pop-up")) << Log();
+  EXPECT_EQ(1, server_.Count("GET", "/first"));
+  EXPECT_EQ(0, server_.Count("GET", "/second"));
+
+  ASSERT_TRUE(XdoTool("key ctrl+1"));
+  ASSERT_TRUE(WindowTitled("Unclicked true true")) << Log();
+  EXPECT_TRUE(WaitFor([&] { return NoticePixels() == 0; }))
+      << "the notice stayed once its pop-up was opened";
+
+  ASSERT_TRUE(XdoTool("key F5"));
+  EXPECT_TRUE(WaitFor([&] {
+    return server_.Count("GET", "/unclicked") == 2 &&
+           NoticePixels() > kNoticeBarPixels;
+  })) << "the reloaded page's pop-up was not told\n"
+      << Log();
 }
 
 INSTANTIATE_TEST_SUITE_P(Starts,

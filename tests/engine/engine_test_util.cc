@@ -39,9 +39,16 @@ bool TestClient::OnBeforePopup(
     CefRefPtr<CefDictionaryValue>& extra_info,
     bool* no_javascript_access) {
   CEF_REQUIRE_UI_THREAD();
-  Record("popup:" + target_url.ToString());
+  Record("popup:" + target_url.ToString() +
+         (user_gesture ? "" : " without a click"));
   // Pages under a "refused" folder are the client's to refuse.
   return target_url.ToString().find("/refused/") != std::string::npos;
+}
+
+void TestClient::OnBeforePopupAborted(CefRefPtr<CefBrowser> browser,
+                                      int popup_id) {
+  CEF_REQUIRE_UI_THREAD();
+  Record("popup-aborted");
 }
 
 void TestClient::OnAfterCreated(CefRefPtr<CefBrowser> browser) {

@@ -85,8 +85,9 @@ TEST(LifeSpanTest, PopupKeepsItsOpenerAndCloses) {
   ASSERT_TRUE(OpenBrowser(client, "enginetest://life/opener.html"));
   ASSERT_TRUE(RunLoopUntil([&]() { return client->last_title() == "opened"; }));
   const auto events = client->events();
-  EXPECT_LT(IndexOf(events, "popup:enginetest://life/popup.html"),
-            events.size());
+  EXPECT_LT(
+      IndexOf(events, "popup:enginetest://life/popup.html without a click"),
+      events.size());
   EXPECT_LT(
       IndexOf(events, "created-popup:" +
                           std::to_string(client->browser()->GetIdentifier())),
@@ -128,11 +129,41 @@ TEST(LifeSpanTest, RefusedPopupAnswersNullAndIsAskedOnce) {
   }));
   const auto events = client->events();
   EXPECT_EQ(1, std::count(events.begin(), events.end(),
-                          "popup:enginetest://life/refused/page.html"));
+                          "popup:enginetest://life/refused/page.html without a "
+                          "click"));
   EXPECT_EQ(1, std::count(events.begin(), events.end(),
-                          "popup:enginetest://life/allowed.html"));
+                          "popup:enginetest://life/allowed.html without a "
+                          "click"));
   client->popup()->GetHost()->CloseBrowser(true);
   ASSERT_TRUE(RunLoopUntil([&]() { return !client->popup(); }));
+  client->CloseAndWait();
+}
+
+// Without a click, and without the pop-up setting for its origin, a page's
+// window.open answers null: the client is asked all the same (it tells the
+// user of the refusal) and hears at once that the popup was aborted; no
+// popup is made and its page is never asked for.
+TEST(LifeSpanTest, APopupTheBlockerRefusesIsAskedAndAborted) {
+  CefRefPtr<TestClient> client = new TestClient();
+  Pages()->Put("unclicked/target.html", "<title>target</title>");
+  Pages()->Put("unclicked/opener.html",
+               "<script>"
+               "var opened = window.open('target.html');"
+               "document.title = 'refused:' + (opened === null);"
+               "</script>");
+  ASSERT_TRUE(OpenBrowser(client, "enginetest://unclicked/opener.html"));
+  ASSERT_TRUE(RunLoopUntil([&]() {
+    return client->last_title() == "refused:true";
+  })) << client->last_title();
+  const auto events = client->events();
+  const size_t asked = IndexOf(
+      events, "popup:enginetest://unclicked/target.html without a click");
+  ASSERT_LT(asked, events.size());
+  EXPECT_EQ(asked + 1, IndexOf(events, "popup-aborted"));
+  EXPECT_FALSE(client->popup());
+  const auto served = Pages()->requested();
+  EXPECT_EQ(served.end(),
+            std::find(served.begin(), served.end(), "unclicked/target.html"));
   client->CloseAndWait();
 }
 

@@ -251,7 +251,9 @@ TEST_F(PopupTabsTest, BlankPopupsOpenAfterAClickAndTakeTheOpenersText) {
 }
 
 // A page that opens windows in a loop without a click gets null for each at
-// once, no window opens, and the user can leave the page right away.
+// once, no window opens, and the user can leave the page right away. The
+// window tells of the refusal once, naming the first address, until the
+// tab goes to another page.
 TEST_F(PopupTabsTest, AFloodOfPopupsWithoutAClickGetsNullAndLeavesThePage) {
   site_.Put("/flood.html",
             "<title>flood</title><script>"
@@ -265,6 +267,10 @@ TEST_F(PopupTabsTest, AFloodOfPopupsWithoutAClickGetsNullAndLeavesThePage) {
   Load(site_.Url("/flood.html"));
   ASSERT_TRUE(RunUntil([&] { return TabTitle(0).starts_with("opened="); }));
   EXPECT_EQ("opened=0", TabTitle(0));
+  ASSERT_TRUE(window_->views_window()->GetNoticeBar());
+  EXPECT_EQ(
+      "Pennyloom blocked a pop-up from this page: " + site_.Url("/ad.html"),
+      window_->views_window()->GetNoticeBar()->GetText());
   // Leaving is as quick as for any page: well inside this bound, where a
   // page wedged by its dropped windows took minutes.
   const std::string away = site_.Url("/away.html");
@@ -272,6 +278,7 @@ TEST_F(PopupTabsTest, AFloodOfPopupsWithoutAClickGetsNullAndLeavesThePage) {
   EXPECT_TRUE(
       RunUntil([&] { return ShowsLoaded(tabs_->GetActiveBrowser(), away); },
                std::chrono::seconds(10)));
+  EXPECT_EQ("", window_->views_window()->GetNoticeBar()->GetText());
   EXPECT_EQ(1u, tabs_->GetTabCount());
   for (const auto& request : site_.requests()) {
     EXPECT_NE("/ad.html", request.path);

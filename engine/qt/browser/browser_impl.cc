@@ -1804,11 +1804,14 @@ bool BrowserImpl::OnWindowOpenAsked(const std::string& target_url,
   if (destroyed_ || do_close_ran_)
     return false;
   CefRefPtr<BrowserImpl> keep_alive(this);
-  // The pop-up blocker refuses it in the renderer anyway: the client never
-  // hears of a window that cannot open.
-  if (!user_gesture && !context_->AllowsPopupsFrom(CurrentURL().ToString()))
-    return false;
-  AbortPreparedPopup();
+  // The pop-up blocker refuses a window without a click where the page's
+  // pop-up setting does not allow one. The client is asked all the same, as
+  // of every popup, so that it knows of the refusal (a browser tells the
+  // user of a blocked pop-up): a popup it lets through is aborted at once.
+  const bool blocked =
+      !user_gesture && !context_->AllowsPopupsFrom(CurrentURL().ToString());
+  if (!blocked)
+    AbortPreparedPopup();
   // The web engine opens a call with window features as a popup and any
   // other as a tab.
   CefPopupFeatures popup_features;
@@ -1822,6 +1825,10 @@ bool BrowserImpl::OnWindowOpenAsked(const std::string& target_url,
   }
   if (destroyed_)
     return false;
+  if (blocked) {
+    TellClientPopupAborted(plan.popup_id);
+    return false;
+  }
   prepared_popup_ = std::move(plan);
   return true;
 }
@@ -1850,6 +1857,10 @@ void BrowserImpl::AbortPreparedPopup() {
   // or the click's activation ran out): the client forgets it.
   const int popup_id = prepared_popup_->popup_id;
   prepared_popup_.reset();
+  TellClientPopupAborted(popup_id);
+}
+
+void BrowserImpl::TellClientPopupAborted(int popup_id) {
   CefRefPtr<CefLifeSpanHandler> handler =
       client_ ? client_->GetLifeSpanHandler() : nullptr;
   if (handler)

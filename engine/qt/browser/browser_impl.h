@@ -137,6 +137,7 @@ class BrowserImpl : public CefBrowser, public PageBridge::Delegate {
   // The page's window.open asks whether a window on |target_url| (resolved;
   // empty for a blank one) may open: the client's OnBeforePopup answers
   // before the call returns, so a refused popup answers null, as in CEF.
+  // One the pop-up blocker refuses is asked of it too, and then aborted.
   // |features| is the call's third argument.
   bool OnWindowOpenAsked(const std::string& target_url,
                          bool user_gesture,
@@ -270,6 +271,8 @@ class BrowserImpl : public CefBrowser, public PageBridge::Delegate {
   // for |url|; a plan for another address is aborted.
   bool TakePreparedPopup(const std::string& url, PopupPlan* plan);
   void AbortPreparedPopup();
+  // The popup |popup_id| the client let through will not open.
+  void TellClientPopupAborted(int popup_id);
   // The page has taken over the contents the web engine made for a popup.
   void OnContentsAdopted();
   // A popup of this browser over |page| (new, not yet shown), in this

@@ -103,6 +103,9 @@ bool PennyloomTabClientHandler::OnBeforePopup(
     LOG(WARNING) << "PennyloomTabClientHandler: Refused a popup";
     return true;
   }
+  last_popup_id_ = popup_id;
+  last_popup_clicked_ = user_gesture;
+  last_popup_url_ = url;
   // The engine's own new page becomes the tab, so that window.opener, the
   // POST body and the window name survive; the manager places it when its
   // view arrives.
@@ -111,6 +114,19 @@ bool PennyloomTabClientHandler::OnBeforePopup(
   tab_manager_->ExpectPopupTab(
       url, target_disposition == CEF_WOD_NEW_BACKGROUND_TAB);
   return false;
+}
+
+void PennyloomTabClientHandler::OnBeforePopupAborted(
+    CefRefPtr<CefBrowser> browser,
+    int popup_id) {
+  CEF_REQUIRE_UI_THREAD();
+  DefaultClientHandler::OnBeforePopupAborted(browser, popup_id);
+  if (popup_id <= 0 || popup_id != last_popup_id_) {
+    return;
+  }
+  last_popup_id_ = 0;
+  tab_manager_->OnPopupAborted(browser, /*blocked=*/!last_popup_clicked_,
+                               last_popup_url_);
 }
 
 bool PennyloomTabClientHandler::OnOpenURLFromTab(

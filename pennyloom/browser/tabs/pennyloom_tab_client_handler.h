@@ -43,6 +43,8 @@ class PennyloomTabClientHandler : public DefaultClientHandler,
   void OnAfterCreated(CefRefPtr<CefBrowser> browser) override;
   void OnBeforeClose(CefRefPtr<CefBrowser> browser) override;
   bool DoClose(CefRefPtr<CefBrowser> browser) override;
+  void OnBeforePopupAborted(CefRefPtr<CefBrowser> browser,
+                            int popup_id) override;
   bool OnBeforePopup(
       CefRefPtr<CefBrowser> browser,
       CefRefPtr<CefFrame> frame,
@@ -137,6 +139,12 @@ class PennyloomTabClientHandler : public DefaultClientHandler,
   PennyloomTabManager* const tab_manager_;
   // Saves into the download folder as a window's own browser does.
   const CefRefPtr<ClientDownloadHandler> download_handler_;
+  // The last popup let through, with its address and whether a click
+  // opened it: one without that the engine aborts at once was refused by
+  // the pop-up blocker.
+  int last_popup_id_ = 0;
+  bool last_popup_clicked_ = false;
+  std::string last_popup_url_;
 
   IMPLEMENT_REFCOUNTING(PennyloomTabClientHandler);
   DISALLOW_COPY_AND_ASSIGN(PennyloomTabClientHandler);

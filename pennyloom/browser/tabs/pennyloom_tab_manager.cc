@@ -574,6 +574,44 @@ void PennyloomTabManager::ExpectPopupTab(const std::string& url,
   popup_url_ = url;
 }
 
+void PennyloomTabManager::OnPopupAborted(CefRefPtr<CefBrowser> opener,
+                                         bool blocked,
+                                         const std::string& url) {
+  CEF_REQUIRE_UI_THREAD();
+  popup_expected_ = false;
+  const int index =
+      opener ? FindTabIndexByBrowserId(opener->GetIdentifier()) : -1;
+  if (!blocked || index < 0 || tabs_[index].popup_blocked_in_this_load) {
+    return;
+  }
+  tabs_[index].popup_blocked_in_this_load = true;
+  // A blank pop-up is told too, with nothing to open.
+  tabs_[index].blocked_popup_url = url.empty() ? "about:blank" : url;
+  NotifyTabUpdated(index);
+}
+
+void PennyloomTabManager::OpenBlockedPopup(int index) {
+  CEF_REQUIRE_UI_THREAD();
+  if (!IsValidIndex(index) || tabs_[index].blocked_popup_url.empty()) {
+    return;
+  }
+  std::string url;
+  url.swap(tabs_[index].blocked_popup_url);
+  NotifyTabUpdated(index);
+  const int popup = CreateTab(std::move(url), index + 1);
+  if (popup >= 0) {
+    ActivateTab(popup);
+  }
+}
+
+void PennyloomTabManager::ForgetBlockedPopup(int index) {
+  CEF_REQUIRE_UI_THREAD();
+  if (IsValidIndex(index) && !tabs_[index].blocked_popup_url.empty()) {
+    tabs_[index].blocked_popup_url.clear();
+    NotifyTabUpdated(index);
+  }
+}
+
 CefRefPtr<CefBrowserViewDelegate>
 PennyloomTabManager::GetDelegateForPopupBrowserView(
     CefRefPtr<CefBrowserView> browser_view,
@@ -857,6 +895,11 @@ void PennyloomTabManager::OnLoadingStateChange(CefRefPtr<CefBrowser> browser,
     visits_->FinishLoading(browser->GetIdentifier());
   }
   TabState& state = tabs_[index];
+  if (is_loading && !state.is_loading) {
+    // A new load: its page's pop-ups are told anew.
+    state.blocked_popup_url.clear();
+    state.popup_blocked_in_this_load = false;
+  }
   state.is_loading = is_loading;
   state.can_go_back = can_go_back;
   state.can_go_forward = can_go_forward;

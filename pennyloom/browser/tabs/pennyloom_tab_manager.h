@@ -58,6 +58,11 @@ struct TabState {
   // why, and how to reload, in place of its page.
   bool renderer_ended = false;
   cef_termination_status_t ended_status = TS_ABNORMAL_TERMINATION;
+  // The address of a pop-up the blocker refused to the tab's page, which
+  // the window offers to open until the user opens it or closes the notice
+  // (empty for none); one notice per page load.
+  std::string blocked_popup_url;
+  bool popup_blocked_in_this_load = false;
 };
 
 // The tab model of one window: the ordered tabs, the active one, one browser
@@ -142,6 +147,16 @@ class PennyloomTabManager : public CefBrowserViewDelegate,
   // (opener, POST body and name kept) right of the active tab, in front
   // unless |background|.
   void ExpectPopupTab(const std::string& url, bool background);
+  // The popup announced last will not open. |blocked| when the pop-up
+  // blocker refused it (a window without a click): the tab of |opener|
+  // then offers |url| once per page load.
+  void OnPopupAborted(CefRefPtr<CefBrowser> opener,
+                      bool blocked,
+                      const std::string& url);
+  // Opens the pop-up the tab at |index| offers in a tab right of it, or
+  // lets the offer go.
+  void OpenBlockedPopup(int index);
+  void ForgetBlockedPopup(int index);
 
   // Closes the tab of |browser_id| whose page closed itself, as the user's
   // close of it does; a last tab leaves the start page in its place.

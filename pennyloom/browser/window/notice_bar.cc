@@ -67,6 +67,10 @@ void NoticeBar::Build() {
   text_->SetAccessibleName("Notice about your data");
   text_->SetHorizontalAlignment(CEF_HORIZONTAL_ALIGNMENT_LEFT);
   views_style::AddFlexibleChildView(panel_, text_);
+  action_ = CefLabelButton::CreateLabelButton(this, "");
+  action_->SetFocusable(false);
+  action_->SetVisible(false);
+  panel_->AddChildView(action_);
   close_ = CefLabelButton::CreateLabelButton(this, "\u2715");
   close_->SetTooltipText("Close notice");
   close_->SetAccessibleName("Close notice");
@@ -94,8 +98,34 @@ void NoticeBar::ShowPending() {
     return;
   }
   shown_texts_.insert(shown_texts_.end(), texts.begin(), texts.end());
-  text_->SetText(Wrapped(JoinLines(shown_texts_)));
-  text_->SetTooltipText(JoinLines(shown_texts_));
+  Update();
+}
+
+void NoticeBar::SetPageNotice(const std::string& text,
+                              const std::string& action) {
+  CEF_REQUIRE_UI_THREAD();
+  if (!panel_ ||
+      (text == page_text_ && action == action_->GetText().ToString())) {
+    return;
+  }
+  page_text_ = text;
+  action_->SetText(action);
+  action_->SetAccessibleName(action);
+  action_->SetVisible(!text.empty() && !action.empty());
+  Update();
+}
+
+void NoticeBar::Update() {
+  std::vector<std::string> lines = shown_texts_;
+  if (!page_text_.empty()) {
+    lines.push_back(page_text_);
+  }
+  if (lines.empty()) {
+    SetShown(false);
+    return;
+  }
+  text_->SetText(Wrapped(JoinLines(lines)));
+  text_->SetTooltipText(JoinLines(lines));
   SetShown(true);
 }
 
@@ -105,18 +135,38 @@ void NoticeBar::Destroy() {
   shown_ = false;
   panel_ = nullptr;
   text_ = nullptr;
+  action_ = nullptr;
   close_ = nullptr;
 }
 
 std::string NoticeBar::GetText() const {
-  return shown_ ? JoinLines(shown_texts_) : std::string();
+  if (!shown_) {
+    return std::string();
+  }
+  std::vector<std::string> lines = shown_texts_;
+  if (!page_text_.empty()) {
+    lines.push_back(page_text_);
+  }
+  return JoinLines(lines);
 }
 
 void NoticeBar::OnButtonPressed(CefRefPtr<CefButton> button) {
   CEF_REQUIRE_UI_THREAD();
+  // The delegate may take the page notice away (and the bar) meanwhile.
+  CefRefPtr<NoticeBar> keep_alive(this);
+  if (action_ && button->IsSame(action_) && delegate_) {
+    delegate_->OnPageNoticeAction();
+    return;
+  }
   if (close_ && button->IsSame(close_)) {
+    const bool had_page_notice = !page_text_.empty();
     shown_texts_.clear();
+    page_text_.clear();
+    action_->SetVisible(false);
     SetShown(false);
+    if (had_page_notice && delegate_) {
+      delegate_->OnPageNoticeClosed();
+    }
   }
 }
 

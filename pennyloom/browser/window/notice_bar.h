@@ -12,14 +12,20 @@ namespace client {
 
 // A row above the pages of a tabbed window that tells the user about their
 // data (see data_notices): what was set aside and where the copy is, saves
-// that fail, history that is not kept. It does not block: the user reads it
-// and closes it. UI thread only.
+// that fail, history that is not kept; and about the page the window shows
+// (a pop-up it was refused), with a button that does what the notice
+// offers. It does not block: the user reads it and closes it. UI thread
+// only.
 class NoticeBar : public CefButtonDelegate {
  public:
   class Delegate {
    public:
     // The bar was shown or hidden: the window lays itself out again.
     virtual void OnNoticeBarVisibilityChanged() = 0;
+    // The page notice's button was pressed, or the bar closed while it
+    // showed the page notice.
+    virtual void OnPageNoticeAction() {}
+    virtual void OnPageNoticeClosed() {}
 
    protected:
     virtual ~Delegate() = default;
@@ -37,6 +43,11 @@ class NoticeBar : public CefButtonDelegate {
   // come later wait for another window.
   void Destroy();
 
+  // The notice about the page the window shows now, after the data
+  // notices, with a button labelled |action| (none when empty); replaces
+  // the one shown before. Empty |text| takes it away.
+  void SetPageNotice(const std::string& text, const std::string& action);
+
   bool IsShown() const { return shown_; }
   // The notices shown, one a line; empty when hidden.
   std::string GetText() const;
@@ -47,13 +58,17 @@ class NoticeBar : public CefButtonDelegate {
  private:
   void Build();
   void ShowPending();
+  // Shows what there is to tell, or hides the bar when nothing is left.
+  void Update();
   void SetShown(bool shown);
 
   Delegate* delegate_;  // The window; cleared by Destroy.
   CefRefPtr<CefPanel> panel_;
   CefRefPtr<CefLabelButton> text_;
+  CefRefPtr<CefLabelButton> action_;
   CefRefPtr<CefLabelButton> close_;
   std::vector<std::string> shown_texts_;
+  std::string page_text_;
   bool shown_ = false;
 
   IMPLEMENT_REFCOUNTING(NoticeBar);

@@ -513,6 +513,20 @@ void ViewsWindow::OnNoticeBarVisibilityChanged() {
   OnFindBarVisibilityChanged();
 }
 
+void ViewsWindow::OnPageNoticeAction() {
+  CEF_REQUIRE_UI_THREAD();
+  if (tab_manager_) {
+    tab_manager_->OpenBlockedPopup(tab_manager_->GetActiveTabIndex());
+  }
+}
+
+void ViewsWindow::OnPageNoticeClosed() {
+  CEF_REQUIRE_UI_THREAD();
+  if (tab_manager_) {
+    tab_manager_->ForgetBlockedPopup(tab_manager_->GetActiveTabIndex());
+  }
+}
+
 void ViewsWindow::OnFocus(CefRefPtr<CefView> view) {
   CEF_REQUIRE_UI_THREAD();
   keys_->OnFocus(view->GetID());

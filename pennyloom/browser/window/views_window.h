@@ -209,6 +209,10 @@ class ViewsWindow : public CefBrowserViewDelegate,
   CefRefPtr<NoticeBar> GetNoticeBar() const { return notice_bar_; }
   // NoticeBar::Delegate:
   void OnNoticeBarVisibilityChanged() override;
+  // The notice of the active tab's blocked pop-up: its button opens it, its
+  // close lets it go.
+  void OnPageNoticeAction() override;
+  void OnPageNoticeClosed() override;
 
   // The omnibar page's next navigation or search answers its |number|th
   // Return press.

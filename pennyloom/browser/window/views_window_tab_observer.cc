@@ -7,6 +7,7 @@
 #include "include/cef_task.h"
 #include "include/wrapper/cef_closure_task.h"
 #include "include/wrapper/cef_helpers.h"
+#include "pennyloom/browser/window/blocked_popup_notice.h"
 #include "pennyloom/browser/window/views_window.h"
 
 namespace client {
@@ -54,6 +55,7 @@ void ViewsWindowTabObserver::OnTabActivated(int index) {
   }
   const TabState* state =
       owner_.tab_manager_ ? owner_.tab_manager_->GetTabState(index) : nullptr;
+  ShowPageNotice(state);
   if (owner_.with_sidebar_ && !owner_.sidebars_->toggle_in_progress()) {
     owner_.sidebars_->OnTabActivated(index, state);
     owner_.page_scripts_->OnTabActivated(index);
@@ -85,6 +87,7 @@ void ViewsWindowTabObserver::OnTabUpdated(int index, const TabState& state) {
   if (owner_.tab_manager_ &&
       owner_.tab_manager_->GetActiveTabIndex() == index) {
     MakeOptionalPagesSoon(index, state);
+    ShowPageNotice(&state);
     const std::string title = state.title;
     const CefRefPtr<CefImage> favicon = state.favicon;
     const bool is_loading = state.is_loading;
@@ -115,6 +118,16 @@ void ViewsWindowTabObserver::OnTabPageLoaded(int index) {
   if (owner_.with_sidebar_) {
     owner_.page_scripts_->OnTabPageLoaded(index);
   }
+}
+
+void ViewsWindowTabObserver::ShowPageNotice(const TabState* active) {
+  if (!owner_.notice_bar_) {
+    return;
+  }
+  const std::string url = active ? active->blocked_popup_url : std::string();
+  owner_.notice_bar_->SetPageNotice(
+      url.empty() ? std::string() : blocked_popup_notice::TextFor(url),
+      url.empty() ? std::string() : blocked_popup_notice::ActionFor(url));
 }
 
 void ViewsWindowTabObserver::MakeOptionalPagesSoon(int index,

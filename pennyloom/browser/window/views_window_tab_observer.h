@@ -33,6 +33,9 @@ class ViewsWindowTabObserver {
   // none.
   void MakeOptionalPagesSoon(int index, const TabState& state);
   void MakeOptionalPages();
+  // The notice bar tells what the active tab's page was refused (a
+  // pop-up), or nothing.
+  void ShowPageNotice(const TabState* active);
 
   ViewsWindow& owner_;
   bool optional_pages_pending_ = false;

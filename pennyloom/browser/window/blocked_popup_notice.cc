@@ -1,0 +1,31 @@
+#include "pennyloom/browser/window/blocked_popup_notice.h"
+
+#include "pennyloom/browser/bridge/bridge_action.h"
+#include "pennyloom/common/url_display.h"
+
+namespace client::blocked_popup_notice {
+
+namespace {
+
+constexpr char kBlocked[] = "Pennyloom blocked a pop-up from this page";
+constexpr char kOpenLabel[] = "Open Pop-up";
+
+bool IsWebAddress(const std::string& url) {
+  return url.starts_with("http://") || url.starts_with("https://");
+}
+
+}  // namespace
+
+std::string TextFor(const std::string& url) {
+  if (url.empty() || url == "about:blank") {
+    return std::string(kBlocked) + ".";
+  }
+  return std::string(kBlocked) + ": " +
+         pennyloom_http::TextForTitle(UrlForDisplay(url));
+}
+
+std::string ActionFor(const std::string& url) {
+  return IsWebAddress(url) ? kOpenLabel : std::string();
+}
+
+}  // namespace client::blocked_popup_notice
