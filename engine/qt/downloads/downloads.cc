@@ -510,7 +510,11 @@ void OnDownloadRequested(QWebEngineDownloadRequest* request) {
     request->cancel();
     return;
   }
-  AskWhereToSave(download, window, request, path);
+  // A name the folder has already is offered numbered, not replaced.
+  const QFileInfo proposed(path);
+  const QString free =
+      UnusedPathIn(proposed.absolutePath(), proposed.fileName());
+  AskWhereToSave(download, window, request, free.isEmpty() ? path : free);
 }
 
 }  // namespace
