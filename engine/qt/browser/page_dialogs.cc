@@ -34,8 +34,9 @@ constexpr int kDragPollMs = 100;
 constexpr int kTitleMargin = 160;
 constexpr int kMinimumPromptWidth = 360;
 
+// The window the user sees the page in, also for a windowless page.
 QWidget* DialogParent(QWidget* page_widget) {
-  return page_widget ? page_widget->window() : nullptr;
+  return WindowTheUserSees(page_widget);
 }
 
 // Wide enough that the window manager shows the asking origin whole beside

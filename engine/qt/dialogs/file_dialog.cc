@@ -149,7 +149,7 @@ void RunFileDialog(QWidget* parent,
                    const std::vector<CefString>& accept_filters,
                    CefRefPtr<CefRunFileDialogCallback> callback) {
   CEF_REQUIRE_UI_THREAD();
-  auto* dialog = new QFileDialog(parent);
+  auto* dialog = new QFileDialog(WindowTheUserSees(parent));
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   // The same dialog everywhere, also where no desktop portal exists.
   dialog->setOption(QFileDialog::DontUseNativeDialog);

@@ -19,8 +19,8 @@ namespace cefqt {
 // ("image/*", "text/html"), extensions (".png") and "Description|.a;.b".
 QStringList FileDialogNameFilters(const std::vector<CefString>& accept_filters);
 
-// Opens the dialog over |parent| (may be null) and answers |callback| on the
-// UI thread once it closes. UI thread.
+// Opens the dialog over the window the user sees |parent| in (may be null)
+// and answers |callback| on the UI thread once it closes. UI thread.
 void RunFileDialog(QWidget* parent,
                    cef_file_dialog_mode_t mode,
                    const CefString& title,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <set>
 #include <utility>
 
@@ -35,6 +36,21 @@ QDialog* ShownDialogOf(const QWidget* window, const QDialog* except) {
   return nullptr;
 }
 
+// The last of the chain of dialogs shown modal to |dialog| (the question
+// over a save dialog), or |dialog| itself: the one that takes the keys.
+QDialog* TopDialogFrom(QDialog* dialog) {
+  while (QDialog* over = ShownDialogOf(dialog, nullptr))
+    dialog = over;
+  return dialog;
+}
+
+// Windows never shown on screen, and the window the user sees for each.
+std::map<const QWidget*, std::function<QWidget*()>>& ShownWindows() {
+  static auto* windows =
+      new std::map<const QWidget*, std::function<QWidget*()>>();
+  return *windows;
+}
+
 // Keeps a dialog back until the user is in its window. Lives as the
 // dialog's child, so it goes with it.
 class AttentionWaiter : public QObject {
@@ -60,7 +76,10 @@ class AttentionWaiter : public QObject {
         Qt::QueuedConnection);
   }
 
-  ~AttentionWaiter() override { Waiting().erase(this); }
+  ~AttentionWaiter() override {
+    Waiting().erase(this);
+    Shown().erase(this);
+  }
 
   void Start() {
     // Behind any dialog of the same window still waiting: they show in the
@@ -83,6 +102,11 @@ class AttentionWaiter : public QObject {
   static std::set<AttentionWaiter*>& Waiting() {
     static auto* waiting = new std::set<AttentionWaiter*>();
     return *waiting;
+  }
+  // The waiters whose dialog has been shown.
+  static std::set<AttentionWaiter*>& Shown() {
+    static auto* shown = new std::set<AttentionWaiter*>();
+    return *shown;
   }
 
   bool MayShow() {
@@ -138,6 +162,8 @@ class AttentionWaiter : public QObject {
     const bool was_waiting = Waiting().erase(this) > 0;
     waiting_ = false;
     activated_ = false;
+    shown_order_ = ++last_order_;
+    Shown().insert(this);
     show_(dialog_);
     // Dialogs of the window asked after this one come next, on top of it.
     if (was_waiting) {
@@ -152,6 +178,7 @@ class AttentionWaiter : public QObject {
 
   void Wait() {
     waiting_ = true;
+    Shown().erase(this);
     Waiting().insert(this);
     // The desktop's way to ask for the user: the window manager marks it
     // (_NET_WM_STATE_DEMANDS_ATTENTION) until it is activated.
@@ -166,6 +193,10 @@ class AttentionWaiter : public QObject {
         ShowNow();
       return;
     }
+    if (QApplication::activeWindow() == window_) {
+      GiveTheKeysBack();
+      return;
+    }
     // Shown while the user was in its window, but it has not had the
     // keyboard yet and the user went on to another of our windows: its
     // activation, which comes late on a busy desktop, would take the keys
@@ -178,11 +209,32 @@ class AttentionWaiter : public QObject {
     }
   }
 
+  // The user activated the window the dialog blocks (a click on its page):
+  // Qt gives such a window no key, so the dialog shown last over it, or the
+  // question over that dialog, takes them.
+  void GiveTheKeysBack() {
+    if (!dialog_->isVisible() || !IsShownLast())
+      return;
+    QDialog* top = TopDialogFrom(dialog_);
+    top->raise();
+    top->activateWindow();
+  }
+
+  bool IsShownLast() const {
+    return std::none_of(
+        Shown().begin(), Shown().end(), [this](const AttentionWaiter* other) {
+          return other->window_ == window_ && other->dialog_->isVisible() &&
+                 other->shown_order_ > shown_order_;
+        });
+  }
+
   QDialog* const dialog_;
   const QPointer<QWidget> window_;
   const std::function<void(QDialog*)> show_;
   // The order in which dialogs were asked for.
   const uint64_t order_ = ++last_order_;
+  // When it was last shown.
+  uint64_t shown_order_ = 0;
   static inline uint64_t last_order_ = 0;
   const bool notice_;
   bool waiting_ = false;
@@ -192,17 +244,40 @@ class AttentionWaiter : public QObject {
 }  // namespace
 
 bool UserIsInWindow(const QWidget* window) {
-  if (!window)
-    return false;
   // The active window may be a dialog or pop-up over |window|, or over a
   // dialog of it.
-  for (const QWidget* active = QApplication::activeWindow(); active;) {
-    if (active == window)
+  return IsInOrOverWindow(QApplication::activeWindow(), window);
+}
+
+bool IsInOrOverWindow(const QWidget* widget, const QWidget* window) {
+  if (!window)
+    return false;
+  for (const QWidget* top = widget ? widget->window() : nullptr; top;) {
+    if (top == window)
       return true;
-    const QWidget* parent = active->parentWidget();
-    active = parent ? parent->window() : nullptr;
+    const QWidget* parent = top->parentWidget();
+    top = parent ? parent->window() : nullptr;
   }
   return false;
+}
+
+QWidget* WindowTheUserSees(QWidget* widget) {
+  if (!widget)
+    return nullptr;
+  QWidget* window = widget->window();
+  auto shown = ShownWindows().find(window);
+  return shown == ShownWindows().end() ? window : shown->second();
+}
+
+void SetWindowTheUserSees(QWidget* hidden, std::function<QWidget*()> shown) {
+  if (!hidden)
+    return;
+  const bool added = ShownWindows().count(hidden) == 0;
+  ShownWindows()[hidden] = std::move(shown);
+  if (added) {
+    QObject::connect(hidden, &QObject::destroyed,
+                     [hidden] { ShownWindows().erase(hidden); });
+  }
 }
 
 void ShowWhenItsWindowIsActive(QDialog* dialog,

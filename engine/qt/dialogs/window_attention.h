@@ -17,6 +17,20 @@ namespace cefqt {
 // application's active window.
 bool UserIsInWindow(const QWidget* window);
 
+// True when |widget| is in |window|, or in a dialog or pop-up over it.
+bool IsInOrOverWindow(const QWidget* widget, const QWidget* window);
+
+// The window the user sees and types in for |widget|: its own top-level
+// window, or, for a page drawn without a window of its own (windowless
+// rendering), the window the client draws it in. Every dialog of a page
+// takes this window as its parent and waits for it to be active. Null for
+// null, and for a windowless page with no window to show it in.
+QWidget* WindowTheUserSees(QWidget* widget);
+
+// Makes |shown| answer WindowTheUserSees() for the widgets of |hidden|, a
+// window never shown on screen, while it lives. UI thread.
+void SetWindowTheUserSees(QWidget* hidden, std::function<QWidget*()> shown);
+
 // Shows |dialog|, modal to its parent's window, by running |show| (by
 // default QDialog::open): at once when the user is in that window (or the
 // dialog has none); otherwise once the user activates it, the window marked
@@ -24,6 +38,9 @@ bool UserIsInWindow(const QWidget* window);
 // has not yet taken the keyboard when the user goes to another window is
 // hidden again and waits the same way, so that its late activation can't
 // take the keys typed there. Nothing runs when the dialog goes first.
+// Whenever the user activates the window again while the dialog shows (a
+// click on the page beside it), the dialog, or the question over it, takes
+// the keys back: the window itself takes none while it is blocked.
 void ShowWhenItsWindowIsActive(QDialog* dialog,
                                std::function<void(QDialog*)> show = {});
 

@@ -23,6 +23,7 @@
 
 #include "core/host_display.h"
 #include "dialogs/file_dialog.h"
+#include "dialogs/window_attention.h"
 #include "downloads/download_move.h"
 #include "downloads/download_name.h"
 #include "downloads/download_staging.h"
@@ -214,10 +215,9 @@ QString DefaultDownloadFolder() {
   return folder;
 }
 
-// The top-level window of |browser|, over which its dialogs open.
+// The window the user sees |browser| in, over which its dialogs open.
 QWidget* BrowserWindow(CefRefPtr<CefBrowser> browser) {
-  auto* view = static_cast<QWidget*>(browser->GetHost()->GetWindowHandle());
-  return view ? view->window() : nullptr;
+  return WindowTheUserSees(PeripheryViewForBrowser(browser->GetIdentifier()));
 }
 
 // One download, from the handler's OnBeforeDownload to its end. The web

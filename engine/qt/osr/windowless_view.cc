@@ -27,6 +27,7 @@
 
 #include "browser/browser_impl.h"
 #include "browser/input_filter.h"
+#include "dialogs/window_attention.h"
 #include "include/base/cef_logging.h"
 #include "include/wrapper/cef_helpers.h"
 #include "osr/hidden_page_accessibility.h"
@@ -303,7 +304,9 @@ WindowlessView::WindowlessView(CefRefPtr<BrowserImpl> browser,
     : browser_(browser),
       browser_id_(browser->GetIdentifier()),
       parent_handle_(window_info.parent_view ? window_info.parent_view
-                                             : window_info.parent_window) {
+                                             : window_info.parent_window),
+      // The engine's window handles are widgets.
+      parent_widget_(static_cast<QWidget*>(parent_handle_)) {
   if (window_info.shared_texture_enabled) {
     LOG(WARNING) << "Shared textures are not available in this engine; the "
                     "windowless browser paints through OnPaint";
@@ -322,6 +325,8 @@ WindowlessView::WindowlessView(CefRefPtr<BrowserImpl> browser,
   host_->move(-32000, -32000);
   // Assistive software sees the page through the client's mirror only.
   HideFromAccessibility(host_);
+  // The page's dialogs belong to the window the user sees it in.
+  SetWindowTheUserSees(host_, [this]() { return ShownWindow(); });
   view_ = browser_->CreateView(host_);
   WatchForPageDrags(host_);
   WatchForPageDrags(view_);
@@ -345,6 +350,22 @@ WindowlessView::~WindowlessView() {
     watched_page_widget_->removeEventFilter(this);
   ForgetHiddenPage(host_);
   delete host_;
+}
+
+QWidget* WindowlessView::ShownWindow() const {
+  if (parent_widget_ && parent_widget_->window()->isVisible())
+    return parent_widget_->window();
+  // Made for a stand-in window (a popup, shown in a window of its own
+  // later): the window the client's input comes from.
+  if (input_window_ && input_window_->isVisible())
+    return input_window_;
+  return nullptr;
+}
+
+void WindowlessView::NoteInputWindow() {
+  QWidget* active = QApplication::activeWindow();
+  if (active && active != host_)
+    input_window_ = active;
 }
 
 CefRefPtr<CefRenderHandler> WindowlessView::RenderHandler() const {
@@ -804,6 +825,8 @@ void WindowlessView::SendMouseClickEvent(const CefMouseEvent& event,
   QWidget* target = InputTarget(event, &local);
   if (!target)
     return;
+  if (!mouse_up)
+    NoteInputWindow();
   if (!mouse_up && popup_ && popup_->isVisible() && target != popup_) {
     // A press outside the open popup closes it, as a grabbing popup would.
     popup_->close();
@@ -910,6 +933,7 @@ void WindowlessView::SendKeyEvent(const CefKeyEvent& event) {
   if (!target)
     return;
   g_last_input_view = this;
+  NoteInputWindow();
   bool keypad = false;
   const int key = QtKeyFor(event, &keypad);
   Qt::KeyboardModifiers modifiers = ModifiersFromFlags(event.modifiers);

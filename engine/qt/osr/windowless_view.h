@@ -100,6 +100,10 @@ class WindowlessView : public QObject {
                  int frame_rate);
 
   CefRefPtr<CefRenderHandler> RenderHandler() const;
+  // The window the user sees the page in: the one the client draws it in.
+  QWidget* ShownWindow() const;
+  // The client's input comes from the active window.
+  void NoteInputWindow();
   void ApplyViewRect();
   // Makes the page's screen and window place (screen.width, screenX, ...)
   // those the client reports; |root| is null when it keeps its place.
@@ -137,6 +141,8 @@ class WindowlessView : public QObject {
   CefRefPtr<BrowserImpl> browser_;
   const int browser_id_;
   const cef_window_handle_t parent_handle_;
+  const QPointer<QWidget> parent_widget_;
+  QPointer<QWidget> input_window_;
   QWidget* host_ = nullptr;
   QPointer<QWebEngineView> view_;
   QPointer<QWidget> watched_page_widget_;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "dialogs/window_attention.h"
 #include "include/base/cef_logging.h"
 #include "include/wrapper/cef_helpers.h"
 
@@ -90,15 +91,16 @@ void RunPrintDialog(QWebEngineView* view) {
   if (!view)
     return;
   // The dialog is modal to the whole window, so a window has one at most.
-  auto* open_dialog = view->window()->findChild<QPrintDialog*>(
-      kDialogName, Qt::FindDirectChildrenOnly);
+  QWidget* window = WindowTheUserSees(view);
+  auto* open_dialog =
+      window->findChild<QPrintDialog*>(kDialogName, Qt::FindDirectChildrenOnly);
   if (open_dialog && open_dialog->isVisible()) {
     open_dialog->raise();
     open_dialog->activateWindow();
     return;
   }
   auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
-  auto* dialog = new QPrintDialog(printer.get(), view->window());
+  auto* dialog = new QPrintDialog(printer.get(), window);
   dialog->setObjectName(kDialogName);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   // Modal to its browser's window only: other windows stay usable.

@@ -16,6 +16,7 @@
 
 #include "browser/browser_host_view.h"
 #include "core/host_display.h"
+#include "dialogs/window_attention.h"
 #include "include/base/cef_logging.h"
 #include "include/cef_client.h"
 #include "include/cef_request_handler.h"
@@ -118,7 +119,7 @@ QString Describe(const QSslCertificate& certificate) {
 // only. A dialog that goes without an answer goes on without a certificate.
 void RunSelectionDialog(CefRefPtr<CefBrowser> browser, Selection selection) {
   QWebEngineView* view = GetBrowserWidget(browser);
-  QWidget* parent = view ? view->window() : nullptr;
+  QWidget* parent = WindowTheUserSees(view);
   auto* dialog = new QDialog(parent);
   dialog->setObjectName(kSelectionDialogName);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
