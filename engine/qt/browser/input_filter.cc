@@ -11,9 +11,11 @@
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineView>
+#include <QWindow>
 
 #include <chrono>
 #include <deque>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -21,6 +23,7 @@
 #include "browser/request_impl.h"
 #include "core/host_display.h"
 #include "core/no_vptr_check.h"
+#include "dialogs/window_attention.h"
 #include "hang_monitor/hang_monitor.h"
 #include "include/cef_drag_data.h"
 #include "include/cef_stream.h"
@@ -220,6 +223,9 @@ constexpr auto kLongestKeyHold = std::chrono::milliseconds(2000);
 constexpr auto kLongestActivationWait = std::chrono::seconds(10);
 constexpr auto kLongestFirstLoadWait = std::chrono::seconds(30);
 constexpr auto kProbeInterval = std::chrono::milliseconds(4);
+// How often keys held for a window the user left before it came look
+// whether the user is back in it.
+constexpr auto kActivationProbeInterval = std::chrono::milliseconds(100);
 
 // Asks the application's filter of held keys first. UI thread.
 void InstallApplicationKeyFilter();
@@ -246,6 +252,12 @@ bool IsUserInput(const QEvent* event) {
 // page is being given the focus are therefore held, in order, until the page
 // has the focus and has run what it was sent along with the request, and
 // then delivered as they came.
+//
+// Keys held for a view of a window on its way to the front belong to that
+// window: they go to it or nowhere (it closes first). Should the user go to
+// another window before it came (activate it, or press a button in it),
+// the keys typed from then on go there, and those held so far wait until
+// the user is in the view's window.
 class InputFilter : public QObject {
  public:
   InputFilter(BrowserImpl* browser, QWebEngineView* view)
@@ -287,16 +299,15 @@ class InputFilter : public QObject {
     return holder;
   }
 
-  // Where a key delivered from a hold goes on waiting: a hold it started
-  // (Ctrl+T, Ctrl+N among the held keys), if any.
-  static InputFilter* CurrentHolder() {
-    if (InputFilter* holder = WholeApplicationHolder())
-      return holder;
-    return ActiveHolder();
-  }
-
-  // Holds |key|, sent to |receiver|, behind the keys held already.
+  // Holds |key|, sent to |receiver|, behind the keys held already. The
+  // repeats of a key already down when the hold began are dropped: they
+  // are the key that started it (a Ctrl+N still down), which would act
+  // again in the window the keys go to.
   void Hold(const QKeyEvent& key, QWidget* receiver) {
+    if (RepeatsKeyDownBefore(key))
+      return;
+    if (key.type() == QEvent::KeyPress)
+      pressed_.insert(key.key());
     held_.push_back(
         {std::unique_ptr<QKeyEvent>(static_cast<QKeyEvent*>(key.clone())),
          receiver});
@@ -315,14 +326,25 @@ class InputFilter : public QObject {
   void HoldKeysUntilPageFocused(bool whole_application) {
     if (!view_)
       return;
+    if (!holding_) {
+      pressed_.clear();
+      released_at_.clear();
+      for_window_ = false;
+    }
     if (holding_ && whole_application_)
       whole_application = true;
     InputFilter* previous = WholeApplicationHolder();
     if (previous && previous != this) {
-      // The keys typed so far were typed for the view the focus is now
-      // going to.
-      TakeHeldKeys(*previous);
-      whole_application = true;
+      if (previous->HoldWindow() == HoldWindow()) {
+        // The keys typed so far were typed for the view the focus is now
+        // going to.
+        TakeHeldKeys(*previous);
+        whole_application = true;
+      } else if (whole_application) {
+        // Another window comes: what was typed so far stays with the
+        // window it was typed for, what follows is this one's.
+        previous->EndCapture();
+      }
     }
     // A page in a window that is not the active one (no window manager
     // hands the focus over) never reports the focus: nothing to wait for.
@@ -332,10 +354,15 @@ class InputFilter : public QObject {
     holding_ = true;
     whole_application_ = whole_application;
     hold_started_ = std::chrono::steady_clock::now();
+    ++HoldsStarted();
+    LastHolder() = this;
     if (whole_application) {
+      for_window_ = true;
+      start_window_ = RootWindowOf(QApplication::activeWindow());
+      window_was_active_ = view_->window()->isActiveWindow();
       WholeApplicationHolder() = this;
       InstallApplicationKeyFilter();
-    } else {
+    } else if (!for_window_) {
       LimitHold(hold);
     }
     // Probe on the next turn, after what the caller sends the page along
@@ -345,6 +372,30 @@ class InputFilter : public QObject {
       if (self)
         self->WaitForPage(hold);
     });
+  }
+
+  // While this hold takes every key of the application: the application's
+  // active window changed.
+  void OnActiveWindowChanged() {
+    QWidget* active = QApplication::activeWindow();
+    if (!active || !view_)
+      return;
+    if (IsInOrOverWindow(active, HoldWindow())) {
+      window_was_active_ = true;
+      return;
+    }
+    // The window the user was in may come back by itself before this one
+    // came (the menu that ran the command closes).
+    if (!window_was_active_ && RootWindowOf(active) == start_window_)
+      return;
+    EndCapture();
+  }
+
+  // While this hold takes every key of the application: the user pressed
+  // a button in |widget|.
+  void OnPress(QWidget* widget) {
+    if (view_ && !IsInOrOverWindow(widget, HoldWindow()))
+      EndCapture();
   }
 
  protected:
@@ -374,9 +425,8 @@ class InputFilter : public QObject {
       case QEvent::KeyPress:
       case QEvent::KeyRelease: {
         if (!on_view && holding_) {
-          held_.push_back({std::unique_ptr<QKeyEvent>(
-                               static_cast<QKeyEvent*>(event->clone())),
-                           qobject_cast<QWidget*>(watched)});
+          Hold(*static_cast<QKeyEvent*>(event),
+               qobject_cast<QWidget*>(watched));
           return true;
         }
         if (!on_view && IsEscapePress(event) &&
@@ -428,16 +478,87 @@ class InputFilter : public QObject {
   }
 
  private:
+  // Whether |key| repeats a key that was down before the hold began:
+  // flagged as a repeat, or a press that follows the key's release at the
+  // same moment (the display's repeats, which the toolkit can't always
+  // tell from a new press).
+  bool RepeatsKeyDownBefore(const QKeyEvent& key) {
+    const int code = key.key();
+    if (pressed_.count(code))
+      return false;
+    if (key.type() == QEvent::KeyRelease) {
+      released_at_[code] = key.timestamp();
+      return key.isAutoRepeat();
+    }
+    auto released = released_at_.find(code);
+    return key.isAutoRepeat() || (released != released_at_.end() &&
+                                  released->second == key.timestamp());
+  }
+
+  // The window a widget opens from: the window under its dialogs and
+  // pop-ups.
+  static QWidget* RootWindowOf(QWidget* widget) {
+    QWidget* window = widget ? widget->window() : nullptr;
+    while (window && window->parentWidget())
+      window = window->parentWidget()->window();
+    return window;
+  }
+
+  // How many holds have started, and the last one: a held key whose
+  // delivery starts a hold (Ctrl+T, Ctrl+N among the held keys) leaves the
+  // keys after it to that hold.
+  static int& HoldsStarted() {
+    static int started = 0;
+    return started;
+  }
+  static QPointer<InputFilter>& LastHolder() {
+    static QPointer<InputFilter> holder;
+    return holder;
+  }
+
+  QWidget* HoldWindow() const { return view_ ? view_->window() : nullptr; }
+
+  // Another window than the view's is the active one.
+  bool UserIsInAnotherWindow() const {
+    return view_ && QApplication::activeWindow() &&
+           !UserIsInWindow(view_->window());
+  }
+
   // Ends |other|'s hold; its keys wait here, after the ones held here.
   void TakeHeldKeys(InputFilter& other) {
     for (auto& held : other.held_)
       held_.push_back(std::move(held));
     other.held_.clear();
+    pressed_.insert(other.pressed_.begin(), other.pressed_.end());
     other.holding_ = false;
     other.whole_application_ = false;
+    other.for_window_ = false;
     ++other.hold_number_;
     if (WholeApplicationHolder() == &other)
       WholeApplicationHolder() = nullptr;
+  }
+
+  // The user went to another window: the keys they type there are theirs
+  // again. The keys held so far still wait for this view's window.
+  void EndCapture() {
+    if (whole_application_)
+      WaitForTheWindow();
+  }
+
+  // From now on the held keys wait for the view's window to be the active
+  // one and for its page's first load; the application's other keys go
+  // where they are typed.
+  void WaitForTheWindow() {
+    whole_application_ = false;
+    for_window_ = true;
+    if (WholeApplicationHolder() == this)
+      WholeApplicationHolder() = nullptr;
+    const int hold = ++hold_number_;
+    QPointer<InputFilter> self(this);
+    QTimer::singleShot(0, this, [self, hold]() {
+      if (self)
+        self->WaitForPage(hold);
+    });
   }
 
   bool HoldIsCurrent(int hold) const {
@@ -472,23 +593,35 @@ class InputFilter : public QObject {
   void WaitForPage(int hold) {
     if (!HoldIsCurrent(hold))
       return;
-    if (!whole_application_) {
+    if (!for_window_) {
       PostMarker(hold);
       return;
     }
-    const bool in_front = InFront();
-    if (in_front && PageHasLoaded()) {
+    const bool active = view_ && view_->window()->isActiveWindow();
+    const auto waited = std::chrono::steady_clock::now() - hold_started_;
+    if (whole_application_ && !active && waited > kLongestActivationWait) {
+      // The window never came to the front: the keys typed from now go to
+      // the window the user is in.
+      EndCapture();
+      return;
+    }
+    auto interval = kProbeInterval;
+    if (!active &&
+        (UserIsInAnotherWindow() || waited <= kLongestActivationWait)) {
+      // The keys go to their window once it is in front (or, with no
+      // window in front, once it had its time to come).
+      if (!whole_application_)
+        interval = kActivationProbeInterval;
+    } else if (PageHasLoaded()) {
       LimitHold(hold);
       PostMarker(hold);
       return;
-    }
-    const auto waited = std::chrono::steady_clock::now() - hold_started_;
-    if (waited > (in_front ? kLongestFirstLoadWait : kLongestActivationWait)) {
+    } else if (waited > kLongestFirstLoadWait) {
       ReleaseHeldKeys();
       return;
     }
     QPointer<InputFilter> self(this);
-    QTimer::singleShot(kProbeInterval, this, [self, hold]() {
+    QTimer::singleShot(interval, this, [self, hold]() {
       if (self)
         self->WaitForPage(hold);
     });
@@ -546,47 +679,65 @@ class InputFilter : public QObject {
     });
   }
 
-  // Delivers the held keys, in order, to the widget that has the keys now.
+  // Delivers the held keys, in order, to the widget of the view's window
+  // that has the keys now. While the user is in another window they wait
+  // for the user to come back: a page of a window the user is not in would
+  // act on the window the user is in (the omnibar's Return loads in the
+  // active window's tab).
   void ReleaseHeldKeys() {
+    if (UserIsInAnotherWindow()) {
+      WaitForTheWindow();
+      return;
+    }
     holding_ = false;
     whole_application_ = false;
+    for_window_ = false;
     if (WholeApplicationHolder() == this)
       WholeApplicationHolder() = nullptr;
     std::deque<HeldKey> keys;
     keys.swap(held_);
+    std::set<int> pressed;
+    pressed.swap(pressed_);
     QPointer<InputFilter> self(this);
     for (auto& held : keys) {
-      QWidget* target = FocusFor(held.receiver);
+      QWidget* target = DeliveryTarget();
       if (!target)
         break;
+      const int holds_started = HoldsStarted();
       QApplication::sendEvent(target, held.key.get());
       // Delivered: a key that starts a new hold (Ctrl+L again) must not be
       // held, and so delivered, once more.
       held.key.reset();
       if (!self)
         return;
-      if (InputFilter* holder = CurrentHolder()) {
+      InputFilter* holder = LastHolder();
+      if (HoldsStarted() != holds_started && holder && holder->holding_) {
         // A held key moved the focus again (into this page, a new tab, a
         // new window): the rest wait behind that hold, still in order.
         for (auto& rest : keys) {
           if (rest.key)
             holder->held_.push_back(std::move(rest));
         }
-        return;
+        holder->pressed_.insert(pressed.begin(), pressed.end());
+        break;
       }
     }
   }
 
   // Where a held key goes now: the focus, which a key before it may have
-  // moved; with no active window (no window manager), the focus of the
-  // receiver's window.
-  static QWidget* FocusFor(QWidget* receiver) {
-    if (QWidget* focus = QApplication::focusWidget())
-      return focus;
-    if (!receiver)
+  // moved, as long as it is in the view's window or a dialog over it;
+  // otherwise the widget that window gives the focus to. Never another
+  // window: the keys were typed for this one.
+  QWidget* DeliveryTarget() const {
+    if (!view_)
       return nullptr;
-    QWidget* focus = receiver->window()->focusWidget();
-    return focus ? focus : receiver;
+    QWidget* window = view_->window();
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && IsInOrOverWindow(focus, window))
+      return focus;
+    if (QWidget* own = window->focusWidget())
+      return own;
+    return view_->focusProxy() ? view_->focusProxy() : view_.data();
   }
 
   void WatchParent() {
@@ -624,6 +775,13 @@ class InputFilter : public QObject {
   bool holding_ = false;
   // The hold takes every key of the application.
   bool whole_application_ = false;
+  // The keys are held for the view of a window on its way to the front:
+  // they wait for the window to be active and for its page's first load.
+  bool for_window_ = false;
+  // The window the user was in when the hold began, and whether the view's
+  // window has been the active one since.
+  QPointer<QWidget> start_window_;
+  bool window_was_active_ = false;
   // The page has finished a load since the filter came.
   bool loaded_once_ = false;
   int hold_number_ = 0;
@@ -634,6 +792,10 @@ class InputFilter : public QObject {
     QPointer<QWidget> receiver;
   };
   std::deque<HeldKey> held_;
+  // The keys pressed, not repeated, since the hold began, and when the
+  // keys that were down before it were released.
+  std::set<int> pressed_;
+  std::map<int, quint64> released_at_;
 };
 
 // A window's menu keys (Ctrl+T) act on the key's shortcut override, before
@@ -658,7 +820,8 @@ class HeldShortcutFilter : public QObject {
 
 // While keys are held for a window on its way to the front, every key of
 // the application waits with them, wherever it lands: the window that had
-// the focus gets the keys until the desktop moves the focus. Installed again
+// the focus gets the keys until the desktop moves the focus. A button the
+// user presses in another window ends that. Installed again
 // at each such hold, so asked before the application's other filters (the
 // windows' accelerators, the menus' keys).
 class ApplicationKeyFilter : public QObject {
@@ -668,13 +831,19 @@ class ApplicationKeyFilter : public QObject {
   CEFQT_NO_VPTR_CHECK bool eventFilter(QObject* watched,
                                        QEvent* event) override {
     const QEvent::Type type = event->type();
-    if (type != QEvent::KeyPress && type != QEvent::KeyRelease &&
+    const bool press =
+        type == QEvent::MouseButtonPress || type == QEvent::TouchBegin;
+    if (!press && type != QEvent::KeyPress && type != QEvent::KeyRelease &&
         type != QEvent::ShortcutOverride) {
       return false;
     }
     InputFilter* holder = InputFilter::WholeApplicationHolder();
     if (!holder || !watched->isWidgetType())
       return false;
+    if (press) {
+      holder->OnPress(static_cast<QWidget*>(watched));
+      return false;
+    }
     // The key goes on to the widget as a plain key press, to be held.
     event->accept();
     if (type != QEvent::ShortcutOverride) {
@@ -686,7 +855,18 @@ class ApplicationKeyFilter : public QObject {
 };
 
 void InstallApplicationKeyFilter() {
-  static ApplicationKeyFilter* const filter = new ApplicationKeyFilter();
+  static ApplicationKeyFilter* const filter = [] {
+    auto* keys = new ApplicationKeyFilter();
+    // The user's activation of another window ends the hold's claim on
+    // the application's keys at once.
+    QObject::connect(
+        qApp, &QGuiApplication::focusWindowChanged, keys, [](QWindow*) {
+          if (InputFilter* holder = InputFilter::WholeApplicationHolder()) {
+            holder->OnActiveWindowChanged();
+          }
+        });
+    return keys;
+  }();
   qApp->removeEventFilter(filter);
   qApp->installEventFilter(filter);
 }
