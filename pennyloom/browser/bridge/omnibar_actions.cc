@@ -1,6 +1,7 @@
 // The omnibar and navigation actions of the omnibar and dropdown pages: typed
-// addresses and searches go to the active tab of the window that owns the
-// active window's active sidebar, and are remembered as omnibar inputs.
+// addresses and searches go to the active tab of the window whose omnibar
+// sent them (else of the window that owns the active window's active
+// sidebar), and are remembered as omnibar inputs.
 
 #include <sqlite3.h>
 
@@ -25,9 +26,23 @@ namespace client::pennyloom_http {
 
 namespace {
 
-// The window that owns the active window's active sidebar, or null: the
-// calling page's own browser does not choose it.
-ViewsWindow* GetTargetWindow() {
+// Whether |page| is the page |browser| shows.
+bool Shows(CefRefPtr<ChromePageView> page, CefRefPtr<CefBrowser> browser) {
+  CefRefPtr<CefBrowser> shown = page ? page->GetBrowser() : nullptr;
+  return shown && browser && shown->IsSame(browser);
+}
+
+// The window the request acts on: the one whose omnibar or dropdown page
+// sent it, so that what was typed into a window acts there also when the
+// user has gone on to another window meanwhile; else the window that owns
+// the active window's active sidebar, or null.
+ViewsWindow* GetTargetWindow(const ActionRequest& request) {
+  for (const CefRefPtr<ViewsWindow>& window : GetViewsWindows()) {
+    if (Shows(window->GetOmnibarHtml(), request.browser) ||
+        Shows(window->GetOmnibarDropdownHtml(), request.browser)) {
+      return window.get();
+    }
+  }
   CefRefPtr<PennyloomSidebar> sidebar = FindSidebarOrActive(nullptr);
   return sidebar ? sidebar->GetOwnerWindow() : nullptr;
 }
@@ -60,7 +75,7 @@ void HandleOmnibarNavigate(const ActionRequest& request) {
     AnswerFailure(request, kURLNotAllowed);
     return;
   }
-  ViewsWindow* window = GetTargetWindow();
+  ViewsWindow* window = GetTargetWindow(request);
   if (!IsFromPrivateWindow(request, window)) {
     PennyloomHistoryManager::GetInstance()->AddOmnibarInput(url, "navigation",
                                                             url);
@@ -77,7 +92,7 @@ void HandleOmnibarSearch(const ActionRequest& request) {
     return;
   }
   const std::string query = GetStringMember(request, "query");
-  ViewsWindow* window = GetTargetWindow();
+  ViewsWindow* window = GetTargetWindow(request);
   if (!IsFromPrivateWindow(request, window)) {
     PennyloomHistoryManager::GetInstance()->AddOmnibarInput(query, "search",
                                                             "");
@@ -95,7 +110,7 @@ void HandleOmnibarAction(const ActionRequest& request) {
   }
   const std::string action_id = GetStringMember(request, "actionId");
   LOG(INFO) << "PennyloomHTTP: Omnibar action: " << action_id;
-  if (ViewsWindow* window = GetTargetWindow()) {
+  if (ViewsWindow* window = GetTargetWindow(request)) {
     window->OnOmnibarAction(action_id);
   }
   AnswerSucceeded(request);
@@ -105,7 +120,7 @@ void HandleOmnibarFocusChanged(const ActionRequest& request) {
   const bool focused = GetBoolMember(request, "focused", false);
   LOG(INFO) << "PennyloomHTTP: Omnibar focus changed: "
             << (focused ? "focused" : "blurred");
-  if (ViewsWindow* window = GetTargetWindow()) {
+  if (ViewsWindow* window = GetTargetWindow(request)) {
     window->OnOmnibarFocusChanged(focused);
   }
   AnswerSucceeded(request);
@@ -127,7 +142,7 @@ void HandleOmnibarShowDropdown(const ActionRequest& request) {
   value->SetList(suggestions->Copy());
   const std::string text = CefWriteJSON(value, JSON_WRITER_DEFAULT).ToString();
   LOG(INFO) << "PennyloomHTTP: Show dropdown with " << count << " suggestions";
-  if (ViewsWindow* window = GetTargetWindow()) {
+  if (ViewsWindow* window = GetTargetWindow(request)) {
     window->ShowOmnibarDropdown(text, selected_index, count);
   }
   AnswerSucceeded(request);
@@ -139,7 +154,7 @@ void HandleOmnibarSelectSuggestion(const ActionRequest& request) {
   }
   const int index = GetIntMember(request, "index");
   LOG(INFO) << "PennyloomHTTP: Select suggestion at index: " << index;
-  if (ViewsWindow* window = GetTargetWindow()) {
+  if (ViewsWindow* window = GetTargetWindow(request)) {
     window->OnOmnibarSuggestionSelected(index);
   }
   AnswerSucceeded(request);
@@ -208,7 +223,7 @@ ActionFunction WindowAction(const char* log_text,
                             void (ViewsWindow::*operation)()) {
   return [log_text, operation](const ActionRequest& request) {
     LOG(INFO) << "PennyloomHTTP: " << log_text;
-    if (ViewsWindow* window = GetTargetWindow()) {
+    if (ViewsWindow* window = GetTargetWindow(request)) {
       (window->*operation)();
     }
     AnswerSucceeded(request);
