@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -154,6 +155,17 @@ class TabbedWindowUserTest : public test_support::DesktopTest {
 
   std::string Titles() {
     return XdoToolOutput("search --onlyvisible --name . getwindowname %@");
+  }
+
+  // A visible window of the browser other than |window|; empty when none.
+  std::string OtherWindow(const std::string& window) {
+    std::istringstream ids(
+        XdoToolOutput("search --onlyvisible --pid " + std::to_string(pid_)));
+    for (std::string id; std::getline(ids, id);) {
+      if (!id.empty() && id != window)
+        return id;
+    }
+    return std::string();
   }
 
   // Activates the window titled |title| and clicks at (x, y) in it.
@@ -527,6 +539,63 @@ TEST_F(KeysAndFocusTest, AnAddressTypedRightAfterOpeningAWindowLoadsThere) {
       ASSERT_TRUE(Keys("ctrl+shift+w"));
       ASSERT_TRUE(WindowGone(loaded)) << Titles();
     }
+  }
+}
+
+// Ctrl+N and an address with its Return typed at full speed, and the user
+// back in the first window at once (a click into its field, beside the new
+// window) on a loaded machine: the keys typed for the new window never
+// reach the first window, which takes what is typed there at once; the
+// address loads in the new window once the user goes there.
+TEST_F(KeysAndFocusTest, KeysTypedForANewWindowNeverReachTheFirst) {
+  constexpr int kTries = 3;
+  // Left of where the new window opens, a step below and right.
+  constexpr int kUncoveredX = 10;
+  Start("field.html");
+  ASSERT_TRUE(WindowTitled("Field")) << Log();
+  const std::string first = WindowId("Field");
+  ASSERT_FALSE(first.empty());
+  ASSERT_TRUE(ClickIn("Field", kPageX, kPageY));
+  BusyCores busy;
+  std::string typed;
+  for (int i = 1; i <= kTries; ++i) {
+    const std::string query = "?away=" + std::to_string(i);
+    const std::string back_in_first = " mousemove --window " + first + " " +
+                                      std::to_string(kUncoveredX) + " " +
+                                      std::to_string(kPageY) + " click 1";
+    const std::string title = typed.empty() ? "Field" : "Field " + typed;
+    ASSERT_TRUE(KeysThenTypeAtOnce(title, "ctrl+n", PageUrl("a.html") + query));
+    ASSERT_TRUE(XdoTool("key Return" + back_in_first));
+    // The user goes on in the first window: a desktop that brings the new
+    // window forward as it appears makes them click back.
+    std::string opened;
+    ASSERT_TRUE(Eventually([&] {
+      opened = OtherWindow(first);
+      return !opened.empty();
+    })) << Titles();
+    for (int click = 0;
+         click < 5 && XdoToolOutput("getactivewindow") != first + "\n";
+         ++click) {
+      ASSERT_TRUE(XdoTool(back_in_first.substr(1)));
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    ASSERT_TRUE(Type("y"));
+    typed += "y";
+    EXPECT_TRUE(WindowTitled("Field " + typed))
+        << "try " << i << ": the first window did not take its keys\n"
+        << Titles();
+
+    // The new window gets the address once the user is there.
+    ASSERT_TRUE(XdoTool("windowactivate --sync " + opened));
+    const std::string loaded = "Omnibar A[?]away=" + std::to_string(i);
+    ASSERT_TRUE(WindowTitled(loaded))
+        << "try " << i << ": the address did not load in the new window\n"
+        << Titles();
+    EXPECT_EQ(opened, WindowId(loaded)) << "try " << i;
+    EXPECT_EQ("Field " + typed + "\n", XdoToolOutput("getwindowname " + first))
+        << "try " << i << ": keys typed for the new window reached the first";
+    ASSERT_TRUE(Keys("ctrl+shift+w"));
+    ASSERT_TRUE(WindowGone(loaded)) << Titles();
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QQuickWidget>
 #include <QScreen>
 #include <QWidget>
@@ -15,6 +16,7 @@
 #include "include/cef_request_context.h"
 #include "include/views/cef_browser_view.h"
 #include "include/views/cef_window.h"
+#include "support/page_clicks.h"
 #include "views_test_util.h"
 
 using views_test::EventLog;
@@ -280,6 +282,122 @@ TEST(ViewsBrowserViewTest, PageKeysReachTheWindowAfterThePage) {
     return false;
   }));
   views_test::CloseAndWait(window);
+}
+
+// A window whose page is a text field, as large as the page, with the keys;
+// what the field holds shows in the title ("<name> <text>").
+struct FieldWindow {
+  explicit FieldWindow(const std::string& name)
+      : client(new TitleClient()),
+        view(CefBrowserView::CreateBrowserView(
+            client,
+            "data:text/html,<title>" + name +
+                "</title><textarea style='display:block;width:100%25;"
+                "height:100vh' oninput=\"document.title='" +
+                name +
+                " '%2Bthis.value\"></textarea>"
+                "<script>document.querySelector('textarea').focus()</script>",
+            CefBrowserSettings(),
+            nullptr,
+            nullptr,
+            new BrowserViewDelegate())),
+        delegate(new RecordingWindowDelegate(&log)) {
+    CefRefPtr<CefBrowserView> added = view;
+    delegate->on_created = [added](CefRefPtr<CefWindow> created) {
+      created->AddChildView(added);
+    };
+    window = CefWindow::CreateTopLevelWindow(delegate);
+  }
+  QWidget* host() const {
+    return static_cast<QWidget*>(window->GetWindowHandle());
+  }
+
+  EventLog log;
+  CefRefPtr<TitleClient> client;
+  CefRefPtr<CefBrowserView> view;
+  CefRefPtr<RecordingWindowDelegate> delegate;
+  CefRefPtr<CefWindow> window;
+};
+
+// Sends a key event to |target|; |timestamp| as the display stamps it, or
+// 0 for the time it is handled.
+void SendKey(QWidget* target,
+             QEvent::Type type,
+             int key,
+             const QString& text,
+             bool auto_repeat = false,
+             quint64 timestamp = 0) {
+  QKeyEvent event(type, key, Qt::NoModifier, text, auto_repeat);
+  if (timestamp)
+    event.setTimestamp(timestamp);
+  QApplication::sendEvent(target, &event);
+}
+
+// Presses and releases |key|, typing |text|.
+void Type(QWidget* target, int key, const QString& text) {
+  SendKey(target, QEvent::KeyPress, key, text);
+  SendKey(target, QEvent::KeyRelease, key, text);
+}
+
+// Keys typed while a window comes to the front are held for it, and are
+// that window's alone: the repeats of a key that was down before (the one
+// that opened it), flagged or not, are dropped; a press into the window
+// the user was in gives that window its keys back at once; the keys held
+// until then reach the new window's page once it is in front, never the
+// other window's.
+TEST(ViewsBrowserViewTest, KeysHeldForAWindowComingGoOnlyToIt) {
+  FieldWindow first("First");
+  first.window->Show();
+  ASSERT_TRUE(views_test::WaitFor(
+      [&first]() { return first.client->title == "First"; }));
+  ASSERT_TRUE(test_support::ActivateWindowOf(first.host()));
+  first.view->RequestFocus();
+  ASSERT_TRUE(
+      views_test::WaitFor([&first]() { return first.view->HasFocus(); }));
+  QWidget* first_keys = QApplication::focusWidget();
+  ASSERT_TRUE(first_keys);
+  Type(first_keys, Qt::Key_X, "x");
+  ASSERT_TRUE(views_test::WaitFor(
+      [&first]() { return first.client->title == "First x"; }));
+
+  // The second window opens and its page asks for the keys; in the same
+  // moment, before it is in front, the keys still reach the first window.
+  FieldWindow second("Second");
+  second.window->Show();
+  second.view->RequestFocus();
+  // The key that opened it repeats: flagged, and as the display sends its
+  // repeats, a release and a press at the same moment.
+  SendKey(first_keys, QEvent::KeyPress, Qt::Key_N, "n", /*auto_repeat=*/true);
+  SendKey(first_keys, QEvent::KeyRelease, Qt::Key_N, "n", false, 240);
+  SendKey(first_keys, QEvent::KeyPress, Qt::Key_N, "n", false, 240);
+  // Typed for the second window.
+  Type(first_keys, Qt::Key_A, "a");
+  // The user clicks back into the first window's field and types there.
+  const QPoint middle = first_keys->rect().center();
+  QMouseEvent press(QEvent::MouseButtonPress, middle,
+                    first_keys->mapToGlobal(middle), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(first_keys, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, middle,
+                      first_keys->mapToGlobal(middle), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(first_keys, &release);
+  Type(first_keys, Qt::Key_B, "b");
+  EXPECT_TRUE(views_test::WaitFor([&first]() {
+    return first.client->title == "First xb";
+  })) << "the first window did not take the keys typed there: "
+      << first.client->title;
+
+  // The second window in front: its page gets what was typed for it.
+  ASSERT_TRUE(test_support::ActivateWindowOf(second.host()));
+  EXPECT_TRUE(views_test::WaitFor([&second]() {
+    return second.client->title == "Second a";
+  })) << second.client->title;
+  views_test::Settle();
+  EXPECT_EQ("Second a", second.client->title);
+  EXPECT_EQ("First xb", first.client->title);
+  views_test::CloseAndWait(second.window);
+  views_test::CloseAndWait(first.window);
 }
 
 // Like tabs: of two browser views filling a window, one is shown at a

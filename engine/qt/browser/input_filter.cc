@@ -17,6 +17,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "browser/browser_impl.h"
@@ -358,6 +359,7 @@ class InputFilter : public QObject {
     LastHolder() = this;
     if (whole_application) {
       for_window_ = true;
+      in_window_since_.reset();
       start_window_ = RootWindowOf(QApplication::activeWindow());
       window_was_active_ = view_->window()->isActiveWindow();
       WholeApplicationHolder() = this;
@@ -367,11 +369,7 @@ class InputFilter : public QObject {
     }
     // Probe on the next turn, after what the caller sends the page along
     // with the focus request.
-    QPointer<InputFilter> self(this);
-    QTimer::singleShot(0, this, [self, hold]() {
-      if (self)
-        self->WaitForPage(hold);
-    });
+    WaitForPageLater(hold, std::chrono::milliseconds(0));
   }
 
   // While this hold takes every key of the application: the application's
@@ -491,8 +489,9 @@ class InputFilter : public QObject {
       return key.isAutoRepeat();
     }
     auto released = released_at_.find(code);
-    return key.isAutoRepeat() || (released != released_at_.end() &&
-                                  released->second == key.timestamp());
+    return key.isAutoRepeat() ||
+           (key.timestamp() && released != released_at_.end() &&
+            released->second == key.timestamp());
   }
 
   // The window a widget opens from: the window under its dialogs and
@@ -554,11 +553,7 @@ class InputFilter : public QObject {
     if (WholeApplicationHolder() == this)
       WholeApplicationHolder() = nullptr;
     const int hold = ++hold_number_;
-    QPointer<InputFilter> self(this);
-    QTimer::singleShot(0, this, [self, hold]() {
-      if (self)
-        self->WaitForPage(hold);
-    });
+    WaitForPageLater(hold, std::chrono::milliseconds(0));
   }
 
   bool HoldIsCurrent(int hold) const {
@@ -597,29 +592,45 @@ class InputFilter : public QObject {
       PostMarker(hold);
       return;
     }
-    const bool active = view_ && view_->window()->isActiveWindow();
-    const auto waited = std::chrono::steady_clock::now() - hold_started_;
-    if (whole_application_ && !active && waited > kLongestActivationWait) {
-      // The window never came to the front: the keys typed from now go to
-      // the window the user is in.
-      EndCapture();
+    const auto now = std::chrono::steady_clock::now();
+    if (!view_ || !view_->window()->isActiveWindow()) {
+      in_window_since_.reset();
+      if (now - hold_started_ > kLongestActivationWait) {
+        if (whole_application_) {
+          // The window never came to the front: the keys typed from now go
+          // to the window the user is in.
+          EndCapture();
+          return;
+        }
+        if (!QApplication::activeWindow()) {
+          // No window is in front (no window manager hands the focus
+          // over): the window's own focus takes them.
+          ReleaseHeldKeys();
+          return;
+        }
+      }
+      // The keys go to their window once the user is in it.
+      WaitForPageLater(
+          hold, whole_application_ ? kProbeInterval : kActivationProbeInterval);
       return;
     }
-    auto interval = kProbeInterval;
-    if (!active &&
-        (UserIsInAnotherWindow() || waited <= kLongestActivationWait)) {
-      // The keys go to their window once it is in front (or, with no
-      // window in front, once it had its time to come).
-      if (!whole_application_)
-        interval = kActivationProbeInterval;
-    } else if (PageHasLoaded()) {
+    if (!in_window_since_)
+      in_window_since_ = now;
+    const bool in_front = InFront();
+    if (in_front && PageHasLoaded()) {
       LimitHold(hold);
       PostMarker(hold);
       return;
-    } else if (waited > kLongestFirstLoadWait) {
+    }
+    if (now - *in_window_since_ >
+        (in_front ? kLongestFirstLoadWait : kLongestActivationWait)) {
       ReleaseHeldKeys();
       return;
     }
+    WaitForPageLater(hold, kProbeInterval);
+  }
+
+  void WaitForPageLater(int hold, std::chrono::milliseconds interval) {
     QPointer<InputFilter> self(this);
     QTimer::singleShot(interval, this, [self, hold]() {
       if (self)
@@ -782,6 +793,9 @@ class InputFilter : public QObject {
   // window has been the active one since.
   QPointer<QWidget> start_window_;
   bool window_was_active_ = false;
+  // Since when the view's window has been the active one, while the keys
+  // wait for it.
+  std::optional<std::chrono::steady_clock::time_point> in_window_since_;
   // The page has finished a load since the filter came.
   bool loaded_once_ = false;
   int hold_number_ = 0;
