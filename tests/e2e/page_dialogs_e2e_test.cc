@@ -443,4 +443,39 @@ TEST_F(OtherWindowsDialogTest, ADialogOfAnotherWindowTakesNoneOfTheKeys) {
   }
 }
 
+// A page that asks as soon as it has loaded.
+constexpr char kAlertOnLoadPage[] = R"html(<!DOCTYPE html>
+<html><head><title>Loaded</title></head><body><script>
+onload = () => setTimeout(() => {
+  document.title = 'Asking';
+  alert('Hello');
+  document.title = 'Alerted';
+}, 100);
+</script></body></html>)html";
+
+// A windowless window's page lives in a widget never shown on screen; its
+// dialogs belong to the window the user sees and types in.
+class WindowlessDialogTest : public OtherWindowsDialogTest {};
+
+// The first window of a fresh start, windowless: the alert its page asks
+// for as it loads shows over it, and Return answers it.
+TEST_F(WindowlessDialogTest, AnAlertShowsAndReturnAnswersIt) {
+  test_support::WriteFile(home_ / "alert.html", kAlertOnLoadPage);
+  pid_ = test_support::LaunchBrowser(
+      PENNYLOOM_BINARY_PATH, display_.name(), home_,
+      {"--url=file://" + (home_ / "alert.html").string(), "--disable-gpu",
+       "--off-screen-rendering-enabled"},
+      home_ / "browser.log");
+  ASSERT_GT(pid_, 0);
+  ASSERT_FALSE(WindowMatching("^Asking$").empty()) << Log();
+  const std::string dialog = WindowMatching("^file:");
+  ASSERT_FALSE(dialog.empty()) << "no dialog over the windowless window\n"
+                               << Log();
+  ASSERT_TRUE(PressReturnUntil([&]() {
+    return RunOnDisplay("xdotool search --onlyvisible --name '^file:'").empty();
+  })) << "the alert took no Return\n"
+      << Log();
+  EXPECT_TRUE(WaitForTitle("Alerted")) << Log();
+}
+
 }  // namespace
