@@ -558,6 +558,71 @@ TEST_F(DownloadTest, ADownloadAnsweredAfterItsTransferEndedLands) {
   EXPECT_FALSE(fs::exists(staged[0]));
 }
 
+// The user clicks the page beside the save dialog: the window comes in
+// front, and the dialog takes the keys back, so Return saves. A name the
+// download folder has already is offered with the next free number, and
+// the question a taken name typed in the dialog asks takes the keys back
+// the same way.
+TEST_F(DownloadTest, AClickBesideTheSaveDialogLeavesItTheKeys) {
+  const fs::path downloads = home_ / "Downloads";
+  fs::create_directories(downloads);
+  test_support::WriteFile(downloads / "escaped.txt", "the user's own");
+  const std::string window = StartOnDownloadsPage("browser.log");
+  ASSERT_FALSE(window.empty()) << Log();
+  // Left of the dialog and below it, on the page.
+  const std::string beside = "mousemove --window " + window + " 20 560 click 1";
+  // Presses Return, as the user does, until the window |id| goes.
+  auto return_until_gone = [&](const std::string& id) {
+    for (int i = 0; i < 30; ++i) {
+      if (!XdoTool("key Return"))
+        return false;
+      if (WaitUntilGone(id, std::chrono::seconds(1)))
+        return true;
+    }
+    return false;
+  };
+
+  ASSERT_TRUE(XdoTool("windowactivate --sync " + window +
+                      " mousemove --window " + window + " 450 300 click 1"));
+  std::string dialog = FindWindow("Save As.*");
+  ASSERT_FALSE(dialog.empty()) << "no save dialog\n" << Log();
+  ASSERT_TRUE(XdoTool(beside));
+  ASSERT_TRUE(return_until_gone(dialog)) << "the dialog took no Return\n"
+                                         << Log();
+  EXPECT_TRUE(WaitForFile(downloads / "escaped (1).txt", kData)) << Log();
+  EXPECT_EQ("the user's own",
+            test_support::ReadFile(downloads / "escaped.txt"));
+  ASSERT_NO_FATAL_FAILURE(DismissCompletionMessage("Return"));
+
+  // The taken name typed into the dialog: the question over it.
+  ASSERT_TRUE(XdoTool("windowactivate --sync " + window +
+                      " mousemove --window " + window + " 450 300 click 1"));
+  dialog = FindWindow("Save As.*");
+  ASSERT_FALSE(dialog.empty()) << "no second save dialog\n" << Log();
+  ASSERT_TRUE(XdoTool("windowactivate --sync " + dialog +
+                      " key ctrl+a type --delay 30 'escaped.txt'"));
+  std::string question;
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (question.empty() && std::chrono::steady_clock::now() < deadline) {
+    // A dialog that has only just come up lets no key save.
+    ASSERT_TRUE(XdoTool("windowactivate --sync " + dialog + " key Return"));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    for (const std::string& id : WindowsNamed("Save As.*")) {
+      if (id != dialog)
+        question = id;
+    }
+  }
+  ASSERT_FALSE(question.empty()) << "no question for the taken name\n" << Log();
+  ASSERT_TRUE(XdoTool(beside));
+  // Return is the question's No: it goes, the dialog stays.
+  ASSERT_TRUE(return_until_gone(question)) << "the question took no Return\n"
+                                           << Log();
+  EXPECT_EQ(1u, WindowsNamed("Save As.*").size());
+  EXPECT_EQ("the user's own",
+            test_support::ReadFile(downloads / "escaped.txt"));
+}
+
 // The user types a name in a folder that isn't there: the finished file
 // can't go where they chose, so it is kept in the download folder, and the
 // message names it there.
