@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDialog>
 #include <QMenu>
 #include <QWebEngineView>
 #include <QWidget>
@@ -25,6 +26,7 @@
 #include "pennyloom/browser/osr/osr_accessibility_node_mac.h"
 #include "pennyloom/browser/osr/text_input_client_osr_mac.h"
 #include "platform/gl_view.h"
+#include "support/page_clicks.h"
 
 namespace engine_test {
 namespace {
@@ -146,13 +148,15 @@ class WindowlessTest : public testing::Test {
       client_->CloseAndWait();
   }
 
-  // Opens a windowless browser on |html| and waits for its first frame of
-  // the page.
-  CefRefPtr<CefBrowser> Open(const std::string& name, const std::string& html) {
+  // Opens a windowless browser on |html|, drawn for the view |parent| (none
+  // by default), and waits for its first frame of the page.
+  CefRefPtr<CefBrowser> Open(const std::string& name,
+                             const std::string& html,
+                             cef_window_handle_t parent = nullptr) {
     client_ = new WindowlessClient();
     Pages()->Put("windowless/" + name, html);
     CefWindowInfo info;
-    info.SetAsWindowless(nullptr);
+    info.SetAsWindowless(parent);
     CefBrowserSettings settings;
     settings.windowless_frame_rate = 30;
     CefRefPtr<CefBrowser> browser = CefBrowserHost::CreateBrowserSync(
@@ -248,6 +252,35 @@ TEST_F(WindowlessTest, ClickAndTypedTextReachAFormField) {
   // Text committed by an input method lands in the field too.
   client_->browser()->GetHost()->ImeCommitText(u"\u00e9", CefRange(), 0);
   EXPECT_TRUE(WaitForTitle("hi\xc3\xa9"));
+}
+
+// The dialogs of a windowless page belong to the window the client draws
+// it in, the one the user sees and types in: an alert shows over that
+// window while it is active, modal to it.
+TEST_F(WindowlessTest, APagesDialogShowsOverTheWindowItIsDrawnIn) {
+  QWidget shown_window;
+  shown_window.resize(400, 300);
+  auto* drawn_in = new QWidget(&shown_window);
+  drawn_in->setGeometry(0, 0, 400, 300);
+  shown_window.show();
+  ASSERT_TRUE(test_support::ActivateWindowOf(&shown_window));
+  ASSERT_TRUE(Open("asks.html", ColoredPage(""), drawn_in));
+  client_->browser()->GetMainFrame()->ExecuteJavaScript(
+      "alert('Hello'); document.title = 'answered';", "", 0);
+  QDialog* dialog = nullptr;
+  ASSERT_TRUE(RunLoopUntil([&]() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      auto* shown = qobject_cast<QDialog*>(widget);
+      if (shown && shown->isVisible())
+        dialog = shown;
+    }
+    return dialog;
+  })) << "no dialog shown";
+  ASSERT_TRUE(dialog->parentWidget());
+  EXPECT_EQ(&shown_window, dialog->parentWidget()->window());
+  EXPECT_EQ(Qt::WindowModal, dialog->windowModality());
+  dialog->accept();
+  EXPECT_TRUE(WaitForTitle("answered"));
 }
 
 // The windowless view's input-method client: what it answers the input
