@@ -361,7 +361,7 @@ class InputFilter : public QObject {
       for_window_ = true;
       in_window_since_.reset();
       start_window_ = RootWindowOf(QApplication::activeWindow());
-      window_was_active_ = view_->window()->isActiveWindow();
+      window_was_active_ = UserIsInWindow(view_->window());
       WholeApplicationHolder() = this;
       InstallApplicationKeyFilter();
     } else if (!for_window_) {
@@ -593,7 +593,8 @@ class InputFilter : public QObject {
       return;
     }
     const auto now = std::chrono::steady_clock::now();
-    if (!view_ || !view_->window()->isActiveWindow()) {
+    // The user is in the view's window, or in a dialog over it.
+    if (!view_ || !UserIsInWindow(view_->window())) {
       in_window_since_.reset();
       if (now - hold_started_ > kLongestActivationWait) {
         if (whole_application_) {
@@ -793,8 +794,8 @@ class InputFilter : public QObject {
   // window has been the active one since.
   QPointer<QWidget> start_window_;
   bool window_was_active_ = false;
-  // Since when the view's window has been the active one, while the keys
-  // wait for it.
+  // Since when the user has been in the view's window, while the keys wait
+  // for it.
   std::optional<std::chrono::steady_clock::time_point> in_window_since_;
   // The page has finished a load since the filter came.
   bool loaded_once_ = false;
