@@ -92,6 +92,9 @@ void RunPrintDialog(QWebEngineView* view) {
     return;
   // The dialog is modal to the whole window, so a window has one at most.
   QWidget* window = WindowTheUserSees(view);
+  // A windowless page with no window to show it in keeps its own.
+  if (!window)
+    window = view->window();
   auto* open_dialog =
       window->findChild<QPrintDialog*>(kDialogName, Qt::FindDirectChildrenOnly);
   if (open_dialog && open_dialog->isVisible()) {
