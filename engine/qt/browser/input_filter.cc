@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <utility>
 
 #include "browser/browser_impl.h"
 #include "browser/request_impl.h"
@@ -324,7 +325,9 @@ class InputFilter : public QObject {
   // scripts and messages sent to it before the next turn of the loop;
   // |whole_application| holds every key of the application, and waits for
   // the view's window to become active and for the page's first load too.
-  void HoldKeysUntilPageFocused(bool whole_application) {
+  void HoldKeysUntilPageFocused(
+      bool whole_application,
+      std::function<void()> user_went_elsewhere = {}) {
     if (!view_)
       return;
     if (!holding_) {
@@ -361,6 +364,7 @@ class InputFilter : public QObject {
       for_window_ = true;
       in_window_since_.reset();
       start_window_ = RootWindowOf(QApplication::activeWindow());
+      user_went_elsewhere_ = std::move(user_went_elsewhere);
       window_was_active_ = UserIsInWindow(view_->window());
       WholeApplicationHolder() = this;
       InstallApplicationKeyFilter();
@@ -386,14 +390,14 @@ class InputFilter : public QObject {
     // came (the menu that ran the command closes).
     if (!window_was_active_ && RootWindowOf(active) == start_window_)
       return;
-    EndCapture();
+    UserWentElsewhere();
   }
 
   // While this hold takes every key of the application: the user pressed
   // a button in |widget|.
   void OnPress(QWidget* widget) {
     if (view_ && !IsInOrOverWindow(widget, HoldWindow()))
-      EndCapture();
+      UserWentElsewhere();
   }
 
  protected:
@@ -537,8 +541,18 @@ class InputFilter : public QObject {
       WholeApplicationHolder() = nullptr;
   }
 
-  // The user went to another window: the keys they type there are theirs
-  // again. The keys held so far still wait for this view's window.
+  // The user went to another window before the view's window came: it is no
+  // longer on its way to the front.
+  void UserWentElsewhere() {
+    if (!whole_application_)
+      return;
+    EndCapture();
+    if (auto went_elsewhere = std::exchange(user_went_elsewhere_, {}))
+      went_elsewhere();
+  }
+
+  // The keys the user types from now are theirs wherever they are. The keys
+  // held so far still wait for this view's window.
   void EndCapture() {
     if (whole_application_)
       WaitForTheWindow();
@@ -794,6 +808,8 @@ class InputFilter : public QObject {
   // window has been the active one since.
   QPointer<QWidget> start_window_;
   bool window_was_active_ = false;
+  // Told when the user goes to another window before the view's came.
+  std::function<void()> user_went_elsewhere_;
   // Since when the user has been in the view's window, while the keys wait
   // for it.
   std::optional<std::chrono::steady_clock::time_point> in_window_since_;
@@ -906,9 +922,12 @@ void HoldKeysUntilPageFocused(QWebEngineView* view) {
     filter->HoldKeysUntilPageFocused(/*whole_application=*/false);
 }
 
-void HoldAllKeysUntilPageFocused(QWebEngineView* view) {
-  if (InputFilter* filter = InputFilter::ForView(view))
-    filter->HoldKeysUntilPageFocused(/*whole_application=*/true);
+void HoldAllKeysUntilPageFocused(QWebEngineView* view,
+                                 std::function<void()> user_went_elsewhere) {
+  if (InputFilter* filter = InputFilter::ForView(view)) {
+    filter->HoldKeysUntilPageFocused(/*whole_application=*/true,
+                                     std::move(user_went_elsewhere));
+  }
 }
 
 CefRefPtr<CefDragData> DragDataFromMime(const QMimeData* mime) {

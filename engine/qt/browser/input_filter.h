@@ -3,6 +3,7 @@
 #ifndef CEFQT_BROWSER_INPUT_FILTER_H_
 #define CEFQT_BROWSER_INPUT_FILTER_H_
 
+#include <functional>
 #include <string>
 
 #include "include/cef_drag_data.h"
@@ -27,8 +28,12 @@ void HoldKeysUntilPageFocused(QWebEngineView* view);
 // run what it was sent before the next turn of the loop; then they go to
 // the page. For a view of a window on its way to the front, while keys
 // still reach the window that had the focus. A later hold of either kind
-// takes the keys this one holds. UI thread.
-void HoldAllKeysUntilPageFocused(QWebEngineView* view);
+// in the same window takes the keys this one holds. Should the user go to
+// another window first (a click in it, its activation), the keys typed
+// from then on go there, those held so far wait for the user to be in
+// |view|'s window, and |user_went_elsewhere| runs. UI thread.
+void HoldAllKeysUntilPageFocused(QWebEngineView* view,
+                                 std::function<void()> user_went_elsewhere);
 
 // What a drag carries, read from its MIME data.
 CefRefPtr<CefDragData> DragDataFromMime(const QMimeData* mime);

@@ -234,8 +234,13 @@ void BrowserViewImpl::RequestFocus() {
   // active window, the keys typed for it reach the window that had the
   // focus.
   WindowImpl* window = GetWindowImpl();
-  if (window && window->ActivationPending())
-    HoldAllKeysUntilPageFocused(web_view_);
+  if (window && window->ActivationPending()) {
+    // Once the user has gone to another window, the keys they type there
+    // are not this window's, whatever its views ask for afterwards.
+    CefRefPtr<WindowImpl> pending = window;
+    HoldAllKeysUntilPageFocused(
+        web_view_, [pending]() { pending->ForgetActivationAsked(); });
+  }
 }
 
 QWidget* BrowserViewImpl::FocusWidget() {

@@ -144,6 +144,9 @@ class WindowImpl final : public PanelImplT<CefWindow> {
   // leaves it inactive, and after a while it is no longer taken to be on
   // its way).
   bool ActivationPending() const;
+  // The user went to another window before the desktop made this one the
+  // active window: it is no longer taken to be on its way.
+  void ForgetActivationAsked() { activation_asked_.reset(); }
   // The desktop's theme changed: the delegate re-colours, then every view.
   void OnSystemThemeChanged();
   void OnOverlayDestroyed(OverlayControllerImpl* overlay);
