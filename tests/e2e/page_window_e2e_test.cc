@@ -88,42 +88,69 @@ const std::string kLeaverPage = Page(
     "  navigator.sendBeacon('/asked');"
     "  e.preventDefault(); e.returnValue = 'Unsaved'; });");
 
+// A page's blank frame whose prompt is the engine's own: a blank frame the
+// engine's dialog script reached in time shows a prompt as any page's, so
+// blankFrame() swaps it for a fresh one until one is not reached (null
+// meanwhile).
+const std::string kNativeBlankFrame =
+    "let frame = null;"
+    "const blankFrame = () => {"
+    "  if (frame && /\\[native code\\]/.test("
+    "      Function.prototype.toString.call(frame.contentWindow.prompt)))"
+    "    return frame.contentWindow;"
+    "  if (frame) frame.remove();"
+    "  frame = document.createElement('iframe');"
+    "  frame.style = 'position:absolute;top:100px;width:1px;height:1px;"
+    "border:0';"
+    "  document.body.appendChild(frame);"
+    "  return null; };";
+
 // Asks before it goes and navigates elsewhere 30 ms after each question,
 // while saying the engine's marks (as they were once, and with a made-up
-// key) through a blank frame every few milliseconds and sending the
-// event the page's close is marked with.
+// key) through a blank frame's own prompt every few milliseconds and
+// sending the event the page's close is marked with; the server hears once
+// that the marks were said.
 const std::string kForgerPage = Page(
     "Forger",
-    Control(0, "<input oninput=\"document.title = 'Forger ' + this.value\">") +
-        "<iframe style='position:absolute;top:100px;width:1px;height:1px;"
-        "border:0'></iframe>",
-    "const marks = ['\\u2063cefqt-leave-page:navigate',"
-    "  '\\u2063cefqt-leave-page:close',"
-    "  '\\u2063cefqt-leave-page:0123456789abcdef0123456789abcdef:navigate'];"
-    "setInterval(() => {"
-    "  for (const mark of marks) { try { frames[0].prompt(mark); } catch (e) "
-    "{} }"
-    "  dispatchEvent(new Event('__cefqt_page_close__'));"
-    "}, 5);"
-    "addEventListener('beforeunload', e => {"
-    "  e.preventDefault(); e.returnValue = 'Unsaved';"
-    "  setTimeout(() => location.href = '/elsewhere', 30); });");
+    Control(0, "<input oninput=\"document.title = 'Forger ' + this.value\">"),
+    kNativeBlankFrame +
+        "const marks = ['\\u2063cefqt-leave-page:navigate',"
+        "  '\\u2063cefqt-leave-page:close',"
+        "  '\\u2063cefqt-leave-page:0123456789abcdef0123456789abcdef:"
+        "navigate'];"
+        "let told = false;"
+        "setInterval(() => {"
+        "  const blank = blankFrame();"
+        "  if (blank) {"
+        "    for (const mark of marks) { try { blank.prompt(mark); } catch "
+        "(e) {} }"
+        "    if (!told) { told = true; navigator.sendBeacon('/said'); } }"
+        "  dispatchEvent(new Event('__cefqt_page_close__'));"
+        "}, 5);"
+        "addEventListener('beforeunload', e => {"
+        "  e.preventDefault(); e.returnValue = 'Unsaved';"
+        "  setTimeout(() => location.href = '/elsewhere', 30); });");
 
-// Says the mark of the dialog a page waits for through a blank frame, and
-// sends the event its isolated half hears, though it may make synchronous
-// requests: what each prompt answered goes into the title.
-const std::string kDialogForgerPage =
-    Page("Dialog forger",
-         "<iframe style='width:1px;height:1px;border:0'></iframe>",
-         "const answers = [];"
-         "for (const mark of ['\\u2063cefqt-page-dialog-waited:alert:Forged',"
-         "    '\\u2063cefqt-page-dialog-waited:'"
-         "    + '0123456789abcdef0123456789abcdef:alert:Forged']) {"
-         "  try { answers.push(String(frames[0].prompt(mark))); }"
-         "  catch (e) { answers.push('threw'); } }"
-         "dispatchEvent(new MessageEvent('__cefqt_waited_dialog__',"
-         "    {data: JSON.stringify(['alert', 'Forged', ''])}));"
-         "document.title = 'Answered ' + answers.join(' ');");
+// Says the mark of the dialog a page waits for through a blank frame's own
+// prompt, and sends the event its isolated half hears, though it may make
+// synchronous requests: what each prompt answered goes into the title.
+const std::string kDialogForgerPage = Page(
+    "Dialog forger",
+    "",
+    kNativeBlankFrame +
+        "const forge = () => {"
+        "  const blank = blankFrame();"
+        "  if (!blank) { setTimeout(forge, 5); return; }"
+        "  const answers = [];"
+        "  for (const mark of ['\\u2063cefqt-page-dialog-waited:alert:Forged',"
+        "      '\\u2063cefqt-page-dialog-waited:'"
+        "      + '0123456789abcdef0123456789abcdef:alert:Forged']) {"
+        "    try { answers.push(String(blank.prompt(mark))); }"
+        "    catch (e) { answers.push('threw'); } }"
+        "  dispatchEvent(new MessageEvent('__cefqt_waited_dialog__',"
+        "      {data: JSON.stringify(['alert', 'Forged', ''])}));"
+        "  document.title = 'Answered ' + answers.join(' '); };"
+        "forge();");
 
 // Once asked, navigates 30 ms after each question and again every quarter
 // of a second; its handler tells the server each time it runs.
@@ -164,6 +191,7 @@ class PageWindowTest : public test_support::DesktopTest {
     server_.Put("/typist", kTypistPage);
     server_.Put("/asked", "");
     server_.Put("/forger", kForgerPage);
+    server_.Put("/said", "");
     server_.Put("/elsewhere", Page("Elsewhere", ""));
     server_.Put("/dialog-forger", kDialogForgerPage);
     server_.Put("/looper", kLooperPage);
@@ -448,6 +476,8 @@ class LeavePageForgeryTest : public PageWindowTest,
 // page's destination is never asked for.
 TEST_P(LeavePageForgeryTest, MarksOfAPageChangeNothingTheUserChose) {
   ASSERT_NO_FATAL_FAILURE(Start("/forger", "Forger"));
+  ASSERT_TRUE(WaitFor([&] { return server_.Count("POST", "/said") == 1; }))
+      << Log();
   ASSERT_TRUE(TypeIntoPage("Forger.*", "x", "Forger x+")) << Log();
 
   ASSERT_TRUE(StartLeaving());
