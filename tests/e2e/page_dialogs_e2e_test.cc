@@ -155,8 +155,14 @@ class PageDialogsE2eBase : public test_support::DesktopTest {
     if (!Activate(window, /*wait=*/false))
       return false;
     const std::string dialog = WindowMatching("^file:");
-    return !dialog.empty() && Activate(dialog) &&
-           XdoTool("windowfocus --sync " + dialog);
+    if (dialog.empty() || !Activate(dialog) ||
+        !XdoTool("windowfocus --sync " + dialog)) {
+      return false;
+    }
+    // A dialog shown again takes no key in its first moments (a double
+    // click's time, 400 ms): the user looks at it before answering.
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    return true;
   }
 
   std::string Log(const std::string& name = "browser.log") {
