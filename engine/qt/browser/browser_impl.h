@@ -208,7 +208,6 @@ class BrowserImpl : public CefBrowser, public PageBridge::Delegate {
   void OnBridgeRegions(const QString& regions_json) override;
 
  private:
-  friend class HostImpl;
   explicit BrowserImpl(const CreateParams& params);
   ~BrowserImpl() override;
 
