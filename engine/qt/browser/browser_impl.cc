@@ -5,8 +5,6 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QEventLoop>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QTimer>
 #include <QWebEngineFullScreenRequest>
 #include <QWebEngineHistory>
@@ -23,7 +21,6 @@
 #include <algorithm>
 #include <memory>
 
-#include "browser/bridge_messages.h"
 #include "browser/browser_host_impl.h"
 #include "browser/frame_impl.h"
 #include "browser/hidden_view_memory.h"
@@ -229,7 +226,7 @@ BrowserImpl::BrowserImpl(const CreateParams& params)
   ApplyPageSettings();
   if (settings_.background_color != 0)
     page_->setBackgroundColor(QColor::fromRgba(settings_.background_color));
-  bridge_ = new PageBridge(page_, this);
+  bridge_ = new PageBridge(page_, &frames_);
   dialog_script_key_ = InstallPageDialogScript(page_);
   leave_page_.InstallScripts(page_);
   InstallRequestInterceptor(this, page_);
@@ -239,8 +236,7 @@ BrowserImpl::BrowserImpl(const CreateParams& params)
 
 BrowserImpl::~BrowserImpl() {
   main_frame_->Detach();
-  for (auto& entry : sub_frames_)
-    entry.second->Detach();
+  frames_.DropSubFrames();
   host_->Detach();
 }
 
@@ -351,7 +347,7 @@ void BrowserImpl::ConnectPage() {
   QObject::connect(page, &QWebEnginePage::renderProcessTerminated, page,
                    [this](QWebEnginePage::RenderProcessTerminationStatus, int) {
                      render_process_gone_ = true;
-                     DropSubFrames();
+                     frames_.DropSubFrames();
                      // A page without renderer cannot run beforeunload any
                      // more.
                      if (close_question_)
@@ -894,7 +890,7 @@ void BrowserImpl::FinishClose() {
   page_ = nullptr;
   bridge_ = nullptr;
   main_frame_->Detach();
-  DropSubFrames();
+  frames_.DropSubFrames();
   host_->Detach();
   {
     std::lock_guard<std::mutex> guard(g_registry_lock);
@@ -1569,191 +1565,28 @@ bool BrowserImpl::HasDevTools() {
 
 // ---- Frames ----
 
-CefRefPtr<FrameImpl> BrowserImpl::SubFrameFor(const QString& key,
-                                              const QString& origin) {
-  const std::string k = key.toStdString();
-  if (document_id_.empty() || k.rfind(document_id_ + "/", 0) != 0)
-    return nullptr;  // A late message of a document that is gone.
-  // The URL of a sub-frame is the origin the engine reported for it.
-  std::string url = origin.toStdString();
-  if (url != "null" && !url.empty())
-    url += "/";
-  auto it = sub_frames_.find(k);
-  if (it != sub_frames_.end()) {
-    if (it->second->GetURL().ToString() == url)
-      return it->second;
-    it->second->Detach();
-  }
-  CefRefPtr<FrameImpl> frame = new FrameImpl(this, k, url);
-  sub_frames_[k] = frame;
-  return frame;
-}
-
-CefRefPtr<CefFrame> BrowserImpl::SenderFrame(const QString& key,
-                                             const QString& origin) {
-  if (key == QLatin1String("main"))
-    return main_frame_.get();
-  return SubFrameFor(key, origin).get();
-}
-
-void BrowserImpl::DropSubFrames() {
-  for (auto& entry : sub_frames_)
-    entry.second->Detach();
-  sub_frames_.clear();
-}
-
-void BrowserImpl::DeliverToClient(CefRefPtr<CefFrame> frame,
-                                  CefRefPtr<CefProcessMessage> message) {
-  if (destroyed_ || !client_)
-    return;
-  CefRefPtr<BrowserImpl> keep_alive(this);
-  client_->OnProcessMessageReceived(this, frame, PID_RENDERER, message);
-}
-
-void BrowserImpl::OnBridgeQuery(const QString& frame_key,
-                                const QString& origin,
-                                const QString& context,
-                                int id,
-                                const QString& request,
-                                bool persistent,
-                                bool binary) {
-  CefRefPtr<CefFrame> frame = SenderFrame(frame_key, origin);
-  if (!frame)
-    return;
-  BridgeQuery query;
-  query.context_id = context.toStdString();
-  query.request_id = id;
-  query.persistent = persistent;
-  query.request.binary = binary;
-  if (!binary) {
-    query.request.text = request.toStdString();
-  } else {
-    const QByteArray bytes = QByteArray::fromBase64(request.toLatin1());
-    query.request.bytes.assign(bytes.begin(), bytes.end());
-  }
-  DeliverToClient(frame, CreateBridgeQueryMessage(std::move(query)));
-}
-
-void BrowserImpl::OnBridgeCancel(const QString& frame_key,
-                                 const QString& origin,
-                                 const QString& context,
-                                 int id) {
-  CefRefPtr<CefFrame> frame = SenderFrame(frame_key, origin);
-  if (!frame)
-    return;
-  CefRefPtr<CefProcessMessage> message =
-      CefProcessMessage::Create(kBridgeCancelMessage);
-  CefRefPtr<CefListValue> args = message->GetArgumentList();
-  args->SetString(0, context.toStdString());
-  args->SetInt(1, id);
-  DeliverToClient(frame, message);
-}
-
-void BrowserImpl::OnBridgeDocumentReady(const QString& document_id) {
+CefRefPtr<CefBrowser> BrowserImpl::OpenBrowser() {
   if (destroyed_)
-    return;
-  // The sub-frames of the previous document are gone with it.
-  DropSubFrames();
-  document_id_ = document_id.toStdString();
-  CefRefPtr<CefRequestHandler> handler =
-      client_ ? client_->GetRequestHandler() : nullptr;
-  if (handler)
-    handler->OnDocumentAvailableInMainFrame(this);
+    return nullptr;
+  return this;
 }
 
-void BrowserImpl::OnBridgeFrameGone(const QString& frame_key) {
-  auto it = sub_frames_.find(frame_key.toStdString());
-  if (it == sub_frames_.end())
-    return;
-  CefRefPtr<FrameImpl> frame = it->second;
-  sub_frames_.erase(it);
-  // Its queries end with it, as a navigation ends the main frame's: no answer
-  // can reach it, and the router and its handlers would keep them for the
-  // browser's life.
-  CefRefPtr<CefProcessMessage> message =
-      CefProcessMessage::Create(kBridgeCancelMessage);
-  CefRefPtr<CefListValue> args = message->GetArgumentList();
-  args->SetString(0, std::string());
-  args->SetInt(1, -1);
-  DeliverToClient(frame.get(), message);
-  frame->Detach();
+CefRefPtr<FrameImpl> BrowserImpl::MainFrame() {
+  return main_frame_;
 }
 
-void BrowserImpl::OnBridgeRegions(const QString& regions_json) {
-  if (destroyed_)
-    return;
-  CefRefPtr<CefDragHandler> handler =
-      client_ ? client_->GetDragHandler() : nullptr;
-  if (!handler)
-    return;
-  std::vector<CefDraggableRegion> regions;
-  const QJsonArray list =
-      QJsonDocument::fromJson(regions_json.toUtf8()).array();
-  for (const QJsonValue& item : list) {
-    const QJsonArray r = item.toArray();
-    if (r.size() != 5)
-      continue;
-    regions.emplace_back(
-        CefRect(r[0].toInt(), r[1].toInt(), r[2].toInt(), r[3].toInt()),
-        r[4].toInt() != 0);
-  }
-  CefRefPtr<BrowserImpl> keep_alive(this);
-  handler->OnDraggableRegionsChanged(this, main_frame_.get(), regions);
+CefRefPtr<FrameImpl> BrowserImpl::NewSubFrame(const std::string& key,
+                                              const std::string& url) {
+  return new FrameImpl(this, key, url);
 }
 
-namespace {
-// The page bridge carries bytes as Base64 text.
-QString BinaryAsBase64(CefRefPtr<CefListValue> args, size_t index) {
-  if (args->GetType(index) != VTYPE_BINARY)
-    return QString();
-  CefRefPtr<CefBinaryValue> value = args->GetBinary(index);
-  const QByteArray bytes(static_cast<const char*>(value->GetRawData()),
-                         static_cast<qsizetype>(value->GetSize()));
-  return QString::fromLatin1(bytes.toBase64());
+PageBridge* BrowserImpl::OpenBridge() {
+  return destroyed_ ? nullptr : bridge_;
 }
-}  // namespace
 
 void BrowserImpl::SendToPage(const std::string& frame_key,
                              CefRefPtr<CefProcessMessage> message) {
-  if (destroyed_ || !bridge_)
-    return;
-  if (const BridgeResponse* response = AsBridgeResponse(message)) {
-    // The router's own answer: its fields as they are.
-    const BridgePayload& payload = response->response;
-    bridge_->SendResponse(
-        QString::fromStdString(frame_key),
-        QString::fromStdString(response->context_id), response->request_id,
-        response->success,
-        payload.binary
-            ? QString::fromLatin1(
-                  QByteArray::fromRawData(
-                      reinterpret_cast<const char*>(payload.bytes.data()),
-                      static_cast<qsizetype>(payload.bytes.size()))
-                      .toBase64())
-            : QString::fromStdString(payload.text.utf8()),
-        response->error_code,
-        QString::fromStdString(response->error_message.utf8()), response->done,
-        payload.binary);
-    return;
-  }
-  if (message->GetName().ToString() != kBridgeResponseMessage) {
-    // No script of the page side listens for other messages.
-    DLOG(INFO) << "Message " << message->GetName().ToString()
-               << " has no receiver in the page";
-    return;
-  }
-  CefRefPtr<CefListValue> args = message->GetArgumentList();
-  if (!args || args->GetSize() < 8)
-    return;
-  const bool binary = args->GetBool(7);
-  bridge_->SendResponse(
-      QString::fromStdString(frame_key),
-      QString::fromStdString(args->GetString(0).ToString()), args->GetInt(1),
-      args->GetBool(2),
-      binary ? BinaryAsBase64(args, 3)
-             : QString::fromStdString(args->GetString(3).ToString()),
-      args->GetInt(4), QString::fromStdString(args->GetString(5).ToString()),
-      args->GetBool(6), binary);
+  frames_.SendToPage(frame_key, message);
 }
 
 // ---- CefBrowser ----
@@ -1864,40 +1697,19 @@ CefRefPtr<CefFrame> BrowserImpl::GetFocusedFrame() {
 }
 CefRefPtr<CefFrame> BrowserImpl::GetFrameByIdentifier(
     const CefString& identifier) {
-  if (main_frame_->GetIdentifier() == identifier)
-    return main_frame_.get();
-  CEF_REQUIRE_UI_THREAD();
-  for (auto& entry : sub_frames_) {
-    if (entry.second->GetIdentifier() == identifier)
-      return entry.second.get();
-  }
-  return nullptr;
+  return frames_.FrameByIdentifier(identifier);
 }
 CefRefPtr<CefFrame> BrowserImpl::GetFrameByName(const CefString& name) {
-  if (name.empty())
-    return main_frame_.get();
-  CEF_REQUIRE_UI_THREAD();
-  auto it = sub_frames_.find(name.ToString());
-  return it == sub_frames_.end() ? nullptr
-                                 : CefRefPtr<CefFrame>(it->second.get());
+  return frames_.FrameByName(name);
 }
 size_t BrowserImpl::GetFrameCount() {
-  CEF_REQUIRE_UI_THREAD();
-  return 1 + sub_frames_.size();
+  return frames_.FrameCount();
 }
 void BrowserImpl::GetFrameIdentifiers(std::vector<CefString>& identifiers) {
-  CEF_REQUIRE_UI_THREAD();
-  identifiers.clear();
-  identifiers.push_back(main_frame_->GetIdentifier());
-  for (auto& entry : sub_frames_)
-    identifiers.push_back(entry.second->GetIdentifier());
+  frames_.FrameIdentifiers(identifiers);
 }
 void BrowserImpl::GetFrameNames(std::vector<CefString>& names) {
-  CEF_REQUIRE_UI_THREAD();
-  names.clear();
-  names.push_back(CefString());
-  for (auto& entry : sub_frames_)
-    names.push_back(entry.first);
+  frames_.FrameNames(names);
 }
 
 // ---- Lookup ----

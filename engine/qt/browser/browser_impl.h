@@ -13,6 +13,7 @@
 #include <string>
 
 #include "browser/browser_host_view.h"
+#include "browser/frame_bridge.h"
 #include "browser/leave_page.h"
 #include "browser/page_bridge.h"
 #include "browser/page_dialogs.h"
@@ -34,7 +35,7 @@ class FrameImpl;
 class HostImpl;
 class RequestContextImpl;
 
-class BrowserImpl : public CefBrowser, public PageBridge::Delegate {
+class BrowserImpl : public CefBrowser, private FrameBridge::Host {
  public:
   struct CreateParams {
     CefRefPtr<CefClient> client;
@@ -191,22 +192,6 @@ class BrowserImpl : public CefBrowser, public PageBridge::Delegate {
   void GetFrameIdentifiers(std::vector<CefString>& identifiers) override;
   void GetFrameNames(std::vector<CefString>& names) override;
 
-  // PageBridge::Delegate:
-  void OnBridgeQuery(const QString& frame_key,
-                     const QString& origin,
-                     const QString& context,
-                     int id,
-                     const QString& request,
-                     bool persistent,
-                     bool binary) override;
-  void OnBridgeCancel(const QString& frame_key,
-                      const QString& origin,
-                      const QString& context,
-                      int id) override;
-  void OnBridgeDocumentReady(const QString& document_id) override;
-  void OnBridgeFrameGone(const QString& frame_key) override;
-  void OnBridgeRegions(const QString& regions_json) override;
-
  private:
   explicit BrowserImpl(const CreateParams& params);
   ~BrowserImpl() override;
@@ -317,13 +302,12 @@ class BrowserImpl : public CefBrowser, public PageBridge::Delegate {
   // Whether back or forward became possible or impossible since the client
   // was last told.
   bool HistoryStepsChanged();
-  // The frame of a sub-frame document of the current top-level document;
-  // null for a key of an earlier document.
-  CefRefPtr<FrameImpl> SubFrameFor(const QString& key, const QString& origin);
-  CefRefPtr<CefFrame> SenderFrame(const QString& key, const QString& origin);
-  void DropSubFrames();
-  void DeliverToClient(CefRefPtr<CefFrame> frame,
-                       CefRefPtr<CefProcessMessage> message);
+  // FrameBridge::Host:
+  CefRefPtr<CefBrowser> OpenBrowser() override;
+  CefRefPtr<FrameImpl> MainFrame() override;
+  CefRefPtr<FrameImpl> NewSubFrame(const std::string& key,
+                                   const std::string& url) override;
+  PageBridge* OpenBridge() override;
 
   const int id_;
   // Written on the UI thread only; read elsewhere through client().
@@ -336,10 +320,8 @@ class BrowserImpl : public CefBrowser, public PageBridge::Delegate {
   const cef_runtime_style_t runtime_style_;
   CefRefPtr<HostImpl> host_;
   CefRefPtr<FrameImpl> main_frame_;
-  // Sub-frame documents of the top-level document `document_id_` that have
-  // used the bridge, by the relay's key.
-  std::map<std::string, CefRefPtr<FrameImpl>> sub_frames_;
-  std::string document_id_;
+  // The sub-frames, and the bridge's messages from and to the frames.
+  FrameBridge frames_{this};
 
   QPointer<QWebEnginePage> page_;
   QPointer<QWebEngineView> view_;
