@@ -9,7 +9,6 @@
 #include <QWebEngineFullScreenRequest>
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
-#include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -340,7 +339,7 @@ void BrowserImpl::ConnectPage() {
       });
   QObject::connect(page, &QWebEnginePage::newWindowRequested, page,
                    [this](QWebEngineNewWindowRequest& request) {
-                     OnNewWindowRequested(request);
+                     popups_.OnNewWindowRequested(request);
                    });
   QObject::connect(page, &QWebEnginePage::windowCloseRequested, page,
                    [this]() { OnWindowCloseRequested(); });
@@ -1259,186 +1258,14 @@ void BrowserImpl::OnConsoleMessage(int level,
 
 // ---- Popups ----
 
-void BrowserImpl::OnNewWindowRequested(QWebEngineNewWindowRequest& request) {
-  if (destroyed_)
-    return;
-  CefRefPtr<BrowserImpl> keep_alive(this);
-  std::string target_url = UrlForEmbedder(request.requestedUrl());
-  // The web engine names a window opened on no address (window.open() or
-  // window.open('')), or on one the page may not open, by its blocked page;
-  // the window opens blank, which the client knows as an empty target.
-  if (target_url == "about:blank#blocked")
-    target_url.clear();
-  cef_window_open_disposition_t disposition = CEF_WOD_NEW_POPUP;
-  switch (request.destination()) {
-    case QWebEngineNewWindowRequest::InNewTab:
-      disposition = CEF_WOD_NEW_FOREGROUND_TAB;
-      break;
-    case QWebEngineNewWindowRequest::InNewBackgroundTab:
-      disposition = CEF_WOD_NEW_BACKGROUND_TAB;
-      break;
-    case QWebEngineNewWindowRequest::InNewWindow:
-      disposition = CEF_WOD_NEW_WINDOW;
-      break;
-    case QWebEngineNewWindowRequest::InNewDialog:
-      disposition = CEF_WOD_NEW_POPUP;
-      break;
-  }
-  const bool user_gesture = request.isUserInitiated();
-
-  // The pop-up blocker: a page opens windows without a click only when its
-  // origin's pop-up setting allows it.
-  if (!user_gesture && !context_->AllowsPopupsFrom(CurrentURL().ToString())) {
-    LOG(WARNING) << "Blocked a pop-up without a user gesture";
-    return;
-  }
-
-  // Links opened in a background tab by the user go to OnOpenURLFromTab
-  // first, as they do not need a script connection to this page.
-  if (disposition == CEF_WOD_NEW_BACKGROUND_TAB) {
-    CefRefPtr<CefRequestHandler> rh =
-        client_ ? client_->GetRequestHandler() : nullptr;
-    if (rh && rh->OnOpenURLFromTab(this, main_frame_.get(), target_url,
-                                   disposition, user_gesture)) {
-      return;
-    }
-  }
-
-  const QRect geometry = request.requestedGeometry();
-  PopupPlan plan;
-  if (!TakePreparedPopup(target_url, &plan)) {
-    CefPopupFeatures features;
-    if (geometry.isValid()) {
-      features.x = geometry.x();
-      features.xSet = 1;
-      features.y = geometry.y();
-      features.ySet = 1;
-      features.width = geometry.width();
-      features.widthSet = 1;
-      features.height = geometry.height();
-      features.heightSet = 1;
-    }
-    features.isPopup = disposition == CEF_WOD_NEW_POPUP ? 1 : 0;
-    if (!AskClientForPopup(target_url, disposition, user_gesture, features,
-                           &plan)) {
-      return;  // Canceled: the engine drops the new page.
-    }
-  } else if (geometry.isValid() && plan.window_info.bounds.width <= 0) {
-    plan.window_info.bounds = CefRect(geometry.x(), geometry.y(),
-                                      geometry.width(), geometry.height());
-  }
-  if (destroyed_)
-    return;
-
-  // The popup adopts the engine's new page: opener and POST body survive.
-  BrowserPage* popup_page = new BrowserPage(context_->profile(), nullptr);
-  // The engine hands over a page whose renderer already exists, so its web
-  // preferences were never computed; the first paint of content the opener
-  // wrote into it then dereferences them and the process dies. A page that
-  // has started once holds preferences (an empty script starts it without
-  // a navigation), and applying its settings again after the hand-over
-  // passes them on.
-  popup_page->runJavaScript(QString());
-  CefRefPtr<BrowserImpl> popup =
-      CreatePopup(plan.client, plan.settings, plan.extra_info, plan.window_info,
-                  popup_page);
-  request.openIn(popup_page);
-  popup->OnContentsAdopted();
-  ShowPopup(popup, plan.window_info, /*is_devtools=*/false);
-}
-
-bool BrowserImpl::AskClientForPopup(const std::string& url,
-                                    cef_window_open_disposition_t disposition,
-                                    bool user_gesture,
-                                    const CefPopupFeatures& features,
-                                    PopupPlan* plan) {
-  plan->url = url;
-  plan->window_info.runtime_style = runtime_style_;
-  if (features.widthSet && features.heightSet) {
-    plan->window_info.bounds =
-        CefRect(features.x, features.y, features.width, features.height);
-  }
-  plan->client = client_;
-  plan->settings = settings_;
-  plan->popup_id = next_popup_id_++;
-  bool no_javascript_access = false;
-  CefRefPtr<CefLifeSpanHandler> handler =
-      client_ ? client_->GetLifeSpanHandler() : nullptr;
-  return !handler || !handler->OnBeforePopup(
-                         this, main_frame_.get(), plan->popup_id, url,
-                         CefString(), disposition, user_gesture, features,
-                         plan->window_info, plan->client, plan->settings,
-                         plan->extra_info, &no_javascript_access);
-}
-
 bool BrowserImpl::OnWindowOpenAsked(const std::string& target_url,
                                     bool user_gesture,
                                     const std::string& features) {
-  CEF_REQUIRE_UI_THREAD();
-  if (destroyed_ || do_close_ran_)
-    return false;
-  CefRefPtr<BrowserImpl> keep_alive(this);
-  // The pop-up blocker refuses a window without a click where the page's
-  // pop-up setting does not allow one. The client is asked all the same, as
-  // of every popup, so that it knows of the refusal (a browser tells the
-  // user of a blocked pop-up): a popup it lets through is aborted at once.
-  const bool blocked =
-      !user_gesture && !context_->AllowsPopupsFrom(CurrentURL().ToString());
-  if (!blocked)
-    AbortPreparedPopup();
-  // The web engine opens a call with window features as a popup and any
-  // other as a tab.
-  CefPopupFeatures popup_features;
-  popup_features.isPopup = features.empty() ? 0 : 1;
-  PopupPlan plan;
-  if (!AskClientForPopup(
-          target_url,
-          features.empty() ? CEF_WOD_NEW_FOREGROUND_TAB : CEF_WOD_NEW_POPUP,
-          user_gesture, popup_features, &plan)) {
-    return false;
-  }
-  if (destroyed_)
-    return false;
-  if (blocked) {
-    TellClientPopupAborted(plan.popup_id);
-    return false;
-  }
-  prepared_popup_ = std::move(plan);
-  return true;
+  return popups_.OnWindowOpenAsked(target_url, user_gesture, features);
 }
 
-bool BrowserImpl::TakePreparedPopup(const std::string& url, PopupPlan* plan) {
-  if (!prepared_popup_)
-    return false;
-  // Both addresses in the web engine's spelling.
-  const auto same = [](const std::string& a, const std::string& b) {
-    return QUrl(QString::fromStdString(a)).toString() ==
-           QUrl(QString::fromStdString(b)).toString();
-  };
-  if (!same(prepared_popup_->url, url)) {
-    AbortPreparedPopup();
-    return false;
-  }
-  *plan = std::move(*prepared_popup_);
-  prepared_popup_.reset();
-  return true;
-}
-
-void BrowserImpl::AbortPreparedPopup() {
-  if (!prepared_popup_)
-    return;
-  // The web engine made no window for it (the page named an open window,
-  // or the click's activation ran out): the client forgets it.
-  const int popup_id = prepared_popup_->popup_id;
-  prepared_popup_.reset();
-  TellClientPopupAborted(popup_id);
-}
-
-void BrowserImpl::TellClientPopupAborted(int popup_id) {
-  CefRefPtr<CefLifeSpanHandler> handler =
-      client_ ? client_->GetLifeSpanHandler() : nullptr;
-  if (handler)
-    handler->OnBeforePopupAborted(this, popup_id);
+QWebEnginePage* BrowserImpl::NewPopupPage() {
+  return new BrowserPage(context_->profile(), nullptr);
 }
 
 void BrowserImpl::OnContentsAdopted() {
@@ -1447,46 +1274,6 @@ void BrowserImpl::OnContentsAdopted() {
   // before its first one goes out.
   InstallRequestInterceptor(this, page_);
   ApplyPageSettings();
-}
-
-CefRefPtr<BrowserImpl> BrowserImpl::CreatePopup(
-    CefRefPtr<CefClient> client,
-    const CefBrowserSettings& settings,
-    CefRefPtr<CefDictionaryValue> extra_info,
-    const CefWindowInfo& window_info,
-    QWebEnginePage* page) {
-  CreateParams params;
-  params.client = client;
-  params.settings = settings;
-  params.extra_info = extra_info;
-  params.request_context = context_.get();
-  params.runtime_style = window_info.runtime_style;
-  params.is_popup = true;
-  params.opener_id = id_;
-  params.adopt_page = page;
-  return BrowserImpl::Create(params);
-}
-
-void BrowserImpl::ShowPopup(CefRefPtr<BrowserImpl> popup,
-                            const CefWindowInfo& window_info,
-                            bool is_devtools) {
-  QWidget* popup_parent = static_cast<QWidget*>(window_info.parent_view);
-  if (window_info.windowless_rendering_enabled) {
-    WindowlessView::Attach(popup, window_info,
-                           popup->settings_.windowless_frame_rate);
-  } else if (popup_parent) {
-    // The client names the widget that holds the popup.
-    popup->CreateView(popup_parent)->show();
-  } else if (view_host_ && view_host_->OnPopupCreated(
-                               popup.get(), popup->CreateView(nullptr),
-                               popup->client_, popup->settings_, is_devtools)) {
-    // The browser view's window placed it.
-    popup->owns_view_ = false;
-  } else {
-    popup->ShowInDefaultWindow(window_info.bounds,
-                               is_devtools ? "DevTools" : CefString());
-  }
-  popup->NotifyCreated();
 }
 
 // ---- Developer tools ----
@@ -1538,10 +1325,10 @@ void BrowserImpl::ShowDevTools(const CefWindowInfo& window_info,
   }
 
   BrowserPage* tools_page = new BrowserPage(context_->profile(), nullptr);
-  devtools_ = CreatePopup(tools_client, tools_settings, extra_info, tools_info,
-                          tools_page);
+  devtools_ = popups_.CreatePopup(tools_client, tools_settings, extra_info,
+                                  tools_info, tools_page);
   page_->setDevToolsPage(tools_page);
-  ShowPopup(devtools_, tools_info, /*is_devtools=*/true);
+  popups_.ShowPopup(devtools_, tools_info, /*is_devtools=*/true);
   if (inspect)
     page_->triggerAction(QWebEnginePage::InspectElement);
 }

@@ -9,7 +9,6 @@
 #include <deque>
 #include <map>
 #include <mutex>
-#include <optional>
 #include <string>
 
 #include "browser/browser_host_view.h"
@@ -17,6 +16,7 @@
 #include "browser/leave_page.h"
 #include "browser/page_bridge.h"
 #include "browser/page_dialogs.h"
+#include "browser/popups.h"
 #include "include/cef_browser.h"
 #include "include/cef_client.h"
 #include "include/cef_request_context.h"
@@ -25,7 +25,6 @@
 #include <QWebEngineView>
 
 class QDialog;
-class QWebEngineNewWindowRequest;
 class QWebEngineUrlRequestJob;
 class QWebEngineLoadingInfo;
 
@@ -70,6 +69,16 @@ class BrowserImpl : public CefBrowser, private FrameBridge::Host {
   int opener_id() const { return opener_id_; }
   cef_runtime_style_t runtime_style() const { return runtime_style_; }
   void set_view_host(BrowserViewHost* host) { view_host_ = host; }
+  BrowserViewHost* view_host() const { return view_host_; }
+  const CefBrowserSettings& settings() const { return settings_; }
+  // False once the window of a browser view holds the view made without a
+  // parent: the window, not the engine, closes it.
+  void set_owns_view(bool owns_view) { owns_view_ = owns_view; }
+  // A page in this browser's profile for a popup or the developer tools to
+  // adopt (CreateParams::adopt_page).
+  QWebEnginePage* NewPopupPage();
+  // The page has taken over the contents the web engine made for a popup.
+  void OnContentsAdopted();
 
   // Developer tools of this page (UI thread). The client decides where they
   // go (OnBeforeDevToolsPopup): a browser of their own, placed like a popup,
@@ -234,43 +243,6 @@ class BrowserImpl : public CefBrowser, private FrameBridge::Host {
   // Reloads with |action|; a document made from form data is reloaded only
   // once the user agrees to send the data again.
   void ReloadPage(QWebEnginePage::WebAction action);
-  void OnNewWindowRequested(QWebEngineNewWindowRequest& request);
-  // What the client answered for a popup it let open: where it goes and who
-  // serves it.
-  struct PopupPlan {
-    std::string url;
-    int popup_id = 0;
-    CefWindowInfo window_info;
-    CefRefPtr<CefClient> client;
-    CefBrowserSettings settings;
-    CefRefPtr<CefDictionaryValue> extra_info;
-  };
-  // Asks the client's OnBeforePopup; false when it cancelled the popup.
-  bool AskClientForPopup(const std::string& url,
-                         cef_window_open_disposition_t disposition,
-                         bool user_gesture,
-                         const CefPopupFeatures& features,
-                         PopupPlan* plan);
-  // The plan the client gave when the page's window.open asked, when it is
-  // for |url|; a plan for another address is aborted.
-  bool TakePreparedPopup(const std::string& url, PopupPlan* plan);
-  void AbortPreparedPopup();
-  // The popup |popup_id| the client let through will not open.
-  void TellClientPopupAborted(int popup_id);
-  // The page has taken over the contents the web engine made for a popup.
-  void OnContentsAdopted();
-  // A popup of this browser over |page| (new, not yet shown), in this
-  // browser's request context.
-  CefRefPtr<BrowserImpl> CreatePopup(CefRefPtr<CefClient> client,
-                                     const CefBrowserSettings& settings,
-                                     CefRefPtr<CefDictionaryValue> extra_info,
-                                     const CefWindowInfo& window_info,
-                                     QWebEnginePage* page);
-  // Puts |popup| where the client's window info says, else into the browser
-  // view's window, else into a default window; then tells its client.
-  void ShowPopup(CefRefPtr<BrowserImpl> popup,
-                 const CefWindowInfo& window_info,
-                 bool is_devtools);
   void OnWindowCloseRequested();
   // The page's window.close(), or its opener's, once the page's leave-page
   // question (if any) let it: heard, as in Chromium, only from a page a
@@ -328,10 +300,8 @@ class BrowserImpl : public CefBrowser, private FrameBridge::Host {
   bool owns_view_ = false;  // The default window.
   PageBridge* bridge_ = nullptr;
   BrowserViewHost* view_host_ = nullptr;
-  int next_popup_id_ = 1;
-  // The popup the client allowed when window.open asked, until the web
-  // engine makes its window.
-  std::optional<PopupPlan> prepared_popup_;
+  // The windows the page opens.
+  Popups popups_{this};
   // The developer tools' own browser, while open.
   CefRefPtr<BrowserImpl> devtools_;
   // How the current document was reached.
