@@ -845,9 +845,7 @@ void BrowserImpl::FinishClose() {
     page_dialog_->reject();
   AnswerCloseQuestion(true);
   // The developer tools go with the page they inspect.
-  CefRefPtr<BrowserImpl> tools = std::move(devtools_);
-  if (tools && !tools->IsClosed())
-    tools->CloseBrowser(/*force_close=*/true);
+  devtools_.CloseWithPage();
   PeripheryDetachPage(id_);
   if (bridge_)
     bridge_->Detach();
@@ -1282,72 +1280,15 @@ void BrowserImpl::ShowDevTools(const CefWindowInfo& window_info,
                                CefRefPtr<CefClient> client,
                                const CefBrowserSettings& settings,
                                const CefPoint& inspect_element_at) {
-  CEF_REQUIRE_UI_THREAD();
-  if (destroyed_ || !page_)
-    return;
-  const bool inspect = inspect_element_at.x != 0 || inspect_element_at.y != 0;
-  if (devtools_ && !devtools_->IsClosed()) {
-    // Already open: brought forward, the arguments are not used.
-    if (QWebEngineView* tools_view = devtools_->view()) {
-      QWidget* window = tools_view->window();
-      window->show();
-      window->raise();
-      window->activateWindow();
-    }
-    if (inspect)
-      page_->triggerAction(QWebEnginePage::InspectElement);
-    return;
-  }
-  devtools_ = nullptr;
-  if (DevToolsHas(page_)) {
-    DevToolsShow(this, page_, inspect_element_at);
-    return;
-  }
-
-  // The client, settings and extra info default to this browser's.
-  CefWindowInfo tools_info = window_info;
-  CefRefPtr<CefClient> tools_client = client ? client : client_;
-  CefBrowserSettings tools_settings = settings;
-  CefRefPtr<CefDictionaryValue> extra_info;
-  bool use_default_window = false;
-  CefRefPtr<CefLifeSpanHandler> handler =
-      client_ ? client_->GetLifeSpanHandler() : nullptr;
-  if (handler) {
-    handler->OnBeforeDevToolsPopup(this, tools_info, tools_client,
-                                   tools_settings, extra_info,
-                                   &use_default_window);
-  }
-  if (destroyed_ || !page_)
-    return;
-  if (use_default_window) {
-    DevToolsShow(this, page_, inspect_element_at);
-    return;
-  }
-
-  BrowserPage* tools_page = new BrowserPage(context_->profile(), nullptr);
-  devtools_ = popups_.CreatePopup(tools_client, tools_settings, extra_info,
-                                  tools_info, tools_page);
-  page_->setDevToolsPage(tools_page);
-  popups_.ShowPopup(devtools_, tools_info, /*is_devtools=*/true);
-  if (inspect)
-    page_->triggerAction(QWebEnginePage::InspectElement);
+  devtools_.Show(window_info, client, settings, inspect_element_at);
 }
 
 void BrowserImpl::CloseDevTools() {
-  CEF_REQUIRE_UI_THREAD();
-  CefRefPtr<BrowserImpl> tools = devtools_;
-  devtools_ = nullptr;
-  if (tools && !tools->IsClosed())
-    tools->CloseBrowser(/*force_close=*/true);
-  if (page_)
-    DevToolsClose(page_);
+  devtools_.Close();
 }
 
 bool BrowserImpl::HasDevTools() {
-  CEF_REQUIRE_UI_THREAD();
-  if (devtools_ && !devtools_->IsClosed())
-    return true;
-  return page_ && DevToolsHas(page_);
+  return devtools_.Has();
 }
 
 // ---- Frames ----

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 
+#include "browser/browser_devtools.h"
 #include "browser/browser_host_view.h"
 #include "browser/frame_bridge.h"
 #include "browser/leave_page.h"
@@ -302,8 +303,8 @@ class BrowserImpl : public CefBrowser, private FrameBridge::Host {
   BrowserViewHost* view_host_ = nullptr;
   // The windows the page opens.
   Popups popups_{this};
-  // The developer tools' own browser, while open.
-  CefRefPtr<BrowserImpl> devtools_;
+  // The page's developer tools.
+  BrowserDevTools devtools_{this, &popups_};
   // How the current document was reached.
   cef_transition_type_t last_transition_ = TT_EXPLICIT;
   // Main-frame navigations to a new document that were let through and have
