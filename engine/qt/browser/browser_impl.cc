@@ -78,8 +78,6 @@ int NextBrowserId() {
 // How often an alert the page did not wait for checks that the documents
 // that could have asked it are still there.
 constexpr int kUnwaitedAlertCheckMs = 250;
-// How often a load the web engine does not report is looked at.
-constexpr int kUntrackedLoadPollMs = 50;
 
 // The web engine's own text of the leave-page question.
 bool IsLeavePageQuestion(const QString& text) {
@@ -710,9 +708,10 @@ CefRefPtr<RequestContextImpl> BrowserImpl::request_context() const {
 
 void BrowserImpl::ConnectPage() {
   QWebEnginePage* page = page_;
-  QObject::connect(
-      page, &QWebEnginePage::loadingChanged, page,
-      [this](const QWebEngineLoadingInfo& info) { OnLoadingChanged(info); });
+  QObject::connect(page, &QWebEnginePage::loadingChanged, page,
+                   [this](const QWebEngineLoadingInfo& info) {
+                     load_state_.OnLoadingChanged(info);
+                   });
   QObject::connect(page, &QWebEnginePage::urlChanged, page,
                    [this](const QUrl& url) { OnUrlChanged(url); });
   QObject::connect(page, &QWebEnginePage::titleChanged, page,
@@ -799,11 +798,7 @@ void BrowserImpl::NotifyCreated() {
   PeripheryAttachPage(this, page_, view_);
   // A page the web engine opened itself (a link opened in a new window from
   // the context menu) has its address before it is handed over.
-  std::string url;
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    url = url_;
-  }
+  const std::string url = load_state_.url();
   CefRefPtr<CefDisplayHandler> display =
       client_ ? client_->GetDisplayHandler() : nullptr;
   if (display && !url.empty() && !destroyed_)
@@ -1448,14 +1443,10 @@ void BrowserImpl::NotifyLoadStart() {
 void BrowserImpl::OnUrlChanged(const QUrl& url) {
   CefRefPtr<BrowserImpl> keep_alive(this);
   const bool new_document = TakeNewDocument(url);
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    url_ = UrlForEmbedder(url);
-    has_document_ = true;
-  }
-  ApplyWindowOpening(url_);
+  load_state_.SetAddress(UrlForEmbedder(url));
+  ApplyWindowOpening(load_state_.url());
   if (new_document && !page_->isLoading())
-    BeginUntrackedLoad();
+    load_state_.BeginUntrackedLoad();
   // As in CEF, the load start of a new document comes before its address;
   // a same-document navigation changes the address only.
   if (new_document)
@@ -1463,55 +1454,13 @@ void BrowserImpl::OnUrlChanged(const QUrl& url) {
   // The committed entry may make the history steps possible while the page
   // still loads (back to the page just left): the client learns it now, not
   // at the load's end.
-  if (created_notified_ && !destroyed_ && HistoryStepsChanged())
-    NotifyLoadingState();
+  if (created_notified_ && !destroyed_ && load_state_.HistoryStepsChanged())
+    load_state_.NotifyLoadingState();
   CefRefPtr<CefDisplayHandler> handler =
       client_ && created_notified_ && !destroyed_ ? client_->GetDisplayHandler()
                                                   : nullptr;
   if (handler)
-    handler->OnAddressChange(this, main_frame_.get(), url_);
-}
-
-bool BrowserImpl::HistoryStepsChanged() {
-  std::lock_guard<std::mutex> guard(lock_);
-  return can_go_back_ != page_->history()->canGoBack() ||
-         can_go_forward_ != page_->history()->canGoForward();
-}
-
-void BrowserImpl::NotifyLoadingState() {
-  bool loading, back, forward;
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    can_go_back_ = page_->history()->canGoBack();
-    can_go_forward_ = page_->history()->canGoForward();
-    loading = loading_;
-    back = can_go_back_;
-    forward = can_go_forward_;
-  }
-  CefRefPtr<CefLoadHandler> handler =
-      client_ ? client_->GetLoadHandler() : nullptr;
-  if (handler)
-    handler->OnLoadingStateChange(this, loading, back, forward);
-}
-
-void BrowserImpl::TraceLoad(const QWebEngineLoadingInfo& info,
-                            const char* what) const {
-  if (!StartupTraceEnabled())
-    return;
-  // A private window's addresses stay out of every output; the
-  // application's own pages are no one's addresses.
-  const std::vector<std::string> app_schemes = CustomSchemeNames();
-  const bool app_page =
-      std::find(app_schemes.begin(), app_schemes.end(),
-                info.url().scheme().toStdString()) != app_schemes.end();
-  const bool private_window = context_->profile()->isOffTheRecord();
-  // The renderer's process id lets benchmarks tell the renderers of the
-  // window's pages apart.
-  StartupTrace("browser %d: %s %.120s, renderer %lld", id_, what,
-               private_window && !app_page
-                   ? "(private)"
-                   : info.url().toString().toUtf8().constData(),
-               static_cast<long long>(page_->renderProcessPid()));
+    handler->OnAddressChange(this, main_frame_.get(), load_state_.url());
 }
 
 void BrowserImpl::RenewUserScripts() {
@@ -1527,67 +1476,50 @@ void BrowserImpl::RenewUserScripts() {
     scripts.insert(script);
 }
 
-void BrowserImpl::OnLoadingChanged(const QWebEngineLoadingInfo& info) {
-  if (destroyed_)
-    return;
-  CefRefPtr<BrowserImpl> keep_alive(this);
-  CefRefPtr<CefLoadHandler> handler =
-      client_ ? client_->GetLoadHandler() : nullptr;
-  switch (info.status()) {
-    case QWebEngineLoadingInfo::LoadStartedStatus: {
-      TraceLoad(info, "load starts");
-      ForgetUntrackedLoad();
-      {
-        std::lock_guard<std::mutex> guard(lock_);
-        loading_ = true;
-      }
-      RenewUserScripts();
-      ForgetLastDocumentsDialogs();
-      // Loads that pass no navigation request (about:blank) start here.
-      ExpectNewDocument(info.url(), TT_EXPLICIT);
-      NotifyLoadingState();
-      return;
-    }
-    case QWebEngineLoadingInfo::LoadSucceededStatus:
-      TraceLoad(info, "load finished");
-      document_from_post_ = main_frame_request_post_;
-      NotifyLoadStartOfSameAddress();
-      if (handler)
-        handler->OnLoadEnd(this, main_frame_.get(), 200);
-      break;
-    case QWebEngineLoadingInfo::LoadFailedStatus:
-      document_from_post_ = main_frame_request_post_;
-      NotifyLoadStartOfSameAddress();
-      if (handler) {
-        if (info.errorDomain() == QWebEngineLoadingInfo::HttpErrorDomain) {
-          handler->OnLoadEnd(this, main_frame_.get(), info.errorCode());
-        } else {
-          int code = info.errorCode();
-          if (code > 0)
-            code = -code;
-          if (code == 0)
-            code = ERR_FAILED;
-          handler->OnLoadError(
-              this, main_frame_.get(), static_cast<cef_errorcode_t>(code),
-              info.errorString().toStdString(), UrlForEmbedder(info.url()));
-        }
-      }
-      break;
-    case QWebEngineLoadingInfo::LoadStoppedStatus:
-      if (handler) {
-        handler->OnLoadError(this, main_frame_.get(), ERR_ABORTED,
-                             "net::ERR_ABORTED", UrlForEmbedder(info.url()));
-      }
-      break;
-  }
+// ---- Loading (LoadState::Delegate) ----
+
+QWebEnginePage* BrowserImpl::LoadingPage() {
+  return page_;
+}
+
+bool BrowserImpl::LoadingBrowserClosed() {
+  return destroyed_;
+}
+
+CefRefPtr<CefLoadHandler> BrowserImpl::LoadHandler() {
+  return client_ ? client_->GetLoadHandler() : nullptr;
+}
+
+CefRefPtr<CefBrowser> BrowserImpl::LoadingBrowser() {
+  return this;
+}
+
+CefRefPtr<CefFrame> BrowserImpl::LoadingMainFrame() {
+  return main_frame_.get();
+}
+
+void BrowserImpl::OnLoadStarted(const QUrl& url) {
+  RenewUserScripts();
+  ForgetLastDocumentsDialogs();
+  // Loads that pass no navigation request (about:blank) start here.
+  ExpectNewDocument(url, TT_EXPLICIT);
+}
+
+void BrowserImpl::OnLoadFinished() {
+  document_from_post_ = main_frame_request_post_;
+  NotifyLoadStartOfSameAddress();
+}
+
+void BrowserImpl::OnFollowedLoadFinished() {
+  document_from_post_ = main_frame_request_post_;
+}
+
+void BrowserImpl::OnLoadEnded() {
   leave_page_.LoadEnded();
-  ForgetUntrackedLoad();
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    loading_ = false;
-  }
-  if (!destroyed_)
-    NotifyLoadingState();
+}
+
+void BrowserImpl::OnNewDocumentLoads() {
+  ForgetLastDocumentsDialogs();
 }
 
 void BrowserImpl::ForgetLastDocumentsDialogs() {
@@ -1596,68 +1528,6 @@ void BrowserImpl::ForgetLastDocumentsDialogs() {
   // document it came from, not to stay over the next one.
   if (page_dialog_ && page_dialog_is_unwaited_)
     page_dialog_->reject();
-}
-
-void BrowserImpl::BeginUntrackedLoad() {
-  // The web engine reports no load for a navigation that began while the
-  // last document was still loading and commits after that one finished:
-  // the new document would pass for loaded while still empty. Its load is
-  // followed here, from its commit until its document is complete.
-  const int load = ++untracked_load_;
-  following_untracked_load_ = true;
-  bool was_loading;
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    was_loading = loading_;
-    loading_ = true;
-  }
-  ForgetLastDocumentsDialogs();
-  if (!was_loading)
-    NotifyLoadingState();
-  AwaitUntrackedLoadEnd(load);
-}
-
-void BrowserImpl::AwaitUntrackedLoadEnd(int load) {
-  QPointer<QWebEnginePage> page(page_);
-  CefRefPtr<BrowserImpl> self(this);
-  page_->runJavaScript(
-      QStringLiteral("document.readyState"), QWebEngineScript::ApplicationWorld,
-      [self, page, load](const QVariant& state) {
-        if (!page || self->destroyed_ || self->untracked_load_ != load)
-          return;
-        if (state.toString() != QLatin1String("complete")) {
-          QTimer::singleShot(kUntrackedLoadPollMs, page, [self, load] {
-            if (!self->destroyed_ && self->untracked_load_ == load)
-              self->AwaitUntrackedLoadEnd(load);
-          });
-          return;
-        }
-        self->EndUntrackedLoad(/*stopped=*/false);
-      });
-}
-
-void BrowserImpl::EndUntrackedLoad(bool stopped) {
-  ForgetUntrackedLoad();
-  document_from_post_ = main_frame_request_post_;
-  CefRefPtr<CefLoadHandler> handler =
-      client_ ? client_->GetLoadHandler() : nullptr;
-  if (handler && stopped) {
-    handler->OnLoadError(this, main_frame_.get(), ERR_ABORTED,
-                         "net::ERR_ABORTED", CurrentURL());
-  } else if (handler) {
-    handler->OnLoadEnd(this, main_frame_.get(), 200);
-  }
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    loading_ = false;
-  }
-  if (!destroyed_)
-    NotifyLoadingState();
-}
-
-void BrowserImpl::ForgetUntrackedLoad() {
-  ++untracked_load_;
-  following_untracked_load_ = false;
 }
 
 void BrowserImpl::OnConsoleMessage(int level,
@@ -2181,8 +2051,7 @@ void BrowserImpl::SendToPage(const std::string& frame_key,
 // ---- CefBrowser ----
 
 CefString BrowserImpl::CurrentURL() {
-  std::lock_guard<std::mutex> guard(lock_);
-  return url_;
+  return load_state_.url();
 }
 bool BrowserImpl::IsFullscreenNow() {
   std::lock_guard<std::mutex> guard(lock_);
@@ -2195,20 +2064,16 @@ CefRefPtr<CefBrowserHost> BrowserImpl::GetHost() {
   return host_.get();
 }
 bool BrowserImpl::CanGoBack() {
-  std::lock_guard<std::mutex> guard(lock_);
-  return can_go_back_;
+  return load_state_.can_go_back();
 }
 bool BrowserImpl::CanGoForward() {
-  std::lock_guard<std::mutex> guard(lock_);
-  return can_go_forward_;
+  return load_state_.can_go_forward();
 }
 bool BrowserImpl::IsLoading() {
-  std::lock_guard<std::mutex> guard(lock_);
-  return loading_;
+  return load_state_.loading();
 }
 bool BrowserImpl::HasDocument() {
-  std::lock_guard<std::mutex> guard(lock_);
-  return has_document_;
+  return load_state_.has_document();
 }
 
 namespace {
@@ -2269,9 +2134,7 @@ void BrowserImpl::StopLoad() {
     if (b->IsClosed() || !b->page())
       return;
     b->page()->triggerAction(QWebEnginePage::Stop);
-    // The web engine tells of no stop of a load it did not report.
-    if (b->following_untracked_load_)
-      b->EndUntrackedLoad(/*stopped=*/true);
+    b->load_state_.StopUntrackedLoad();
   });
 }
 

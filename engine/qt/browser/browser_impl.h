@@ -14,6 +14,7 @@
 
 #include "browser/browser_host_view.h"
 #include "browser/leave_page.h"
+#include "browser/load_state.h"
 #include "browser/page_bridge.h"
 #include "browser/page_dialogs.h"
 #include "include/cef_browser.h"
@@ -34,7 +35,9 @@ class FrameImpl;
 class HostImpl;
 class RequestContextImpl;
 
-class BrowserImpl : public CefBrowser, public PageBridge::Delegate {
+class BrowserImpl : public CefBrowser,
+                    public PageBridge::Delegate,
+                    private LoadState::Delegate {
  public:
   struct CreateParams {
     CefRefPtr<CefClient> client;
@@ -218,8 +221,6 @@ class BrowserImpl : public CefBrowser, public PageBridge::Delegate {
   void ApplyPageSettings();
   // Whether scripts of the page at |page_url| open windows without a click.
   void ApplyWindowOpening(const std::string& page_url);
-  void OnLoadingChanged(const QWebEngineLoadingInfo& info);
-  void TraceLoad(const QWebEngineLoadingInfo& info, const char* what) const;
   // Hands the page's user scripts (bridge, page dialogs) to the engine
   // again before the next document is made.
   void RenewUserScripts();
@@ -227,15 +228,6 @@ class BrowserImpl : public CefBrowser, public PageBridge::Delegate {
   // A new document's load: what the last document's dialogs and leave-page
   // state no longer apply to.
   void ForgetLastDocumentsDialogs();
-  // A new document committed without a load the web engine reports: the
-  // browser is loading until the document is complete.
-  void BeginUntrackedLoad();
-  void AwaitUntrackedLoadEnd(int load);
-  // Ends it as the web engine ends a reported load, or a stopped one.
-  void EndUntrackedLoad(bool stopped);
-  // A load the web engine reports, or the end of one, makes the followed
-  // one stale.
-  void ForgetUntrackedLoad();
   // A main-frame navigation to a new document at |url| is under way.
   void ExpectNewDocument(const QUrl& url, cef_transition_type_t transition);
   // Whether the main frame's address change to |url| is the commit of a new
@@ -314,10 +306,17 @@ class BrowserImpl : public CefBrowser, public PageBridge::Delegate {
   void DismissPageDialog();
   // Hands the answer of an open close question to its asker, later.
   void AnswerCloseQuestion(bool may_close);
-  void NotifyLoadingState();
-  // Whether back or forward became possible or impossible since the client
-  // was last told.
-  bool HistoryStepsChanged();
+  // LoadState::Delegate:
+  QWebEnginePage* LoadingPage() override;
+  bool LoadingBrowserClosed() override;
+  CefRefPtr<CefLoadHandler> LoadHandler() override;
+  CefRefPtr<CefBrowser> LoadingBrowser() override;
+  CefRefPtr<CefFrame> LoadingMainFrame() override;
+  void OnLoadStarted(const QUrl& url) override;
+  void OnLoadFinished() override;
+  void OnFollowedLoadFinished() override;
+  void OnLoadEnded() override;
+  void OnNewDocumentLoads() override;
   // The frame of a sub-frame document of the current top-level document;
   // null for a key of an earlier document.
   CefRefPtr<FrameImpl> SubFrameFor(const QString& key, const QString& origin);
@@ -387,19 +386,11 @@ class BrowserImpl : public CefBrowser, public PageBridge::Delegate {
   QString dialog_script_key_;
   // An alert the page did not wait for: nothing ends it with its document.
   bool page_dialog_is_unwaited_ = false;
-  // Counts loads followed by the browser itself, and whether one is under
-  // way; a load the web engine reports, or the end of one, makes earlier
-  // ones stale.
-  int untracked_load_ = 0;
-  bool following_untracked_load_ = false;
+  // The main frame's loads, and the state other threads read of them.
+  LoadState load_state_{this, id_};
 
   // State mirrored for other threads.
   std::mutex lock_;
-  std::string url_;
-  bool loading_ = false;
-  bool can_go_back_ = false;
-  bool can_go_forward_ = false;
-  bool has_document_ = false;
   // The last main-frame request was a POST, and the document shown came
   // from one: reloading it would send the form data again.
   bool main_frame_request_post_ = false;
