@@ -2,7 +2,6 @@
 
 #include <QCloseEvent>
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QEventLoop>
 #include <QJsonArray>
@@ -20,7 +19,6 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestJob>
-#include <QWebEngineUrlScheme>
 #include <QWebEngineView>
 #include <algorithm>
 #include <cmath>
@@ -169,39 +167,6 @@ class DefaultWindow : public QWebEngineView {
  private:
   BrowserImpl* browser_;
 };
-
-cef_transition_type_t TransitionFor(int navigation_type) {
-  switch (static_cast<QWebEnginePage::NavigationType>(navigation_type)) {
-    case QWebEnginePage::NavigationTypeLinkClicked:
-      return TT_LINK;
-    case QWebEnginePage::NavigationTypeTyped:
-      return TT_EXPLICIT;
-    case QWebEnginePage::NavigationTypeFormSubmitted:
-      return TT_FORM_SUBMIT;
-    case QWebEnginePage::NavigationTypeBackForward:
-      return static_cast<cef_transition_type_t>(TT_EXPLICIT |
-                                                TT_FORWARD_BACK_FLAG);
-    case QWebEnginePage::NavigationTypeReload:
-      return TT_RELOAD;
-    case QWebEnginePage::NavigationTypeRedirect:
-      return static_cast<cef_transition_type_t>(TT_LINK |
-                                                TT_SERVER_REDIRECT_FLAG);
-    default:
-      return TT_LINK;
-  }
-}
-
-bool IsWebScheme(const QString& scheme) {
-  static const char* kKnown[] = {
-      "http",   "https",       "file",     "data",      "about",
-      "blob",   "javascript",  "qrc",      "ws",        "wss",
-      "chrome", "view-source", "devtools", "filesystem"};
-  for (const char* known : kKnown) {
-    if (scheme == QLatin1String(known))
-      return true;
-  }
-  return false;
-}
 
 // Chrome's zoom steps, as factors.
 const double kZoomFactors[] = {0.25, 0.33, 0.5,  0.67, 0.75, 0.8, 0.9, 1.0, 1.1,
@@ -1331,118 +1296,55 @@ void BrowserImpl::FinishClose() {
 bool BrowserImpl::OnNavigationRequest(const QUrl& url,
                                       int type,
                                       bool is_main_frame) {
-  if (destroyed_)
-    return false;
-  CefRefPtr<BrowserImpl> keep_alive(this);
-  // Schemes nobody serves go to the desktop, when the client allows it.
-  const QString scheme = url.scheme().toLower();
-  if (!IsWebScheme(scheme) &&
-      !QWebEngineUrlScheme::schemeByName(scheme.toUtf8()).name().size()) {
-    CefRefPtr<RequestImpl> request = new RequestImpl();
-    request->SetURL(UrlForEmbedder(url));
-    request->SetReadOnly(true);
-    CefRefPtr<CefClient> client = client_;
-    CefRefPtr<CefFrame> frame = main_frame_.get();
-    CefRefPtr<CefBrowser> browser(this);
-    bool allow = RunOnIOAndWait<bool>(
-        [client, browser, frame, request]() {
-          CefRefPtr<CefRequestHandler> rh =
-              client ? client->GetRequestHandler() : nullptr;
-          if (!rh)
-            return false;
-          bool disable_default = false;
-          CefRefPtr<CefResourceRequestHandler> rrh =
-              rh->GetResourceRequestHandler(browser, frame, request.get(), true,
-                                            false, CefString(),
-                                            disable_default);
-          bool allow_os = false;
-          if (rrh)
-            rrh->OnProtocolExecution(browser, frame, request.get(), allow_os);
-          return allow_os;
-        },
-        false);
-    if (allow)
-      QDesktopServices::openUrl(url);
-    return false;
-  }
-
-  CefRefPtr<CefRequestHandler> handler =
-      client_ ? client_->GetRequestHandler() : nullptr;
-  if (!handler) {
-    if (is_main_frame) {
-      ExpectNewDocument(url, TransitionFor(type));
-      ApplyWindowOpening(UrlForEmbedder(url));
-    }
-    return true;
-  }
-  CefRefPtr<RequestImpl> request = new RequestImpl();
-  request->SetURL(UrlForEmbedder(url));
-  request->SetMethod(
-      type == QWebEnginePage::NavigationTypeFormSubmitted ? "POST" : "GET");
-  request->SetResourceType(is_main_frame ? RT_MAIN_FRAME : RT_SUB_FRAME);
-  request->SetTransitionType(TransitionFor(type));
-  request->SetReadOnly(true);
-  CefRefPtr<CefFrame> frame =
-      is_main_frame
-          ? CefRefPtr<CefFrame>(main_frame_.get())
-          : CefRefPtr<CefFrame>(new FrameImpl(this, "", UrlForEmbedder(url)));
-  const bool user_gesture = type == QWebEnginePage::NavigationTypeLinkClicked ||
-                            type == QWebEnginePage::NavigationTypeFormSubmitted;
-  const bool is_redirect = type == QWebEnginePage::NavigationTypeRedirect;
-  if (handler->OnBeforeBrowse(this, frame, request.get(), user_gesture,
-                              is_redirect)) {
-    return false;
-  }
-  if (is_main_frame && !destroyed_) {
-    ExpectNewDocument(url, TransitionFor(type));
-    // The next document's pop-up rule reaches the renderer before it runs.
-    ApplyWindowOpening(UrlForEmbedder(url));
-  }
-  return true;
+  return navigation_.OnNavigationRequest(url, type, is_main_frame);
 }
 
-void BrowserImpl::ExpectNewDocument(const QUrl& url,
-                                    cef_transition_type_t transition) {
-  constexpr size_t kMaxExpectedDocuments = 16;
-  if (!expected_documents_.empty() && expected_documents_.back().url == url)
-    return;
-  if (expected_documents_.size() == kMaxExpectedDocuments)
-    expected_documents_.pop_front();
-  expected_documents_.push_back({url, transition});
+// ---- Navigations (Navigation::Delegate) ----
+
+QWebEnginePage* BrowserImpl::NavigatingPage() {
+  return page_;
 }
 
-bool BrowserImpl::TakeNewDocument(const QUrl& url) {
-  for (auto it = expected_documents_.rbegin(); it != expected_documents_.rend();
-       ++it) {
-    if (it->url != url)
-      continue;
-    last_transition_ = it->transition;
-    // A frame commits one navigation; those that began before it are gone.
-    expected_documents_.erase(expected_documents_.begin(), it.base());
-    return true;
-  }
-  return false;
+QWidget* BrowserImpl::NavigatingView() {
+  return view_;
 }
 
-void BrowserImpl::NotifyLoadStartOfSameAddress() {
-  // A reload, or a link to the page itself, makes a new document without
-  // changing the address: it is known to have committed once it loaded.
-  if (page_ && TakeNewDocument(page_->url()))
-    NotifyLoadStart();
+bool BrowserImpl::NavigatingBrowserClosed() {
+  return destroyed_;
 }
 
-void BrowserImpl::NotifyLoadStart() {
-  if (destroyed_ || !created_notified_)
-    return;
-  CefRefPtr<CefLoadHandler> handler =
-      client_ ? client_->GetLoadHandler() : nullptr;
-  if (handler)
-    handler->OnLoadStart(this, main_frame_.get(), last_transition_);
+bool BrowserImpl::NavigatingBrowserAnnounced() {
+  return created_notified_;
+}
+
+CefRefPtr<CefClient> BrowserImpl::NavigationClient() {
+  return client_;
+}
+
+CefRefPtr<CefBrowser> BrowserImpl::NavigatingBrowser() {
+  return this;
+}
+
+CefRefPtr<CefFrame> BrowserImpl::NavigatingMainFrame() {
+  return main_frame_.get();
+}
+
+CefRefPtr<CefFrame> BrowserImpl::NavigatingSubFrame(const std::string& url) {
+  return new FrameImpl(this, "", url);
+}
+
+void BrowserImpl::OnMainFrameNavigationAllowed(const std::string& url) {
+  ApplyWindowOpening(url);
+}
+
+void BrowserImpl::StartBrowserNavigation(
+    std::function<void(QWebEnginePage*)> navigate) {
+  StartNavigation(std::move(navigate));
 }
 
 void BrowserImpl::OnUrlChanged(const QUrl& url) {
   CefRefPtr<BrowserImpl> keep_alive(this);
-  const bool new_document = TakeNewDocument(url);
+  const bool new_document = navigation_.TakeNewDocument(url);
   load_state_.SetAddress(UrlForEmbedder(url));
   ApplyWindowOpening(load_state_.url());
   if (new_document && !page_->isLoading())
@@ -1450,7 +1352,7 @@ void BrowserImpl::OnUrlChanged(const QUrl& url) {
   // As in CEF, the load start of a new document comes before its address;
   // a same-document navigation changes the address only.
   if (new_document)
-    NotifyLoadStart();
+    navigation_.NotifyLoadStart();
   // The committed entry may make the history steps possible while the page
   // still loads (back to the page just left): the client learns it now, not
   // at the load's end.
@@ -1502,16 +1404,16 @@ void BrowserImpl::OnLoadStarted(const QUrl& url) {
   RenewUserScripts();
   ForgetLastDocumentsDialogs();
   // Loads that pass no navigation request (about:blank) start here.
-  ExpectNewDocument(url, TT_EXPLICIT);
+  navigation_.ExpectNewDocument(url, TT_EXPLICIT);
 }
 
 void BrowserImpl::OnLoadFinished() {
-  document_from_post_ = main_frame_request_post_;
-  NotifyLoadStartOfSameAddress();
+  navigation_.OnDocumentLoaded();
+  navigation_.NotifyLoadStartOfSameAddress();
 }
 
 void BrowserImpl::OnFollowedLoadFinished() {
-  document_from_post_ = main_frame_request_post_;
+  navigation_.OnDocumentLoaded();
 }
 
 void BrowserImpl::OnLoadEnded() {
@@ -2076,57 +1978,27 @@ bool BrowserImpl::HasDocument() {
   return load_state_.has_document();
 }
 
-namespace {
-// Back or forward: a navigation the browser starts.
-void HistoryStep(BrowserImpl* browser, QWebEnginePage::WebAction action) {
-  CefRefPtr<BrowserImpl> b(browser);
-  RunOn(TID_UI, [b, action]() {
-    // No step to take is no navigation to wait for.
-    QWebEngineHistory* history = b->page() ? b->page()->history() : nullptr;
-    if (!history || !(action == QWebEnginePage::Back ? history->canGoBack()
-                                                     : history->canGoForward()))
-      return;
-    b->StartNavigation(
-        [action](QWebEnginePage* page) { page->triggerAction(action); });
-  });
-}
-}  // namespace
-
 void BrowserImpl::GoBack() {
-  HistoryStep(this, QWebEnginePage::Back);
+  CefRefPtr<BrowserImpl> b(this);
+  RunOn(TID_UI, [b]() { b->navigation_.StepHistory(QWebEnginePage::Back); });
 }
 void BrowserImpl::GoForward() {
-  HistoryStep(this, QWebEnginePage::Forward);
+  CefRefPtr<BrowserImpl> b(this);
+  RunOn(TID_UI, [b]() { b->navigation_.StepHistory(QWebEnginePage::Forward); });
 }
 void BrowserImpl::Reload() {
   CefRefPtr<BrowserImpl> b(this);
-  RunOn(TID_UI, [b]() { b->ReloadPage(QWebEnginePage::Reload); });
+  RunOn(TID_UI, [b]() { b->navigation_.ReloadPage(QWebEnginePage::Reload); });
 }
 void BrowserImpl::ReloadIgnoreCache() {
   CefRefPtr<BrowserImpl> b(this);
-  RunOn(TID_UI, [b]() { b->ReloadPage(QWebEnginePage::ReloadAndBypassCache); });
-}
-
-void BrowserImpl::ReloadPage(QWebEnginePage::WebAction action) {
-  if (IsClosed() || !page_)
-    return;
-  const auto reload = [action](QWebEnginePage* page) {
-    page->triggerAction(action);
-  };
-  if (!document_from_post_) {
-    StartNavigation(reload);
-    return;
-  }
-  // The web engine resends a POST on reload without asking.
-  CefRefPtr<BrowserImpl> b(this);
-  AskToResendForm(view_, [b, reload]() {
-    if (!b->IsClosed())
-      b->StartNavigation(reload);
+  RunOn(TID_UI, [b]() {
+    b->navigation_.ReloadPage(QWebEnginePage::ReloadAndBypassCache);
   });
 }
 
 void BrowserImpl::OnMainFrameRequest(bool is_post) {
-  main_frame_request_post_ = is_post;
+  navigation_.OnMainFrameRequest(is_post);
 }
 void BrowserImpl::StopLoad() {
   CefRefPtr<BrowserImpl> b(this);

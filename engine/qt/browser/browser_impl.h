@@ -15,6 +15,7 @@
 #include "browser/browser_host_view.h"
 #include "browser/leave_page.h"
 #include "browser/load_state.h"
+#include "browser/navigation.h"
 #include "browser/page_bridge.h"
 #include "browser/page_dialogs.h"
 #include "include/cef_browser.h"
@@ -37,7 +38,8 @@ class RequestContextImpl;
 
 class BrowserImpl : public CefBrowser,
                     public PageBridge::Delegate,
-                    private LoadState::Delegate {
+                    private LoadState::Delegate,
+                    private Navigation::Delegate {
  public:
   struct CreateParams {
     CefRefPtr<CefClient> client;
@@ -61,7 +63,9 @@ class BrowserImpl : public CefBrowser,
 
   QWebEnginePage* page() const { return page_; }
   // How the main frame's current document was reached.
-  cef_transition_type_t last_transition() const { return last_transition_; }
+  cef_transition_type_t last_transition() const {
+    return navigation_.last_transition();
+  }
   QWebEngineView* view() const { return view_; }
   // Null once the browser has closed (any thread).
   CefRefPtr<CefClient> client() const {
@@ -228,20 +232,6 @@ class BrowserImpl : public CefBrowser,
   // A new document's load: what the last document's dialogs and leave-page
   // state no longer apply to.
   void ForgetLastDocumentsDialogs();
-  // A main-frame navigation to a new document at |url| is under way.
-  void ExpectNewDocument(const QUrl& url, cef_transition_type_t transition);
-  // Whether the main frame's address change to |url| is the commit of a new
-  // document (rather than the document changing its own address); if so,
-  // forgets that navigation and those expected before it, and takes its
-  // transition as the document's.
-  bool TakeNewDocument(const QUrl& url);
-  // Tells the client that a new document committed in the main frame.
-  void NotifyLoadStart();
-  // At a load's end: the load start of a new document at the address shown.
-  void NotifyLoadStartOfSameAddress();
-  // Reloads with |action|; a document made from form data is reloaded only
-  // once the user agrees to send the data again.
-  void ReloadPage(QWebEnginePage::WebAction action);
   void OnNewWindowRequested(QWebEngineNewWindowRequest& request);
   // What the client answered for a popup it let open: where it goes and who
   // serves it.
@@ -317,6 +307,18 @@ class BrowserImpl : public CefBrowser,
   void OnFollowedLoadFinished() override;
   void OnLoadEnded() override;
   void OnNewDocumentLoads() override;
+  // Navigation::Delegate:
+  QWebEnginePage* NavigatingPage() override;
+  QWidget* NavigatingView() override;
+  bool NavigatingBrowserClosed() override;
+  bool NavigatingBrowserAnnounced() override;
+  CefRefPtr<CefClient> NavigationClient() override;
+  CefRefPtr<CefBrowser> NavigatingBrowser() override;
+  CefRefPtr<CefFrame> NavigatingMainFrame() override;
+  CefRefPtr<CefFrame> NavigatingSubFrame(const std::string& url) override;
+  void OnMainFrameNavigationAllowed(const std::string& url) override;
+  void StartBrowserNavigation(
+      std::function<void(QWebEnginePage*)> navigate) override;
   // The frame of a sub-frame document of the current top-level document;
   // null for a key of an earlier document.
   CefRefPtr<FrameImpl> SubFrameFor(const QString& key, const QString& origin);
@@ -352,21 +354,8 @@ class BrowserImpl : public CefBrowser,
   std::optional<PopupPlan> prepared_popup_;
   // The developer tools' own browser, while open.
   CefRefPtr<BrowserImpl> devtools_;
-  // How the current document was reached.
-  cef_transition_type_t last_transition_ = TT_EXPLICIT;
-  // Main-frame navigations to a new document that were let through and have
-  // not committed, oldest first. Qt reports every address change of the main
-  // frame alike, and no load start for a navigation that begins while
-  // another one loads; a document's own changes (history.pushState,
-  // fragments) never pass acceptNavigationRequest nor start a load. So an
-  // address change to one of these is a new document, any other one is
-  // same-document. Bounded: navigations that never commit (a download, a
-  // 204 answer, one replaced by the next) leave entries behind.
-  struct ExpectedDocument {
-    QUrl url;
-    cef_transition_type_t transition;
-  };
-  std::deque<ExpectedDocument> expected_documents_;
+  // What the page navigates to, and how.
+  Navigation navigation_{this};
 
   // Close state (UI thread).
   bool close_requested_ = false;
@@ -391,10 +380,6 @@ class BrowserImpl : public CefBrowser,
 
   // State mirrored for other threads.
   std::mutex lock_;
-  // The last main-frame request was a POST, and the document shown came
-  // from one: reloading it would send the form data again.
-  bool main_frame_request_post_ = false;
-  bool document_from_post_ = false;
   // OnAfterCreated has run: the client hears of nothing else before it.
   bool created_notified_ = false;
   bool fullscreen_ = false;
