@@ -1,14 +1,10 @@
 #include "browser/browser_impl.h"
 
 #include <QCloseEvent>
-#include <QDateTime>
-#include <QDialog>
-#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPageLayout>
 #include <QPageSize>
-#include <QTimer>
 #include <QWebEngineFullScreenRequest>
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
@@ -72,10 +68,6 @@ int NextBrowserId() {
   std::lock_guard<std::mutex> guard(g_registry_lock);
   return g_next_browser_id++;
 }
-
-// How often an alert the page did not wait for checks that the documents
-// that could have asked it are still there.
-constexpr int kUnwaitedAlertCheckMs = 250;
 
 // The web engine's own text of the leave-page question.
 bool IsLeavePageQuestion(const QString& text) {
@@ -615,7 +607,7 @@ BrowserImpl::BrowserImpl(const CreateParams& params)
   if (settings_.background_color != 0)
     page_->setBackgroundColor(QColor::fromRgba(settings_.background_color));
   bridge_ = new PageBridge(page_, this);
-  dialog_script_key_ = InstallPageDialogScript(page_);
+  page_dialogs_.InstallScript(page_);
   leave_page_.InstallScripts(page_);
   InstallRequestInterceptor(this, page_);
   ConnectPage();
@@ -820,7 +812,7 @@ void BrowserImpl::CloseBrowser(bool force_close) {
     OnCloseAllowed();
     return;
   }
-  DismissPageDialog();
+  page_dialogs_.Dismiss();
   // Runs beforeunload; windowCloseRequested follows when the page agrees.
   page_->triggerAction(QWebEnginePage::RequestClose);
 }
@@ -852,7 +844,7 @@ void BrowserImpl::AskToClose(base::OnceCallback<void(bool)> callback) {
     return;
   }
   close_question_ = std::move(callback);
-  DismissPageDialog();
+  page_dialogs_.Dismiss();
   // Runs beforeunload: the leave-page question comes to OnConfirmAnswered,
   // and windowCloseRequested follows when the page agrees by itself.
   page_->triggerAction(QWebEnginePage::RequestClose);
@@ -883,7 +875,7 @@ bool BrowserImpl::OnLeavePageQuestion(const QUrl& origin, const QString& text) {
   if (destroyed_ || do_close_ran_)
     return false;
   // Asked once: a question already up keeps the page.
-  if (page_dialog_ && page_dialog_is_leave_page_)
+  if (page_dialogs_.is_leave_page_open())
     return false;
   // The close's own question is asked without blocking; the web engine
   // hears "stay" and the browser closes itself on "leave".
@@ -892,12 +884,12 @@ bool BrowserImpl::OnLeavePageQuestion(const QUrl& origin, const QString& text) {
   if (leave_page_.TakeAgreement())
     return true;
   if (leave_page_.cause() != LeavePage::Cause::kUnknown) {
-    DismissPageDialog();
+    page_dialogs_.Dismiss();
     CefRefPtr<BrowserImpl> self(this);
-    OpenOwnPageDialog(PageDialogType::kLeavePage, origin, text, QString(),
-                      [self](bool leave, const QString&) {
-                        self->OnNavigationLeaveAnswered(leave);
-                      });
+    page_dialogs_.Open(PageDialogType::kLeavePage, origin, text, QString(),
+                       [self](bool leave, const QString&) {
+                         self->OnNavigationLeaveAnswered(leave);
+                       });
     return false;
   }
   // Nothing says what brought it (a sub-frame's own navigation): the web
@@ -909,7 +901,7 @@ bool BrowserImpl::OnLeavePageQuestion(const QUrl& origin, const QString& text) {
 
 void BrowserImpl::OnNavigationLeaveAnswered(bool leave) {
   // Answered: the dialog, deleted a little later, asks nothing more.
-  page_dialog_is_leave_page_ = false;
+  page_dialogs_.OnLeavePageAnswered();
   if (destroyed_ || do_close_ran_ || !page_)
     return;
   if (!leave) {
@@ -937,8 +929,8 @@ void BrowserImpl::OnNavigationLeaveAnswered(bool leave) {
 }
 
 bool BrowserImpl::TakeLeavePageMark(const QString& text, QString* answer) {
-  const bool user_asked = (page_dialog_ && page_dialog_is_leave_page_) ||
-                          close_requested_ || close_question_;
+  const bool user_asked =
+      page_dialogs_.is_leave_page_open() || close_requested_ || close_question_;
   return leave_page_.TakeMark(text, user_asked, answer);
 }
 
@@ -956,19 +948,19 @@ void BrowserImpl::StartNavigation(
 
 bool BrowserImpl::AskLeavePageWithoutWaiting(const QUrl& origin,
                                              const QString& text) {
-  if (!IsLeavePageQuestion(text) || page_dialog_ || destroyed_ ||
+  if (!IsLeavePageQuestion(text) || page_dialogs_.is_open() || destroyed_ ||
       do_close_ran_ || (!close_requested_ && !close_question_)) {
     return false;
   }
   CefRefPtr<BrowserImpl> self(this);
-  OpenOwnPageDialog(
+  page_dialogs_.Open(
       PageDialogType::kLeavePage, origin, text, QString(),
       [self](bool leave, const QString&) { self->OnLeavePageAnswered(leave); });
   return true;
 }
 
 void BrowserImpl::OnLeavePageAnswered(bool leave) {
-  page_dialog_is_leave_page_ = false;
+  page_dialogs_.OnLeavePageAnswered();
   if (destroyed_ || do_close_ran_)
     return;
   if (leave && close_requested_) {
@@ -993,141 +985,38 @@ void BrowserImpl::OnLeavePageAnswered(bool leave) {
       [self, leave](const QVariant&) { self->AnswerCloseQuestion(leave); });
 }
 
+// ---- Page dialogs ----
+
 void BrowserImpl::OnPageDialogRequested(PageDialogType type,
                                         const QUrl& origin,
                                         const QString& text,
                                         const QString& default_value,
                                         QPointer<QWebEngineUrlRequestJob> job) {
-  CEF_REQUIRE_UI_THREAD();
-  // One dialog of a page at a time, as in any browser; a closing page asks
-  // nothing more.
-  if (page_dialog_ || destroyed_ || do_close_ran_) {
-    AnswerPageDialogRequest(job, false, QString());
-    return;
-  }
-  OpenOwnPageDialog(type, origin, text, default_value,
-                    [job](bool accepted, const QString& user_input) {
-                      AnswerPageDialogRequest(job, accepted, user_input);
-                    });
-  // The request goes when the document that asked goes (navigated away,
-  // its frame removed): so does its dialog, answering nobody.
-  if (job && page_dialog_) {
-    QObject::connect(job.data(), &QObject::destroyed, page_dialog_.data(),
-                     &QDialog::reject);
-  }
+  page_dialogs_.OnPageDialogRequested(type, origin, text, default_value, job);
 }
 
 bool BrowserImpl::OnWaitedPageDialog(const QUrl& origin,
                                      const QString& text,
                                      const QString& default_value,
                                      QString* user_input) {
-  PageDialogType type;
-  QString message;
-  if (ReadWaitedPageDialog(text, dialog_script_key_, &type, &message) !=
-      WaitedPageDialog::kAsk) {
-    return false;
-  }
-  return RunWaitedPageDialog(type, origin, message, default_value, user_input);
-}
-
-bool BrowserImpl::RunWaitedPageDialog(PageDialogType type,
-                                      const QUrl& origin,
-                                      const QString& text,
-                                      const QString& default_value,
-                                      QString* user_input) {
-  CEF_REQUIRE_UI_THREAD();
-  if (page_dialog_ || destroyed_ || do_close_ran_)
-    return false;
-  // The page may close while the dialog is up.
-  CefRefPtr<BrowserImpl> keep_alive(this);
-  // Shared with the dialog's answer, which may come after this returns
-  // should the loop end first (the application quitting).
-  struct Answer {
-    bool given = false;
-    bool accepted = false;
-    QString user_input;
-    QEventLoop loop;
-  };
-  auto answer = std::make_shared<Answer>();
-  OpenOwnPageDialog(type, origin, text, default_value,
-                    [answer](bool accepted, const QString& input) {
-                      answer->given = true;
-                      answer->accepted = accepted;
-                      answer->user_input = input;
-                      answer->loop.quit();
-                    });
-  if (!answer->given)
-    answer->loop.exec(QEventLoop::DialogExec);
-  *user_input = answer->user_input;
-  return answer->given && answer->accepted;
+  return page_dialogs_.OnWaitedPageDialog(origin, text, default_value,
+                                          user_input);
 }
 
 void BrowserImpl::OnUnscriptedAlert(const QUrl& origin, const QString& text) {
-  CEF_REQUIRE_UI_THREAD();
-  // The page goes on at once; one such alert at a time, so a loop of them
-  // can't pile dialogs up.
-  if (page_dialog_ || destroyed_ || do_close_ran_)
-    return;
-  OpenOwnPageDialog(PageDialogType::kAlert, origin, text, QString(),
-                    [](bool, const QString&) {});
-  page_dialog_is_unwaited_ = true;
-  WatchUnwaitedAlert();
+  page_dialogs_.OnUnscriptedAlert(origin, text);
 }
 
-void BrowserImpl::WatchUnwaitedAlert() {
-  // Nothing tells which frame asked, nor when it goes: the page's top frame
-  // notes every frame and document it has now, and the alert goes once one
-  // of them went (its frame removed or navigated, the popup it came from
-  // moved on). The first check is sent while the asking frame still waits
-  // for this call to return, ahead of anything the page does next.
-  static int last_alert_id = 0;
-  const int alert_id = ++last_alert_id;
-  const qint64 asked_at = QDateTime::currentMSecsSinceEpoch();
-  QPointer<QDialog> alert = page_dialog_;
-  if (!alert || !page_)
-    return;
-  CefRefPtr<BrowserImpl> self(this);
-  auto check = [self, alert, alert_id, asked_at](bool first) {
-    if (!alert || !self->page_)
-      return;
-    self->page_->runJavaScript(
-        UnwaitedAlertCheck(alert_id, asked_at, first),
-        QWebEngineScript::ApplicationWorld, [alert](const QVariant& answer) {
-          if (alert && answer.toString() == QLatin1String("gone"))
-            alert->reject();
-        });
-  };
-  check(/*first=*/true);
-  auto* timer = new QTimer(alert);
-  QObject::connect(timer, &QTimer::timeout, alert,
-                   [check]() { check(/*first=*/false); });
-  timer->start(kUnwaitedAlertCheckMs);
+QWebEnginePage* BrowserImpl::DialogPage() {
+  return page_;
 }
 
-void BrowserImpl::OpenOwnPageDialog(PageDialogType type,
-                                    const QUrl& origin,
-                                    const QString& text,
-                                    const QString& default_value,
-                                    PageDialogDone done) {
-  SetPageDialogOpen(id_, true);
-  page_dialog_is_leave_page_ = type == PageDialogType::kLeavePage;
-  page_dialog_is_unwaited_ = false;
-  const int id = id_;
-  page_dialog_ = OpenPageDialog(
-      page_ ? QWebEngineView::forPage(page_) : nullptr, type, origin, text,
-      default_value,
-      [id, done = std::move(done)](bool accepted, const QString& user_input) {
-        SetPageDialogOpen(id, false);
-        done(accepted, user_input);
-      });
+bool BrowserImpl::DialogsRefused() {
+  return destroyed_ || do_close_ran_;
 }
 
-void BrowserImpl::DismissPageDialog() {
-  // The page waits for the dialog's answer and could not run its unload
-  // handlers: closing a page cancels its alert, confirm or prompt. The
-  // leave-page question is the close's own.
-  if (page_dialog_ && !page_dialog_is_leave_page_)
-    page_dialog_->reject();
+CefRefPtr<CefBrowser> BrowserImpl::DialogBrowser() {
+  return this;
 }
 
 void BrowserImpl::AnswerCloseQuestion(bool may_close) {
@@ -1228,8 +1117,7 @@ void BrowserImpl::FinishClose() {
   CefRefPtr<BrowserImpl> keep_alive(this);
   ForgetPageDialogNonces(id_);
   // A dialog still open goes with its page, answered as cancelled.
-  if (page_dialog_)
-    page_dialog_->reject();
+  page_dialogs_.CloseAll();
   AnswerCloseQuestion(true);
   // The developer tools go with the page they inspect.
   CefRefPtr<BrowserImpl> tools = std::move(devtools_);
@@ -1426,10 +1314,7 @@ void BrowserImpl::OnNewDocumentLoads() {
 
 void BrowserImpl::ForgetLastDocumentsDialogs() {
   leave_page_.Reset();
-  // No request ends an alert the page did not wait for: it goes with the
-  // document it came from, not to stay over the next one.
-  if (page_dialog_ && page_dialog_is_unwaited_)
-    page_dialog_->reject();
+  page_dialogs_.CloseUnwaitedAlert();
 }
 
 void BrowserImpl::OnConsoleMessage(int level,

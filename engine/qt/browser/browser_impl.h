@@ -17,6 +17,7 @@
 #include "browser/load_state.h"
 #include "browser/navigation.h"
 #include "browser/page_bridge.h"
+#include "browser/page_dialog_host.h"
 #include "browser/page_dialogs.h"
 #include "include/cef_browser.h"
 #include "include/cef_client.h"
@@ -25,7 +26,6 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
-class QDialog;
 class QWebEngineNewWindowRequest;
 class QWebEngineUrlRequestJob;
 class QWebEngineLoadingInfo;
@@ -39,7 +39,8 @@ class RequestContextImpl;
 class BrowserImpl : public CefBrowser,
                     public PageBridge::Delegate,
                     private LoadState::Delegate,
-                    private Navigation::Delegate {
+                    private Navigation::Delegate,
+                    private PageDialogHost::Delegate {
  public:
   struct CreateParams {
     CefRefPtr<CefClient> client;
@@ -129,15 +130,6 @@ class BrowserImpl : public CefBrowser,
                           const QString& text,
                           const QString& default_value,
                           QString* user_input);
-  // A dialog of a page that may not make synchronous requests, asked
-  // through the engine's own prompt: answered, holding the web engine, once
-  // the user has answered it (or it went with its page). Whether the user
-  // accepted it, with the prompt's text in |user_input|.
-  bool RunWaitedPageDialog(PageDialogType type,
-                           const QUrl& origin,
-                           const QString& text,
-                           const QString& default_value,
-                           QString* user_input);
   // An alert from a frame the page's dialog script does not reach: shown
   // without waiting for it to close.
   void OnUnscriptedAlert(const QUrl& origin, const QString& text);
@@ -282,18 +274,7 @@ class BrowserImpl : public CefBrowser,
   // page can't be asked before a close.
   bool RendererGone() const;
   void FinishClose();
-  // Closes the unwaited alert just opened once a document that could have
-  // asked it goes.
-  void WatchUnwaitedAlert();
-  // Opens the page's one dialog; |done| runs once it has closed.
-  void OpenOwnPageDialog(PageDialogType type,
-                         const QUrl& origin,
-                         const QString& text,
-                         const QString& default_value,
-                         PageDialogDone done);
   void OnLeavePageAnswered(bool leave);
-  // Answers the page's open dialog, if any, as cancelled.
-  void DismissPageDialog();
   // Hands the answer of an open close question to its asker, later.
   void AnswerCloseQuestion(bool may_close);
   // LoadState::Delegate:
@@ -319,6 +300,10 @@ class BrowserImpl : public CefBrowser,
   void OnMainFrameNavigationAllowed(const std::string& url) override;
   void StartBrowserNavigation(
       std::function<void(QWebEnginePage*)> navigate) override;
+  // PageDialogHost::Delegate:
+  QWebEnginePage* DialogPage() override;
+  bool DialogsRefused() override;
+  CefRefPtr<CefBrowser> DialogBrowser() override;
   // The frame of a sub-frame document of the current top-level document;
   // null for a key of an earlier document.
   CefRefPtr<FrameImpl> SubFrameFor(const QString& key, const QString& origin);
@@ -366,15 +351,10 @@ class BrowserImpl : public CefBrowser,
   base::OnceCallback<void(bool)> close_question_;
   std::atomic<bool> destroyed_{false};
   bool render_process_gone_ = false;
-  // The page's open dialog (alert, confirm, prompt or leave-page), if any.
-  QPointer<QDialog> page_dialog_;
-  bool page_dialog_is_leave_page_ = false;
+  // The page's dialogs, one at a time.
+  PageDialogHost page_dialogs_{this, id_};
   // What brings the page's leave-page question, and the user's "leave".
   LeavePage leave_page_;
-  // What the isolated half of the page's waited dialogs says them with.
-  QString dialog_script_key_;
-  // An alert the page did not wait for: nothing ends it with its document.
-  bool page_dialog_is_unwaited_ = false;
   // The main frame's loads, and the state other threads read of them.
   LoadState load_state_{this, id_};
 
