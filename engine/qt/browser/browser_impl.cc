@@ -24,7 +24,6 @@
 #include "browser/frame_impl.h"
 #include "browser/hidden_view_memory.h"
 #include "browser/input_filter.h"
-#include "browser/leave_page.h"
 #include "browser/page_dialog_requests.h"
 #include "browser/page_dialogs.h"
 #include "browser/request_context_impl.h"
@@ -67,12 +66,6 @@ int g_next_browser_id = 1;
 int NextBrowserId() {
   std::lock_guard<std::mutex> guard(g_registry_lock);
   return g_next_browser_id++;
-}
-
-// The web engine's own text of the leave-page question.
-bool IsLeavePageQuestion(const QString& text) {
-  return text.startsWith(
-      QLatin1String("Are you sure you want to leave this page?"));
 }
 
 // The page of a browser; forwards the engine's virtual hooks.
@@ -608,7 +601,7 @@ BrowserImpl::BrowserImpl(const CreateParams& params)
     page_->setBackgroundColor(QColor::fromRgba(settings_.background_color));
   bridge_ = new PageBridge(page_, this);
   page_dialogs_.InstallScript(page_);
-  leave_page_.InstallScripts(page_);
+  close_.InstallScripts(page_);
   InstallRequestInterceptor(this, page_);
   ConnectPage();
   StartupTrace("browser %d: created", id_);
@@ -725,24 +718,13 @@ void BrowserImpl::ConnectPage() {
                      OnNewWindowRequested(request);
                    });
   QObject::connect(page, &QWebEnginePage::windowCloseRequested, page,
-                   [this]() { OnWindowCloseRequested(); });
+                   [this]() { close_.OnWindowCloseRequested(); });
   QObject::connect(page, &QWebEnginePage::renderProcessTerminated, page,
                    [this](QWebEnginePage::RenderProcessTerminationStatus, int) {
-                     render_process_gone_ = true;
+                     close_.MarkRendererGone();
                      DropSubFrames();
-                     // A page without renderer cannot run beforeunload any
-                     // more.
-                     if (close_question_)
-                       AnswerCloseQuestion(true);
-                     if (close_requested_ && !do_close_ran_)
-                       OnCloseAllowed();
+                     close_.OnRendererGone();
                    });
-}
-
-bool BrowserImpl::RendererGone() const {
-  // A reload after the end runs the page in a new renderer, which can ask
-  // before a close again.
-  return render_process_gone_ && (!page_ || page_->renderProcessPid() <= 0);
 }
 
 void BrowserImpl::NotifyCreated() {
@@ -796,193 +778,44 @@ void BrowserImpl::ShowInDefaultWindow(const CefRect& bounds,
 // ---- Close sequence ----
 
 void BrowserImpl::CloseBrowser(bool force_close) {
-  CEF_REQUIRE_UI_THREAD();
-  if (destroyed_)
-    return;
-  if (do_close_ran_) {
-    // DoClose already ran; only a forced close ends a pending one.
-    if (force_close)
-      FinishClose();
-    return;
-  }
-  StartupTrace("browser %d: close asked%s", id_,
-               force_close ? " (forced)" : "");
-  close_requested_ = true;
-  if (force_close || RendererGone() || !page_) {
-    OnCloseAllowed();
-    return;
-  }
-  page_dialogs_.Dismiss();
-  // Runs beforeunload; windowCloseRequested follows when the page agrees.
-  page_->triggerAction(QWebEnginePage::RequestClose);
+  close_.CloseBrowser(force_close);
 }
 
 bool BrowserImpl::TryCloseBrowser() {
-  CEF_REQUIRE_UI_THREAD();
-  if (destroyed_ || do_close_ran_)
-    return true;
-  if (!close_requested_)
-    CloseBrowser(false);
-  return false;
-}
-
-void BrowserImpl::OnCloseDeclined() {
-  // The user kept the page: a later close asks it again.
-  if (!do_close_ran_)
-    close_requested_ = false;
+  return close_.TryCloseBrowser();
 }
 
 void BrowserImpl::AskToClose(base::OnceCallback<void(bool)> callback) {
-  CEF_REQUIRE_UI_THREAD();
-  if (close_question_ || (close_requested_ && !do_close_ran_)) {
-    // The page's question is already open; its answer is the user's.
-    CefPostTask(TID_UI, base::BindOnce(std::move(callback), false));
-    return;
-  }
-  if (destroyed_ || do_close_ran_ || RendererGone() || !page_) {
-    CefPostTask(TID_UI, base::BindOnce(std::move(callback), true));
-    return;
-  }
-  close_question_ = std::move(callback);
-  page_dialogs_.Dismiss();
-  // Runs beforeunload: the leave-page question comes to OnConfirmAnswered,
-  // and windowCloseRequested follows when the page agrees by itself.
-  page_->triggerAction(QWebEnginePage::RequestClose);
-}
-
-bool BrowserImpl::OnConfirmAnswered(const QString& text, bool accepted) {
-  if (!accepted)
-    OnCloseDeclined();
-  if (!close_question_ || !IsLeavePageQuestion(text))
-    return accepted;
-  if (close_requested_) {
-    AnswerCloseQuestion(accepted);
-    return accepted;
-  }
-  // Only asked: the page stays as it is (no unload) until it is closed, so
-  // the web engine hears "stay" whatever the user chose. It takes that
-  // answer a little after this returns and drops a question asked before
-  // then; a round trip through the page comes back after it.
-  CefRefPtr<BrowserImpl> self(this);
-  page_->runJavaScript(QStringLiteral("0"), QWebEngineScript::ApplicationWorld,
-                       [self, accepted](const QVariant&) {
-                         self->AnswerCloseQuestion(accepted);
-                       });
-  return false;
+  close_.AskToClose(std::move(callback));
 }
 
 bool BrowserImpl::OnLeavePageQuestion(const QUrl& origin, const QString& text) {
-  if (destroyed_ || do_close_ran_)
-    return false;
-  // Asked once: a question already up keeps the page.
-  if (page_dialogs_.is_leave_page_open())
-    return false;
-  // The close's own question is asked without blocking; the web engine
-  // hears "stay" and the browser closes itself on "leave".
-  if (AskLeavePageWithoutWaiting(origin, text))
-    return false;
-  if (leave_page_.TakeAgreement())
-    return true;
-  if (leave_page_.cause() != LeavePage::Cause::kUnknown) {
-    page_dialogs_.Dismiss();
-    CefRefPtr<BrowserImpl> self(this);
-    page_dialogs_.Open(PageDialogType::kLeavePage, origin, text, QString(),
-                       [self](bool leave, const QString&) {
-                         self->OnNavigationLeaveAnswered(leave);
-                       });
-    return false;
-  }
-  // Nothing says what brought it (a sub-frame's own navigation): the web
-  // engine can't go on with it later, so it is asked while it waits.
-  const bool accepted =
-      RunConfirmDialog(QWebEngineView::forPage(page_), origin, text);
-  return OnConfirmAnswered(text, accepted);
-}
-
-void BrowserImpl::OnNavigationLeaveAnswered(bool leave) {
-  // Answered: the dialog, deleted a little later, asks nothing more.
-  page_dialogs_.OnLeavePageAnswered();
-  if (destroyed_ || do_close_ran_ || !page_)
-    return;
-  if (!leave) {
-    leave_page_.Stay();
-    return;
-  }
-  CefRefPtr<BrowserImpl> self(this);
-  switch (leave_page_.Leave()) {
-    case LeavePage::Cause::kPageNavigation:
-      page_->runJavaScript(QStringLiteral("window.__cefqtLeavePageRepeat && "
-                                          "window.__cefqtLeavePageRepeat()"),
-                           QWebEngineScript::ApplicationWorld,
-                           [self](const QVariant& repeated) {
-                             if (!repeated.toBool())
-                               self->leave_page_.RepeatFailed();
-                           });
-      break;
-    case LeavePage::Cause::kPageClose:
-      // Not inside the dialog's own answer.
-      CefPostTask(TID_UI, base::BindOnce(&BrowserImpl::CloseByPage, self));
-      break;
-    default:
-      break;
-  }
+  return close_.OnLeavePageQuestion(origin, text);
 }
 
 bool BrowserImpl::TakeLeavePageMark(const QString& text, QString* answer) {
-  const bool user_asked =
-      page_dialogs_.is_leave_page_open() || close_requested_ || close_question_;
-  return leave_page_.TakeMark(text, user_asked, answer);
+  return close_.TakeLeavePageMark(text, answer);
 }
 
 void BrowserImpl::StartNavigation(
     std::function<void(QWebEnginePage*)> navigate) {
-  CEF_REQUIRE_UI_THREAD();
-  if (destroyed_ || !page_)
-    return;
-  QPointer<QWebEnginePage> page = page_;
-  leave_page_.StartBrowserNavigation([page, navigate] {
-    if (page)
-      navigate(page);
-  });
+  close_.StartNavigation(std::move(navigate));
 }
 
-bool BrowserImpl::AskLeavePageWithoutWaiting(const QUrl& origin,
-                                             const QString& text) {
-  if (!IsLeavePageQuestion(text) || page_dialogs_.is_open() || destroyed_ ||
-      do_close_ran_ || (!close_requested_ && !close_question_)) {
-    return false;
-  }
-  CefRefPtr<BrowserImpl> self(this);
-  page_dialogs_.Open(
-      PageDialogType::kLeavePage, origin, text, QString(),
-      [self](bool leave, const QString&) { self->OnLeavePageAnswered(leave); });
-  return true;
+QWebEnginePage* BrowserImpl::ClosingPage() {
+  return page_;
 }
 
-void BrowserImpl::OnLeavePageAnswered(bool leave) {
-  page_dialogs_.OnLeavePageAnswered();
-  if (destroyed_ || do_close_ran_)
-    return;
-  if (leave && close_requested_) {
-    AnswerCloseQuestion(true);
-    OnCloseAllowed();
-    return;
-  }
-  // The page stays: declined, or only asked. The web engine drops a
-  // question asked again before it has taken its "stay"; a round trip
-  // through the page comes back after that.
-  if (!leave) {
-    OnCloseDeclined();
-    leave_page_.Stay();
-  }
-  if (!page_) {
-    AnswerCloseQuestion(leave);
-    return;
-  }
-  CefRefPtr<BrowserImpl> self(this);
-  page_->runJavaScript(
-      QStringLiteral("0"), QWebEngineScript::ApplicationWorld,
-      [self, leave](const QVariant&) { self->AnswerCloseQuestion(leave); });
+bool BrowserImpl::BrowserEnded() {
+  return destroyed_;
+}
+
+CefRefPtr<CefBrowser> BrowserImpl::ClosingBrowser() {
+  return this;
+}
+
+void BrowserImpl::EndBrowser() {
+  FinishClose();
 }
 
 // ---- Page dialogs ----
@@ -1012,61 +845,16 @@ QWebEnginePage* BrowserImpl::DialogPage() {
 }
 
 bool BrowserImpl::DialogsRefused() {
-  return destroyed_ || do_close_ran_;
+  return destroyed_ || close_.do_close_ran();
 }
 
 CefRefPtr<CefBrowser> BrowserImpl::DialogBrowser() {
   return this;
 }
 
-void BrowserImpl::AnswerCloseQuestion(bool may_close) {
-  if (!close_question_)
-    return;
-  // Posted: the asker may close browsers, which must not happen inside the
-  // web engine's dialog or close callback.
-  CefPostTask(TID_UI, base::BindOnce(std::move(close_question_), may_close));
-}
+// ---- The browser's end ----
 
-void BrowserImpl::OnWindowCloseRequested() {
-  // window.close() from the page or its opener, or the page's agreement to
-  // RequestClose.
-  if (destroyed_ || do_close_ran_)
-    return;
-  if (close_question_) {
-    AnswerCloseQuestion(true);
-    if (!close_requested_)
-      return;  // Asked only.
-  }
-  if (!close_requested_) {
-    // The page closes itself, its leave-page question asked by the web
-    // engine before this comes.
-    CloseByPage();
-    return;
-  }
-  OnCloseAllowed();
-}
-
-void BrowserImpl::CloseByPage() {
-  if (destroyed_ || do_close_ran_)
-    return;
-  // As in Chromium, only a page a script opened, or one that has not
-  // navigated since it was made, may close itself.
-  if (!is_popup_ && page_ && page_->history()->count() > 1) {
-    VLOG(1) << "Scripts may close only the windows that were opened by them";
-    return;
-  }
-  StartupTrace("browser %d: its page closes itself", id_);
-  leave_page_.Reset();
-  closed_by_page_ = true;
-  close_requested_ = true;
-  OnCloseAllowed();
-}
-
-void BrowserImpl::OnCloseAllowed() {
-  if (destroyed_ || do_close_ran_)
-    return;
-  do_close_ran_ = true;
-  StartupTrace("browser %d: may close", id_);
+void BrowserImpl::OnDoClose(bool closed_by_page) {
   CefRefPtr<BrowserImpl> keep_alive(this);
   CefRefPtr<CefLifeSpanHandler> handler =
       client_ ? client_->GetLifeSpanHandler() : nullptr;
@@ -1082,7 +870,7 @@ void BrowserImpl::OnCloseAllowed() {
     if (app_closes_window)
       return;  // The view goes with the client's window: OnViewDestroyed.
     if (!view_host_->HasHostWindow() ||
-        (closed_by_page_ && !view_host_->IsHostWindowOwnView())) {
+        (closed_by_page && !view_host_->IsHostWindowOwnView())) {
       // No window to close, or a page in a tab or a panel of a window
       // closed itself: only its browser ends, and the view's owner hears of
       // it; the window and its other pages stay.
@@ -1106,7 +894,7 @@ void BrowserImpl::OnViewDestroyed() {
 
 void BrowserImpl::OnViewRemovedFromWindow() {
   CEF_REQUIRE_UI_THREAD();
-  if (do_close_ran_ && !destroyed_)
+  if (close_.do_close_ran() && !destroyed_)
     FinishClose();
 }
 
@@ -1118,7 +906,7 @@ void BrowserImpl::FinishClose() {
   ForgetPageDialogNonces(id_);
   // A dialog still open goes with its page, answered as cancelled.
   page_dialogs_.CloseAll();
-  AnswerCloseQuestion(true);
+  close_.AnswerCloseQuestion(true);
   // The developer tools go with the page they inspect.
   CefRefPtr<BrowserImpl> tools = std::move(devtools_);
   if (tools && !tools->IsClosed())
@@ -1305,7 +1093,7 @@ void BrowserImpl::OnFollowedLoadFinished() {
 }
 
 void BrowserImpl::OnLoadEnded() {
-  leave_page_.LoadEnded();
+  close_.OnLoadEnded();
 }
 
 void BrowserImpl::OnNewDocumentLoads() {
@@ -1313,7 +1101,7 @@ void BrowserImpl::OnNewDocumentLoads() {
 }
 
 void BrowserImpl::ForgetLastDocumentsDialogs() {
-  leave_page_.Reset();
+  close_.ForgetLeavePage();
   page_dialogs_.CloseUnwaitedAlert();
 }
 
@@ -1458,7 +1246,7 @@ bool BrowserImpl::OnWindowOpenAsked(const std::string& target_url,
                                     bool user_gesture,
                                     const std::string& features) {
   CEF_REQUIRE_UI_THREAD();
-  if (destroyed_ || do_close_ran_)
+  if (destroyed_ || close_.do_close_ran())
     return false;
   CefRefPtr<BrowserImpl> keep_alive(this);
   // The pop-up blocker refuses a window without a click where the page's

@@ -12,8 +12,8 @@
 #include <optional>
 #include <string>
 
+#include "browser/browser_close.h"
 #include "browser/browser_host_view.h"
-#include "browser/leave_page.h"
 #include "browser/load_state.h"
 #include "browser/navigation.h"
 #include "browser/page_bridge.h"
@@ -40,7 +40,8 @@ class BrowserImpl : public CefBrowser,
                     public PageBridge::Delegate,
                     private LoadState::Delegate,
                     private Navigation::Delegate,
-                    private PageDialogHost::Delegate {
+                    private PageDialogHost::Delegate,
+                    private BrowserClose::Delegate {
  public:
   struct CreateParams {
     CefRefPtr<CefClient> client;
@@ -91,20 +92,10 @@ class BrowserImpl : public CefBrowser,
   // Close sequence; UI thread.
   void CloseBrowser(bool force_close);
   bool TryCloseBrowser();
-  bool IsReadyToBeClosed() const { return do_close_ran_; }
-  // A confirm of the page was answered no, maybe the leave-page question.
-  void OnCloseDeclined();
+  bool IsReadyToBeClosed() const { return close_.do_close_ran(); }
   // Asks the page whether it may close without closing it (see
   // CefAskBrowserToClose).
   void AskToClose(base::OnceCallback<void(bool)> callback);
-  // The user answered a confirm of the page (|accepted|); returns the answer
-  // the web engine gets.
-  bool OnConfirmAnswered(const QString& text, bool accepted);
-  // The web engine's leave-page question while the page is being closed or
-  // asked whether it may close: true when it is asked without blocking (the
-  // engine is then answered "stay"; the browser itself goes on with the
-  // close on "leave").
-  bool AskLeavePageWithoutWaiting(const QUrl& origin, const QString& text);
   // The web engine's leave-page question; returns its answer, "stay" for a
   // question the browser asks without waiting (see leave_page.h).
   bool OnLeavePageQuestion(const QUrl& origin, const QString& text);
@@ -261,22 +252,7 @@ class BrowserImpl : public CefBrowser,
   void ShowPopup(CefRefPtr<BrowserImpl> popup,
                  const CefWindowInfo& window_info,
                  bool is_devtools);
-  void OnWindowCloseRequested();
-  // The page's window.close(), or its opener's, once the page's leave-page
-  // question (if any) let it: heard, as in Chromium, only from a page a
-  // script opened or one that has not navigated since it was made.
-  void CloseByPage();
-  // The user answered a leave-page question the browser asked for a
-  // navigation (or the page's own close).
-  void OnNavigationLeaveAnswered(bool leave);
-  void OnCloseAllowed();
-  // The page's renderer ended and no reload has started another since: the
-  // page can't be asked before a close.
-  bool RendererGone() const;
   void FinishClose();
-  void OnLeavePageAnswered(bool leave);
-  // Hands the answer of an open close question to its asker, later.
-  void AnswerCloseQuestion(bool may_close);
   // LoadState::Delegate:
   QWebEnginePage* LoadingPage() override;
   bool LoadingBrowserClosed() override;
@@ -304,6 +280,12 @@ class BrowserImpl : public CefBrowser,
   QWebEnginePage* DialogPage() override;
   bool DialogsRefused() override;
   CefRefPtr<CefBrowser> DialogBrowser() override;
+  // BrowserClose::Delegate:
+  QWebEnginePage* ClosingPage() override;
+  bool BrowserEnded() override;
+  CefRefPtr<CefBrowser> ClosingBrowser() override;
+  void OnDoClose(bool closed_by_page) override;
+  void EndBrowser() override;
   // The frame of a sub-frame document of the current top-level document;
   // null for a key of an earlier document.
   CefRefPtr<FrameImpl> SubFrameFor(const QString& key, const QString& origin);
@@ -343,18 +325,11 @@ class BrowserImpl : public CefBrowser,
   Navigation navigation_{this};
 
   // Close state (UI thread).
-  bool close_requested_ = false;
-  // The page closed itself (window.close()), rather than the client.
-  bool closed_by_page_ = false;
-  bool do_close_ran_ = false;
-  // Set while AskToClose waits for the page's answer.
-  base::OnceCallback<void(bool)> close_question_;
   std::atomic<bool> destroyed_{false};
-  bool render_process_gone_ = false;
   // The page's dialogs, one at a time.
   PageDialogHost page_dialogs_{this, id_};
-  // What brings the page's leave-page question, and the user's "leave".
-  LeavePage leave_page_;
+  // The close sequence and the page's leave-page question.
+  BrowserClose close_{this, &page_dialogs_, id_, is_popup_};
   // The main frame's loads, and the state other threads read of them.
   LoadState load_state_{this, id_};
 
