@@ -1,11 +1,6 @@
 #include "browser/browser_impl.h"
 
 #include <QCloseEvent>
-#include <QDateTime>
-#include <QDesktopServices>
-#include <QDialog>
-#include <QEventLoop>
-#include <QTimer>
 #include <QWebEngineFullScreenRequest>
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
@@ -15,7 +10,6 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestJob>
-#include <QWebEngineUrlScheme>
 #include <QWebEngineView>
 #include <algorithm>
 #include <memory>
@@ -24,7 +18,6 @@
 #include "browser/frame_impl.h"
 #include "browser/hidden_view_memory.h"
 #include "browser/input_filter.h"
-#include "browser/leave_page.h"
 #include "browser/page_dialog_requests.h"
 #include "browser/page_dialogs.h"
 #include "browser/request_context_impl.h"
@@ -57,18 +50,6 @@ int g_next_browser_id = 1;
 int NextBrowserId() {
   std::lock_guard<std::mutex> guard(g_registry_lock);
   return g_next_browser_id++;
-}
-
-// How often an alert the page did not wait for checks that the documents
-// that could have asked it are still there.
-constexpr int kUnwaitedAlertCheckMs = 250;
-// How often a load the web engine does not report is looked at.
-constexpr int kUntrackedLoadPollMs = 50;
-
-// The web engine's own text of the leave-page question.
-bool IsLeavePageQuestion(const QString& text) {
-  return text.startsWith(
-      QLatin1String("Are you sure you want to leave this page?"));
 }
 
 // The page of a browser; forwards the engine's virtual hooks.
@@ -156,39 +137,6 @@ class DefaultWindow : public QWebEngineView {
   BrowserImpl* browser_;
 };
 
-cef_transition_type_t TransitionFor(int navigation_type) {
-  switch (static_cast<QWebEnginePage::NavigationType>(navigation_type)) {
-    case QWebEnginePage::NavigationTypeLinkClicked:
-      return TT_LINK;
-    case QWebEnginePage::NavigationTypeTyped:
-      return TT_EXPLICIT;
-    case QWebEnginePage::NavigationTypeFormSubmitted:
-      return TT_FORM_SUBMIT;
-    case QWebEnginePage::NavigationTypeBackForward:
-      return static_cast<cef_transition_type_t>(TT_EXPLICIT |
-                                                TT_FORWARD_BACK_FLAG);
-    case QWebEnginePage::NavigationTypeReload:
-      return TT_RELOAD;
-    case QWebEnginePage::NavigationTypeRedirect:
-      return static_cast<cef_transition_type_t>(TT_LINK |
-                                                TT_SERVER_REDIRECT_FLAG);
-    default:
-      return TT_LINK;
-  }
-}
-
-bool IsWebScheme(const QString& scheme) {
-  static const char* kKnown[] = {
-      "http",   "https",       "file",     "data",      "about",
-      "blob",   "javascript",  "qrc",      "ws",        "wss",
-      "chrome", "view-source", "devtools", "filesystem"};
-  for (const char* known : kKnown) {
-    if (scheme == QLatin1String(known))
-      return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 // ---- BrowserImpl ----
@@ -226,8 +174,8 @@ BrowserImpl::BrowserImpl(const CreateParams& params)
   if (settings_.background_color != 0)
     page_->setBackgroundColor(QColor::fromRgba(settings_.background_color));
   bridge_ = new PageBridge(page_, &frames_);
-  dialog_script_key_ = InstallPageDialogScript(page_);
-  leave_page_.InstallScripts(page_);
+  page_dialogs_.InstallScript(page_);
+  close_.InstallScripts(page_);
   InstallRequestInterceptor(this, page_);
   ConnectPage();
   StartupTrace("browser %d: created", id_);
@@ -283,9 +231,10 @@ CefRefPtr<RequestContextImpl> BrowserImpl::request_context() const {
 
 void BrowserImpl::ConnectPage() {
   QWebEnginePage* page = page_;
-  QObject::connect(
-      page, &QWebEnginePage::loadingChanged, page,
-      [this](const QWebEngineLoadingInfo& info) { OnLoadingChanged(info); });
+  QObject::connect(page, &QWebEnginePage::loadingChanged, page,
+                   [this](const QWebEngineLoadingInfo& info) {
+                     load_state_.OnLoadingChanged(info);
+                   });
   QObject::connect(page, &QWebEnginePage::urlChanged, page,
                    [this](const QUrl& url) { OnUrlChanged(url); });
   QObject::connect(page, &QWebEnginePage::titleChanged, page,
@@ -342,24 +291,13 @@ void BrowserImpl::ConnectPage() {
                      popups_.OnNewWindowRequested(request);
                    });
   QObject::connect(page, &QWebEnginePage::windowCloseRequested, page,
-                   [this]() { OnWindowCloseRequested(); });
+                   [this]() { close_.OnWindowCloseRequested(); });
   QObject::connect(page, &QWebEnginePage::renderProcessTerminated, page,
                    [this](QWebEnginePage::RenderProcessTerminationStatus, int) {
-                     render_process_gone_ = true;
+                     close_.MarkRendererGone();
                      frames_.DropSubFrames();
-                     // A page without renderer cannot run beforeunload any
-                     // more.
-                     if (close_question_)
-                       AnswerCloseQuestion(true);
-                     if (close_requested_ && !do_close_ran_)
-                       OnCloseAllowed();
+                     close_.OnRendererGone();
                    });
-}
-
-bool BrowserImpl::RendererGone() const {
-  // A reload after the end runs the page in a new renderer, which can ask
-  // before a close again.
-  return render_process_gone_ && (!page_ || page_->renderProcessPid() <= 0);
 }
 
 void BrowserImpl::NotifyCreated() {
@@ -372,11 +310,7 @@ void BrowserImpl::NotifyCreated() {
   PeripheryAttachPage(this, page_, view_);
   // A page the web engine opened itself (a link opened in a new window from
   // the context menu) has its address before it is handed over.
-  std::string url;
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    url = url_;
-  }
+  const std::string url = load_state_.url();
   CefRefPtr<CefDisplayHandler> display =
       client_ ? client_->GetDisplayHandler() : nullptr;
   if (display && !url.empty() && !destroyed_)
@@ -417,380 +351,83 @@ void BrowserImpl::ShowInDefaultWindow(const CefRect& bounds,
 // ---- Close sequence ----
 
 void BrowserImpl::CloseBrowser(bool force_close) {
-  CEF_REQUIRE_UI_THREAD();
-  if (destroyed_)
-    return;
-  if (do_close_ran_) {
-    // DoClose already ran; only a forced close ends a pending one.
-    if (force_close)
-      FinishClose();
-    return;
-  }
-  StartupTrace("browser %d: close asked%s", id_,
-               force_close ? " (forced)" : "");
-  close_requested_ = true;
-  if (force_close || RendererGone() || !page_) {
-    OnCloseAllowed();
-    return;
-  }
-  DismissPageDialog();
-  // Runs beforeunload; windowCloseRequested follows when the page agrees.
-  page_->triggerAction(QWebEnginePage::RequestClose);
+  close_.CloseBrowser(force_close);
 }
 
 bool BrowserImpl::TryCloseBrowser() {
-  CEF_REQUIRE_UI_THREAD();
-  if (destroyed_ || do_close_ran_)
-    return true;
-  if (!close_requested_)
-    CloseBrowser(false);
-  return false;
-}
-
-void BrowserImpl::OnCloseDeclined() {
-  // The user kept the page: a later close asks it again.
-  if (!do_close_ran_)
-    close_requested_ = false;
+  return close_.TryCloseBrowser();
 }
 
 void BrowserImpl::AskToClose(base::OnceCallback<void(bool)> callback) {
-  CEF_REQUIRE_UI_THREAD();
-  if (close_question_ || (close_requested_ && !do_close_ran_)) {
-    // The page's question is already open; its answer is the user's.
-    CefPostTask(TID_UI, base::BindOnce(std::move(callback), false));
-    return;
-  }
-  if (destroyed_ || do_close_ran_ || RendererGone() || !page_) {
-    CefPostTask(TID_UI, base::BindOnce(std::move(callback), true));
-    return;
-  }
-  close_question_ = std::move(callback);
-  DismissPageDialog();
-  // Runs beforeunload: the leave-page question comes to OnConfirmAnswered,
-  // and windowCloseRequested follows when the page agrees by itself.
-  page_->triggerAction(QWebEnginePage::RequestClose);
-}
-
-bool BrowserImpl::OnConfirmAnswered(const QString& text, bool accepted) {
-  if (!accepted)
-    OnCloseDeclined();
-  if (!close_question_ || !IsLeavePageQuestion(text))
-    return accepted;
-  if (close_requested_) {
-    AnswerCloseQuestion(accepted);
-    return accepted;
-  }
-  // Only asked: the page stays as it is (no unload) until it is closed, so
-  // the web engine hears "stay" whatever the user chose. It takes that
-  // answer a little after this returns and drops a question asked before
-  // then; a round trip through the page comes back after it.
-  CefRefPtr<BrowserImpl> self(this);
-  page_->runJavaScript(QStringLiteral("0"), QWebEngineScript::ApplicationWorld,
-                       [self, accepted](const QVariant&) {
-                         self->AnswerCloseQuestion(accepted);
-                       });
-  return false;
+  close_.AskToClose(std::move(callback));
 }
 
 bool BrowserImpl::OnLeavePageQuestion(const QUrl& origin, const QString& text) {
-  if (destroyed_ || do_close_ran_)
-    return false;
-  // Asked once: a question already up keeps the page.
-  if (page_dialog_ && page_dialog_is_leave_page_)
-    return false;
-  // The close's own question is asked without blocking; the web engine
-  // hears "stay" and the browser closes itself on "leave".
-  if (AskLeavePageWithoutWaiting(origin, text))
-    return false;
-  if (leave_page_.TakeAgreement())
-    return true;
-  if (leave_page_.cause() != LeavePage::Cause::kUnknown) {
-    DismissPageDialog();
-    CefRefPtr<BrowserImpl> self(this);
-    OpenOwnPageDialog(PageDialogType::kLeavePage, origin, text, QString(),
-                      [self](bool leave, const QString&) {
-                        self->OnNavigationLeaveAnswered(leave);
-                      });
-    return false;
-  }
-  // Nothing says what brought it (a sub-frame's own navigation): the web
-  // engine can't go on with it later, so it is asked while it waits.
-  const bool accepted =
-      RunConfirmDialog(QWebEngineView::forPage(page_), origin, text);
-  return OnConfirmAnswered(text, accepted);
-}
-
-void BrowserImpl::OnNavigationLeaveAnswered(bool leave) {
-  // Answered: the dialog, deleted a little later, asks nothing more.
-  page_dialog_is_leave_page_ = false;
-  if (destroyed_ || do_close_ran_ || !page_)
-    return;
-  if (!leave) {
-    leave_page_.Stay();
-    return;
-  }
-  CefRefPtr<BrowserImpl> self(this);
-  switch (leave_page_.Leave()) {
-    case LeavePage::Cause::kPageNavigation:
-      page_->runJavaScript(QStringLiteral("window.__cefqtLeavePageRepeat && "
-                                          "window.__cefqtLeavePageRepeat()"),
-                           QWebEngineScript::ApplicationWorld,
-                           [self](const QVariant& repeated) {
-                             if (!repeated.toBool())
-                               self->leave_page_.RepeatFailed();
-                           });
-      break;
-    case LeavePage::Cause::kPageClose:
-      // Not inside the dialog's own answer.
-      CefPostTask(TID_UI, base::BindOnce(&BrowserImpl::CloseByPage, self));
-      break;
-    default:
-      break;
-  }
+  return close_.OnLeavePageQuestion(origin, text);
 }
 
 bool BrowserImpl::TakeLeavePageMark(const QString& text, QString* answer) {
-  const bool user_asked = (page_dialog_ && page_dialog_is_leave_page_) ||
-                          close_requested_ || close_question_;
-  return leave_page_.TakeMark(text, user_asked, answer);
+  return close_.TakeLeavePageMark(text, answer);
 }
 
 void BrowserImpl::StartNavigation(
     std::function<void(QWebEnginePage*)> navigate) {
-  CEF_REQUIRE_UI_THREAD();
-  if (destroyed_ || !page_)
-    return;
-  QPointer<QWebEnginePage> page = page_;
-  leave_page_.StartBrowserNavigation([page, navigate] {
-    if (page)
-      navigate(page);
-  });
+  close_.StartNavigation(std::move(navigate));
 }
 
-bool BrowserImpl::AskLeavePageWithoutWaiting(const QUrl& origin,
-                                             const QString& text) {
-  if (!IsLeavePageQuestion(text) || page_dialog_ || destroyed_ ||
-      do_close_ran_ || (!close_requested_ && !close_question_)) {
-    return false;
-  }
-  CefRefPtr<BrowserImpl> self(this);
-  OpenOwnPageDialog(
-      PageDialogType::kLeavePage, origin, text, QString(),
-      [self](bool leave, const QString&) { self->OnLeavePageAnswered(leave); });
-  return true;
+QWebEnginePage* BrowserImpl::ClosingPage() {
+  return page_;
 }
 
-void BrowserImpl::OnLeavePageAnswered(bool leave) {
-  page_dialog_is_leave_page_ = false;
-  if (destroyed_ || do_close_ran_)
-    return;
-  if (leave && close_requested_) {
-    AnswerCloseQuestion(true);
-    OnCloseAllowed();
-    return;
-  }
-  // The page stays: declined, or only asked. The web engine drops a
-  // question asked again before it has taken its "stay"; a round trip
-  // through the page comes back after that.
-  if (!leave) {
-    OnCloseDeclined();
-    leave_page_.Stay();
-  }
-  if (!page_) {
-    AnswerCloseQuestion(leave);
-    return;
-  }
-  CefRefPtr<BrowserImpl> self(this);
-  page_->runJavaScript(
-      QStringLiteral("0"), QWebEngineScript::ApplicationWorld,
-      [self, leave](const QVariant&) { self->AnswerCloseQuestion(leave); });
+bool BrowserImpl::BrowserEnded() {
+  return destroyed_;
 }
+
+CefRefPtr<CefBrowser> BrowserImpl::ClosingBrowser() {
+  return this;
+}
+
+void BrowserImpl::EndBrowser() {
+  FinishClose();
+}
+
+// ---- Page dialogs ----
 
 void BrowserImpl::OnPageDialogRequested(PageDialogType type,
                                         const QUrl& origin,
                                         const QString& text,
                                         const QString& default_value,
                                         QPointer<QWebEngineUrlRequestJob> job) {
-  CEF_REQUIRE_UI_THREAD();
-  // One dialog of a page at a time, as in any browser; a closing page asks
-  // nothing more.
-  if (page_dialog_ || destroyed_ || do_close_ran_) {
-    AnswerPageDialogRequest(job, false, QString());
-    return;
-  }
-  OpenOwnPageDialog(type, origin, text, default_value,
-                    [job](bool accepted, const QString& user_input) {
-                      AnswerPageDialogRequest(job, accepted, user_input);
-                    });
-  // The request goes when the document that asked goes (navigated away,
-  // its frame removed): so does its dialog, answering nobody.
-  if (job && page_dialog_) {
-    QObject::connect(job.data(), &QObject::destroyed, page_dialog_.data(),
-                     &QDialog::reject);
-  }
+  page_dialogs_.OnPageDialogRequested(type, origin, text, default_value, job);
 }
 
 bool BrowserImpl::OnWaitedPageDialog(const QUrl& origin,
                                      const QString& text,
                                      const QString& default_value,
                                      QString* user_input) {
-  PageDialogType type;
-  QString message;
-  if (ReadWaitedPageDialog(text, dialog_script_key_, &type, &message) !=
-      WaitedPageDialog::kAsk) {
-    return false;
-  }
-  return RunWaitedPageDialog(type, origin, message, default_value, user_input);
-}
-
-bool BrowserImpl::RunWaitedPageDialog(PageDialogType type,
-                                      const QUrl& origin,
-                                      const QString& text,
-                                      const QString& default_value,
-                                      QString* user_input) {
-  CEF_REQUIRE_UI_THREAD();
-  if (page_dialog_ || destroyed_ || do_close_ran_)
-    return false;
-  // The page may close while the dialog is up.
-  CefRefPtr<BrowserImpl> keep_alive(this);
-  // Shared with the dialog's answer, which may come after this returns
-  // should the loop end first (the application quitting).
-  struct Answer {
-    bool given = false;
-    bool accepted = false;
-    QString user_input;
-    QEventLoop loop;
-  };
-  auto answer = std::make_shared<Answer>();
-  OpenOwnPageDialog(type, origin, text, default_value,
-                    [answer](bool accepted, const QString& input) {
-                      answer->given = true;
-                      answer->accepted = accepted;
-                      answer->user_input = input;
-                      answer->loop.quit();
-                    });
-  if (!answer->given)
-    answer->loop.exec(QEventLoop::DialogExec);
-  *user_input = answer->user_input;
-  return answer->given && answer->accepted;
+  return page_dialogs_.OnWaitedPageDialog(origin, text, default_value,
+                                          user_input);
 }
 
 void BrowserImpl::OnUnscriptedAlert(const QUrl& origin, const QString& text) {
-  CEF_REQUIRE_UI_THREAD();
-  // The page goes on at once; one such alert at a time, so a loop of them
-  // can't pile dialogs up.
-  if (page_dialog_ || destroyed_ || do_close_ran_)
-    return;
-  OpenOwnPageDialog(PageDialogType::kAlert, origin, text, QString(),
-                    [](bool, const QString&) {});
-  page_dialog_is_unwaited_ = true;
-  WatchUnwaitedAlert();
+  page_dialogs_.OnUnscriptedAlert(origin, text);
 }
 
-void BrowserImpl::WatchUnwaitedAlert() {
-  // Nothing tells which frame asked, nor when it goes: the page's top frame
-  // notes every frame and document it has now, and the alert goes once one
-  // of them went (its frame removed or navigated, the popup it came from
-  // moved on). The first check is sent while the asking frame still waits
-  // for this call to return, ahead of anything the page does next.
-  static int last_alert_id = 0;
-  const int alert_id = ++last_alert_id;
-  const qint64 asked_at = QDateTime::currentMSecsSinceEpoch();
-  QPointer<QDialog> alert = page_dialog_;
-  if (!alert || !page_)
-    return;
-  CefRefPtr<BrowserImpl> self(this);
-  auto check = [self, alert, alert_id, asked_at](bool first) {
-    if (!alert || !self->page_)
-      return;
-    self->page_->runJavaScript(
-        UnwaitedAlertCheck(alert_id, asked_at, first),
-        QWebEngineScript::ApplicationWorld, [alert](const QVariant& answer) {
-          if (alert && answer.toString() == QLatin1String("gone"))
-            alert->reject();
-        });
-  };
-  check(/*first=*/true);
-  auto* timer = new QTimer(alert);
-  QObject::connect(timer, &QTimer::timeout, alert,
-                   [check]() { check(/*first=*/false); });
-  timer->start(kUnwaitedAlertCheckMs);
+QWebEnginePage* BrowserImpl::DialogPage() {
+  return page_;
 }
 
-void BrowserImpl::OpenOwnPageDialog(PageDialogType type,
-                                    const QUrl& origin,
-                                    const QString& text,
-                                    const QString& default_value,
-                                    PageDialogDone done) {
-  SetPageDialogOpen(id_, true);
-  page_dialog_is_leave_page_ = type == PageDialogType::kLeavePage;
-  page_dialog_is_unwaited_ = false;
-  const int id = id_;
-  page_dialog_ = OpenPageDialog(
-      page_ ? QWebEngineView::forPage(page_) : nullptr, type, origin, text,
-      default_value,
-      [id, done = std::move(done)](bool accepted, const QString& user_input) {
-        SetPageDialogOpen(id, false);
-        done(accepted, user_input);
-      });
+bool BrowserImpl::DialogsRefused() {
+  return destroyed_ || close_.do_close_ran();
 }
 
-void BrowserImpl::DismissPageDialog() {
-  // The page waits for the dialog's answer and could not run its unload
-  // handlers: closing a page cancels its alert, confirm or prompt. The
-  // leave-page question is the close's own.
-  if (page_dialog_ && !page_dialog_is_leave_page_)
-    page_dialog_->reject();
+CefRefPtr<CefBrowser> BrowserImpl::DialogBrowser() {
+  return this;
 }
 
-void BrowserImpl::AnswerCloseQuestion(bool may_close) {
-  if (!close_question_)
-    return;
-  // Posted: the asker may close browsers, which must not happen inside the
-  // web engine's dialog or close callback.
-  CefPostTask(TID_UI, base::BindOnce(std::move(close_question_), may_close));
-}
+// ---- The browser's end ----
 
-void BrowserImpl::OnWindowCloseRequested() {
-  // window.close() from the page or its opener, or the page's agreement to
-  // RequestClose.
-  if (destroyed_ || do_close_ran_)
-    return;
-  if (close_question_) {
-    AnswerCloseQuestion(true);
-    if (!close_requested_)
-      return;  // Asked only.
-  }
-  if (!close_requested_) {
-    // The page closes itself, its leave-page question asked by the web
-    // engine before this comes.
-    CloseByPage();
-    return;
-  }
-  OnCloseAllowed();
-}
-
-void BrowserImpl::CloseByPage() {
-  if (destroyed_ || do_close_ran_)
-    return;
-  // As in Chromium, only a page a script opened, or one that has not
-  // navigated since it was made, may close itself.
-  if (!is_popup_ && page_ && page_->history()->count() > 1) {
-    VLOG(1) << "Scripts may close only the windows that were opened by them";
-    return;
-  }
-  StartupTrace("browser %d: its page closes itself", id_);
-  leave_page_.Reset();
-  closed_by_page_ = true;
-  close_requested_ = true;
-  OnCloseAllowed();
-}
-
-void BrowserImpl::OnCloseAllowed() {
-  if (destroyed_ || do_close_ran_)
-    return;
-  do_close_ran_ = true;
-  StartupTrace("browser %d: may close", id_);
+void BrowserImpl::OnDoClose(bool closed_by_page) {
   CefRefPtr<BrowserImpl> keep_alive(this);
   CefRefPtr<CefLifeSpanHandler> handler =
       client_ ? client_->GetLifeSpanHandler() : nullptr;
@@ -806,7 +443,7 @@ void BrowserImpl::OnCloseAllowed() {
     if (app_closes_window)
       return;  // The view goes with the client's window: OnViewDestroyed.
     if (!view_host_->HasHostWindow() ||
-        (closed_by_page_ && !view_host_->IsHostWindowOwnView())) {
+        (closed_by_page && !view_host_->IsHostWindowOwnView())) {
       // No window to close, or a page in a tab or a panel of a window
       // closed itself: only its browser ends, and the view's owner hears of
       // it; the window and its other pages stay.
@@ -830,7 +467,7 @@ void BrowserImpl::OnViewDestroyed() {
 
 void BrowserImpl::OnViewRemovedFromWindow() {
   CEF_REQUIRE_UI_THREAD();
-  if (do_close_ran_ && !destroyed_)
+  if (close_.do_close_ran() && !destroyed_)
     FinishClose();
 }
 
@@ -841,9 +478,8 @@ void BrowserImpl::FinishClose() {
   CefRefPtr<BrowserImpl> keep_alive(this);
   ForgetPageDialogNonces(id_);
   // A dialog still open goes with its page, answered as cancelled.
-  if (page_dialog_)
-    page_dialog_->reject();
-  AnswerCloseQuestion(true);
+  page_dialogs_.CloseAll();
+  close_.AnswerCloseQuestion(true);
   // The developer tools go with the page they inspect.
   devtools_.CloseWithPage();
   PeripheryDetachPage(id_);
@@ -907,182 +543,73 @@ void BrowserImpl::FinishClose() {
 bool BrowserImpl::OnNavigationRequest(const QUrl& url,
                                       int type,
                                       bool is_main_frame) {
-  if (destroyed_)
-    return false;
-  CefRefPtr<BrowserImpl> keep_alive(this);
-  // Schemes nobody serves go to the desktop, when the client allows it.
-  const QString scheme = url.scheme().toLower();
-  if (!IsWebScheme(scheme) &&
-      !QWebEngineUrlScheme::schemeByName(scheme.toUtf8()).name().size()) {
-    CefRefPtr<RequestImpl> request = new RequestImpl();
-    request->SetURL(UrlForEmbedder(url));
-    request->SetReadOnly(true);
-    CefRefPtr<CefClient> client = client_;
-    CefRefPtr<CefFrame> frame = main_frame_.get();
-    CefRefPtr<CefBrowser> browser(this);
-    bool allow = RunOnIOAndWait<bool>(
-        [client, browser, frame, request]() {
-          CefRefPtr<CefRequestHandler> rh =
-              client ? client->GetRequestHandler() : nullptr;
-          if (!rh)
-            return false;
-          bool disable_default = false;
-          CefRefPtr<CefResourceRequestHandler> rrh =
-              rh->GetResourceRequestHandler(browser, frame, request.get(), true,
-                                            false, CefString(),
-                                            disable_default);
-          bool allow_os = false;
-          if (rrh)
-            rrh->OnProtocolExecution(browser, frame, request.get(), allow_os);
-          return allow_os;
-        },
-        false);
-    if (allow)
-      QDesktopServices::openUrl(url);
-    return false;
-  }
-
-  CefRefPtr<CefRequestHandler> handler =
-      client_ ? client_->GetRequestHandler() : nullptr;
-  if (!handler) {
-    if (is_main_frame) {
-      ExpectNewDocument(url, TransitionFor(type));
-      ApplyWindowOpening(UrlForEmbedder(url));
-    }
-    return true;
-  }
-  CefRefPtr<RequestImpl> request = new RequestImpl();
-  request->SetURL(UrlForEmbedder(url));
-  request->SetMethod(
-      type == QWebEnginePage::NavigationTypeFormSubmitted ? "POST" : "GET");
-  request->SetResourceType(is_main_frame ? RT_MAIN_FRAME : RT_SUB_FRAME);
-  request->SetTransitionType(TransitionFor(type));
-  request->SetReadOnly(true);
-  CefRefPtr<CefFrame> frame =
-      is_main_frame
-          ? CefRefPtr<CefFrame>(main_frame_.get())
-          : CefRefPtr<CefFrame>(new FrameImpl(this, "", UrlForEmbedder(url)));
-  const bool user_gesture = type == QWebEnginePage::NavigationTypeLinkClicked ||
-                            type == QWebEnginePage::NavigationTypeFormSubmitted;
-  const bool is_redirect = type == QWebEnginePage::NavigationTypeRedirect;
-  if (handler->OnBeforeBrowse(this, frame, request.get(), user_gesture,
-                              is_redirect)) {
-    return false;
-  }
-  if (is_main_frame && !destroyed_) {
-    ExpectNewDocument(url, TransitionFor(type));
-    // The next document's pop-up rule reaches the renderer before it runs.
-    ApplyWindowOpening(UrlForEmbedder(url));
-  }
-  return true;
+  return navigation_.OnNavigationRequest(url, type, is_main_frame);
 }
 
-void BrowserImpl::ExpectNewDocument(const QUrl& url,
-                                    cef_transition_type_t transition) {
-  constexpr size_t kMaxExpectedDocuments = 16;
-  if (!expected_documents_.empty() && expected_documents_.back().url == url)
-    return;
-  if (expected_documents_.size() == kMaxExpectedDocuments)
-    expected_documents_.pop_front();
-  expected_documents_.push_back({url, transition});
+// ---- Navigations (Navigation::Delegate) ----
+
+QWebEnginePage* BrowserImpl::NavigatingPage() {
+  return page_;
 }
 
-bool BrowserImpl::TakeNewDocument(const QUrl& url) {
-  for (auto it = expected_documents_.rbegin(); it != expected_documents_.rend();
-       ++it) {
-    if (it->url != url)
-      continue;
-    last_transition_ = it->transition;
-    // A frame commits one navigation; those that began before it are gone.
-    expected_documents_.erase(expected_documents_.begin(), it.base());
-    return true;
-  }
-  return false;
+QWidget* BrowserImpl::NavigatingView() {
+  return view_;
 }
 
-void BrowserImpl::NotifyLoadStartOfSameAddress() {
-  // A reload, or a link to the page itself, makes a new document without
-  // changing the address: it is known to have committed once it loaded.
-  if (page_ && TakeNewDocument(page_->url()))
-    NotifyLoadStart();
+bool BrowserImpl::NavigatingBrowserClosed() {
+  return destroyed_;
 }
 
-void BrowserImpl::NotifyLoadStart() {
-  if (destroyed_ || !created_notified_)
-    return;
-  CefRefPtr<CefLoadHandler> handler =
-      client_ ? client_->GetLoadHandler() : nullptr;
-  if (handler)
-    handler->OnLoadStart(this, main_frame_.get(), last_transition_);
+bool BrowserImpl::NavigatingBrowserAnnounced() {
+  return created_notified_;
+}
+
+CefRefPtr<CefClient> BrowserImpl::NavigationClient() {
+  return client_;
+}
+
+CefRefPtr<CefBrowser> BrowserImpl::NavigatingBrowser() {
+  return this;
+}
+
+CefRefPtr<CefFrame> BrowserImpl::NavigatingMainFrame() {
+  return main_frame_.get();
+}
+
+CefRefPtr<CefFrame> BrowserImpl::NavigatingSubFrame(const std::string& url) {
+  return new FrameImpl(this, "", url);
+}
+
+void BrowserImpl::OnMainFrameNavigationAllowed(const std::string& url) {
+  ApplyWindowOpening(url);
+}
+
+void BrowserImpl::StartBrowserNavigation(
+    std::function<void(QWebEnginePage*)> navigate) {
+  StartNavigation(std::move(navigate));
 }
 
 void BrowserImpl::OnUrlChanged(const QUrl& url) {
   CefRefPtr<BrowserImpl> keep_alive(this);
-  const bool new_document = TakeNewDocument(url);
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    url_ = UrlForEmbedder(url);
-    has_document_ = true;
-  }
-  ApplyWindowOpening(url_);
+  const bool new_document = navigation_.TakeNewDocument(url);
+  load_state_.SetAddress(UrlForEmbedder(url));
+  ApplyWindowOpening(load_state_.url());
   if (new_document && !page_->isLoading())
-    BeginUntrackedLoad();
+    load_state_.BeginUntrackedLoad();
   // As in CEF, the load start of a new document comes before its address;
   // a same-document navigation changes the address only.
   if (new_document)
-    NotifyLoadStart();
+    navigation_.NotifyLoadStart();
   // The committed entry may make the history steps possible while the page
   // still loads (back to the page just left): the client learns it now, not
   // at the load's end.
-  if (created_notified_ && !destroyed_ && HistoryStepsChanged())
-    NotifyLoadingState();
+  if (created_notified_ && !destroyed_ && load_state_.HistoryStepsChanged())
+    load_state_.NotifyLoadingState();
   CefRefPtr<CefDisplayHandler> handler =
       client_ && created_notified_ && !destroyed_ ? client_->GetDisplayHandler()
                                                   : nullptr;
   if (handler)
-    handler->OnAddressChange(this, main_frame_.get(), url_);
-}
-
-bool BrowserImpl::HistoryStepsChanged() {
-  std::lock_guard<std::mutex> guard(lock_);
-  return can_go_back_ != page_->history()->canGoBack() ||
-         can_go_forward_ != page_->history()->canGoForward();
-}
-
-void BrowserImpl::NotifyLoadingState() {
-  bool loading, back, forward;
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    can_go_back_ = page_->history()->canGoBack();
-    can_go_forward_ = page_->history()->canGoForward();
-    loading = loading_;
-    back = can_go_back_;
-    forward = can_go_forward_;
-  }
-  CefRefPtr<CefLoadHandler> handler =
-      client_ ? client_->GetLoadHandler() : nullptr;
-  if (handler)
-    handler->OnLoadingStateChange(this, loading, back, forward);
-}
-
-void BrowserImpl::TraceLoad(const QWebEngineLoadingInfo& info,
-                            const char* what) const {
-  if (!StartupTraceEnabled())
-    return;
-  // A private window's addresses stay out of every output; the
-  // application's own pages are no one's addresses.
-  const std::vector<std::string> app_schemes = CustomSchemeNames();
-  const bool app_page =
-      std::find(app_schemes.begin(), app_schemes.end(),
-                info.url().scheme().toStdString()) != app_schemes.end();
-  const bool private_window = context_->profile()->isOffTheRecord();
-  // The renderer's process id lets benchmarks tell the renderers of the
-  // window's pages apart.
-  StartupTrace("browser %d: %s %.120s, renderer %lld", id_, what,
-               private_window && !app_page
-                   ? "(private)"
-                   : info.url().toString().toUtf8().constData(),
-               static_cast<long long>(page_->renderProcessPid()));
+    handler->OnAddressChange(this, main_frame_.get(), load_state_.url());
 }
 
 void BrowserImpl::RenewUserScripts() {
@@ -1098,137 +625,55 @@ void BrowserImpl::RenewUserScripts() {
     scripts.insert(script);
 }
 
-void BrowserImpl::OnLoadingChanged(const QWebEngineLoadingInfo& info) {
-  if (destroyed_)
-    return;
-  CefRefPtr<BrowserImpl> keep_alive(this);
-  CefRefPtr<CefLoadHandler> handler =
-      client_ ? client_->GetLoadHandler() : nullptr;
-  switch (info.status()) {
-    case QWebEngineLoadingInfo::LoadStartedStatus: {
-      TraceLoad(info, "load starts");
-      ForgetUntrackedLoad();
-      {
-        std::lock_guard<std::mutex> guard(lock_);
-        loading_ = true;
-      }
-      RenewUserScripts();
-      ForgetLastDocumentsDialogs();
-      // Loads that pass no navigation request (about:blank) start here.
-      ExpectNewDocument(info.url(), TT_EXPLICIT);
-      NotifyLoadingState();
-      return;
-    }
-    case QWebEngineLoadingInfo::LoadSucceededStatus:
-      TraceLoad(info, "load finished");
-      document_from_post_ = main_frame_request_post_;
-      NotifyLoadStartOfSameAddress();
-      if (handler)
-        handler->OnLoadEnd(this, main_frame_.get(), 200);
-      break;
-    case QWebEngineLoadingInfo::LoadFailedStatus:
-      document_from_post_ = main_frame_request_post_;
-      NotifyLoadStartOfSameAddress();
-      if (handler) {
-        if (info.errorDomain() == QWebEngineLoadingInfo::HttpErrorDomain) {
-          handler->OnLoadEnd(this, main_frame_.get(), info.errorCode());
-        } else {
-          int code = info.errorCode();
-          if (code > 0)
-            code = -code;
-          if (code == 0)
-            code = ERR_FAILED;
-          handler->OnLoadError(
-              this, main_frame_.get(), static_cast<cef_errorcode_t>(code),
-              info.errorString().toStdString(), UrlForEmbedder(info.url()));
-        }
-      }
-      break;
-    case QWebEngineLoadingInfo::LoadStoppedStatus:
-      if (handler) {
-        handler->OnLoadError(this, main_frame_.get(), ERR_ABORTED,
-                             "net::ERR_ABORTED", UrlForEmbedder(info.url()));
-      }
-      break;
-  }
-  leave_page_.LoadEnded();
-  ForgetUntrackedLoad();
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    loading_ = false;
-  }
-  if (!destroyed_)
-    NotifyLoadingState();
+// ---- Loading (LoadState::Delegate) ----
+
+QWebEnginePage* BrowserImpl::LoadingPage() {
+  return page_;
+}
+
+bool BrowserImpl::LoadingBrowserClosed() {
+  return destroyed_;
+}
+
+CefRefPtr<CefLoadHandler> BrowserImpl::LoadHandler() {
+  return client_ ? client_->GetLoadHandler() : nullptr;
+}
+
+CefRefPtr<CefBrowser> BrowserImpl::LoadingBrowser() {
+  return this;
+}
+
+CefRefPtr<CefFrame> BrowserImpl::LoadingMainFrame() {
+  return main_frame_.get();
+}
+
+void BrowserImpl::OnLoadStarted(const QUrl& url) {
+  RenewUserScripts();
+  ForgetLastDocumentsDialogs();
+  // Loads that pass no navigation request (about:blank) start here.
+  navigation_.ExpectNewDocument(url, TT_EXPLICIT);
+}
+
+void BrowserImpl::OnLoadFinished() {
+  navigation_.OnDocumentLoaded();
+  navigation_.NotifyLoadStartOfSameAddress();
+}
+
+void BrowserImpl::OnFollowedLoadFinished() {
+  navigation_.OnDocumentLoaded();
+}
+
+void BrowserImpl::OnLoadEnded() {
+  close_.OnLoadEnded();
+}
+
+void BrowserImpl::OnNewDocumentLoads() {
+  ForgetLastDocumentsDialogs();
 }
 
 void BrowserImpl::ForgetLastDocumentsDialogs() {
-  leave_page_.Reset();
-  // No request ends an alert the page did not wait for: it goes with the
-  // document it came from, not to stay over the next one.
-  if (page_dialog_ && page_dialog_is_unwaited_)
-    page_dialog_->reject();
-}
-
-void BrowserImpl::BeginUntrackedLoad() {
-  // The web engine reports no load for a navigation that began while the
-  // last document was still loading and commits after that one finished:
-  // the new document would pass for loaded while still empty. Its load is
-  // followed here, from its commit until its document is complete.
-  const int load = ++untracked_load_;
-  following_untracked_load_ = true;
-  bool was_loading;
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    was_loading = loading_;
-    loading_ = true;
-  }
-  ForgetLastDocumentsDialogs();
-  if (!was_loading)
-    NotifyLoadingState();
-  AwaitUntrackedLoadEnd(load);
-}
-
-void BrowserImpl::AwaitUntrackedLoadEnd(int load) {
-  QPointer<QWebEnginePage> page(page_);
-  CefRefPtr<BrowserImpl> self(this);
-  page_->runJavaScript(
-      QStringLiteral("document.readyState"), QWebEngineScript::ApplicationWorld,
-      [self, page, load](const QVariant& state) {
-        if (!page || self->destroyed_ || self->untracked_load_ != load)
-          return;
-        if (state.toString() != QLatin1String("complete")) {
-          QTimer::singleShot(kUntrackedLoadPollMs, page, [self, load] {
-            if (!self->destroyed_ && self->untracked_load_ == load)
-              self->AwaitUntrackedLoadEnd(load);
-          });
-          return;
-        }
-        self->EndUntrackedLoad(/*stopped=*/false);
-      });
-}
-
-void BrowserImpl::EndUntrackedLoad(bool stopped) {
-  ForgetUntrackedLoad();
-  document_from_post_ = main_frame_request_post_;
-  CefRefPtr<CefLoadHandler> handler =
-      client_ ? client_->GetLoadHandler() : nullptr;
-  if (handler && stopped) {
-    handler->OnLoadError(this, main_frame_.get(), ERR_ABORTED,
-                         "net::ERR_ABORTED", CurrentURL());
-  } else if (handler) {
-    handler->OnLoadEnd(this, main_frame_.get(), 200);
-  }
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    loading_ = false;
-  }
-  if (!destroyed_)
-    NotifyLoadingState();
-}
-
-void BrowserImpl::ForgetUntrackedLoad() {
-  ++untracked_load_;
-  following_untracked_load_ = false;
+  close_.ForgetLeavePage();
+  page_dialogs_.CloseUnwaitedAlert();
 }
 
 void BrowserImpl::OnConsoleMessage(int level,
@@ -1320,8 +765,7 @@ void BrowserImpl::SendToPage(const std::string& frame_key,
 // ---- CefBrowser ----
 
 CefString BrowserImpl::CurrentURL() {
-  std::lock_guard<std::mutex> guard(lock_);
-  return url_;
+  return load_state_.url();
 }
 bool BrowserImpl::IsFullscreenNow() {
   std::lock_guard<std::mutex> guard(lock_);
@@ -1334,73 +778,39 @@ CefRefPtr<CefBrowserHost> BrowserImpl::GetHost() {
   return host_.get();
 }
 bool BrowserImpl::CanGoBack() {
-  std::lock_guard<std::mutex> guard(lock_);
-  return can_go_back_;
+  return load_state_.can_go_back();
 }
 bool BrowserImpl::CanGoForward() {
-  std::lock_guard<std::mutex> guard(lock_);
-  return can_go_forward_;
+  return load_state_.can_go_forward();
 }
 bool BrowserImpl::IsLoading() {
-  std::lock_guard<std::mutex> guard(lock_);
-  return loading_;
+  return load_state_.loading();
 }
 bool BrowserImpl::HasDocument() {
-  std::lock_guard<std::mutex> guard(lock_);
-  return has_document_;
+  return load_state_.has_document();
 }
-
-namespace {
-// Back or forward: a navigation the browser starts.
-void HistoryStep(BrowserImpl* browser, QWebEnginePage::WebAction action) {
-  CefRefPtr<BrowserImpl> b(browser);
-  RunOn(TID_UI, [b, action]() {
-    // No step to take is no navigation to wait for.
-    QWebEngineHistory* history = b->page() ? b->page()->history() : nullptr;
-    if (!history || !(action == QWebEnginePage::Back ? history->canGoBack()
-                                                     : history->canGoForward()))
-      return;
-    b->StartNavigation(
-        [action](QWebEnginePage* page) { page->triggerAction(action); });
-  });
-}
-}  // namespace
 
 void BrowserImpl::GoBack() {
-  HistoryStep(this, QWebEnginePage::Back);
+  CefRefPtr<BrowserImpl> b(this);
+  RunOn(TID_UI, [b]() { b->navigation_.StepHistory(QWebEnginePage::Back); });
 }
 void BrowserImpl::GoForward() {
-  HistoryStep(this, QWebEnginePage::Forward);
+  CefRefPtr<BrowserImpl> b(this);
+  RunOn(TID_UI, [b]() { b->navigation_.StepHistory(QWebEnginePage::Forward); });
 }
 void BrowserImpl::Reload() {
   CefRefPtr<BrowserImpl> b(this);
-  RunOn(TID_UI, [b]() { b->ReloadPage(QWebEnginePage::Reload); });
+  RunOn(TID_UI, [b]() { b->navigation_.ReloadPage(QWebEnginePage::Reload); });
 }
 void BrowserImpl::ReloadIgnoreCache() {
   CefRefPtr<BrowserImpl> b(this);
-  RunOn(TID_UI, [b]() { b->ReloadPage(QWebEnginePage::ReloadAndBypassCache); });
-}
-
-void BrowserImpl::ReloadPage(QWebEnginePage::WebAction action) {
-  if (IsClosed() || !page_)
-    return;
-  const auto reload = [action](QWebEnginePage* page) {
-    page->triggerAction(action);
-  };
-  if (!document_from_post_) {
-    StartNavigation(reload);
-    return;
-  }
-  // The web engine resends a POST on reload without asking.
-  CefRefPtr<BrowserImpl> b(this);
-  AskToResendForm(view_, [b, reload]() {
-    if (!b->IsClosed())
-      b->StartNavigation(reload);
+  RunOn(TID_UI, [b]() {
+    b->navigation_.ReloadPage(QWebEnginePage::ReloadAndBypassCache);
   });
 }
 
 void BrowserImpl::OnMainFrameRequest(bool is_post) {
-  main_frame_request_post_ = is_post;
+  navigation_.OnMainFrameRequest(is_post);
 }
 void BrowserImpl::StopLoad() {
   CefRefPtr<BrowserImpl> b(this);
@@ -1408,9 +818,7 @@ void BrowserImpl::StopLoad() {
     if (b->IsClosed() || !b->page())
       return;
     b->page()->triggerAction(QWebEnginePage::Stop);
-    // The web engine tells of no stop of a load it did not report.
-    if (b->following_untracked_load_)
-      b->EndUntrackedLoad(/*stopped=*/true);
+    b->load_state_.StopUntrackedLoad();
   });
 }
 

@@ -11,11 +11,14 @@
 #include <mutex>
 #include <string>
 
+#include "browser/browser_close.h"
 #include "browser/browser_devtools.h"
 #include "browser/browser_host_view.h"
 #include "browser/frame_bridge.h"
-#include "browser/leave_page.h"
+#include "browser/load_state.h"
+#include "browser/navigation.h"
 #include "browser/page_bridge.h"
+#include "browser/page_dialog_host.h"
 #include "browser/page_dialogs.h"
 #include "browser/popups.h"
 #include "include/cef_browser.h"
@@ -25,7 +28,6 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
-class QDialog;
 class QWebEngineUrlRequestJob;
 class QWebEngineLoadingInfo;
 
@@ -35,7 +37,12 @@ class FrameImpl;
 class HostImpl;
 class RequestContextImpl;
 
-class BrowserImpl : public CefBrowser, private FrameBridge::Host {
+class BrowserImpl : public CefBrowser,
+                    private FrameBridge::Host,
+                    private LoadState::Delegate,
+                    private Navigation::Delegate,
+                    private PageDialogHost::Delegate,
+                    private BrowserClose::Delegate {
  public:
   struct CreateParams {
     CefRefPtr<CefClient> client;
@@ -59,7 +66,9 @@ class BrowserImpl : public CefBrowser, private FrameBridge::Host {
 
   QWebEnginePage* page() const { return page_; }
   // How the main frame's current document was reached.
-  cef_transition_type_t last_transition() const { return last_transition_; }
+  cef_transition_type_t last_transition() const {
+    return navigation_.last_transition();
+  }
   QWebEngineView* view() const { return view_; }
   // Null once the browser has closed (any thread).
   CefRefPtr<CefClient> client() const {
@@ -94,20 +103,10 @@ class BrowserImpl : public CefBrowser, private FrameBridge::Host {
   // Close sequence; UI thread.
   void CloseBrowser(bool force_close);
   bool TryCloseBrowser();
-  bool IsReadyToBeClosed() const { return do_close_ran_; }
-  // A confirm of the page was answered no, maybe the leave-page question.
-  void OnCloseDeclined();
+  bool IsReadyToBeClosed() const { return close_.do_close_ran(); }
   // Asks the page whether it may close without closing it (see
   // CefAskBrowserToClose).
   void AskToClose(base::OnceCallback<void(bool)> callback);
-  // The user answered a confirm of the page (|accepted|); returns the answer
-  // the web engine gets.
-  bool OnConfirmAnswered(const QString& text, bool accepted);
-  // The web engine's leave-page question while the page is being closed or
-  // asked whether it may close: true when it is asked without blocking (the
-  // engine is then answered "stay"; the browser itself goes on with the
-  // close on "leave").
-  bool AskLeavePageWithoutWaiting(const QUrl& origin, const QString& text);
   // The web engine's leave-page question; returns its answer, "stay" for a
   // question the browser asks without waiting (see leave_page.h).
   bool OnLeavePageQuestion(const QUrl& origin, const QString& text);
@@ -133,15 +132,6 @@ class BrowserImpl : public CefBrowser, private FrameBridge::Host {
                           const QString& text,
                           const QString& default_value,
                           QString* user_input);
-  // A dialog of a page that may not make synchronous requests, asked
-  // through the engine's own prompt: answered, holding the web engine, once
-  // the user has answered it (or it went with its page). Whether the user
-  // accepted it, with the prompt's text in |user_input|.
-  bool RunWaitedPageDialog(PageDialogType type,
-                           const QUrl& origin,
-                           const QString& text,
-                           const QString& default_value,
-                           QString* user_input);
   // An alert from a frame the page's dialog script does not reach: shown
   // without waiting for it to close.
   void OnUnscriptedAlert(const QUrl& origin, const QString& text);
@@ -212,8 +202,6 @@ class BrowserImpl : public CefBrowser, private FrameBridge::Host {
   void ApplyPageSettings();
   // Whether scripts of the page at |page_url| open windows without a click.
   void ApplyWindowOpening(const std::string& page_url);
-  void OnLoadingChanged(const QWebEngineLoadingInfo& info);
-  void TraceLoad(const QWebEngineLoadingInfo& info, const char* what) const;
   // Hands the page's user scripts (bridge, page dialogs) to the engine
   // again before the next document is made.
   void RenewUserScripts();
@@ -221,60 +209,40 @@ class BrowserImpl : public CefBrowser, private FrameBridge::Host {
   // A new document's load: what the last document's dialogs and leave-page
   // state no longer apply to.
   void ForgetLastDocumentsDialogs();
-  // A new document committed without a load the web engine reports: the
-  // browser is loading until the document is complete.
-  void BeginUntrackedLoad();
-  void AwaitUntrackedLoadEnd(int load);
-  // Ends it as the web engine ends a reported load, or a stopped one.
-  void EndUntrackedLoad(bool stopped);
-  // A load the web engine reports, or the end of one, makes the followed
-  // one stale.
-  void ForgetUntrackedLoad();
-  // A main-frame navigation to a new document at |url| is under way.
-  void ExpectNewDocument(const QUrl& url, cef_transition_type_t transition);
-  // Whether the main frame's address change to |url| is the commit of a new
-  // document (rather than the document changing its own address); if so,
-  // forgets that navigation and those expected before it, and takes its
-  // transition as the document's.
-  bool TakeNewDocument(const QUrl& url);
-  // Tells the client that a new document committed in the main frame.
-  void NotifyLoadStart();
-  // At a load's end: the load start of a new document at the address shown.
-  void NotifyLoadStartOfSameAddress();
-  // Reloads with |action|; a document made from form data is reloaded only
-  // once the user agrees to send the data again.
-  void ReloadPage(QWebEnginePage::WebAction action);
-  void OnWindowCloseRequested();
-  // The page's window.close(), or its opener's, once the page's leave-page
-  // question (if any) let it: heard, as in Chromium, only from a page a
-  // script opened or one that has not navigated since it was made.
-  void CloseByPage();
-  // The user answered a leave-page question the browser asked for a
-  // navigation (or the page's own close).
-  void OnNavigationLeaveAnswered(bool leave);
-  void OnCloseAllowed();
-  // The page's renderer ended and no reload has started another since: the
-  // page can't be asked before a close.
-  bool RendererGone() const;
   void FinishClose();
-  // Closes the unwaited alert just opened once a document that could have
-  // asked it goes.
-  void WatchUnwaitedAlert();
-  // Opens the page's one dialog; |done| runs once it has closed.
-  void OpenOwnPageDialog(PageDialogType type,
-                         const QUrl& origin,
-                         const QString& text,
-                         const QString& default_value,
-                         PageDialogDone done);
-  void OnLeavePageAnswered(bool leave);
-  // Answers the page's open dialog, if any, as cancelled.
-  void DismissPageDialog();
-  // Hands the answer of an open close question to its asker, later.
-  void AnswerCloseQuestion(bool may_close);
-  void NotifyLoadingState();
-  // Whether back or forward became possible or impossible since the client
-  // was last told.
-  bool HistoryStepsChanged();
+  // LoadState::Delegate:
+  QWebEnginePage* LoadingPage() override;
+  bool LoadingBrowserClosed() override;
+  CefRefPtr<CefLoadHandler> LoadHandler() override;
+  CefRefPtr<CefBrowser> LoadingBrowser() override;
+  CefRefPtr<CefFrame> LoadingMainFrame() override;
+  void OnLoadStarted(const QUrl& url) override;
+  void OnLoadFinished() override;
+  void OnFollowedLoadFinished() override;
+  void OnLoadEnded() override;
+  void OnNewDocumentLoads() override;
+  // Navigation::Delegate:
+  QWebEnginePage* NavigatingPage() override;
+  QWidget* NavigatingView() override;
+  bool NavigatingBrowserClosed() override;
+  bool NavigatingBrowserAnnounced() override;
+  CefRefPtr<CefClient> NavigationClient() override;
+  CefRefPtr<CefBrowser> NavigatingBrowser() override;
+  CefRefPtr<CefFrame> NavigatingMainFrame() override;
+  CefRefPtr<CefFrame> NavigatingSubFrame(const std::string& url) override;
+  void OnMainFrameNavigationAllowed(const std::string& url) override;
+  void StartBrowserNavigation(
+      std::function<void(QWebEnginePage*)> navigate) override;
+  // PageDialogHost::Delegate:
+  QWebEnginePage* DialogPage() override;
+  bool DialogsRefused() override;
+  CefRefPtr<CefBrowser> DialogBrowser() override;
+  // BrowserClose::Delegate:
+  QWebEnginePage* ClosingPage() override;
+  bool BrowserEnded() override;
+  CefRefPtr<CefBrowser> ClosingBrowser() override;
+  void OnDoClose(bool closed_by_page) override;
+  void EndBrowser() override;
   // FrameBridge::Host:
   CefRefPtr<CefBrowser> OpenBrowser() override;
   CefRefPtr<FrameImpl> MainFrame() override;
@@ -305,57 +273,20 @@ class BrowserImpl : public CefBrowser, private FrameBridge::Host {
   Popups popups_{this};
   // The page's developer tools.
   BrowserDevTools devtools_{this, &popups_};
-  // How the current document was reached.
-  cef_transition_type_t last_transition_ = TT_EXPLICIT;
-  // Main-frame navigations to a new document that were let through and have
-  // not committed, oldest first. Qt reports every address change of the main
-  // frame alike, and no load start for a navigation that begins while
-  // another one loads; a document's own changes (history.pushState,
-  // fragments) never pass acceptNavigationRequest nor start a load. So an
-  // address change to one of these is a new document, any other one is
-  // same-document. Bounded: navigations that never commit (a download, a
-  // 204 answer, one replaced by the next) leave entries behind.
-  struct ExpectedDocument {
-    QUrl url;
-    cef_transition_type_t transition;
-  };
-  std::deque<ExpectedDocument> expected_documents_;
+  // What the page navigates to, and how.
+  Navigation navigation_{this};
 
   // Close state (UI thread).
-  bool close_requested_ = false;
-  // The page closed itself (window.close()), rather than the client.
-  bool closed_by_page_ = false;
-  bool do_close_ran_ = false;
-  // Set while AskToClose waits for the page's answer.
-  base::OnceCallback<void(bool)> close_question_;
   std::atomic<bool> destroyed_{false};
-  bool render_process_gone_ = false;
-  // The page's open dialog (alert, confirm, prompt or leave-page), if any.
-  QPointer<QDialog> page_dialog_;
-  bool page_dialog_is_leave_page_ = false;
-  // What brings the page's leave-page question, and the user's "leave".
-  LeavePage leave_page_;
-  // What the isolated half of the page's waited dialogs says them with.
-  QString dialog_script_key_;
-  // An alert the page did not wait for: nothing ends it with its document.
-  bool page_dialog_is_unwaited_ = false;
-  // Counts loads followed by the browser itself, and whether one is under
-  // way; a load the web engine reports, or the end of one, makes earlier
-  // ones stale.
-  int untracked_load_ = 0;
-  bool following_untracked_load_ = false;
+  // The page's dialogs, one at a time.
+  PageDialogHost page_dialogs_{this, id_};
+  // The close sequence and the page's leave-page question.
+  BrowserClose close_{this, &page_dialogs_, id_, is_popup_};
+  // The main frame's loads, and the state other threads read of them.
+  LoadState load_state_{this, id_};
 
   // State mirrored for other threads.
   std::mutex lock_;
-  std::string url_;
-  bool loading_ = false;
-  bool can_go_back_ = false;
-  bool can_go_forward_ = false;
-  bool has_document_ = false;
-  // The last main-frame request was a POST, and the document shown came
-  // from one: reloading it would send the form data again.
-  bool main_frame_request_post_ = false;
-  bool document_from_post_ = false;
   // OnAfterCreated has run: the client hears of nothing else before it.
   bool created_notified_ = false;
   bool fullscreen_ = false;
