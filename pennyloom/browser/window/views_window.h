@@ -69,7 +69,8 @@ class ViewsWindow : public CefBrowserViewDelegate,
                     public PennyloomOmnibarHtml::Delegate,
                     public PennyloomOmnibarDropdownHtml::Delegate,
                     public FindBar::Delegate,
-                    public NoticeBar::Delegate {
+                    public NoticeBar::Delegate,
+                    private ViewsWindowTabContextMenu::Host {
  public:
   // The window's owner, implemented by RootWindowViews. Called on the UI
   // thread.
@@ -155,7 +156,7 @@ class ViewsWindow : public CefBrowserViewDelegate,
   bool SupportsWindowRestore() const;
 
   // Parts of the window that other code reaches.
-  CefRefPtr<CefWindow> GetWindow() const { return window_; }
+  CefRefPtr<CefWindow> GetWindow() const override { return window_; }
   bool IsTabsEnabled() const { return with_tabs_; }
   // Whether the pages are shown in tabs. A window without controls shows its
   // own browser alone, even with a tab manager.
@@ -170,7 +171,9 @@ class ViewsWindow : public CefBrowserViewDelegate,
   // Whether the window shows sidebars: each tab has its own, so a window
   // without tabs has none to show, whatever its switches say.
   bool CanShowSidebar() const { return with_sidebar_ && tab_manager_; }
-  CefRefPtr<PennyloomTabManager> GetTabManager() const { return tab_manager_; }
+  CefRefPtr<PennyloomTabManager> GetTabManager() const override {
+    return tab_manager_;
+  }
   CefRefPtr<PennyloomTabStripHtml> GetTabStrip() const {
     return tab_strip_html_;
   }
@@ -274,7 +277,7 @@ class ViewsWindow : public CefBrowserViewDelegate,
   }
 
   // Pushes the tab list to the tab strip page when it changed.
-  void SyncTabStripState();
+  void SyncTabStripState() override;
   // Pushes it even so: the page has just loaded or asked for it.
   void ResendTabStripState();
   void SetDraggableRegions(const std::vector<CefDraggableRegion>& regions,
@@ -532,13 +535,17 @@ class ViewsWindow : public CefBrowserViewDelegate,
   friend class ViewsWindowPageScripts;
   friend class ViewsWindowPageState;
   friend class ViewsWindowSidebars;
-  friend class ViewsWindowTabContextMenu;
   friend class ViewsWindowTabObserver;
 
   ViewsWindow(WindowType type,
               Delegate* delegate,
               CefRefPtr<CefBrowserView> browser_view,
               CefRefPtr<CefCommandLine> command_line);
+
+  // ViewsWindowTabContextMenu::Host:
+  CefRefPtr<CefBrowserView> GetBrowserView() const override {
+    return browser_view_;
+  }
 
   // True when the toolbar is the engine's own Chrome toolbar rather than the
   // native one built here.
