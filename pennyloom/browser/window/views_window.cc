@@ -130,7 +130,8 @@ ViewsWindow::ViewsWindow(WindowType type,
       command_line_(command_line),
       page_state_(std::make_unique<ViewsWindowPageState>(*this)),
       sidebars_(std::make_unique<ViewsWindowSidebars>(*this)),
-      page_scripts_(std::make_unique<ViewsWindowPageScripts>(*this)),
+      page_scripts_(std::make_unique<ViewsWindowPageScripts>(
+          static_cast<ViewsWindowPageScripts::Host&>(*this))),
       tab_observer_(std::make_unique<ViewsWindowTabObserver>(*this)),
       tab_context_menu_(std::make_unique<ViewsWindowTabContextMenu>(
           static_cast<ViewsWindowTabContextMenu::Host&>(*this),

@@ -70,6 +70,7 @@ class ViewsWindow : public CefBrowserViewDelegate,
                     public PennyloomOmnibarDropdownHtml::Delegate,
                     public FindBar::Delegate,
                     public NoticeBar::Delegate,
+                    private ViewsWindowPageScripts::Host,
                     private ViewsWindowTabContextMenu::Host {
  public:
   // The window's owner, implemented by RootWindowViews. Called on the UI
@@ -177,7 +178,7 @@ class ViewsWindow : public CefBrowserViewDelegate,
   CefRefPtr<PennyloomTabStripHtml> GetTabStrip() const {
     return tab_strip_html_;
   }
-  CefRefPtr<PennyloomOmnibarHtml> GetOmnibarHtml() const {
+  CefRefPtr<PennyloomOmnibarHtml> GetOmnibarHtml() const override {
     return omnibar_html_;
   }
   CefRefPtr<PennyloomOmnibarDropdownHtml> GetOmnibarDropdownHtml() const {
@@ -332,7 +333,7 @@ class ViewsWindow : public CefBrowserViewDelegate,
 
   // The browser that navigation acts on: the active tab's with tabs, else
   // the window's own. May be null.
-  CefRefPtr<CefBrowser> GetActiveBrowser();
+  CefRefPtr<CefBrowser> GetActiveBrowser() override;
 
   // CefBrowserViewDelegate methods:
   CefRefPtr<CefBrowserViewDelegate> GetDelegateForPopupBrowserView(
@@ -532,7 +533,6 @@ class ViewsWindow : public CefBrowserViewDelegate,
   friend class ViewsWindowKeys;
   friend class ViewsWindowOmnibar;
   friend class ViewsWindowOperations;
-  friend class ViewsWindowPageScripts;
   friend class ViewsWindowPageState;
   friend class ViewsWindowSidebars;
   friend class ViewsWindowTabObserver;
@@ -542,7 +542,7 @@ class ViewsWindow : public CefBrowserViewDelegate,
               CefRefPtr<CefBrowserView> browser_view,
               CefRefPtr<CefCommandLine> command_line);
 
-  // ViewsWindowTabContextMenu::Host:
+  // ViewsWindowPageScripts::Host and ViewsWindowTabContextMenu::Host:
   CefRefPtr<CefBrowserView> GetBrowserView() const override {
     return browser_view_;
   }
