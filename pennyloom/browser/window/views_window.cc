@@ -129,7 +129,9 @@ ViewsWindow::ViewsWindow(WindowType type,
       delegate_(delegate),
       command_line_(command_line),
       page_state_(std::make_unique<ViewsWindowPageState>(*this)),
-      sidebars_(std::make_unique<ViewsWindowSidebars>(*this)),
+      sidebars_(std::make_unique<ViewsWindowSidebars>(
+          static_cast<ViewsWindowSidebars::Host&>(*this),
+          *this)),
       page_scripts_(std::make_unique<ViewsWindowPageScripts>(
           static_cast<ViewsWindowPageScripts::Host&>(*this))),
       tab_observer_(std::make_unique<ViewsWindowTabObserver>(*this)),

@@ -71,6 +71,7 @@ class ViewsWindow : public CefBrowserViewDelegate,
                     public FindBar::Delegate,
                     public NoticeBar::Delegate,
                     private ViewsWindowPageScripts::Host,
+                    private ViewsWindowSidebars::Host,
                     private ViewsWindowTabContextMenu::Host {
  public:
   // The window's owner, implemented by RootWindowViews. Called on the UI
@@ -285,14 +286,16 @@ class ViewsWindow : public CefBrowserViewDelegate,
                            CefRefPtr<CefBrowserView> source_view = nullptr) {
     page_state_->SetDraggableRegions(regions, source_view);
   }
-  void UpdateDraggableRegions() { page_state_->UpdateDraggableRegions(); }
+  void UpdateDraggableRegions() override {
+    page_state_->UpdateDraggableRegions();
+  }
   void FocusOmnibar();
   // Focuses the address field, with its suggestions when |with_dropdown|.
   void FocusAddress(bool with_dropdown) {
     omnibar_handler_->FocusAddress(with_dropdown);
   }
   void SetAuthState(bool signed_in) { page_state_->SetAuthState(signed_in); }
-  bool IsOnInternalPage() { return page_state_->IsOnInternalPage(); }
+  bool IsOnInternalPage() override { return page_state_->IsOnInternalPage(); }
   void TestSendKeyPress(int key_code, uint32_t modifiers);
   void TestSendMouseClick(int x, int y, bool right_button);
 
@@ -534,7 +537,6 @@ class ViewsWindow : public CefBrowserViewDelegate,
   friend class ViewsWindowOmnibar;
   friend class ViewsWindowOperations;
   friend class ViewsWindowPageState;
-  friend class ViewsWindowSidebars;
   friend class ViewsWindowTabObserver;
 
   ViewsWindow(WindowType type,
@@ -545,6 +547,14 @@ class ViewsWindow : public CefBrowserViewDelegate,
   // ViewsWindowPageScripts::Host and ViewsWindowTabContextMenu::Host:
   CefRefPtr<CefBrowserView> GetBrowserView() const override {
     return browser_view_;
+  }
+  // ViewsWindowSidebars::Host:
+  bool HasSidebars() const override { return with_sidebar_; }
+  CefRefPtr<CefRequestContext> GetRequestContext() const override {
+    return request_context_;
+  }
+  void ForgetOverlayOfTab(int tab_index) override {
+    page_scripts_->ForgetOverlayOfTab(tab_index);
   }
 
   // True when the toolbar is the engine's own Chrome toolbar rather than the
