@@ -134,7 +134,10 @@ ViewsWindow::ViewsWindow(WindowType type,
           *this)),
       page_scripts_(std::make_unique<ViewsWindowPageScripts>(
           static_cast<ViewsWindowPageScripts::Host&>(*this))),
-      tab_observer_(std::make_unique<ViewsWindowTabObserver>(*this)),
+      tab_observer_(std::make_unique<ViewsWindowTabObserver>(
+          static_cast<ViewsWindowTabObserver::Host&>(*this),
+          *sidebars_,
+          *page_scripts_)),
       tab_context_menu_(std::make_unique<ViewsWindowTabContextMenu>(
           static_cast<ViewsWindowTabContextMenu::Host&>(*this),
           this)),

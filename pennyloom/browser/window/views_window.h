@@ -72,7 +72,8 @@ class ViewsWindow : public CefBrowserViewDelegate,
                     public NoticeBar::Delegate,
                     private ViewsWindowPageScripts::Host,
                     private ViewsWindowSidebars::Host,
-                    private ViewsWindowTabContextMenu::Host {
+                    private ViewsWindowTabContextMenu::Host,
+                    private ViewsWindowTabObserver::Host {
  public:
   // The window's owner, implemented by RootWindowViews. Called on the UI
   // thread.
@@ -198,7 +199,7 @@ class ViewsWindow : public CefBrowserViewDelegate,
   bool IsPrivate() const;
 
   // The find bar of a tabbed window with controls; null in other windows.
-  CefRefPtr<FindBar> GetFindBar() const { return find_bar_; }
+  CefRefPtr<FindBar> GetFindBar() const override { return find_bar_; }
   // A find command (IDC_FIND, IDC_FIND_NEXT, IDC_FIND_PREVIOUS) sent to the
   // window; true when the window took it.
   bool CommandDispatch(int command_id) {
@@ -211,7 +212,7 @@ class ViewsWindow : public CefBrowserViewDelegate,
 
   // The bar that tells about the user's data in a tabbed window; null in
   // other windows.
-  CefRefPtr<NoticeBar> GetNoticeBar() const { return notice_bar_; }
+  CefRefPtr<NoticeBar> GetNoticeBar() const override { return notice_bar_; }
   // NoticeBar::Delegate:
   void OnNoticeBarVisibilityChanged() override;
   // The notice of the active tab's blocked pop-up: its button opens it, its
@@ -262,19 +263,29 @@ class ViewsWindow : public CefBrowserViewDelegate,
 
   // Closes the window: the chrome pages, sidebars and tabs with force, then
   // the own browser with |force|.
-  void Close(bool force);
+  void Close(bool force) override;
   // The pages a user may have left work in: every tab (the active one
   // first), then the own browser.
   std::vector<CefRefPtr<CefBrowser>> GetBrowsersToAskBeforeClose();
 
   // State of the active page (views_window_page_state).
-  void SetAddress(const std::string& url) { page_state_->SetAddress(url); }
+  void SetAddress(const std::string& url) override {
+    page_state_->SetAddress(url);
+  }
   // Shows |url| in the address field without making it the page's address:
   // an address the active tab loads, until it commits.
-  void ShowAddress(const std::string& url) { page_state_->ShowAddress(url); }
-  void SetTitle(const std::string& title) { page_state_->SetTitle(title); }
-  void SetFavicon(CefRefPtr<CefImage> image) { page_state_->SetFavicon(image); }
-  void SetLoadingState(bool is_loading, bool can_go_back, bool can_go_forward) {
+  void ShowAddress(const std::string& url) override {
+    page_state_->ShowAddress(url);
+  }
+  void SetTitle(const std::string& title) override {
+    page_state_->SetTitle(title);
+  }
+  void SetFavicon(CefRefPtr<CefImage> image) override {
+    page_state_->SetFavicon(image);
+  }
+  void SetLoadingState(bool is_loading,
+                       bool can_go_back,
+                       bool can_go_forward) override {
     page_state_->SetLoadingState(is_loading, can_go_back, can_go_forward);
   }
 
@@ -537,7 +548,6 @@ class ViewsWindow : public CefBrowserViewDelegate,
   friend class ViewsWindowOmnibar;
   friend class ViewsWindowOperations;
   friend class ViewsWindowPageState;
-  friend class ViewsWindowTabObserver;
 
   ViewsWindow(WindowType type,
               Delegate* delegate,
@@ -548,13 +558,20 @@ class ViewsWindow : public CefBrowserViewDelegate,
   CefRefPtr<CefBrowserView> GetBrowserView() const override {
     return browser_view_;
   }
-  // ViewsWindowSidebars::Host:
+  // ViewsWindowSidebars::Host and ViewsWindowTabObserver::Host:
   bool HasSidebars() const override { return with_sidebar_; }
   CefRefPtr<CefRequestContext> GetRequestContext() const override {
     return request_context_;
   }
   void ForgetOverlayOfTab(int tab_index) override {
     page_scripts_->ForgetOverlayOfTab(tab_index);
+  }
+  // ViewsWindowTabObserver::Host:
+  bool OmnibarDropdownDue(const TabState& active_tab) const override {
+    return omnibar_handler_->DropdownDue(active_tab);
+  }
+  void MakeOmnibarDropdownOnceLoaded(const TabState& active_tab) override {
+    omnibar_handler_->MakeDropdownOnceLoaded(active_tab);
   }
 
   // True when the toolbar is the engine's own Chrome toolbar rather than the
