@@ -141,7 +141,8 @@ ViewsWindow::ViewsWindow(WindowType type,
       tab_context_menu_(std::make_unique<ViewsWindowTabContextMenu>(
           static_cast<ViewsWindowTabContextMenu::Host&>(*this),
           this)),
-      omnibar_handler_(std::make_unique<ViewsWindowOmnibar>(*this)),
+      omnibar_handler_(std::make_unique<ViewsWindowOmnibar>(
+          static_cast<ViewsWindowOmnibar::Host&>(*this))),
       operations_(std::make_unique<ViewsWindowOperations>(*this)),
       keys_(std::make_unique<ViewsWindowKeys>(*this)),
       commands_(std::make_unique<ViewsWindowCommands>(*this)) {

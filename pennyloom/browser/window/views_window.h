@@ -70,6 +70,7 @@ class ViewsWindow : public CefBrowserViewDelegate,
                     public PennyloomOmnibarDropdownHtml::Delegate,
                     public FindBar::Delegate,
                     public NoticeBar::Delegate,
+                    private ViewsWindowOmnibar::Host,
                     private ViewsWindowPageScripts::Host,
                     private ViewsWindowSidebars::Host,
                     private ViewsWindowTabContextMenu::Host,
@@ -163,7 +164,7 @@ class ViewsWindow : public CefBrowserViewDelegate,
   bool IsTabsEnabled() const { return with_tabs_; }
   // Whether the pages are shown in tabs. A window without controls shows its
   // own browser alone, even with a tab manager.
-  bool ShowsTabs() const { return with_tabs_ && with_controls_; }
+  bool ShowsTabs() const override { return with_tabs_ && with_controls_; }
   size_t GetSidebarCount() const { return sidebars_->count(); }
   std::string GetLastTitle() const { return page_state_->last_title(); }
   bool IsSignedIn() const { return page_state_->is_signed_in(); }
@@ -183,11 +184,14 @@ class ViewsWindow : public CefBrowserViewDelegate,
   CefRefPtr<PennyloomOmnibarHtml> GetOmnibarHtml() const override {
     return omnibar_html_;
   }
-  CefRefPtr<PennyloomOmnibarDropdownHtml> GetOmnibarDropdownHtml() const {
+  CefRefPtr<PennyloomOmnibarDropdownHtml> GetOmnibarDropdownHtml()
+      const override {
     return omnibar_dropdown_html_;
   }
   // The native omnibar of a window with overlay controls; else null.
-  CefRefPtr<PennyloomOmnibar> GetNativeOmnibar() const { return omnibar_; }
+  CefRefPtr<PennyloomOmnibar> GetNativeOmnibar() const override {
+    return omnibar_;
+  }
   CefRefPtr<ViewsOverlayControls> GetOverlayControls() const {
     return overlay_controls_;
   }
@@ -468,15 +472,15 @@ class ViewsWindow : public CefBrowserViewDelegate,
   }
 
   // Per-tab sidebars (views_window_sidebars).
-  void ToggleSidebar() { sidebars_->Toggle(); }
+  void ToggleSidebar() override { sidebars_->Toggle(); }
   void DestroyOmnibar();
   // Loads |url| unchanged in the active browser's main frame.
-  void LoadInActiveBrowser(const std::string& url);
+  void LoadInActiveBrowser(const std::string& url) override;
   void ShowSidebarForWatching() { sidebars_->ShowForWatching(); }
   void OnSidebarReady(int tab_index) { sidebars_->OnSidebarReady(tab_index); }
   // Makes the hidden page of the active tab's sidebar when it has none.
   void MakeActiveSidebarPage() { sidebars_->MakePageOfActive(); }
-  CefRefPtr<PennyloomSidebar> GetActiveSidebar() {
+  CefRefPtr<PennyloomSidebar> GetActiveSidebar() override {
     return sidebars_->GetActive();
   }
   CefRefPtr<PennyloomSidebar> GetSidebarForTab(int tab_index) {
@@ -545,7 +549,6 @@ class ViewsWindow : public CefBrowserViewDelegate,
   // The parts that do the window's work reach its views and state.
   friend class ViewsWindowCommands;
   friend class ViewsWindowKeys;
-  friend class ViewsWindowOmnibar;
   friend class ViewsWindowOperations;
   friend class ViewsWindowPageState;
 
@@ -558,6 +561,9 @@ class ViewsWindow : public CefBrowserViewDelegate,
   CefRefPtr<CefBrowserView> GetBrowserView() const override {
     return browser_view_;
   }
+  // ViewsWindowOmnibar::Host:
+  CefRefPtr<CefView> GetLocationBar() const override { return location_bar_; }
+  CefRefPtr<CefPanel> GetDropdownRow() const override { return dropdown_row_; }
   // ViewsWindowSidebars::Host and ViewsWindowTabObserver::Host:
   bool HasSidebars() const override { return with_sidebar_; }
   CefRefPtr<CefRequestContext> GetRequestContext() const override {
@@ -593,7 +599,7 @@ class ViewsWindow : public CefBrowserViewDelegate,
   void AddOverlayBrowser();
 
   void ShowTopControls(bool show);
-  void RequestBrowserFocus() { operations_->RequestBrowserFocus(); }
+  void RequestBrowserFocus() override { operations_->RequestBrowserFocus(); }
 
   // Forces the window to lay out again (native window helper).
   void NudgeWindow();
