@@ -59,6 +59,10 @@ inline constexpr float kTitleBarHeight = 35.0f;
 // The product's browser window: a top-level CefWindow holding the window's
 // own browser view under a native toolbar (or, with tabs, the tab strip, the
 // omnibar and the tabs). One per Views root window, which owns it.
+//
+// The parts of its work that need little of it see it only through their
+// own Host interfaces, which it implements privately; some of its public
+// calls serve those too.
 class ViewsWindow : public CefBrowserViewDelegate,
                     public CefMenuButtonDelegate,
                     public CefMenuModelDelegate,
@@ -546,7 +550,7 @@ class ViewsWindow : public CefBrowserViewDelegate,
   }
 
  private:
-  // The parts that do the window's work reach its views and state.
+  // These parts of the window's work reach its views and state directly.
   friend class ViewsWindowCommands;
   friend class ViewsWindowKeys;
   friend class ViewsWindowOperations;
