@@ -144,7 +144,8 @@ ViewsWindow::ViewsWindow(WindowType type,
       omnibar_handler_(std::make_unique<ViewsWindowOmnibar>(
           static_cast<ViewsWindowOmnibar::Host&>(*this))),
       operations_(std::make_unique<ViewsWindowOperations>(*this)),
-      keys_(std::make_unique<ViewsWindowKeys>(*this)),
+      keys_(std::make_unique<ViewsWindowKeys>(
+          static_cast<ViewsWindowKeys::Host&>(*this))),
       commands_(std::make_unique<ViewsWindowCommands>(*this)) {
   CHECK(delegate_);
   use_alloy_style_ = delegate_->UseAlloyStyle();

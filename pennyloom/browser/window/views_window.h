@@ -74,6 +74,7 @@ class ViewsWindow : public CefBrowserViewDelegate,
                     public PennyloomOmnibarDropdownHtml::Delegate,
                     public FindBar::Delegate,
                     public NoticeBar::Delegate,
+                    private ViewsWindowKeys::Host,
                     private ViewsWindowOmnibar::Host,
                     private ViewsWindowPageScripts::Host,
                     private ViewsWindowSidebars::Host,
@@ -165,7 +166,7 @@ class ViewsWindow : public CefBrowserViewDelegate,
 
   // Parts of the window that other code reaches.
   CefRefPtr<CefWindow> GetWindow() const override { return window_; }
-  bool IsTabsEnabled() const { return with_tabs_; }
+  bool IsTabsEnabled() const override { return with_tabs_; }
   // Whether the pages are shown in tabs. A window without controls shows its
   // own browser alone, even with a tab manager.
   bool ShowsTabs() const override { return with_tabs_ && with_controls_; }
@@ -200,7 +201,7 @@ class ViewsWindow : public CefBrowserViewDelegate,
     return overlay_controls_;
   }
   // The floating browser of a window with "show-overlay-browser"; else null.
-  CefRefPtr<ViewsOverlayBrowser> GetOverlayBrowser() const {
+  CefRefPtr<ViewsOverlayBrowser> GetOverlayBrowser() const override {
     return overlay_browser_;
   }
   // A window on the shared in-memory context of private windows.
@@ -552,7 +553,6 @@ class ViewsWindow : public CefBrowserViewDelegate,
  private:
   // These parts of the window's work reach its views and state directly.
   friend class ViewsWindowCommands;
-  friend class ViewsWindowKeys;
   friend class ViewsWindowOperations;
   friend class ViewsWindowPageState;
 
@@ -565,6 +565,19 @@ class ViewsWindow : public CefBrowserViewDelegate,
   CefRefPtr<CefBrowserView> GetBrowserView() const override {
     return browser_view_;
   }
+  // ViewsWindowKeys::Host:
+  WindowType GetWindowType() const override { return type_; }
+  bool HasControls() const override { return with_controls_; }
+  CefRefPtr<CefMenuButton> GetMenuButton() const override {
+    return menu_button_;
+  }
+  bool ExecuteKeyCommand(int command_id) override {
+    return commands_->ExecuteKeyCommand(command_id);
+  }
+  void SelectNeighbourTab(int step) override {
+    commands_->SelectNeighbourTab(step);
+  }
+  void RequestExit() override { delegate_->OnExit(); }
   // ViewsWindowOmnibar::Host:
   CefRefPtr<CefView> GetLocationBar() const override { return location_bar_; }
   CefRefPtr<CefPanel> GetDropdownRow() const override { return dropdown_row_; }
