@@ -3,7 +3,6 @@
 #include "include/base/cef_logging.h"
 #include "include/wrapper/cef_helpers.h"
 #include "pennyloom/browser/window/expedition_page_scripts.h"
-#include "pennyloom/browser/window/views_window.h"
 #include "pennyloom/browser/window/views_window_util.h"
 
 namespace client {
