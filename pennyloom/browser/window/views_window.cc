@@ -129,13 +129,23 @@ ViewsWindow::ViewsWindow(WindowType type,
       delegate_(delegate),
       command_line_(command_line),
       page_state_(std::make_unique<ViewsWindowPageState>(*this)),
-      sidebars_(std::make_unique<ViewsWindowSidebars>(*this)),
-      page_scripts_(std::make_unique<ViewsWindowPageScripts>(*this)),
-      tab_observer_(std::make_unique<ViewsWindowTabObserver>(*this)),
-      tab_context_menu_(std::make_unique<ViewsWindowTabContextMenu>(*this)),
-      omnibar_handler_(std::make_unique<ViewsWindowOmnibar>(*this)),
+      sidebars_(std::make_unique<ViewsWindowSidebars>(
+          static_cast<ViewsWindowSidebars::Host&>(*this),
+          *this)),
+      page_scripts_(std::make_unique<ViewsWindowPageScripts>(
+          static_cast<ViewsWindowPageScripts::Host&>(*this))),
+      tab_observer_(std::make_unique<ViewsWindowTabObserver>(
+          static_cast<ViewsWindowTabObserver::Host&>(*this),
+          *sidebars_,
+          *page_scripts_)),
+      tab_context_menu_(std::make_unique<ViewsWindowTabContextMenu>(
+          static_cast<ViewsWindowTabContextMenu::Host&>(*this),
+          this)),
+      omnibar_handler_(std::make_unique<ViewsWindowOmnibar>(
+          static_cast<ViewsWindowOmnibar::Host&>(*this))),
       operations_(std::make_unique<ViewsWindowOperations>(*this)),
-      keys_(std::make_unique<ViewsWindowKeys>(*this)),
+      keys_(std::make_unique<ViewsWindowKeys>(
+          static_cast<ViewsWindowKeys::Host&>(*this))),
       commands_(std::make_unique<ViewsWindowCommands>(*this)) {
   CHECK(delegate_);
   use_alloy_style_ = delegate_->UseAlloyStyle();

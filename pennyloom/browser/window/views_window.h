@@ -59,6 +59,10 @@ inline constexpr float kTitleBarHeight = 35.0f;
 // The product's browser window: a top-level CefWindow holding the window's
 // own browser view under a native toolbar (or, with tabs, the tab strip, the
 // omnibar and the tabs). One per Views root window, which owns it.
+//
+// The parts of its work that need little of it see it only through their
+// own Host interfaces, which it implements privately; some of its public
+// calls serve those too.
 class ViewsWindow : public CefBrowserViewDelegate,
                     public CefMenuButtonDelegate,
                     public CefMenuModelDelegate,
@@ -69,7 +73,13 @@ class ViewsWindow : public CefBrowserViewDelegate,
                     public PennyloomOmnibarHtml::Delegate,
                     public PennyloomOmnibarDropdownHtml::Delegate,
                     public FindBar::Delegate,
-                    public NoticeBar::Delegate {
+                    public NoticeBar::Delegate,
+                    private ViewsWindowKeys::Host,
+                    private ViewsWindowOmnibar::Host,
+                    private ViewsWindowPageScripts::Host,
+                    private ViewsWindowSidebars::Host,
+                    private ViewsWindowTabContextMenu::Host,
+                    private ViewsWindowTabObserver::Host {
  public:
   // The window's owner, implemented by RootWindowViews. Called on the UI
   // thread.
@@ -155,11 +165,11 @@ class ViewsWindow : public CefBrowserViewDelegate,
   bool SupportsWindowRestore() const;
 
   // Parts of the window that other code reaches.
-  CefRefPtr<CefWindow> GetWindow() const { return window_; }
-  bool IsTabsEnabled() const { return with_tabs_; }
+  CefRefPtr<CefWindow> GetWindow() const override { return window_; }
+  bool IsTabsEnabled() const override { return with_tabs_; }
   // Whether the pages are shown in tabs. A window without controls shows its
   // own browser alone, even with a tab manager.
-  bool ShowsTabs() const { return with_tabs_ && with_controls_; }
+  bool ShowsTabs() const override { return with_tabs_ && with_controls_; }
   size_t GetSidebarCount() const { return sidebars_->count(); }
   std::string GetLastTitle() const { return page_state_->last_title(); }
   bool IsSignedIn() const { return page_state_->is_signed_in(); }
@@ -170,30 +180,35 @@ class ViewsWindow : public CefBrowserViewDelegate,
   // Whether the window shows sidebars: each tab has its own, so a window
   // without tabs has none to show, whatever its switches say.
   bool CanShowSidebar() const { return with_sidebar_ && tab_manager_; }
-  CefRefPtr<PennyloomTabManager> GetTabManager() const { return tab_manager_; }
+  CefRefPtr<PennyloomTabManager> GetTabManager() const override {
+    return tab_manager_;
+  }
   CefRefPtr<PennyloomTabStripHtml> GetTabStrip() const {
     return tab_strip_html_;
   }
-  CefRefPtr<PennyloomOmnibarHtml> GetOmnibarHtml() const {
+  CefRefPtr<PennyloomOmnibarHtml> GetOmnibarHtml() const override {
     return omnibar_html_;
   }
-  CefRefPtr<PennyloomOmnibarDropdownHtml> GetOmnibarDropdownHtml() const {
+  CefRefPtr<PennyloomOmnibarDropdownHtml> GetOmnibarDropdownHtml()
+      const override {
     return omnibar_dropdown_html_;
   }
   // The native omnibar of a window with overlay controls; else null.
-  CefRefPtr<PennyloomOmnibar> GetNativeOmnibar() const { return omnibar_; }
+  CefRefPtr<PennyloomOmnibar> GetNativeOmnibar() const override {
+    return omnibar_;
+  }
   CefRefPtr<ViewsOverlayControls> GetOverlayControls() const {
     return overlay_controls_;
   }
   // The floating browser of a window with "show-overlay-browser"; else null.
-  CefRefPtr<ViewsOverlayBrowser> GetOverlayBrowser() const {
+  CefRefPtr<ViewsOverlayBrowser> GetOverlayBrowser() const override {
     return overlay_browser_;
   }
   // A window on the shared in-memory context of private windows.
   bool IsPrivate() const;
 
   // The find bar of a tabbed window with controls; null in other windows.
-  CefRefPtr<FindBar> GetFindBar() const { return find_bar_; }
+  CefRefPtr<FindBar> GetFindBar() const override { return find_bar_; }
   // A find command (IDC_FIND, IDC_FIND_NEXT, IDC_FIND_PREVIOUS) sent to the
   // window; true when the window took it.
   bool CommandDispatch(int command_id) {
@@ -206,7 +221,7 @@ class ViewsWindow : public CefBrowserViewDelegate,
 
   // The bar that tells about the user's data in a tabbed window; null in
   // other windows.
-  CefRefPtr<NoticeBar> GetNoticeBar() const { return notice_bar_; }
+  CefRefPtr<NoticeBar> GetNoticeBar() const override { return notice_bar_; }
   // NoticeBar::Delegate:
   void OnNoticeBarVisibilityChanged() override;
   // The notice of the active tab's blocked pop-up: its button opens it, its
@@ -257,38 +272,50 @@ class ViewsWindow : public CefBrowserViewDelegate,
 
   // Closes the window: the chrome pages, sidebars and tabs with force, then
   // the own browser with |force|.
-  void Close(bool force);
+  void Close(bool force) override;
   // The pages a user may have left work in: every tab (the active one
   // first), then the own browser.
   std::vector<CefRefPtr<CefBrowser>> GetBrowsersToAskBeforeClose();
 
   // State of the active page (views_window_page_state).
-  void SetAddress(const std::string& url) { page_state_->SetAddress(url); }
+  void SetAddress(const std::string& url) override {
+    page_state_->SetAddress(url);
+  }
   // Shows |url| in the address field without making it the page's address:
   // an address the active tab loads, until it commits.
-  void ShowAddress(const std::string& url) { page_state_->ShowAddress(url); }
-  void SetTitle(const std::string& title) { page_state_->SetTitle(title); }
-  void SetFavicon(CefRefPtr<CefImage> image) { page_state_->SetFavicon(image); }
-  void SetLoadingState(bool is_loading, bool can_go_back, bool can_go_forward) {
+  void ShowAddress(const std::string& url) override {
+    page_state_->ShowAddress(url);
+  }
+  void SetTitle(const std::string& title) override {
+    page_state_->SetTitle(title);
+  }
+  void SetFavicon(CefRefPtr<CefImage> image) override {
+    page_state_->SetFavicon(image);
+  }
+  void SetLoadingState(bool is_loading,
+                       bool can_go_back,
+                       bool can_go_forward) override {
     page_state_->SetLoadingState(is_loading, can_go_back, can_go_forward);
   }
 
   // Pushes the tab list to the tab strip page when it changed.
-  void SyncTabStripState();
+  void SyncTabStripState() override;
   // Pushes it even so: the page has just loaded or asked for it.
   void ResendTabStripState();
   void SetDraggableRegions(const std::vector<CefDraggableRegion>& regions,
                            CefRefPtr<CefBrowserView> source_view = nullptr) {
     page_state_->SetDraggableRegions(regions, source_view);
   }
-  void UpdateDraggableRegions() { page_state_->UpdateDraggableRegions(); }
+  void UpdateDraggableRegions() override {
+    page_state_->UpdateDraggableRegions();
+  }
   void FocusOmnibar();
   // Focuses the address field, with its suggestions when |with_dropdown|.
   void FocusAddress(bool with_dropdown) {
     omnibar_handler_->FocusAddress(with_dropdown);
   }
   void SetAuthState(bool signed_in) { page_state_->SetAuthState(signed_in); }
-  bool IsOnInternalPage() { return page_state_->IsOnInternalPage(); }
+  bool IsOnInternalPage() override { return page_state_->IsOnInternalPage(); }
   void TestSendKeyPress(int key_code, uint32_t modifiers);
   void TestSendMouseClick(int x, int y, bool right_button);
 
@@ -329,7 +356,7 @@ class ViewsWindow : public CefBrowserViewDelegate,
 
   // The browser that navigation acts on: the active tab's with tabs, else
   // the window's own. May be null.
-  CefRefPtr<CefBrowser> GetActiveBrowser();
+  CefRefPtr<CefBrowser> GetActiveBrowser() override;
 
   // CefBrowserViewDelegate methods:
   CefRefPtr<CefBrowserViewDelegate> GetDelegateForPopupBrowserView(
@@ -450,15 +477,15 @@ class ViewsWindow : public CefBrowserViewDelegate,
   }
 
   // Per-tab sidebars (views_window_sidebars).
-  void ToggleSidebar() { sidebars_->Toggle(); }
+  void ToggleSidebar() override { sidebars_->Toggle(); }
   void DestroyOmnibar();
   // Loads |url| unchanged in the active browser's main frame.
-  void LoadInActiveBrowser(const std::string& url);
+  void LoadInActiveBrowser(const std::string& url) override;
   void ShowSidebarForWatching() { sidebars_->ShowForWatching(); }
   void OnSidebarReady(int tab_index) { sidebars_->OnSidebarReady(tab_index); }
   // Makes the hidden page of the active tab's sidebar when it has none.
   void MakeActiveSidebarPage() { sidebars_->MakePageOfActive(); }
-  CefRefPtr<PennyloomSidebar> GetActiveSidebar() {
+  CefRefPtr<PennyloomSidebar> GetActiveSidebar() override {
     return sidebars_->GetActive();
   }
   CefRefPtr<PennyloomSidebar> GetSidebarForTab(int tab_index) {
@@ -524,21 +551,51 @@ class ViewsWindow : public CefBrowserViewDelegate,
   }
 
  private:
-  // The parts that do the window's work reach its views and state.
+  // These parts of the window's work reach its views and state directly.
   friend class ViewsWindowCommands;
-  friend class ViewsWindowKeys;
-  friend class ViewsWindowOmnibar;
   friend class ViewsWindowOperations;
-  friend class ViewsWindowPageScripts;
   friend class ViewsWindowPageState;
-  friend class ViewsWindowSidebars;
-  friend class ViewsWindowTabContextMenu;
-  friend class ViewsWindowTabObserver;
 
   ViewsWindow(WindowType type,
               Delegate* delegate,
               CefRefPtr<CefBrowserView> browser_view,
               CefRefPtr<CefCommandLine> command_line);
+
+  // ViewsWindowPageScripts::Host and ViewsWindowTabContextMenu::Host:
+  CefRefPtr<CefBrowserView> GetBrowserView() const override {
+    return browser_view_;
+  }
+  // ViewsWindowKeys::Host:
+  WindowType GetWindowType() const override { return type_; }
+  bool HasControls() const override { return with_controls_; }
+  CefRefPtr<CefMenuButton> GetMenuButton() const override {
+    return menu_button_;
+  }
+  bool ExecuteKeyCommand(int command_id) override {
+    return commands_->ExecuteKeyCommand(command_id);
+  }
+  void SelectNeighbourTab(int step) override {
+    commands_->SelectNeighbourTab(step);
+  }
+  void RequestExit() override { delegate_->OnExit(); }
+  // ViewsWindowOmnibar::Host:
+  CefRefPtr<CefView> GetLocationBar() const override { return location_bar_; }
+  CefRefPtr<CefPanel> GetDropdownRow() const override { return dropdown_row_; }
+  // ViewsWindowSidebars::Host and ViewsWindowTabObserver::Host:
+  bool HasSidebars() const override { return with_sidebar_; }
+  CefRefPtr<CefRequestContext> GetRequestContext() const override {
+    return request_context_;
+  }
+  void ForgetOverlayOfTab(int tab_index) override {
+    page_scripts_->ForgetOverlayOfTab(tab_index);
+  }
+  // ViewsWindowTabObserver::Host:
+  bool OmnibarDropdownDue(const TabState& active_tab) const override {
+    return omnibar_handler_->DropdownDue(active_tab);
+  }
+  void MakeOmnibarDropdownOnceLoaded(const TabState& active_tab) override {
+    omnibar_handler_->MakeDropdownOnceLoaded(active_tab);
+  }
 
   // True when the toolbar is the engine's own Chrome toolbar rather than the
   // native one built here.
@@ -559,7 +616,7 @@ class ViewsWindow : public CefBrowserViewDelegate,
   void AddOverlayBrowser();
 
   void ShowTopControls(bool show);
-  void RequestBrowserFocus() { operations_->RequestBrowserFocus(); }
+  void RequestBrowserFocus() override { operations_->RequestBrowserFocus(); }
 
   // Forces the window to lay out again (native window helper).
   void NudgeWindow();

@@ -14,7 +14,7 @@ using namespace key_codes;  // NOLINT
 
 }  // namespace
 
-ViewsWindowKeys::ViewsWindowKeys(ViewsWindow& owner) : owner_(owner) {}
+ViewsWindowKeys::ViewsWindowKeys(Host& host) : host_(host) {}
 
 void ViewsWindowKeys::AddAccelerators() {
   for (const commands::KeyBinding& binding : commands::AllKeyBindings()) {
@@ -24,12 +24,12 @@ void ViewsWindowKeys::AddAccelerators() {
     const bool tab_command = binding.command == commands::kNextTab ||
                              binding.command == commands::kPreviousTab;
     // The overlay browser registers its own key on the windows showing it.
-    if ((tab_command && !owner_.with_tabs_) ||
+    if ((tab_command && !host_.IsTabsEnabled()) ||
         binding.command == commands::kPopOutOverlay) {
       continue;
     }
     const uint32_t modifiers = binding.key.modifiers;
-    owner_.window_->SetAccelerator(
+    host_.GetWindow()->SetAccelerator(
         binding.command, binding.key.key_code, modifiers & commands::kShift,
         modifiers & commands::kControl, modifiers & commands::kAlt,
         /*high_priority=*/true);
@@ -41,33 +41,32 @@ bool ViewsWindowKeys::OnAccelerator(CefRefPtr<CefWindow> window,
   CEF_REQUIRE_UI_THREAD();
 
   if (command_id == ViewsWindow::ID_EXIT) {
-    owner_.delegate_->OnExit();
+    host_.RequestExit();
     return true;
   }
 
-  if (owner_.with_tabs_ && owner_.tab_manager_ &&
+  if (host_.IsTabsEnabled() && host_.GetTabManager() &&
       (command_id == ViewsWindow::ID_NEXT_TAB ||
        command_id == ViewsWindow::ID_PREV_TAB)) {
-    owner_.commands_->SelectNeighbourTab(
-        command_id == ViewsWindow::ID_NEXT_TAB ? 1 : -1);
+    host_.SelectNeighbourTab(command_id == ViewsWindow::ID_NEXT_TAB ? 1 : -1);
     return true;
   }
 
-  if (owner_.overlay_browser_) {
-    return owner_.overlay_browser_->OnAccelerator(window, command_id);
+  if (ViewsOverlayBrowser* overlay_browser = host_.GetOverlayBrowser().get()) {
+    return overlay_browser->OnAccelerator(window, command_id);
   }
   return false;
 }
 
 bool ViewsWindowKeys::RunWindowKeyBeforePage(const CefKeyEvent& event) {
   CEF_REQUIRE_UI_THREAD();
-  if (!owner_.window_ || !owner_.with_controls_ ||
+  if (!host_.GetWindow() || !host_.HasControls() ||
       event.type != KEYEVENT_RAWKEYDOWN) {
     return false;
   }
   const commands::KeyBinding* binding = commands::FindKeyBinding(
       commands::kWindowKey, event.windows_key_code, event.modifiers);
-  return binding && owner_.commands_->ExecuteKeyCommand(binding->command);
+  return binding && host_.ExecuteKeyCommand(binding->command);
 }
 
 bool ViewsWindowKeys::RunWindowKeyBeforeOmnibar(const CefKeyEvent& event) {
@@ -90,32 +89,34 @@ bool ViewsWindowKeys::RunWindowKeyBeforeOmnibar(const CefKeyEvent& event) {
 bool ViewsWindowKeys::OnWindowKeyEvent(const CefKeyEvent& event) {
   CEF_REQUIRE_UI_THREAD();
 
-  if (!owner_.window_ || event.type != KEYEVENT_RAWKEYDOWN) {
+  if (!host_.GetWindow() || event.type != KEYEVENT_RAWKEYDOWN) {
     return false;
   }
-  if (owner_.omnibar_ && owner_.omnibar_->OnWindowKeyEvent(event)) {
+  PennyloomOmnibar* native_omnibar = host_.GetNativeOmnibar().get();
+  if (native_omnibar && native_omnibar->OnWindowKeyEvent(event)) {
     return true;
   }
   const int key_code = event.windows_key_code;
   const commands::KeyBinding* binding =
       commands::FindKeyBinding(commands::kWindowKey, key_code, event.modifiers);
-  if (!owner_.with_controls_) {
+  if (!host_.HasControls()) {
     // A DevTools window and a dialog window close on the keys that close a
     // window; a dialog also on Escape its page left, as dialogs do.
     const bool close_key =
         binding && (binding->command == commands::kCloseTab ||
                     binding->command == commands::kCloseWindow);
-    const bool is_dialog = owner_.type_ == WindowType::DIALOG;
+    const bool is_dialog = host_.GetWindowType() == WindowType::DIALOG;
     const bool escape = binding && binding->command == commands::kStopLoading;
-    if ((close_key && (is_dialog || owner_.type_ == WindowType::DEVTOOLS)) ||
-        (escape && is_dialog)) {
-      owner_.window_->Close();
+    const bool is_devtools = host_.GetWindowType() == WindowType::DEVTOOLS;
+    if ((close_key && (is_dialog || is_devtools)) || (escape && is_dialog)) {
+      CefWindow* window = host_.GetWindow().get();
+      window->Close();
       return true;
     }
     return false;
   }
 
-  if (binding && owner_.commands_->ExecuteKeyCommand(binding->command)) {
+  if (binding && host_.ExecuteKeyCommand(binding->command)) {
     return true;
   }
 
@@ -132,7 +133,7 @@ void ViewsWindowKeys::ToggleMenuFocus() {
   SetMenuFocusable(!had_focus);
   if (had_focus && last_focused_view != 0) {
     if (CefRefPtr<CefView> view =
-            owner_.window_->GetViewForID(last_focused_view)) {
+            host_.GetWindow()->GetViewForID(last_focused_view)) {
       view->RequestFocus();
     }
   }
@@ -143,16 +144,16 @@ bool ViewsWindowKeys::OnAddressKeyEvent(CefRefPtr<CefTextfield> textfield,
   CEF_REQUIRE_UI_THREAD();
   CHECK_EQ(ViewsWindow::ID_URL_TEXTFIELD, textfield->GetID());
 
-  if (!owner_.window_ || event.type != KEYEVENT_RAWKEYDOWN) {
+  if (!host_.GetWindow() || event.type != KEYEVENT_RAWKEYDOWN) {
     return false;
   }
-  CefRefPtr<CefBrowser> browser = owner_.GetActiveBrowser();
+  CefRefPtr<CefBrowser> browser = host_.GetActiveBrowser();
   if (event.windows_key_code == kKeyReturn) {
     const CefString url = textfield->GetText();
     if (browser && !url.empty()) {
       browser->GetMainFrame()->LoadURL(url);
       // The page takes the keys next (scrolling, its own fields).
-      owner_.RequestBrowserFocus();
+      host_.RequestBrowserFocus();
     }
     return true;
   }
@@ -167,9 +168,9 @@ bool ViewsWindowKeys::OnAddressKeyEvent(CefRefPtr<CefTextfield> textfield,
 
 void ViewsWindowKeys::OnButtonPressed(CefRefPtr<CefButton> button) {
   CEF_REQUIRE_UI_THREAD();
-  CHECK(owner_.with_controls_);
+  CHECK(host_.HasControls());
 
-  CefRefPtr<CefBrowser> browser = owner_.GetActiveBrowser();
+  CefRefPtr<CefBrowser> browser = host_.GetActiveBrowser();
   if (!browser) {
     return;
   }
@@ -200,13 +201,13 @@ void ViewsWindowKeys::OnFocus(int view_id) {
 }
 
 void ViewsWindowKeys::SetMenuFocusable(bool focusable) {
-  if (!owner_.window_ || !owner_.with_controls_) {
+  if (!host_.GetWindow() || !host_.HasControls()) {
     return;
   }
-  if (owner_.menu_button_) {
-    owner_.menu_button_->SetFocusable(focusable);
+  if (CefMenuButton* menu_button = host_.GetMenuButton().get()) {
+    menu_button->SetFocusable(focusable);
     if (focusable) {
-      owner_.menu_button_->RequestFocus();
+      menu_button->RequestFocus();
     }
   }
   menu_has_focus_ = focusable;

@@ -2,12 +2,15 @@
 #define PENNYLOOM_BROWSER_WINDOW_VIEWS_WINDOW_KEYS_H_
 
 #include "include/views/cef_button.h"
+#include "include/views/cef_menu_button.h"
 #include "include/views/cef_textfield.h"
 #include "include/views/cef_window.h"
+#include "pennyloom/browser/omnibar/pennyloom_omnibar.h"
+#include "pennyloom/browser/tabs/pennyloom_tab_manager.h"
+#include "pennyloom/browser/window/root_window.h"
+#include "pennyloom/browser/window/views_overlay_browser.h"
 
 namespace client {
-
-class ViewsWindow;
 
 // The window's keys: its accelerators, the keys the window sees before the
 // page, the address field's Return and Escape, Alt to the menu button and
@@ -15,7 +18,37 @@ class ViewsWindow;
 // calls and hands these over. Owned by the window; UI thread.
 class ViewsWindowKeys {
  public:
-  explicit ViewsWindowKeys(ViewsWindow& owner);
+  // What the keys need of their window.
+  class Host {
+   public:
+    // Null until the window is created and after it is gone.
+    virtual CefRefPtr<CefWindow> GetWindow() const = 0;
+    // A dialog or DevTools window closes on its own keys.
+    virtual WindowType GetWindowType() const = 0;
+    // A window with controls runs the window's key commands.
+    virtual bool HasControls() const = 0;
+    virtual bool IsTabsEnabled() const = 0;
+    virtual CefRefPtr<PennyloomTabManager> GetTabManager() const = 0;
+    // Views that see keys before the window; each may be null.
+    virtual CefRefPtr<PennyloomOmnibar> GetNativeOmnibar() const = 0;
+    virtual CefRefPtr<ViewsOverlayBrowser> GetOverlayBrowser() const = 0;
+    // The button Alt moves the focus to; may be null.
+    virtual CefRefPtr<CefMenuButton> GetMenuButton() const = 0;
+    virtual CefRefPtr<CefBrowser> GetActiveBrowser() = 0;
+    // Hands the keys to the active page.
+    virtual void RequestBrowserFocus() = 0;
+
+    // The commands the keys run.
+    virtual bool ExecuteKeyCommand(int command_id) = 0;
+    virtual void SelectNeighbourTab(int step) = 0;
+    // The user asked to quit.
+    virtual void RequestExit() = 0;
+
+   protected:
+    virtual ~Host() = default;
+  };
+
+  explicit ViewsWindowKeys(Host& host);
   ViewsWindowKeys(const ViewsWindowKeys&) = delete;
   ViewsWindowKeys& operator=(const ViewsWindowKeys&) = delete;
 
@@ -38,7 +71,7 @@ class ViewsWindowKeys {
   void ToggleMenuFocus();
   void SetMenuFocusable(bool focusable);
 
-  ViewsWindow& owner_;
+  Host& host_;
   // Focus bookkeeping for the Alt key.
   bool menu_has_focus_ = false;
   int last_focused_view_ = 0;

@@ -7,12 +7,11 @@
 #include "pennyloom/browser/sidebar/pennyloom_sidebar_client_handler.h"
 #include "pennyloom/browser/tabs/pennyloom_tab_manager.h"
 #include "pennyloom/browser/window/views_style.h"
-#include "pennyloom/browser/window/views_window.h"
 #include "pennyloom/browser/window/views_window_util.h"
 
 namespace client {
 
-ViewsWindowOmnibar::ViewsWindowOmnibar(ViewsWindow& owner) : owner_(owner) {}
+ViewsWindowOmnibar::ViewsWindowOmnibar(Host& host) : host_(host) {}
 
 namespace {
 // How long after Return its answer is still taken as the answer to it.
@@ -24,7 +23,7 @@ constexpr size_t kMaxNotedReturns = 32;
 
 void ViewsWindowOmnibar::OnReturnToPage() {
   CEF_REQUIRE_UI_THREAD();
-  CefRefPtr<PennyloomTabManager> tabs = owner_.GetTabManager();
+  CefRefPtr<PennyloomTabManager> tabs = host_.GetTabManager();
   noted_returns_.push_back({++returns_noted_,
                             tabs ? tabs->GetActiveBrowserView() : nullptr,
                             std::chrono::steady_clock::now()});
@@ -50,9 +49,9 @@ void ViewsWindowOmnibar::LoadInTarget(const std::string& url) {
       std::exchange(answered_return_, std::nullopt);
   // A window without controls shows its own browser, also with tabs.
   CefRefPtr<PennyloomTabManager> tabs =
-      owner_.ShowsTabs() ? owner_.GetTabManager() : nullptr;
+      host_.ShowsTabs() ? host_.GetTabManager() : nullptr;
   if (!tabs) {
-    owner_.LoadInActiveBrowser(url);
+    host_.LoadInActiveBrowser(url);
     return;
   }
   const bool answers_press =
@@ -76,13 +75,13 @@ void ViewsWindowOmnibar::OnSearch(const std::string& query) {
 void ViewsWindowOmnibar::OnAction(const std::string& action_id) {
   CEF_REQUIRE_UI_THREAD();
   if (action_id == "toggle-sidebar") {
-    owner_.ToggleSidebar();
-  } else if (action_id == "sign-in" && owner_.with_sidebar_) {
+    host_.ToggleSidebar();
+  } else if (action_id == "sign-in" && host_.HasSidebars()) {
     // The click on the omnibar's button took the keys from the page; the
     // dialog gives them back to the view that has them when it opens, so
     // the page gets them back, not the address selected whole.
-    owner_.RequestBrowserFocus();
-    if (CefRefPtr<PennyloomSidebar> sidebar = owner_.GetActiveSidebar()) {
+    host_.RequestBrowserFocus();
+    if (CefRefPtr<PennyloomSidebar> sidebar = host_.GetActiveSidebar()) {
       sidebar->SendShowSignInMessage();
     }
   }
@@ -90,8 +89,8 @@ void ViewsWindowOmnibar::OnAction(const std::string& action_id) {
 
 void ViewsWindowOmnibar::OnExpeditionClicked() {
   CEF_REQUIRE_UI_THREAD();
-  if (!owner_.IsOnInternalPage()) {
-    owner_.ToggleSidebar();
+  if (!host_.IsOnInternalPage()) {
+    host_.ToggleSidebar();
   }
 }
 
@@ -103,7 +102,7 @@ void ViewsWindowOmnibar::OnFocusChanged(bool focused) {
   // Suggestions follow the keys the field now takes: the dropdown's page
   // is made for them, once the active tab's first page has loaded.
   dropdown_wanted_ = true;
-  CefRefPtr<PennyloomTabManager> tabs = owner_.GetTabManager();
+  CefRefPtr<PennyloomTabManager> tabs = host_.GetTabManager();
   const TabState* tab =
       tabs ? tabs->GetTabState(tabs->GetActiveTabIndex()) : nullptr;
   if (tab) {
@@ -115,27 +114,27 @@ void ViewsWindowOmnibar::ShowDropdown(const std::string& suggestions_json,
                                       int selected_index,
                                       int count) {
   CEF_REQUIRE_UI_THREAD();
-  if (owner_.omnibar_dropdown_html_) {
+  if (dropdown_html()) {
     // Suggestions before the first page has loaded: the dropdown is made
     // now and shows them once its page has loaded.
     MakeDropdown();
-    owner_.omnibar_dropdown_html_->ShowWithSuggestions(suggestions_json,
-                                                       selected_index, count);
+    dropdown_html()->ShowWithSuggestions(suggestions_json, selected_index,
+                                         count);
   }
 }
 
 void ViewsWindowOmnibar::HideDropdown() {
   CEF_REQUIRE_UI_THREAD();
-  if (owner_.omnibar_dropdown_html_) {
-    owner_.omnibar_dropdown_html_->Hide();
+  if (PennyloomOmnibarDropdownHtml* dropdown = dropdown_html()) {
+    dropdown->Hide();
   }
 }
 
 void ViewsWindowOmnibar::OnSuggestionSelected(int index) {
   CEF_REQUIRE_UI_THREAD();
   HideDropdown();
-  if (owner_.omnibar_html_) {
-    owner_.omnibar_html_->ExecuteJavaScript(
+  if (PennyloomOmnibarHtml* omnibar = omnibar_html()) {
+    omnibar->ExecuteJavaScript(
         "window.postMessage({type:'executeSelection',data:{index:" +
         std::to_string(index) + "}}, '*');");
   }
@@ -144,9 +143,9 @@ void ViewsWindowOmnibar::OnSuggestionSelected(int index) {
 bool ViewsWindowOmnibar::DropdownDue(const TabState& tab) const {
   CefRefPtr<CefBrowser> browser =
       tab.browser_view ? tab.browser_view->GetBrowser() : nullptr;
-  return dropdown_wanted_ && owner_.omnibar_dropdown_html_ &&
-         !owner_.omnibar_dropdown_html_->GetBrowserView() && browser &&
-         browser->HasDocument() && !tab.is_loading;
+  PennyloomOmnibarDropdownHtml* dropdown = dropdown_html();
+  return dropdown_wanted_ && dropdown && !dropdown->GetBrowserView() &&
+         browser && browser->HasDocument() && !tab.is_loading;
 }
 
 void ViewsWindowOmnibar::MakeDropdownOnceLoaded(const TabState& tab) {
@@ -157,7 +156,7 @@ void ViewsWindowOmnibar::MakeDropdownOnceLoaded(const TabState& tab) {
 
 void ViewsWindowOmnibar::MakeDropdown() {
   CefRefPtr<PennyloomOmnibarDropdownHtml> dropdown =
-      owner_.omnibar_dropdown_html_;
+      host_.GetOmnibarDropdownHtml();
   if (!dropdown || dropdown->GetBrowserView()) {
     return;
   }
@@ -169,16 +168,15 @@ void ViewsWindowOmnibar::MakeDropdown() {
   client->set_on_renderer_ended([dropdown](CefRefPtr<CefBrowser> browser) {
     dropdown->OnRendererEnded(browser);
   });
-  dropdown->Initialize(client, CefBrowserSettings(), owner_.request_context_);
+  dropdown->Initialize(client, CefBrowserSettings(), host_.GetRequestContext());
   AttachDropdownView();
 }
 
 void ViewsWindowOmnibar::AttachDropdownView() {
-  CefRefPtr<CefPanel> row = owner_.dropdown_row_;
+  CefRefPtr<CefPanel> row = host_.GetDropdownRow();
+  PennyloomOmnibarDropdownHtml* dropdown = dropdown_html();
   CefRefPtr<CefBrowserView> view =
-      owner_.omnibar_dropdown_html_
-          ? owner_.omnibar_dropdown_html_->GetBrowserView()
-          : nullptr;
+      dropdown ? dropdown->GetBrowserView() : nullptr;
   if (!row || !view || view->IsAttached()) {
     return;
   }
@@ -187,23 +185,23 @@ void ViewsWindowOmnibar::AttachDropdownView() {
 }
 
 void ViewsWindowOmnibar::FocusAddress(bool with_dropdown) {
-  if (owner_.omnibar_) {
-    owner_.omnibar_->GetTextField()->RequestFocus();
+  if (PennyloomOmnibar* native_omnibar = host_.GetNativeOmnibar().get()) {
+    native_omnibar->GetTextField()->RequestFocus();
     return;
   }
-  if (owner_.omnibar_html_) {
+  if (PennyloomOmnibarHtml* omnibar = omnibar_html()) {
     if (with_dropdown) {
-      owner_.omnibar_html_->Focus();
+      omnibar->Focus();
     } else {
-      owner_.omnibar_html_->FocusWithoutDropdown();
+      omnibar->FocusWithoutDropdown();
     }
     return;
   }
-  if (owner_.location_bar_) {
-    owner_.location_bar_->RequestFocus();
+  if (CefView* location_bar = host_.GetLocationBar().get()) {
+    location_bar->RequestFocus();
     // The address is focused to be replaced: select it, so that typing
     // does not append to the current page's URL.
-    if (CefRefPtr<CefTextfield> field = owner_.location_bar_->AsTextfield()) {
+    if (CefRefPtr<CefTextfield> field = location_bar->AsTextfield()) {
       field->SelectAll(/*reversed=*/false);
     }
   }

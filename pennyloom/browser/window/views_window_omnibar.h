@@ -6,12 +6,16 @@
 #include <optional>
 #include <string>
 
+#include "include/cef_request_context.h"
 #include "include/views/cef_browser_view.h"
+#include "include/views/cef_panel.h"
+#include "pennyloom/browser/omnibar/pennyloom_omnibar.h"
+#include "pennyloom/browser/omnibar/pennyloom_omnibar_dropdown_html.h"
+#include "pennyloom/browser/omnibar/pennyloom_omnibar_html.h"
+#include "pennyloom/browser/sidebar/pennyloom_sidebar.h"
+#include "pennyloom/browser/tabs/pennyloom_tab_manager.h"
 
 namespace client {
-
-class ViewsWindow;
-struct TabState;
 
 // What the window does for its omnibar (the HTML omnibar page with its
 // suggestion dropdown, or the native one): navigation, search, actions and
@@ -19,7 +23,39 @@ struct TabState;
 // delegate and hands their calls over. Owned by the window; UI thread.
 class ViewsWindowOmnibar {
  public:
-  explicit ViewsWindowOmnibar(ViewsWindow& owner);
+  // What the omnibar's work needs of its window.
+  class Host {
+   public:
+    // Whether answers load in the tabs; else in the window's own browser.
+    virtual bool ShowsTabs() const = 0;
+    // Null in a window without tabs.
+    virtual CefRefPtr<PennyloomTabManager> GetTabManager() const = 0;
+    virtual void LoadInActiveBrowser(const std::string& url) = 0;
+    virtual bool IsOnInternalPage() = 0;
+    // Hands the keys back to the active page.
+    virtual void RequestBrowserFocus() = 0;
+
+    // The sidebar the omnibar's buttons open or sign in through.
+    virtual bool HasSidebars() const = 0;
+    virtual void ToggleSidebar() = 0;
+    virtual CefRefPtr<PennyloomSidebar> GetActiveSidebar() = 0;
+
+    // The omnibars and the address field, whichever the window has; each
+    // may be null.
+    virtual CefRefPtr<PennyloomOmnibar> GetNativeOmnibar() const = 0;
+    virtual CefRefPtr<PennyloomOmnibarHtml> GetOmnibarHtml() const = 0;
+    virtual CefRefPtr<CefView> GetLocationBar() const = 0;
+    // The dropdown's page, its hidden row, and the context it loads in.
+    virtual CefRefPtr<PennyloomOmnibarDropdownHtml> GetOmnibarDropdownHtml()
+        const = 0;
+    virtual CefRefPtr<CefPanel> GetDropdownRow() const = 0;
+    virtual CefRefPtr<CefRequestContext> GetRequestContext() const = 0;
+
+   protected:
+    virtual ~Host() = default;
+  };
+
+  explicit ViewsWindowOmnibar(Host& host);
   ViewsWindowOmnibar(const ViewsWindowOmnibar&) = delete;
   ViewsWindowOmnibar& operator=(const ViewsWindowOmnibar&) = delete;
 
@@ -70,7 +106,14 @@ class ViewsWindowOmnibar {
     std::chrono::steady_clock::time_point time;
   };
 
-  ViewsWindow& owner_;
+  PennyloomOmnibarHtml* omnibar_html() const {
+    return host_.GetOmnibarHtml().get();
+  }
+  PennyloomOmnibarDropdownHtml* dropdown_html() const {
+    return host_.GetOmnibarDropdownHtml().get();
+  }
+
+  Host& host_;
   // The field has had the keys: suggestions may come. Until then the
   // dropdown has no page (nor renderer).
   bool dropdown_wanted_ = false;

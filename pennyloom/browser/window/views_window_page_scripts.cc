@@ -3,7 +3,6 @@
 #include "include/base/cef_logging.h"
 #include "include/wrapper/cef_helpers.h"
 #include "pennyloom/browser/window/expedition_page_scripts.h"
-#include "pennyloom/browser/window/views_window.h"
 #include "pennyloom/browser/window/views_window_util.h"
 
 namespace client {
@@ -20,8 +19,7 @@ std::string PageOf(const std::string& url) {
 
 }  // namespace
 
-ViewsWindowPageScripts::ViewsWindowPageScripts(ViewsWindow& owner)
-    : owner_(owner) {}
+ViewsWindowPageScripts::ViewsWindowPageScripts(Host& host) : host_(host) {}
 
 bool ViewsWindowPageScripts::IsExpeditionOverlayInjected() {
   const ExpeditionStateCache* state = FindActiveTabPageState();
@@ -44,10 +42,10 @@ void ViewsWindowPageScripts::RemoveExpeditionOverlay() {
 
 void ViewsWindowPageScripts::InjectWatchButton(const std::string& url) {
   CEF_REQUIRE_UI_THREAD();
-  if (owner_.omnibar_html_) {
-    owner_.omnibar_html_->SetProductPage(true);
+  if (PennyloomOmnibarHtml* omnibar = omnibar_html()) {
+    omnibar->SetProductPage(true);
   }
-  if (!owner_.browser_view_) {
+  if (!host_.GetBrowserView()) {
     return;
   }
   CefRefPtr<CefFrame> frame = GetActiveMainFrame();
@@ -65,7 +63,7 @@ void ViewsWindowPageScripts::InjectExpeditionOverlay(
   if (IsExpeditionOverlayInjected()) {
     return;
   }
-  if (!owner_.GetActiveBrowser()) {
+  if (!host_.GetActiveBrowser()) {
     return;
   }
   CefRefPtr<CefFrame> frame = GetActiveMainFrame();
@@ -103,8 +101,8 @@ void ViewsWindowPageScripts::OnExpeditionStateChanged(int progress,
   CEF_REQUIRE_UI_THREAD();
   const auto state =
       expedition_page_scripts::ButtonStateFor(progress, complete, error);
-  if (owner_.omnibar_html_) {
-    owner_.omnibar_html_->SetExpeditionState(state, progress, offers);
+  if (PennyloomOmnibarHtml* omnibar = omnibar_html()) {
+    omnibar->SetExpeditionState(state, progress, offers);
   }
 }
 
@@ -181,15 +179,15 @@ void ViewsWindowPageScripts::ForgetOverlayOfTab(int tab_index) {
 
 void ViewsWindowPageScripts::OnTabActivated(int index) {
   // What was reported for a page the tab has left since is not shown.
-  PennyloomTabManager* tabs = owner_.tab_manager_.get();
+  PennyloomTabManager* tabs = tab_manager();
   if (const TabState* tab = tabs ? tabs->GetTabState(index) : nullptr) {
     ForgetStateOfOtherPage(index, tab->url);
   }
   auto it = state_by_tab_.find(index);
   const ExpeditionStateCache state =
       it != state_by_tab_.end() ? it->second : ExpeditionStateCache();
-  if (owner_.omnibar_html_) {
-    owner_.omnibar_html_->SetProductPage(state.is_product_page);
+  if (PennyloomOmnibarHtml* omnibar = omnibar_html()) {
+    omnibar->SetProductPage(state.is_product_page);
   }
   OnExpeditionStateChanged(state.progress, state.complete, state.offers,
                            state.error);
@@ -207,7 +205,7 @@ void ViewsWindowPageScripts::OnTabPageLoaded(int index) {
     return;
   }
   it->second.overlay_injected = false;
-  PennyloomTabManager* tabs = owner_.tab_manager_.get();
+  PennyloomTabManager* tabs = tab_manager();
   if (tabs && tabs->GetActiveTabIndex() == index) {
     ShowOverlayOfActiveTab();
   }
@@ -231,12 +229,12 @@ void ViewsWindowPageScripts::OnTabMoved(int from_index, int to_index) {
 }
 
 CefRefPtr<CefFrame> ViewsWindowPageScripts::GetActiveMainFrame() {
-  CefRefPtr<CefBrowser> browser = owner_.GetActiveBrowser();
+  CefRefPtr<CefBrowser> browser = host_.GetActiveBrowser();
   return browser ? browser->GetMainFrame() : nullptr;
 }
 
 void ViewsWindowPageScripts::ShowOverlayOfActiveTab() {
-  PennyloomTabManager* tabs = owner_.tab_manager_.get();
+  PennyloomTabManager* tabs = tab_manager();
   const int index = tabs ? tabs->GetActiveTabIndex() : -1;
   const TabState* tab = tabs ? tabs->GetTabState(index) : nullptr;
   if (!tab) {
@@ -258,7 +256,7 @@ void ViewsWindowPageScripts::ShowOverlayOfActiveTab() {
 
 ExpeditionStateCache& ViewsWindowPageScripts::StateOfShownPage(int tab_index) {
   ExpeditionStateCache& state = state_by_tab_[tab_index];
-  PennyloomTabManager* tabs = owner_.tab_manager_.get();
+  PennyloomTabManager* tabs = tab_manager();
   if (const TabState* tab = tabs ? tabs->GetTabState(tab_index) : nullptr) {
     ForgetStateOfOtherPage(tab_index, tab->url);
   }
@@ -266,7 +264,7 @@ ExpeditionStateCache& ViewsWindowPageScripts::StateOfShownPage(int tab_index) {
 }
 
 ExpeditionStateCache* ViewsWindowPageScripts::ActiveTabPageState() {
-  PennyloomTabManager* tabs = owner_.tab_manager_.get();
+  PennyloomTabManager* tabs = tab_manager();
   if (!tabs || tabs->GetActiveTabIndex() < 0) {
     return nullptr;
   }
@@ -275,10 +273,11 @@ ExpeditionStateCache* ViewsWindowPageScripts::ActiveTabPageState() {
 
 const ExpeditionStateCache* ViewsWindowPageScripts::FindActiveTabPageState()
     const {
-  if (!owner_.tab_manager_) {
+  PennyloomTabManager* tabs = tab_manager();
+  if (!tabs) {
     return nullptr;
   }
-  auto it = state_by_tab_.find(owner_.tab_manager_->GetActiveTabIndex());
+  auto it = state_by_tab_.find(tabs->GetActiveTabIndex());
   return it != state_by_tab_.end() ? &it->second : nullptr;
 }
 

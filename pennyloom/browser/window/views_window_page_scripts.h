@@ -5,10 +5,11 @@
 #include <string>
 
 #include "include/cef_frame.h"
+#include "include/views/cef_browser_view.h"
+#include "pennyloom/browser/omnibar/pennyloom_omnibar_html.h"
+#include "pennyloom/browser/tabs/pennyloom_tab_manager.h"
 
 namespace client {
-
-class ViewsWindow;
 
 // Per-tab page state of the product's page scripts.
 struct ExpeditionStateCache {
@@ -34,7 +35,24 @@ struct ExpeditionStateCache {
 // by tab index. Owned by the window; UI thread.
 class ViewsWindowPageScripts {
  public:
-  explicit ViewsWindowPageScripts(ViewsWindow& owner);
+  // What the page scripts need of their window.
+  class Host {
+   public:
+    // Null in a window without tabs.
+    virtual CefRefPtr<PennyloomTabManager> GetTabManager() const = 0;
+    // The omnibar page that shows the product flag and the search's
+    // progress; null when the window has none.
+    virtual CefRefPtr<PennyloomOmnibarHtml> GetOmnibarHtml() const = 0;
+    // Null once the window is gone: no page is scripted then.
+    virtual CefRefPtr<CefBrowserView> GetBrowserView() const = 0;
+    // The browser the scripts go into; may be null.
+    virtual CefRefPtr<CefBrowser> GetActiveBrowser() = 0;
+
+   protected:
+    virtual ~Host() = default;
+  };
+
+  explicit ViewsWindowPageScripts(Host& host);
   ViewsWindowPageScripts(const ViewsWindowPageScripts&) = delete;
   ViewsWindowPageScripts& operator=(const ViewsWindowPageScripts&) = delete;
 
@@ -85,6 +103,12 @@ class ViewsWindowPageScripts {
 
  private:
   CefRefPtr<CefFrame> GetActiveMainFrame();
+  PennyloomTabManager* tab_manager() const {
+    return host_.GetTabManager().get();
+  }
+  PennyloomOmnibarHtml* omnibar_html() const {
+    return host_.GetOmnibarHtml().get();
+  }
   // Puts the overlay of the active tab's reported search into its page (the
   // page keeps an overlay it still holds), with the last state reported.
   void ShowOverlayOfActiveTab();
@@ -96,7 +120,7 @@ class ViewsWindowPageScripts {
   // The active tab's page state when it has one.
   const ExpeditionStateCache* FindActiveTabPageState() const;
 
-  ViewsWindow& owner_;
+  Host& host_;
   std::map<int, ExpeditionStateCache> state_by_tab_;
 };
 

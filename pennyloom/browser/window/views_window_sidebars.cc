@@ -20,7 +20,8 @@ const char kSidebarUrl[] = "pennyloom://app/?view=cef-sidebar-product";
 
 }  // namespace
 
-ViewsWindowSidebars::ViewsWindowSidebars(ViewsWindow& owner) : owner_(owner) {}
+ViewsWindowSidebars::ViewsWindowSidebars(Host& host, ViewsWindow& owner_window)
+    : host_(host), owner_window_(owner_window) {}
 
 void ViewsWindowSidebars::AddContainer(CefRefPtr<CefPanel> content_panel,
                                        CefRefPtr<CefBoxLayout> content_layout,
@@ -37,7 +38,7 @@ void ViewsWindowSidebars::AddContainer(CefRefPtr<CefPanel> content_panel,
 }
 
 void ViewsWindowSidebars::OnAddressChanged(const std::string& url) {
-  if (owner_.with_sidebar_ && container_ && container_delegate_) {
+  if (host_.HasSidebars() && container_ && container_delegate_) {
     CefRefPtr<PennyloomSidebar> active_sidebar = GetActive();
     if (IsInternalAddress(url)) {
       visible_ = false;
@@ -49,7 +50,7 @@ void ViewsWindowSidebars::OnAddressChanged(const std::string& url) {
       if (CefRefPtr<CefView> parent = container_->GetParentView()) {
         parent->InvalidateLayout();
       }
-      owner_.UpdateDraggableRegions();
+      host_.UpdateDraggableRegions();
     } else if (!visible_) {
       container_delegate_->SetSidebarVisible(false);
       if (active_sidebar) {
@@ -58,11 +59,11 @@ void ViewsWindowSidebars::OnAddressChanged(const std::string& url) {
     }
   }
 
-  if (!owner_.with_sidebar_) {
+  if (!host_.HasSidebars()) {
     return;
   }
-  const int tab =
-      owner_.tab_manager_ ? owner_.tab_manager_->GetActiveTabIndex() : 0;
+  PennyloomTabManager* tabs = tab_manager();
+  const int tab = tabs ? tabs->GetActiveTabIndex() : 0;
   CefRefPtr<PennyloomSidebar> sidebar = GetForTab(tab);
   if (!sidebar) {
     return;
@@ -86,7 +87,7 @@ void ViewsWindowSidebars::OnAddressChanged(const std::string& url) {
           views_window_util::kInternalScheme)) {
     last_url = normalized;
   }
-  owner_.page_scripts_->ForgetOverlayOfTab(tab);
+  host_.ForgetOverlayOfTab(tab);
   sidebar->SendURLChangedMessage(url);
 }
 
@@ -112,8 +113,8 @@ void ViewsWindowSidebars::OnTabInserted(int index) {
   }
   visible_by_tab_[index] = false;
   Create(index);
-  if (owner_.tab_manager_ &&
-      owner_.tab_manager_->GetActiveTabIndex() == index) {
+  PennyloomTabManager* tabs = tab_manager();
+  if (tabs && tabs->GetActiveTabIndex() == index) {
     Activate(index);
   }
 }
@@ -165,13 +166,13 @@ void ViewsWindowSidebars::Create(int tab_index) {
     return;
   }
   CefRefPtr<PennyloomSidebar> sidebar =
-      new PennyloomSidebar(&owner_, tab_index);
+      new PennyloomSidebar(&owner_window_, tab_index);
   CefRefPtr<SidebarClientHandler> client = new SidebarClientHandler();
   // Until the browser closes, its client keeps the sidebar it reports to.
   client->set_on_renderer_ended(
       [sidebar](CefRefPtr<CefBrowser>) { sidebar->OnRendererEnded(); });
   sidebar->Initialize(client, kSidebarUrl, CefBrowserSettings(),
-                      owner_.request_context_);
+                      host_.GetRequestContext());
   auto remembered = visible_by_tab_.find(tab_index);
   const bool visible =
       remembered != visible_by_tab_.end() && remembered->second;
@@ -191,7 +192,7 @@ void ViewsWindowSidebars::Activate(int tab_index) {
     }
   }
   CefRefPtr<PennyloomSidebar> sidebar = GetForTab(tab_index);
-  PennyloomTabManager* tabs = owner_.tab_manager_.get();
+  PennyloomTabManager* tabs = tab_manager();
   // A sidebar's page (and its renderer) comes into being when it is first
   // shown, or once its tab has loaded a web page, which the web application
   // has to see; until then it stays out of the container.
@@ -232,13 +233,13 @@ void ViewsWindowSidebars::Destroy(int tab_index) {
 }
 
 bool ViewsWindowSidebars::PageDue(int tab_index) {
-  if (!owner_.with_sidebar_ || !owner_.tab_manager_ ||
-      tab_index != active_tab_index_) {
+  PennyloomTabManager* tabs = tab_manager();
+  if (!host_.HasSidebars() || !tabs || tab_index != active_tab_index_) {
     return false;
   }
   CefRefPtr<PennyloomSidebar> sidebar = GetForTab(tab_index);
   return sidebar && !sidebar->GetBrowser() &&
-         ShowsLoadedWebPage(owner_.tab_manager_->GetTabState(tab_index));
+         ShowsLoadedWebPage(tabs->GetTabState(tab_index));
 }
 
 void ViewsWindowSidebars::MakePageIfDue(int tab_index) {
@@ -288,12 +289,12 @@ void ViewsWindowSidebars::RelayoutContainer() {
       parent->InvalidateLayout();
     }
   }
-  owner_.UpdateDraggableRegions();
+  host_.UpdateDraggableRegions();
 }
 
 void ViewsWindowSidebars::RememberVisibilityOfActiveTab() {
-  if (owner_.tab_manager_) {
-    visible_by_tab_[owner_.tab_manager_->GetActiveTabIndex()] = visible_;
+  if (PennyloomTabManager* tabs = tab_manager()) {
+    visible_by_tab_[tabs->GetActiveTabIndex()] = visible_;
   }
 }
 
@@ -302,7 +303,7 @@ void ViewsWindowSidebars::Toggle() {
   if (toggle_in_progress_) {
     return;
   }
-  const bool on_internal = owner_.IsOnInternalPage();
+  const bool on_internal = host_.IsOnInternalPage();
   if (!container_ || !container_delegate_ || on_internal) {
     return;
   }
@@ -316,7 +317,7 @@ void ViewsWindowSidebars::Toggle() {
 void ViewsWindowSidebars::ShowForWatching() {
   CEF_REQUIRE_UI_THREAD();
   CefRefPtr<PennyloomSidebar> sidebar = GetActive();
-  if (toggle_in_progress_ || owner_.IsOnInternalPage() || !sidebar) {
+  if (toggle_in_progress_ || host_.IsOnInternalPage() || !sidebar) {
     return;
   }
   if (!visible_ && container_ && container_delegate_) {
@@ -332,11 +333,11 @@ void ViewsWindowSidebars::ShowForWatching() {
 }
 
 void ViewsWindowSidebars::WatchThisPage() {
-  if (owner_.IsOnInternalPage()) {
+  if (host_.IsOnInternalPage()) {
     return;
   }
   CefRefPtr<PennyloomSidebar> sidebar = GetActive();
-  CefRefPtr<CefBrowser> browser = owner_.GetActiveBrowser();
+  CefRefPtr<CefBrowser> browser = host_.GetActiveBrowser();
   if (!sidebar || !browser || !browser->GetMainFrame()) {
     return;
   }
@@ -350,7 +351,7 @@ void ViewsWindowSidebars::WatchThisPage() {
         parent->InvalidateLayout();
       }
     }
-    owner_.UpdateDraggableRegions();
+    host_.UpdateDraggableRegions();
   }
   sidebar->SendNavigateMessage(url, "");
 }
@@ -367,9 +368,8 @@ void ViewsWindowSidebars::OnSidebarReady(int tab_index) {
   if (!last_url.empty()) {
     return;
   }
-  const TabState* state = owner_.tab_manager_
-                              ? owner_.tab_manager_->GetTabState(tab_index)
-                              : nullptr;
+  PennyloomTabManager* tabs = tab_manager();
+  const TabState* state = tabs ? tabs->GetTabState(tab_index) : nullptr;
   CefRefPtr<CefBrowser> browser = state && state->browser_view
                                       ? state->browser_view->GetBrowser()
                                       : nullptr;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "include/cef_request_context.h"
 #include "include/views/cef_box_layout.h"
 #include "include/views/cef_panel.h"
 #include "include/views/cef_panel_delegate.h"
@@ -40,7 +41,29 @@ class SidebarContainerDelegate : public CefPanelDelegate {
 // Owned by the window; UI thread.
 class ViewsWindowSidebars {
  public:
-  explicit ViewsWindowSidebars(ViewsWindow& owner);
+  // What the sidebars need of their window.
+  class Host {
+   public:
+    // False when the window shows no sidebars (its switches turn them off).
+    virtual bool HasSidebars() const = 0;
+    // Null in a window without tabs.
+    virtual CefRefPtr<PennyloomTabManager> GetTabManager() const = 0;
+    // The context the sidebar pages load in.
+    virtual CefRefPtr<CefRequestContext> GetRequestContext() const = 0;
+    virtual CefRefPtr<CefBrowser> GetActiveBrowser() = 0;
+    virtual bool IsOnInternalPage() = 0;
+    // The sidebar's size or visibility changed the window's regions.
+    virtual void UpdateDraggableRegions() = 0;
+    // The tab's sidebar learns of a new address: the tab's expedition
+    // overlay, which belonged to the former page, goes.
+    virtual void ForgetOverlayOfTab(int tab_index) = 0;
+
+   protected:
+    virtual ~Host() = default;
+  };
+
+  // |owner_window| is the window the sidebar pages report to.
+  ViewsWindowSidebars(Host& host, ViewsWindow& owner_window);
   ViewsWindowSidebars(const ViewsWindowSidebars&) = delete;
   ViewsWindowSidebars& operator=(const ViewsWindowSidebars&) = delete;
 
@@ -105,7 +128,12 @@ class ViewsWindowSidebars {
   // Remembers |visible_| for the active tab.
   void RememberVisibilityOfActiveTab();
 
-  ViewsWindow& owner_;
+  PennyloomTabManager* tab_manager() const {
+    return host_.GetTabManager().get();
+  }
+
+  Host& host_;
+  ViewsWindow& owner_window_;
   std::map<int, CefRefPtr<PennyloomSidebar>> sidebars_;
   CefRefPtr<CefPanel> container_;
   CefRefPtr<SidebarContainerDelegate> container_delegate_;

@@ -14,8 +14,10 @@
 
 namespace client {
 
-ViewsWindowTabContextMenu::ViewsWindowTabContextMenu(ViewsWindow& owner)
-    : owner_(owner) {}
+ViewsWindowTabContextMenu::ViewsWindowTabContextMenu(
+    Host& host,
+    CefMenuModelDelegate* menu_delegate)
+    : host_(host), menu_delegate_(menu_delegate) {}
 
 // static
 bool ViewsWindowTabContextMenu::IsTabCommand(int command_id) {
@@ -25,11 +27,13 @@ bool ViewsWindowTabContextMenu::IsTabCommand(int command_id) {
 
 void ViewsWindowTabContextMenu::Show(int tab_index, int x, int y) {
   CEF_REQUIRE_UI_THREAD();
-  if (!owner_.tab_manager_ || !owner_.window_) {
+  PennyloomTabManager* tabs = host_.GetTabManager().get();
+  CefWindow* window = host_.GetWindow().get();
+  if (!tabs || !window) {
     return;
   }
   tab_index_ = tab_index;
-  const TabState* state = owner_.tab_manager_->GetTabState(tab_index);
+  const TabState* state = tabs->GetTabState(tab_index);
   if (!state) {
     browser_id_ = -1;
     return;
@@ -38,7 +42,7 @@ void ViewsWindowTabContextMenu::Show(int tab_index, int x, int y) {
 
   // The window is the menu's delegate: its ExecuteCommand hands the tab
   // commands back here.
-  model_ = CefMenuModel::CreateMenuModel(&owner_);
+  model_ = CefMenuModel::CreateMenuModel(menu_delegate_);
   CefRefPtr<CefMenuModel> menu = model_;
   menu->AddItem(ViewsWindow::ID_TAB_NEW_TO_RIGHT, "New Tab to the Right");
   menu->AddSeparator();
@@ -63,7 +67,7 @@ void ViewsWindowTabContextMenu::Show(int tab_index, int x, int y) {
   menu->AddItem(ViewsWindow::ID_TAB_CLOSE_TO_RIGHT, "Close Tabs to the Right");
   views_style::ApplyTo(menu);
 
-  owner_.window_->ShowMenu(menu, CefPoint(x, y), CEF_MENU_ANCHOR_TOPLEFT);
+  window->ShowMenu(menu, CefPoint(x, y), CEF_MENU_ANCHOR_TOPLEFT);
   LOG(INFO) << "ViewsWindow: Showing tab context menu for tab " << tab_index
             << " at (" << x << ", " << y << ")";
 }
@@ -73,7 +77,7 @@ int ViewsWindowTabContextMenu::TakeMenuTabIndex() {
   const int menu_browser_id = browser_id_;
   tab_index_ = -1;
   browser_id_ = -1;
-  PennyloomTabManager* tabs = owner_.tab_manager_.get();
+  PennyloomTabManager* tabs = host_.GetTabManager().get();
   if (!tabs || menu_index < 0) {
     return -1;
   }
@@ -90,7 +94,7 @@ void ViewsWindowTabContextMenu::ExecuteCommand(int command_id) {
   if (index < 0) {
     return;
   }
-  PennyloomTabManager* tabs = owner_.tab_manager_.get();
+  PennyloomTabManager* tabs = host_.GetTabManager().get();
   switch (command_id) {
     case ViewsWindow::ID_TAB_NEW_TO_RIGHT:
       OpenNewTabToTheRight(index);
@@ -124,11 +128,11 @@ void ViewsWindowTabContextMenu::ExecuteCommand(int command_id) {
     default:
       break;
   }
-  owner_.SyncTabStripState();
+  host_.SyncTabStripState();
 }
 
 void ViewsWindowTabContextMenu::OpenNewTabToTheRight(int index) {
-  PennyloomTabManager* tabs = owner_.tab_manager_.get();
+  PennyloomTabManager* tabs = host_.GetTabManager().get();
   const int new_index =
       tabs->CreateTab(views_window_util::kStartPageUrl, index + 1);
   if (new_index >= 0) {
@@ -137,7 +141,7 @@ void ViewsWindowTabContextMenu::OpenNewTabToTheRight(int index) {
 }
 
 void ViewsWindowTabContextMenu::DuplicateTab(int index) {
-  PennyloomTabManager* tabs = owner_.tab_manager_.get();
+  PennyloomTabManager* tabs = host_.GetTabManager().get();
   if (const TabState* state = tabs->GetTabState(index)) {
     const std::string url = state->url;
     const int new_index = tabs->CreateTab(url, index + 1);
@@ -148,7 +152,7 @@ void ViewsWindowTabContextMenu::DuplicateTab(int index) {
 }
 
 void ViewsWindowTabContextMenu::MoveTabToNewWindow(int index) {
-  PennyloomTabManager* tabs = owner_.tab_manager_.get();
+  PennyloomTabManager* tabs = host_.GetTabManager().get();
   const TabState* state = tabs->GetTabState(index);
   if (!state || state->url.empty()) {
     return;
@@ -158,8 +162,8 @@ void ViewsWindowTabContextMenu::MoveTabToNewWindow(int index) {
   config->url = url;
   config->with_controls = true;
   config->with_osr = false;
-  if (owner_.browser_view_) {
-    if (CefRefPtr<CefBrowser> browser = owner_.browser_view_->GetBrowser()) {
+  if (CefRefPtr<CefBrowserView> browser_view = host_.GetBrowserView()) {
+    if (CefRefPtr<CefBrowser> browser = browser_view->GetBrowser()) {
       config->request_context = browser->GetHost()->GetRequestContext();
     }
   }
@@ -169,7 +173,7 @@ void ViewsWindowTabContextMenu::MoveTabToNewWindow(int index) {
 }
 
 void ViewsWindowTabContextMenu::CloseOtherTabs(int index) {
-  PennyloomTabManager* tabs = owner_.tab_manager_.get();
+  PennyloomTabManager* tabs = host_.GetTabManager().get();
   const int count = tabs->GetTabCount();
   for (int j = count - 1; j >= 0; --j) {
     if (j != index) {
@@ -179,7 +183,7 @@ void ViewsWindowTabContextMenu::CloseOtherTabs(int index) {
 }
 
 void ViewsWindowTabContextMenu::CloseTabsToTheRight(int index) {
-  PennyloomTabManager* tabs = owner_.tab_manager_.get();
+  PennyloomTabManager* tabs = host_.GetTabManager().get();
   const int count = tabs->GetTabCount();
   for (int j = count - 1; j > index; --j) {
     tabs->CloseTab(j);

@@ -8,7 +8,8 @@
 #include "include/wrapper/cef_closure_task.h"
 #include "include/wrapper/cef_helpers.h"
 #include "pennyloom/browser/window/blocked_popup_notice.h"
-#include "pennyloom/browser/window/views_window.h"
+#include "pennyloom/browser/window/views_window_page_scripts.h"
+#include "pennyloom/browser/window/views_window_sidebars.h"
 
 namespace client {
 
@@ -19,30 +20,34 @@ constexpr int64_t kOptionalPagesDelayMs = 250;
 
 }  // namespace
 
-ViewsWindowTabObserver::ViewsWindowTabObserver(ViewsWindow& owner)
-    : owner_(owner) {}
+ViewsWindowTabObserver::ViewsWindowTabObserver(
+    Host& host,
+    ViewsWindowSidebars& sidebars,
+    ViewsWindowPageScripts& page_scripts)
+    : host_(host), sidebars_(sidebars), page_scripts_(page_scripts) {}
 
 void ViewsWindowTabObserver::OnTabCreated(int index, const TabState& state) {
   CEF_REQUIRE_UI_THREAD();
   LOG(INFO) << "ViewsWindow: Tab created at index " << index
             << " with title: " << state.title;
-  if (owner_.with_sidebar_) {
-    owner_.page_scripts_->OnTabInserted(index);
-    owner_.sidebars_->OnTabInserted(index);
+  if (host_.HasSidebars()) {
+    page_scripts_.OnTabInserted(index);
+    sidebars_.OnTabInserted(index);
   }
-  owner_.SyncTabStripState();
+  host_.SyncTabStripState();
 }
 
 void ViewsWindowTabObserver::OnTabClosed(int index) {
   CEF_REQUIRE_UI_THREAD();
   LOG(INFO) << "ViewsWindow: Tab closed at index " << index;
-  if (owner_.with_sidebar_) {
-    owner_.sidebars_->OnTabRemoved(index);
-    owner_.page_scripts_->OnTabRemoved(index);
+  if (host_.HasSidebars()) {
+    sidebars_.OnTabRemoved(index);
+    page_scripts_.OnTabRemoved(index);
   }
-  owner_.SyncTabStripState();
-  if (owner_.tab_manager_ && owner_.tab_manager_->GetTabCount() == 0) {
-    owner_.Close(false);
+  host_.SyncTabStripState();
+  PennyloomTabManager* tabs = tab_manager();
+  if (tabs && tabs->GetTabCount() == 0) {
+    host_.Close(false);
   }
 }
 
@@ -50,15 +55,15 @@ void ViewsWindowTabObserver::OnTabActivated(int index) {
   CEF_REQUIRE_UI_THREAD();
   LOG(INFO) << "ViewsWindow: Tab activated at index " << index;
   // The search belonged to the page shown before.
-  if (owner_.find_bar_) {
-    owner_.find_bar_->Hide();
+  if (FindBar* find_bar = host_.GetFindBar().get()) {
+    find_bar->Hide();
   }
-  const TabState* state =
-      owner_.tab_manager_ ? owner_.tab_manager_->GetTabState(index) : nullptr;
+  PennyloomTabManager* tabs = tab_manager();
+  const TabState* state = tabs ? tabs->GetTabState(index) : nullptr;
   ShowPageNotice(state);
-  if (owner_.with_sidebar_ && !owner_.sidebars_->toggle_in_progress()) {
-    owner_.sidebars_->OnTabActivated(index, state);
-    owner_.page_scripts_->OnTabActivated(index);
+  if (host_.HasSidebars() && !sidebars_.toggle_in_progress()) {
+    sidebars_.OnTabActivated(index, state);
+    page_scripts_.OnTabActivated(index);
   }
   if (state) {
     // Copies: the calls below may change the tab list.
@@ -69,23 +74,23 @@ void ViewsWindowTabObserver::OnTabActivated(int index) {
     const bool is_loading = state->is_loading;
     const bool can_go_back = state->can_go_back;
     const bool can_go_forward = state->can_go_forward;
-    owner_.SetTitle(title);
+    host_.SetTitle(title);
     if (favicon) {
-      owner_.SetFavicon(favicon);
+      host_.SetFavicon(favicon);
     }
-    owner_.SetAddress(url);
+    host_.SetAddress(url);
     if (!typed_url.empty()) {
-      owner_.ShowAddress(typed_url);
+      host_.ShowAddress(typed_url);
     }
-    owner_.SetLoadingState(is_loading, can_go_back, can_go_forward);
+    host_.SetLoadingState(is_loading, can_go_back, can_go_forward);
   }
-  owner_.SyncTabStripState();
+  host_.SyncTabStripState();
 }
 
 void ViewsWindowTabObserver::OnTabUpdated(int index, const TabState& state) {
   CEF_REQUIRE_UI_THREAD();
-  if (owner_.tab_manager_ &&
-      owner_.tab_manager_->GetActiveTabIndex() == index) {
+  PennyloomTabManager* tabs = tab_manager();
+  if (tabs && tabs->GetActiveTabIndex() == index) {
     MakeOptionalPagesSoon(index, state);
     ShowPageNotice(&state);
     const std::string title = state.title;
@@ -93,39 +98,40 @@ void ViewsWindowTabObserver::OnTabUpdated(int index, const TabState& state) {
     const bool is_loading = state.is_loading;
     const bool can_go_back = state.can_go_back;
     const bool can_go_forward = state.can_go_forward;
-    owner_.SetTitle(title);
+    host_.SetTitle(title);
     if (favicon) {
-      owner_.SetFavicon(favicon);
+      host_.SetFavicon(favicon);
     }
-    owner_.SetLoadingState(is_loading, can_go_back, can_go_forward);
+    host_.SetLoadingState(is_loading, can_go_back, can_go_forward);
   }
-  owner_.SyncTabStripState();
+  host_.SyncTabStripState();
 }
 
 void ViewsWindowTabObserver::OnTabMoved(int from_index, int to_index) {
   CEF_REQUIRE_UI_THREAD();
   LOG(INFO) << "ViewsWindow: Tab moved from " << from_index << " to "
             << to_index;
-  if (owner_.with_sidebar_) {
-    owner_.sidebars_->OnTabMoved(from_index, to_index);
-    owner_.page_scripts_->OnTabMoved(from_index, to_index);
+  if (host_.HasSidebars()) {
+    sidebars_.OnTabMoved(from_index, to_index);
+    page_scripts_.OnTabMoved(from_index, to_index);
   }
-  owner_.SyncTabStripState();
+  host_.SyncTabStripState();
 }
 
 void ViewsWindowTabObserver::OnTabPageLoaded(int index) {
   CEF_REQUIRE_UI_THREAD();
-  if (owner_.with_sidebar_) {
-    owner_.page_scripts_->OnTabPageLoaded(index);
+  if (host_.HasSidebars()) {
+    page_scripts_.OnTabPageLoaded(index);
   }
 }
 
 void ViewsWindowTabObserver::ShowPageNotice(const TabState* active) {
-  if (!owner_.notice_bar_) {
+  NoticeBar* notice_bar = host_.GetNoticeBar().get();
+  if (!notice_bar) {
     return;
   }
   const std::string url = active ? active->blocked_popup_url : std::string();
-  owner_.notice_bar_->SetPageNotice(
+  notice_bar->SetPageNotice(
       url.empty() ? std::string() : blocked_popup_notice::TextFor(url),
       url.empty() ? std::string() : blocked_popup_notice::ActionFor(url));
 }
@@ -133,8 +139,7 @@ void ViewsWindowTabObserver::ShowPageNotice(const TabState* active) {
 void ViewsWindowTabObserver::MakeOptionalPagesSoon(int index,
                                                    const TabState& state) {
   if (optional_pages_pending_ ||
-      (!owner_.sidebars_->PageDue(index) &&
-       !owner_.omnibar_handler_->DropdownDue(state))) {
+      (!sidebars_.PageDue(index) && !host_.OmnibarDropdownDue(state))) {
     return;
   }
   optional_pages_pending_ = true;
@@ -148,16 +153,18 @@ void ViewsWindowTabObserver::MakeOptionalPages() {
   CEF_REQUIRE_UI_THREAD();
   optional_pages_pending_ = false;
   // A window that has closed meanwhile makes nothing.
-  if (!owner_.window_ || owner_.window_->IsClosed() || !owner_.tab_manager_) {
+  CefWindow* window = host_.GetWindow().get();
+  PennyloomTabManager* tabs = tab_manager();
+  if (!window || window->IsClosed() || !tabs) {
     return;
   }
-  const int index = owner_.tab_manager_->GetActiveTabIndex();
-  const TabState* state = owner_.tab_manager_->GetTabState(index);
+  const int index = tabs->GetActiveTabIndex();
+  const TabState* state = tabs->GetTabState(index);
   if (!state) {
     return;
   }
-  owner_.sidebars_->MakePageIfDue(index);
-  owner_.omnibar_handler_->MakeDropdownOnceLoaded(*state);
+  sidebars_.MakePageIfDue(index);
+  host_.MakeOmnibarDropdownOnceLoaded(*state);
 }
 
 }  // namespace client

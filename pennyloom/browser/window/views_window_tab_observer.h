@@ -1,12 +1,19 @@
 #ifndef PENNYLOOM_BROWSER_WINDOW_VIEWS_WINDOW_TAB_OBSERVER_H_
 #define PENNYLOOM_BROWSER_WINDOW_VIEWS_WINDOW_TAB_OBSERVER_H_
 
+#include <string>
+
 #include "include/base/cef_weak_ptr.h"
+#include "include/cef_image.h"
+#include "include/views/cef_window.h"
 #include "pennyloom/browser/tabs/pennyloom_tab_manager.h"
+#include "pennyloom/browser/window/find_bar.h"
+#include "pennyloom/browser/window/notice_bar.h"
 
 namespace client {
 
-class ViewsWindow;
+class ViewsWindowPageScripts;
+class ViewsWindowSidebars;
 
 // What the window does when its tab list changes: the per-tab sidebars and
 // page state follow the tabs' indices, and the window shows the active
@@ -14,7 +21,44 @@ class ViewsWindow;
 // the tab manager calls as its observer; UI thread.
 class ViewsWindowTabObserver {
  public:
-  explicit ViewsWindowTabObserver(ViewsWindow& owner);
+  // What the observer needs of its window besides the sidebars and the
+  // page scripts.
+  class Host {
+   public:
+    // False when the window shows no sidebars: their state and the page
+    // scripts' need not follow the tabs then.
+    virtual bool HasSidebars() const = 0;
+    // Null until the window is created and after it is gone.
+    virtual CefRefPtr<CefWindow> GetWindow() const = 0;
+    virtual CefRefPtr<PennyloomTabManager> GetTabManager() const = 0;
+    // Null in windows without them.
+    virtual CefRefPtr<FindBar> GetFindBar() const = 0;
+    virtual CefRefPtr<NoticeBar> GetNoticeBar() const = 0;
+
+    // The active tab's state, shown by the window.
+    virtual void SetTitle(const std::string& title) = 0;
+    virtual void SetFavicon(CefRefPtr<CefImage> image) = 0;
+    virtual void SetAddress(const std::string& url) = 0;
+    virtual void ShowAddress(const std::string& url) = 0;
+    virtual void SetLoadingState(bool is_loading,
+                                 bool can_go_back,
+                                 bool can_go_forward) = 0;
+    virtual void SyncTabStripState() = 0;
+
+    // The omnibar's dropdown page, made once the active tab has loaded.
+    virtual bool OmnibarDropdownDue(const TabState& active_tab) const = 0;
+    virtual void MakeOmnibarDropdownOnceLoaded(const TabState& active_tab) = 0;
+
+    // The last tab has closed.
+    virtual void Close(bool force) = 0;
+
+   protected:
+    virtual ~Host() = default;
+  };
+
+  ViewsWindowTabObserver(Host& host,
+                         ViewsWindowSidebars& sidebars,
+                         ViewsWindowPageScripts& page_scripts);
   ViewsWindowTabObserver(const ViewsWindowTabObserver&) = delete;
   ViewsWindowTabObserver& operator=(const ViewsWindowTabObserver&) = delete;
 
@@ -37,7 +81,13 @@ class ViewsWindowTabObserver {
   // pop-up), or nothing.
   void ShowPageNotice(const TabState* active);
 
-  ViewsWindow& owner_;
+  PennyloomTabManager* tab_manager() const {
+    return host_.GetTabManager().get();
+  }
+
+  Host& host_;
+  ViewsWindowSidebars& sidebars_;
+  ViewsWindowPageScripts& page_scripts_;
   bool optional_pages_pending_ = false;
   base::WeakPtrFactory<ViewsWindowTabObserver> weak_factory_{this};
 };
