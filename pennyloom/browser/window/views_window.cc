@@ -146,7 +146,11 @@ ViewsWindow::ViewsWindow(WindowType type,
       operations_(std::make_unique<ViewsWindowOperations>(*this)),
       keys_(std::make_unique<ViewsWindowKeys>(
           static_cast<ViewsWindowKeys::Host&>(*this))),
-      commands_(std::make_unique<ViewsWindowCommands>(*this)) {
+      commands_(std::make_unique<ViewsWindowCommands>(
+          static_cast<ViewsWindowCommands::Host&>(*this),
+          this,
+          *sidebars_,
+          *tab_context_menu_)) {
   CHECK(delegate_);
   use_alloy_style_ = delegate_->UseAlloyStyle();
 

@@ -74,6 +74,7 @@ class ViewsWindow : public CefBrowserViewDelegate,
                     public PennyloomOmnibarDropdownHtml::Delegate,
                     public FindBar::Delegate,
                     public NoticeBar::Delegate,
+                    private ViewsWindowCommands::Host,
                     private ViewsWindowKeys::Host,
                     private ViewsWindowOmnibar::Host,
                     private ViewsWindowPageScripts::Host,
@@ -179,7 +180,7 @@ class ViewsWindow : public CefBrowserViewDelegate,
   bool IsSidebarPanelVisible() const { return sidebars_->visible(); }
   // Whether the window shows sidebars: each tab has its own, so a window
   // without tabs has none to show, whatever its switches say.
-  bool CanShowSidebar() const { return with_sidebar_ && tab_manager_; }
+  bool CanShowSidebar() const override { return with_sidebar_ && tab_manager_; }
   CefRefPtr<PennyloomTabManager> GetTabManager() const override {
     return tab_manager_;
   }
@@ -311,7 +312,7 @@ class ViewsWindow : public CefBrowserViewDelegate,
   }
   void FocusOmnibar();
   // Focuses the address field, with its suggestions when |with_dropdown|.
-  void FocusAddress(bool with_dropdown) {
+  void FocusAddress(bool with_dropdown) override {
     omnibar_handler_->FocusAddress(with_dropdown);
   }
   void SetAuthState(bool signed_in) { page_state_->SetAuthState(signed_in); }
@@ -552,7 +553,6 @@ class ViewsWindow : public CefBrowserViewDelegate,
 
  private:
   // These parts of the window's work reach its views and state directly.
-  friend class ViewsWindowCommands;
   friend class ViewsWindowOperations;
   friend class ViewsWindowPageState;
 
@@ -565,9 +565,17 @@ class ViewsWindow : public CefBrowserViewDelegate,
   CefRefPtr<CefBrowserView> GetBrowserView() const override {
     return browser_view_;
   }
+  // ViewsWindowCommands::Host:
+  bool HasOverlayControls() const override { return with_overlay_controls_; }
+  bool HasBottomControls() const override { return use_bottom_controls_; }
+  void RunTestCommand(int command_id) override {
+    delegate_->OnTest(command_id);
+  }
+  // ViewsWindowCommands::Host and ViewsWindowKeys::Host:
+  void RequestExit() override { delegate_->OnExit(); }
+  bool HasControls() const override { return with_controls_; }
   // ViewsWindowKeys::Host:
   WindowType GetWindowType() const override { return type_; }
-  bool HasControls() const override { return with_controls_; }
   CefRefPtr<CefMenuButton> GetMenuButton() const override {
     return menu_button_;
   }
@@ -577,7 +585,6 @@ class ViewsWindow : public CefBrowserViewDelegate,
   void SelectNeighbourTab(int step) override {
     commands_->SelectNeighbourTab(step);
   }
-  void RequestExit() override { delegate_->OnExit(); }
   // ViewsWindowOmnibar::Host:
   CefRefPtr<CefView> GetLocationBar() const override { return location_bar_; }
   CefRefPtr<CefPanel> GetDropdownRow() const override { return dropdown_row_; }

@@ -10,6 +10,7 @@
 #include "pennyloom/browser/window/root_window_manager.h"
 #include "pennyloom/browser/window/views_style.h"
 #include "pennyloom/browser/window/views_window.h"
+#include "pennyloom/browser/window/views_window_sidebars.h"
 #include "pennyloom/browser/window/views_window_tab_context_menu.h"
 #include "pennyloom/browser/window/views_window_util.h"
 
@@ -34,11 +35,19 @@ void ShowDevToolsOf(CefRefPtr<CefBrowser> browser) {
 
 }  // namespace
 
-ViewsWindowCommands::ViewsWindowCommands(ViewsWindow& owner) : owner_(owner) {}
+ViewsWindowCommands::ViewsWindowCommands(
+    Host& host,
+    CefMenuModelDelegate* menu_delegate,
+    ViewsWindowSidebars& sidebars,
+    ViewsWindowTabContextMenu& tab_context_menu)
+    : host_(host),
+      menu_delegate_(menu_delegate),
+      sidebars_(sidebars),
+      tab_context_menu_(tab_context_menu) {}
 
 void ViewsWindowCommands::CreateMenuModel() {
   // The window is the menu's delegate: its ExecuteCommand comes back here.
-  menu_button_model_ = CefMenuModel::CreateMenuModel(&owner_);
+  menu_button_model_ = CefMenuModel::CreateMenuModel(menu_delegate_);
   CefRefPtr<CefMenuModel> test_menu =
       menu_button_model_->AddSubMenu(0, "&Tests");
   views_style::ApplyTo(menu_button_model_);
@@ -50,19 +59,19 @@ void ViewsWindowCommands::OnMenuButtonPressed(
     CefRefPtr<CefMenuButton> menu_button,
     const CefPoint& screen_point) {
   CEF_REQUIRE_UI_THREAD();
-  CHECK(owner_.with_controls_ || owner_.with_overlay_controls_);
+  CHECK(host_.HasControls() || host_.HasOverlayControls());
   CHECK_EQ(ViewsWindow::ID_MENU_BUTTON, menu_button->GetID());
 
   const CefRect button_bounds = menu_button->GetBoundsInScreen();
   CefPoint point = screen_point;
 
-  if (owner_.with_overlay_controls_) {
+  if (host_.HasOverlayControls()) {
     // The menu opens beside the button, away from the window's edge.
     const int shift = button_bounds.width - 4;
     point.x += CefIsRTL() ? shift : -shift;
   }
 
-  if (owner_.use_bottom_controls_) {
+  if (host_.HasBottomControls()) {
     CefRect work_area;
     if (CefRefPtr<CefWindow> window = menu_button->GetWindow()) {
       if (CefRefPtr<CefDisplay> display = window->GetDisplay()) {
@@ -79,25 +88,24 @@ void ViewsWindowCommands::OnMenuButtonPressed(
   }
 
   menu_button->ShowMenu(menu_button_model_, point,
-                        owner_.with_overlay_controls_
-                            ? CEF_MENU_ANCHOR_TOPLEFT
-                            : CEF_MENU_ANCHOR_TOPRIGHT);
+                        host_.HasOverlayControls() ? CEF_MENU_ANCHOR_TOPLEFT
+                                                   : CEF_MENU_ANCHOR_TOPRIGHT);
 }
 
 void ViewsWindowCommands::ExecuteCommand(int command_id) {
   CEF_REQUIRE_UI_THREAD();
 
   if (ViewsWindowTabContextMenu::IsTabCommand(command_id)) {
-    owner_.tab_context_menu_->ExecuteCommand(command_id);
+    tab_context_menu_.ExecuteCommand(command_id);
     return;
   }
 
-  CHECK(owner_.with_controls_ || owner_.with_overlay_controls_);
+  CHECK(host_.HasControls() || host_.HasOverlayControls());
   if (command_id == ViewsWindow::ID_EXIT) {
-    owner_.delegate_->OnExit();
+    host_.RequestExit();
   } else if (command_id >= ViewsWindow::ID_TESTS_FIRST &&
              command_id <= ViewsWindow::ID_TESTS_LAST) {
-    owner_.delegate_->OnTest(command_id);
+    host_.RunTestCommand(command_id);
   }
 }
 
@@ -119,21 +127,21 @@ std::optional<bool> ViewsWindowCommands::ExecuteWindowCommand(int command_id) {
     case commands::kFindPrevious:
       return CommandDispatch(command_id);
     case commands::kToggleSidebar:
-      if (!owner_.CanShowSidebar()) {
+      if (!host_.CanShowSidebar()) {
         return false;
       }
-      if (!owner_.IsOnInternalPage()) {
-        owner_.ToggleSidebar();
+      if (!host_.IsOnInternalPage()) {
+        sidebars_.Toggle();
       }
       return true;
     case commands::kSidebarDevTools:
-      if (!owner_.CanShowSidebar()) {
+      if (!host_.CanShowSidebar()) {
         return false;
       }
-      owner_.sidebars_->ShowDevToolsOfActive();
+      sidebars_.ShowDevToolsOfActive();
       return true;
     case commands::kWatchThisPage:
-      owner_.sidebars_->WatchThisPage();
+      sidebars_.WatchThisPage();
       return true;
     case commands::kNewPrivateWindow:
       if (CefRefPtr<CefRequestContext> guest_context =
@@ -146,16 +154,16 @@ std::optional<bool> ViewsWindowCommands::ExecuteWindowCommand(int command_id) {
       OpenWindowWithControls(nullptr);
       return true;
     case commands::kCloseWindow:
-      if (!owner_.window_) {
+      if (!host_.GetWindow()) {
         return false;
       }
-      owner_.window_->Close();
+      host_.GetWindow()->Close();
       return true;
     case commands::kToggleFullscreen:
-      owner_.window_->SetFullscreen(!owner_.window_->IsFullscreen());
+      host_.GetWindow()->SetFullscreen(!host_.GetWindow()->IsFullscreen());
       return true;
     case commands::kFocusLocation:
-      owner_.FocusAddress(/*with_dropdown=*/true);
+      host_.FocusAddress(/*with_dropdown=*/true);
       return true;
     default:
       return std::nullopt;
@@ -163,7 +171,7 @@ std::optional<bool> ViewsWindowCommands::ExecuteWindowCommand(int command_id) {
 }
 
 std::optional<bool> ViewsWindowCommands::ExecuteTabCommand(int command_id) {
-  const bool has_tabs = owner_.with_tabs_ && owner_.tab_manager_;
+  const bool has_tabs = host_.IsTabsEnabled() && host_.GetTabManager();
   switch (command_id) {
     case commands::kNextTab:
     case commands::kPreviousTab:
@@ -174,7 +182,7 @@ std::optional<bool> ViewsWindowCommands::ExecuteTabCommand(int command_id) {
       return true;
     case commands::kReopenClosedTab:
       if (has_tabs) {
-        owner_.tab_manager_->ReopenClosedTab();
+        host_.GetTabManager()->ReopenClosedTab();
         return true;
       }
       return false;
@@ -187,14 +195,14 @@ std::optional<bool> ViewsWindowCommands::ExecuteTabCommand(int command_id) {
       return true;
     case commands::kCloseTab:
       if (has_tabs) {
-        const int index = owner_.tab_manager_->GetActiveTabIndex();
+        const int index = host_.GetTabManager()->GetActiveTabIndex();
         if (index >= 0) {
-          owner_.tab_manager_->CloseTab(index);
+          host_.GetTabManager()->CloseTab(index);
         }
         return true;
       }
-      if (owner_.window_) {
-        owner_.window_->Close();
+      if (host_.GetWindow()) {
+        host_.GetWindow()->Close();
       }
       return true;
     default:
@@ -203,7 +211,7 @@ std::optional<bool> ViewsWindowCommands::ExecuteTabCommand(int command_id) {
 }
 
 std::optional<bool> ViewsWindowCommands::ExecutePageCommand(int command_id) {
-  CefRefPtr<CefBrowser> browser = owner_.GetActiveBrowser();
+  CefRefPtr<CefBrowser> browser = host_.GetActiveBrowser();
   switch (command_id) {
     case commands::kReload:
       if (browser) {
@@ -253,10 +261,10 @@ std::optional<bool> ViewsWindowCommands::ExecutePageCommand(int command_id) {
 }
 
 bool ViewsWindowCommands::SelectTabByNumber(int command_id) {
-  if (!owner_.with_tabs_ || !owner_.tab_manager_) {
+  if (!host_.IsTabsEnabled() || !host_.GetTabManager()) {
     return false;
   }
-  PennyloomTabManager* tabs = owner_.tab_manager_.get();
+  PennyloomTabManager* tabs = host_.GetTabManager().get();
   if (command_id >= commands::kSelectTab1 &&
       command_id <= commands::kSelectTab8) {
     const int index = command_id - commands::kSelectTab1;
@@ -276,7 +284,7 @@ bool ViewsWindowCommands::SelectTabByNumber(int command_id) {
 }
 
 void ViewsWindowCommands::SelectNeighbourTab(int step) {
-  PennyloomTabManager* tabs = owner_.tab_manager_.get();
+  PennyloomTabManager* tabs = host_.GetTabManager().get();
   const int count = tabs ? tabs->GetTabCount() : 0;
   if (count > 1) {
     const int active = tabs->GetActiveTabIndex();
@@ -286,16 +294,16 @@ void ViewsWindowCommands::SelectNeighbourTab(int step) {
 
 void ViewsWindowCommands::OpenNewTab() {
   const int index =
-      owner_.tab_manager_->CreateTab(views_window_util::kStartPageUrl, -1);
+      host_.GetTabManager()->CreateTab(views_window_util::kStartPageUrl, -1);
   if (index >= 0) {
-    owner_.tab_manager_->ActivateTab(index);
-    owner_.FocusAddress(/*with_dropdown=*/false);
+    host_.GetTabManager()->ActivateTab(index);
+    host_.FocusAddress(/*with_dropdown=*/false);
   }
 }
 
 bool ViewsWindowCommands::CommandDispatch(int command_id) {
   CEF_REQUIRE_UI_THREAD();
-  FindBar* find_bar = owner_.find_bar_.get();
+  FindBar* find_bar = host_.GetFindBar().get();
   if (!find_bar) {
     return false;
   }
