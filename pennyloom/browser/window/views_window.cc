@@ -128,7 +128,8 @@ ViewsWindow::ViewsWindow(WindowType type,
     : type_(type),
       delegate_(delegate),
       command_line_(command_line),
-      page_state_(std::make_unique<ViewsWindowPageState>(*this)),
+      page_state_(std::make_unique<ViewsWindowPageState>(
+          static_cast<ViewsWindowPageState::Host&>(*this))),
       sidebars_(std::make_unique<ViewsWindowSidebars>(
           static_cast<ViewsWindowSidebars::Host&>(*this),
           *this)),

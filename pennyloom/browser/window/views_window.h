@@ -77,6 +77,7 @@ class ViewsWindow : public CefBrowserViewDelegate,
                     private ViewsWindowCommands::Host,
                     private ViewsWindowKeys::Host,
                     private ViewsWindowOmnibar::Host,
+                    private ViewsWindowPageState::Host,
                     private ViewsWindowPageScripts::Host,
                     private ViewsWindowSidebars::Host,
                     private ViewsWindowTabContextMenu::Host,
@@ -198,7 +199,7 @@ class ViewsWindow : public CefBrowserViewDelegate,
   CefRefPtr<PennyloomOmnibar> GetNativeOmnibar() const override {
     return omnibar_;
   }
-  CefRefPtr<ViewsOverlayControls> GetOverlayControls() const {
+  CefRefPtr<ViewsOverlayControls> GetOverlayControls() const override {
     return overlay_controls_;
   }
   // The floating browser of a window with "show-overlay-browser"; else null.
@@ -554,14 +555,14 @@ class ViewsWindow : public CefBrowserViewDelegate,
  private:
   // These parts of the window's work reach its views and state directly.
   friend class ViewsWindowOperations;
-  friend class ViewsWindowPageState;
 
   ViewsWindow(WindowType type,
               Delegate* delegate,
               CefRefPtr<CefBrowserView> browser_view,
               CefRefPtr<CefCommandLine> command_line);
 
-  // ViewsWindowPageScripts::Host and ViewsWindowTabContextMenu::Host:
+  // ViewsWindowPageScripts::Host, ViewsWindowPageState::Host and
+  // ViewsWindowTabContextMenu::Host:
   CefRefPtr<CefBrowserView> GetBrowserView() const override {
     return browser_view_;
   }
@@ -573,6 +574,8 @@ class ViewsWindow : public CefBrowserViewDelegate,
   }
   // ViewsWindowCommands::Host and ViewsWindowKeys::Host:
   void RequestExit() override { delegate_->OnExit(); }
+  // ViewsWindowCommands::Host, ViewsWindowKeys::Host and
+  // ViewsWindowPageState::Host:
   bool HasControls() const override { return with_controls_; }
   // ViewsWindowKeys::Host:
   WindowType GetWindowType() const override { return type_; }
@@ -585,8 +588,22 @@ class ViewsWindow : public CefBrowserViewDelegate,
   void SelectNeighbourTab(int step) override {
     commands_->SelectNeighbourTab(step);
   }
-  // ViewsWindowOmnibar::Host:
+  // ViewsWindowOmnibar::Host and ViewsWindowPageState::Host:
   CefRefPtr<CefView> GetLocationBar() const override { return location_bar_; }
+  // ViewsWindowPageState::Host:
+  CefRefPtr<CefView> GetToolbar() const override { return toolbar_; }
+  bool ForgetPageScriptStateOfOtherPage(int tab_index,
+                                        const std::string& url) override {
+    return page_scripts_->ForgetStateOfOtherPage(tab_index, url);
+  }
+  void OnSidebarAddressChanged(const std::string& url) override {
+    sidebars_->OnAddressChanged(url);
+  }
+  void UpdateSidebarDraggableRegions(
+      std::vector<CefDraggableRegion>& regions) override {
+    sidebars_->UpdateDraggableRegions(regions);
+  }
+  // ViewsWindowOmnibar::Host:
   CefRefPtr<CefPanel> GetDropdownRow() const override { return dropdown_row_; }
   // ViewsWindowSidebars::Host and ViewsWindowTabObserver::Host:
   bool HasSidebars() const override { return with_sidebar_; }
@@ -606,7 +623,7 @@ class ViewsWindow : public CefBrowserViewDelegate,
 
   // True when the toolbar is the engine's own Chrome toolbar rather than the
   // native one built here.
-  bool HasChromeToolbar() const;
+  bool HasChromeToolbar() const override;
 
   CefRefPtr<CefLabelButton> CreateBrowseButton(const std::string& label,
                                                int id);

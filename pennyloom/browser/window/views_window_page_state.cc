@@ -92,13 +92,12 @@ CefRefPtr<CefImage> FitImageToFaviconSize(CefRefPtr<CefImage> image) {
   return scaled;
 }
 
-ViewsWindowPageState::ViewsWindowPageState(ViewsWindow& owner)
-    : owner_(owner) {}
+ViewsWindowPageState::ViewsWindowPageState(Host& host) : host_(host) {}
 
 void ViewsWindowPageState::SetAddress(const std::string& url) {
   CEF_REQUIRE_UI_THREAD();
 
-  if (!owner_.window_) {
+  if (!host_.GetWindow()) {
     return;
   }
   ShowAddress(url);
@@ -106,29 +105,29 @@ void ViewsWindowPageState::SetAddress(const std::string& url) {
   // Another page: the product mark and the price search of the page before
   // go, until the web application reports on this one.
   const int tab =
-      owner_.tab_manager_ ? owner_.tab_manager_->GetActiveTabIndex() : 0;
+      host_.GetTabManager() ? host_.GetTabManager()->GetActiveTabIndex() : 0;
   const bool other_page =
-      tab >= 0 && owner_.page_scripts_->ForgetStateOfOtherPage(tab, url);
+      tab >= 0 && host_.ForgetPageScriptStateOfOtherPage(tab, url);
   if (other_page || IsInternalAddress(url)) {
-    if (owner_.omnibar_html_) {
-      owner_.omnibar_html_->SetProductPage(false);
-      owner_.omnibar_html_->SetExpeditionState(0, 0, 0);
+    if (host_.GetOmnibarHtml()) {
+      host_.GetOmnibarHtml()->SetProductPage(false);
+      host_.GetOmnibarHtml()->SetExpeditionState(0, 0, 0);
     }
-    if (owner_.omnibar_) {
-      owner_.omnibar_->SetExpeditionState(0, 0, 0);
+    if (host_.GetNativeOmnibar()) {
+      host_.GetNativeOmnibar()->SetExpeditionState(0, 0, 0);
     }
   }
-  owner_.sidebars_->OnAddressChanged(url);
+  host_.OnSidebarAddressChanged(url);
 }
 
 void ViewsWindowPageState::ShowAddress(const std::string& url) {
-  if (owner_.omnibar_html_) {
-    owner_.omnibar_html_->SetAddress(url);
-  } else if (owner_.omnibar_) {
-    owner_.omnibar_->SetAddress(url);
-  } else if (owner_.location_bar_) {
+  if (host_.GetOmnibarHtml()) {
+    host_.GetOmnibarHtml()->SetAddress(url);
+  } else if (host_.GetNativeOmnibar()) {
+    host_.GetNativeOmnibar()->SetAddress(url);
+  } else if (host_.GetLocationBar()) {
     if (CefRefPtr<CefTextfield> textfield =
-            owner_.location_bar_->AsTextfield()) {
+            host_.GetLocationBar()->AsTextfield()) {
       textfield->SetText(UrlForDisplay(url));
       // Unless the user is editing, show the start of the address, where
       // the host is, also when the field is too narrow for all of it.
@@ -142,8 +141,8 @@ void ViewsWindowPageState::ShowAddress(const std::string& url) {
 void ViewsWindowPageState::SetTitle(const std::string& title) {
   CEF_REQUIRE_UI_THREAD();
   last_title_ = title;
-  if (owner_.window_) {
-    owner_.window_->SetTitle(title);
+  if (host_.GetWindow()) {
+    host_.GetWindow()->SetTitle(title);
   }
 }
 
@@ -163,8 +162,8 @@ void ViewsWindowPageState::SetFavicon(CefRefPtr<CefImage> image) {
     LOG(WARNING) << "Ignoring a favicon that cannot be used as window icon";
     return;
   }
-  if (owner_.window_) {
-    owner_.window_->SetWindowIcon(icon);
+  if (host_.GetWindow()) {
+    host_.GetWindow()->SetWindowIcon(icon);
   }
 }
 
@@ -176,19 +175,19 @@ void ViewsWindowPageState::SetLoadingState(bool is_loading,
   can_go_back_ = can_go_back;
   can_go_forward_ = can_go_forward;
 
-  if (owner_.omnibar_html_) {
-    owner_.omnibar_html_->SetLoading(is_loading);
-    owner_.omnibar_html_->SetNavigationState(can_go_back, can_go_forward);
+  if (host_.GetOmnibarHtml()) {
+    host_.GetOmnibarHtml()->SetLoading(is_loading);
+    host_.GetOmnibarHtml()->SetNavigationState(can_go_back, can_go_forward);
   }
 
-  if (owner_.window_ && owner_.with_controls_ && !owner_.HasChromeToolbar() &&
-      owner_.toolbar_) {
+  if (host_.GetWindow() && host_.HasControls() && !host_.HasChromeToolbar() &&
+      host_.GetToolbar()) {
     UpdateToolbarButtonState();
   }
 }
 
 void ViewsWindowPageState::UpdateToolbarButtonState() {
-  CefRefPtr<CefWindow> window = owner_.window_;
+  CefRefPtr<CefWindow> window = host_.GetWindow();
   if (!window) {
     return;
   }
@@ -202,13 +201,14 @@ void ViewsWindowPageState::SetDraggableRegions(
     const std::vector<CefDraggableRegion>& regions,
     CefRefPtr<CefBrowserView> source_view) {
   CEF_REQUIRE_UI_THREAD();
-  if (!owner_.window_) {
+  if (!host_.GetWindow()) {
     return;
   }
 
   const bool from_source_view = !!source_view;
   last_draggable_regions_ = regions;
-  last_regions_source_view_ = source_view ? source_view : owner_.browser_view_;
+  last_regions_source_view_ =
+      source_view ? source_view : host_.GetBrowserView();
 
   std::vector<CefDraggableRegion> window_regions = regions;
   if (last_regions_source_view_) {
@@ -220,12 +220,12 @@ void ViewsWindowPageState::SetDraggableRegions(
     }
   }
 
-  owner_.sidebars_->UpdateDraggableRegions(window_regions);
-  if (owner_.overlay_controls_) {
-    owner_.overlay_controls_->UpdateDraggableRegions(window_regions);
+  host_.UpdateSidebarDraggableRegions(window_regions);
+  if (host_.GetOverlayControls()) {
+    host_.GetOverlayControls()->UpdateDraggableRegions(window_regions);
   }
-  if (owner_.overlay_browser_) {
-    owner_.overlay_browser_->UpdateDraggableRegions(window_regions);
+  if (host_.GetOverlayBrowser()) {
+    host_.GetOverlayBrowser()->UpdateDraggableRegions(window_regions);
   }
 
   for (size_t i = 0; i < window_regions.size(); ++i) {
@@ -243,7 +243,7 @@ void ViewsWindowPageState::SetDraggableRegions(
               << " h=" << region.bounds.height
               << " draggable=" << (region.draggable ? 1 : 0);
   }
-  owner_.window_->SetDraggableRegions(window_regions);
+  host_.GetWindow()->SetDraggableRegions(window_regions);
 }
 
 void ViewsWindowPageState::UpdateDraggableRegions() {
@@ -259,15 +259,15 @@ void ViewsWindowPageState::SetAuthState(bool signed_in) {
 bool ViewsWindowPageState::IsOnInternalPage() {
   CEF_REQUIRE_UI_THREAD();
   std::string url;
-  if (owner_.with_tabs_ && owner_.tab_manager_) {
-    const int index = owner_.tab_manager_->GetActiveTabIndex();
+  if (host_.IsTabsEnabled() && host_.GetTabManager()) {
+    const int index = host_.GetTabManager()->GetActiveTabIndex();
     if (index >= 0) {
-      if (const TabState* state = owner_.tab_manager_->GetTabState(index)) {
+      if (const TabState* state = host_.GetTabManager()->GetTabState(index)) {
         url = state->url;
       }
     }
-  } else if (owner_.browser_view_) {
-    if (CefRefPtr<CefBrowser> browser = owner_.browser_view_->GetBrowser()) {
+  } else if (host_.GetBrowserView()) {
+    if (CefRefPtr<CefBrowser> browser = host_.GetBrowserView()->GetBrowser()) {
       if (CefRefPtr<CefFrame> frame = browser->GetMainFrame()) {
         url = frame->GetURL();
       }

@@ -6,10 +6,14 @@
 
 #include "include/cef_image.h"
 #include "include/views/cef_browser_view.h"
+#include "include/views/cef_window.h"
+#include "pennyloom/browser/omnibar/pennyloom_omnibar.h"
+#include "pennyloom/browser/omnibar/pennyloom_omnibar_html.h"
+#include "pennyloom/browser/tabs/pennyloom_tab_manager.h"
+#include "pennyloom/browser/window/views_overlay_browser.h"
+#include "pennyloom/browser/window/views_overlay_controls.h"
 
 namespace client {
-
-class ViewsWindow;
 
 // A favicon fitted for the window icon: an image no larger than 16 pixels is
 // kept, a larger one is scaled down to 16 pixels on its larger side, and an
@@ -21,7 +25,45 @@ CefRefPtr<CefImage> FitImageToFaviconSize(CefRefPtr<CefImage> image);
 // the window; UI thread.
 class ViewsWindowPageState {
  public:
-  explicit ViewsWindowPageState(ViewsWindow& owner);
+  // What the page state needs of its window.
+  class Host {
+   public:
+    // Null until the window is created and after it is gone.
+    virtual CefRefPtr<CefWindow> GetWindow() const = 0;
+    virtual bool IsTabsEnabled() const = 0;
+    // Null in a window without tabs.
+    virtual CefRefPtr<PennyloomTabManager> GetTabManager() const = 0;
+    // The window's own browser view: the page without tabs, and the
+    // default source of draggable regions.
+    virtual CefRefPtr<CefBrowserView> GetBrowserView() const = 0;
+
+    // The address fields, whichever the window has; each may be null.
+    virtual CefRefPtr<PennyloomOmnibarHtml> GetOmnibarHtml() const = 0;
+    virtual CefRefPtr<PennyloomOmnibar> GetNativeOmnibar() const = 0;
+    virtual CefRefPtr<CefView> GetLocationBar() const = 0;
+    // Only a native toolbar has buttons to enable.
+    virtual bool HasControls() const = 0;
+    virtual bool HasChromeToolbar() const = 0;
+    virtual CefRefPtr<CefView> GetToolbar() const = 0;
+    // Views that take the window's draggable regions; each may be null.
+    virtual CefRefPtr<ViewsOverlayControls> GetOverlayControls() const = 0;
+    virtual CefRefPtr<ViewsOverlayBrowser> GetOverlayBrowser() const = 0;
+
+    // The page scripts and the sidebars, which are made after the page
+    // state. The state the page scripts keep for the tab's former page
+    // goes; true when there was some.
+    virtual bool ForgetPageScriptStateOfOtherPage(int tab_index,
+                                                  const std::string& url) = 0;
+    virtual void OnSidebarAddressChanged(const std::string& url) = 0;
+    // A shown sidebar page adds its regions to |regions|.
+    virtual void UpdateSidebarDraggableRegions(
+        std::vector<CefDraggableRegion>& regions) = 0;
+
+   protected:
+    virtual ~Host() = default;
+  };
+
+  explicit ViewsWindowPageState(Host& host);
   ViewsWindowPageState(const ViewsWindowPageState&) = delete;
   ViewsWindowPageState& operator=(const ViewsWindowPageState&) = delete;
 
@@ -46,7 +88,7 @@ class ViewsWindowPageState {
   bool is_signed_in() const { return is_signed_in_; }
 
  private:
-  ViewsWindow& owner_;
+  Host& host_;
   std::string last_title_;
   // The icon last given, before it was fitted.
   CefRefPtr<CefImage> last_favicon_;
