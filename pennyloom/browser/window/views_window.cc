@@ -144,7 +144,8 @@ ViewsWindow::ViewsWindow(WindowType type,
           this)),
       omnibar_handler_(std::make_unique<ViewsWindowOmnibar>(
           static_cast<ViewsWindowOmnibar::Host&>(*this))),
-      operations_(std::make_unique<ViewsWindowOperations>(*this)),
+      operations_(std::make_unique<ViewsWindowOperations>(
+          static_cast<ViewsWindowOperations::Host&>(*this))),
       keys_(std::make_unique<ViewsWindowKeys>(
           static_cast<ViewsWindowKeys::Host&>(*this))),
       commands_(std::make_unique<ViewsWindowCommands>(
@@ -194,6 +195,21 @@ ViewsWindow::ViewsWindow(WindowType type,
   const bool hide_toolbar = !with_controls_ && !with_overlay_controls_;
   chrome_toolbar_type_ = CalculateChromeToolbarType(
       use_alloy_style_, toolbar_type, hide_toolbar, with_overlay_controls_);
+}
+
+CefRefPtr<CefBrowserViewDelegate> ViewsWindow::MakePopupWindow(
+    CefRefPtr<CefClient> client,
+    bool is_devtools) {
+  Delegate* popup_delegate = delegate_->GetDelegateForPopup(client);
+  if (!popup_delegate) {
+    return nullptr;
+  }
+  CHECK(popup_delegate != delegate_);
+
+  // The popup's window shows only its browser: no tabs, no sidebar.
+  return new ViewsWindow(
+      is_devtools ? WindowType::DEVTOOLS : WindowType::NORMAL, popup_delegate,
+      nullptr, command_line_);
 }
 
 // static

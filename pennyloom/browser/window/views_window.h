@@ -60,9 +60,8 @@ inline constexpr float kTitleBarHeight = 35.0f;
 // own browser view under a native toolbar (or, with tabs, the tab strip, the
 // omnibar and the tabs). One per Views root window, which owns it.
 //
-// The parts of its work that need little of it see it only through their
-// own Host interfaces, which it implements privately; some of its public
-// calls serve those too.
+// Each part of its work sees it only through a Host interface of its own,
+// which it implements privately; some of its public calls serve those too.
 class ViewsWindow : public CefBrowserViewDelegate,
                     public CefMenuButtonDelegate,
                     public CefMenuModelDelegate,
@@ -77,6 +76,7 @@ class ViewsWindow : public CefBrowserViewDelegate,
                     private ViewsWindowCommands::Host,
                     private ViewsWindowKeys::Host,
                     private ViewsWindowOmnibar::Host,
+                    private ViewsWindowOperations::Host,
                     private ViewsWindowPageState::Host,
                     private ViewsWindowPageScripts::Host,
                     private ViewsWindowSidebars::Host,
@@ -164,7 +164,7 @@ class ViewsWindow : public CefBrowserViewDelegate,
 
   // Normal windows remember their state and bounds for the next start.
   static bool SupportsWindowRestore(WindowType type);
-  bool SupportsWindowRestore() const;
+  bool SupportsWindowRestore() const override;
 
   // Parts of the window that other code reaches.
   CefRefPtr<CefWindow> GetWindow() const override { return window_; }
@@ -553,16 +553,13 @@ class ViewsWindow : public CefBrowserViewDelegate,
   }
 
  private:
-  // These parts of the window's work reach its views and state directly.
-  friend class ViewsWindowOperations;
-
   ViewsWindow(WindowType type,
               Delegate* delegate,
               CefRefPtr<CefBrowserView> browser_view,
               CefRefPtr<CefCommandLine> command_line);
 
-  // ViewsWindowPageScripts::Host, ViewsWindowPageState::Host and
-  // ViewsWindowTabContextMenu::Host:
+  // ViewsWindowOperations::Host, ViewsWindowPageScripts::Host,
+  // ViewsWindowPageState::Host and ViewsWindowTabContextMenu::Host:
   CefRefPtr<CefBrowserView> GetBrowserView() const override {
     return browser_view_;
   }
@@ -577,8 +574,9 @@ class ViewsWindow : public CefBrowserViewDelegate,
   // ViewsWindowCommands::Host, ViewsWindowKeys::Host and
   // ViewsWindowPageState::Host:
   bool HasControls() const override { return with_controls_; }
-  // ViewsWindowKeys::Host:
+  // ViewsWindowKeys::Host and ViewsWindowOperations::Host:
   WindowType GetWindowType() const override { return type_; }
+  // ViewsWindowKeys::Host:
   CefRefPtr<CefMenuButton> GetMenuButton() const override {
     return menu_button_;
   }
@@ -588,10 +586,12 @@ class ViewsWindow : public CefBrowserViewDelegate,
   void SelectNeighbourTab(int step) override {
     commands_->SelectNeighbourTab(step);
   }
-  // ViewsWindowOmnibar::Host and ViewsWindowPageState::Host:
-  CefRefPtr<CefView> GetLocationBar() const override { return location_bar_; }
+  // ViewsWindowOmnibar::Host, ViewsWindowOperations::Host and
   // ViewsWindowPageState::Host:
+  CefRefPtr<CefView> GetLocationBar() const override { return location_bar_; }
+  // ViewsWindowOperations::Host and ViewsWindowPageState::Host:
   CefRefPtr<CefView> GetToolbar() const override { return toolbar_; }
+  // ViewsWindowPageState::Host:
   bool ForgetPageScriptStateOfOtherPage(int tab_index,
                                         const std::string& url) override {
     return page_scripts_->ForgetStateOfOtherPage(tab_index, url);
@@ -602,6 +602,28 @@ class ViewsWindow : public CefBrowserViewDelegate,
   void UpdateSidebarDraggableRegions(
       std::vector<CefDraggableRegion>& regions) override {
     sidebars_->UpdateDraggableRegions(regions);
+  }
+  // ViewsWindowOperations::Host:
+  bool UsesWindowModalDialog() const override {
+    return use_window_modal_dialog_;
+  }
+  CefRefPtr<CefWindow> GetDialogParent() override {
+    return delegate_->GetParentWindow();
+  }
+  bool UsesAlloyStyle() const override { return use_alloy_style_; }
+  std::optional<float> GetDefaultTitlebarHeight() const override {
+    return default_titlebar_height_;
+  }
+  void SetTitlebarHeightOverride(const std::optional<float>& height) override {
+    override_titlebar_height_ = height;
+  }
+  std::optional<CefRect> GetLastNormalBounds() const override {
+    return last_normal_bounds_;
+  }
+  CefRefPtr<CefBrowserViewDelegate> MakePopupWindow(CefRefPtr<CefClient> client,
+                                                    bool is_devtools) override;
+  bool IsThisWindow(const ViewsWindow* window) const override {
+    return window == this;
   }
   // ViewsWindowOmnibar::Host:
   CefRefPtr<CefPanel> GetDropdownRow() const override { return dropdown_row_; }
@@ -643,7 +665,7 @@ class ViewsWindow : public CefBrowserViewDelegate,
   void RequestBrowserFocus() override { operations_->RequestBrowserFocus(); }
 
   // Forces the window to lay out again (native window helper).
-  void NudgeWindow();
+  void NudgeWindow() override;
 
   const WindowType type_;
   Delegate* const delegate_;  // Not owned by this object.

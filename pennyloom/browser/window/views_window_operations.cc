@@ -23,17 +23,16 @@ CefRect WorkAreaFor(CefRefPtr<CefWindow> window, const CefRect& bounds) {
 
 }  // namespace
 
-ViewsWindowOperations::ViewsWindowOperations(ViewsWindow& owner)
-    : owner_(owner) {}
+ViewsWindowOperations::ViewsWindowOperations(Host& host) : host_(host) {}
 
 void ViewsWindowOperations::Show() {
   CEF_REQUIRE_UI_THREAD();
-  if (CefRefPtr<CefWindow> window = owner_.window_) {
-    if (owner_.type_ == WindowType::DIALOG &&
-        !owner_.use_window_modal_dialog_) {
+  if (CefRefPtr<CefWindow> window = host_.GetWindow()) {
+    if (host_.GetWindowType() == WindowType::DIALOG &&
+        !host_.UsesWindowModalDialog()) {
       // Browser-modal: shown over the parent window's own browser.
       CefRefPtr<CefBrowserView> browser_view;
-      if (CefRefPtr<CefWindow> parent = owner_.delegate_->GetParentWindow()) {
+      if (CefRefPtr<CefWindow> parent = host_.GetDialogParent()) {
         if (CefRefPtr<CefView> view =
                 parent->GetViewForID(ViewsWindow::ID_BROWSER_VIEW)) {
           browser_view = view->AsBrowserView();
@@ -50,49 +49,49 @@ void ViewsWindowOperations::Show() {
 
 void ViewsWindowOperations::Hide() {
   CEF_REQUIRE_UI_THREAD();
-  if (owner_.window_) {
-    owner_.window_->Hide();
+  if (host_.GetWindow()) {
+    host_.GetWindow()->Hide();
   }
 }
 
 void ViewsWindowOperations::Minimize() {
   CEF_REQUIRE_UI_THREAD();
-  if (owner_.window_) {
-    owner_.window_->Minimize();
+  if (host_.GetWindow()) {
+    host_.GetWindow()->Minimize();
   }
 }
 
 void ViewsWindowOperations::Maximize() {
   CEF_REQUIRE_UI_THREAD();
-  if (owner_.window_) {
-    owner_.window_->Maximize();
+  if (host_.GetWindow()) {
+    host_.GetWindow()->Maximize();
   }
 }
 
 void ViewsWindowOperations::SetBounds(const CefRect& bounds) {
   CEF_REQUIRE_UI_THREAD();
-  if (!owner_.window_) {
+  if (!host_.GetWindow()) {
     return;
   }
   CefRect window_bounds = bounds;
-  const CefRect work_area = WorkAreaFor(owner_.window_, bounds);
+  const CefRect work_area = WorkAreaFor(host_.GetWindow(), bounds);
   if (!work_area.IsEmpty()) {
     ConstrainWindowBounds(work_area, window_bounds);
   }
-  owner_.window_->SetBounds(window_bounds);
+  host_.GetWindow()->SetBounds(window_bounds);
 }
 
 void ViewsWindowOperations::SetBrowserSize(const CefSize& size,
                                            bool has_position,
                                            const CefPoint& position) {
   CEF_REQUIRE_UI_THREAD();
-  if (owner_.browser_view_) {
-    owner_.browser_view_->SetSize(size);
+  if (host_.GetBrowserView()) {
+    host_.GetBrowserView()->SetSize(size);
   }
-  if (owner_.window_) {
-    owner_.window_->SizeToPreferredSize();
+  if (host_.GetWindow()) {
+    host_.GetWindow()->SizeToPreferredSize();
     if (has_position) {
-      owner_.window_->SetPosition(position);
+      host_.GetWindow()->SetPosition(position);
     }
   }
 }
@@ -100,32 +99,32 @@ void ViewsWindowOperations::SetBrowserSize(const CefSize& size,
 void ViewsWindowOperations::SetFullscreen(bool fullscreen) {
   CEF_REQUIRE_UI_THREAD();
   // A Chrome-style window manages page fullscreen itself.
-  if (owner_.use_alloy_style_ && owner_.window_) {
-    owner_.window_->SetFullscreen(fullscreen);
+  if (host_.UsesAlloyStyle() && host_.GetWindow()) {
+    host_.GetWindow()->SetFullscreen(fullscreen);
   }
 }
 
 void ViewsWindowOperations::SetAlwaysOnTop(bool on_top) {
   CEF_REQUIRE_UI_THREAD();
-  if (owner_.window_) {
-    owner_.window_->SetAlwaysOnTop(on_top);
+  if (host_.GetWindow()) {
+    host_.GetWindow()->SetAlwaysOnTop(on_top);
   }
 }
 
 void ViewsWindowOperations::SetTitlebarHeight(
     const std::optional<float>& height) {
   CEF_REQUIRE_UI_THREAD();
-  owner_.override_titlebar_height_ =
-      height.has_value() ? height : owner_.default_titlebar_height_;
-  owner_.NudgeWindow();
+  host_.SetTitlebarHeightOverride(
+      height.has_value() ? height : host_.GetDefaultTitlebarHeight());
+  host_.NudgeWindow();
 }
 
 bool ViewsWindowOperations::GetWindowRestorePreferences(
     cef_show_state_t& show_state,
     std::optional<CefRect>& bounds) {
   CEF_REQUIRE_UI_THREAD();
-  CHECK(owner_.SupportsWindowRestore());
-  CefRefPtr<CefWindow> window = owner_.window_;
+  CHECK(host_.SupportsWindowRestore());
+  CefRefPtr<CefWindow> window = host_.GetWindow();
   if (!window) {
     return false;
   }
@@ -142,7 +141,7 @@ bool ViewsWindowOperations::GetWindowRestorePreferences(
   if (show_state == CEF_SHOW_STATE_NORMAL) {
     bounds = window->GetBoundsInScreen();
   } else {
-    bounds = owner_.last_normal_bounds_;
+    bounds = host_.GetLastNormalBounds();
   }
   return true;
 }
@@ -159,37 +158,37 @@ bool ViewsWindowOperations::OnSetFocus(cef_focus_source_t source) {
 
 void ViewsWindowOperations::TakeFocus(bool next) {
   CEF_REQUIRE_UI_THREAD();
-  if (!owner_.window_) {
+  if (!host_.GetWindow()) {
     return;
   }
-  if (owner_.HasChromeToolbar()) {
-    owner_.toolbar_->RequestFocus();
-  } else if (owner_.location_bar_) {
-    owner_.location_bar_->RequestFocus();
+  if (host_.HasChromeToolbar()) {
+    host_.GetToolbar()->RequestFocus();
+  } else if (host_.GetLocationBar()) {
+    host_.GetLocationBar()->RequestFocus();
   }
 }
 
 void ViewsWindowOperations::RequestBrowserFocus() {
-  if (owner_.window_ && owner_.window_->IsMinimized()) {
+  if (host_.GetWindow() && host_.GetWindow()->IsMinimized()) {
     return;
   }
-  if (owner_.overlay_browser_ && owner_.overlay_browser_->RequestFocus()) {
+  if (host_.GetOverlayBrowser() && host_.GetOverlayBrowser()->RequestFocus()) {
     return;
   }
-  if (owner_.with_tabs_ && owner_.tab_manager_) {
+  if (host_.IsTabsEnabled() && host_.GetTabManager()) {
     if (CefRefPtr<CefBrowserView> view =
-            owner_.tab_manager_->GetActiveBrowserView()) {
+            host_.GetTabManager()->GetActiveBrowserView()) {
       view->RequestFocus();
       return;
     }
   }
-  if (owner_.browser_view_) {
-    owner_.browser_view_->RequestFocus();
+  if (host_.GetBrowserView()) {
+    host_.GetBrowserView()->RequestFocus();
   }
 }
 
 void ViewsWindowOperations::MaybeRequestBrowserFocus() {
-  CefRefPtr<CefBrowser> browser = owner_.GetActiveBrowser();
+  CefRefPtr<CefBrowser> browser = host_.GetActiveBrowser();
   if (!browser) {
     return;
   }
@@ -206,17 +205,7 @@ ViewsWindowOperations::GetDelegateForPopupBrowserView(
     bool is_devtools) {
   CEF_REQUIRE_UI_THREAD();
 
-  ViewsWindow::Delegate* popup_delegate =
-      owner_.delegate_->GetDelegateForPopup(client);
-  if (!popup_delegate) {
-    return nullptr;
-  }
-  CHECK(popup_delegate != owner_.delegate_);
-
-  // The popup's window shows only its browser: no tabs, no sidebar.
-  return new ViewsWindow(
-      is_devtools ? WindowType::DEVTOOLS : WindowType::NORMAL, popup_delegate,
-      nullptr, owner_.command_line_);
+  return host_.MakePopupWindow(client, is_devtools);
 }
 
 bool ViewsWindowOperations::OnPopupBrowserViewCreated(
@@ -229,7 +218,7 @@ bool ViewsWindowOperations::OnPopupBrowserViewCreated(
   if (!popup_window) {
     return false;
   }
-  CHECK(popup_window != &owner_);
+  CHECK(!host_.IsThisWindow(popup_window.get()));
 
   popup_window->SetBrowserView(popup_browser_view);
   CefWindow::CreateTopLevelWindow(popup_window);

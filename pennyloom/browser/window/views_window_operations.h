@@ -6,6 +6,10 @@
 #include "include/cef_client.h"
 #include "include/views/cef_browser_view.h"
 #include "include/views/cef_browser_view_delegate.h"
+#include "include/views/cef_window.h"
+#include "pennyloom/browser/tabs/pennyloom_tab_manager.h"
+#include "pennyloom/browser/window/root_window.h"
+#include "pennyloom/browser/window/views_overlay_browser.h"
 
 namespace client {
 
@@ -17,7 +21,53 @@ class ViewsWindow;
 // views. Owned by the window; UI thread.
 class ViewsWindowOperations {
  public:
-  explicit ViewsWindowOperations(ViewsWindow& owner);
+  // What the operations need of their window.
+  class Host {
+   public:
+    // Null until the window is created and after it is gone.
+    virtual CefRefPtr<CefWindow> GetWindow() const = 0;
+    // A dialog that is not window-modal shows over its parent's browser.
+    virtual WindowType GetWindowType() const = 0;
+    virtual bool UsesWindowModalDialog() const = 0;
+    virtual CefRefPtr<CefWindow> GetDialogParent() = 0;
+    // Only an Alloy-style window takes page fullscreen from its owner.
+    virtual bool UsesAlloyStyle() const = 0;
+
+    // The title-bar height the window reports, kept by the window.
+    virtual std::optional<float> GetDefaultTitlebarHeight() const = 0;
+    virtual void SetTitlebarHeightOverride(
+        const std::optional<float>& height) = 0;
+    // Forces the window to lay out again, with the new height.
+    virtual void NudgeWindow() = 0;
+
+    // What is remembered for the next start; the window keeps the bounds
+    // it had last while neither minimized, maximized nor fullscreen.
+    virtual bool SupportsWindowRestore() const = 0;
+    virtual std::optional<CefRect> GetLastNormalBounds() const = 0;
+
+    // The views the focus is handed between; each may be null.
+    virtual bool HasChromeToolbar() const = 0;
+    virtual CefRefPtr<CefView> GetToolbar() const = 0;
+    virtual CefRefPtr<CefView> GetLocationBar() const = 0;
+    virtual CefRefPtr<ViewsOverlayBrowser> GetOverlayBrowser() const = 0;
+    virtual CefRefPtr<CefBrowserView> GetBrowserView() const = 0;
+    virtual bool IsTabsEnabled() const = 0;
+    virtual CefRefPtr<PennyloomTabManager> GetTabManager() const = 0;
+    virtual CefRefPtr<CefBrowser> GetActiveBrowser() = 0;
+
+    // A popup's window, made by the window (only it makes windows) when its
+    // owner takes the popup; else null.
+    virtual CefRefPtr<CefBrowserViewDelegate> MakePopupWindow(
+        CefRefPtr<CefClient> client,
+        bool is_devtools) = 0;
+    // A popup never gets the window of its opener.
+    virtual bool IsThisWindow(const ViewsWindow* window) const = 0;
+
+   protected:
+    virtual ~Host() = default;
+  };
+
+  explicit ViewsWindowOperations(Host& host);
   ViewsWindowOperations(const ViewsWindowOperations&) = delete;
   ViewsWindowOperations& operator=(const ViewsWindowOperations&) = delete;
 
@@ -45,7 +95,7 @@ class ViewsWindowOperations {
   bool OnPopupBrowserViewCreated(CefRefPtr<CefBrowserView> popup_browser_view);
 
  private:
-  ViewsWindow& owner_;
+  Host& host_;
 };
 
 }  // namespace client
