@@ -100,40 +100,25 @@ class BrowserImpl : public CefBrowser,
   void CloseDevTools();
   bool HasDevTools();
 
-  // Close sequence; UI thread.
+  // The close sequence, the leave-page question and navigations the browser
+  // starts through it: BrowserClose's, which says what each does. UI thread.
   void CloseBrowser(bool force_close);
   bool TryCloseBrowser();
   bool IsReadyToBeClosed() const { return close_.do_close_ran(); }
-  // Asks the page whether it may close without closing it (see
-  // CefAskBrowserToClose).
   void AskToClose(base::OnceCallback<void(bool)> callback);
-  // The web engine's leave-page question; returns its answer, "stay" for a
-  // question the browser asks without waiting (see leave_page.h).
   bool OnLeavePageQuestion(const QUrl& origin, const QString& text);
-  // A prompt() of the page that marks what brings a leave-page question:
-  // true when it bears the mark; answered at once with |answer|.
   bool TakeLeavePageMark(const QString& text, QString* answer);
-  // Runs a navigation the browser starts (an address, a reload, back or
-  // forward) on the page: again when the user leaves the page after its
-  // leave-page question. UI thread.
   void StartNavigation(std::function<void(QWebEnginePage*)> navigate);
-  // The page's script asks for an alert, confirm or prompt (see
-  // page_dialog_requests.h); |job| is answered when the dialog closes.
+  // The page's dialogs: PageDialogHost's, which says what each does.
   void OnPageDialogRequested(PageDialogType type,
                              const QUrl& origin,
                              const QString& text,
                              const QString& default_value,
                              QPointer<QWebEngineUrlRequestJob> job);
-  // A frame's prompt() that may be the isolated script's dialog of a page
-  // that may not make synchronous requests: when it bears the page's key,
-  // asked as RunWaitedPageDialog does; false (answered at once, with
-  // nothing) otherwise.
   bool OnWaitedPageDialog(const QUrl& origin,
                           const QString& text,
                           const QString& default_value,
                           QString* user_input);
-  // An alert from a frame the page's dialog script does not reach: shown
-  // without waiting for it to close.
   void OnUnscriptedAlert(const QUrl& origin, const QString& text);
   // The page's window.open asks whether a window on |target_url| (resolved;
   // empty for a blank one) may open: the client's OnBeforePopup answers
