@@ -12,6 +12,7 @@
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineView>
 #include <algorithm>
+#include <map>
 #include <memory>
 
 #include "browser/browser_host_impl.h"

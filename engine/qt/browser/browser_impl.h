@@ -6,8 +6,6 @@
 #include <QPointer>
 #include <QString>
 #include <atomic>
-#include <deque>
-#include <map>
 #include <mutex>
 #include <string>
 
