@@ -1,5 +1,7 @@
 #include "data_test_util.h"
 
+#include <QCoreApplication>
+
 #include <chrono>
 
 #include "pennyloom/browser/data/data_notices.h"
@@ -51,6 +53,30 @@ std::string StderrCapture::Finish() {
   }
   finished_ = true;
   return ::testing::internal::GetCapturedStderr();
+}
+
+void EnsureApplication() {
+  static int argc = 1;
+  static char name[] = "data_tests";
+  static char* argv[] = {name, nullptr};
+  if (!QCoreApplication::instance()) {
+    new QCoreApplication(argc, argv);
+  }
+}
+
+OtherConnection::OtherConnection(const std::string& path) {
+  EXPECT_EQ(sqlite3_open(path.c_str(), &db_), SQLITE_OK);
+}
+
+OtherConnection::~OtherConnection() {
+  sqlite3_close(db_);
+}
+
+void OtherConnection::Run(const char* sql) {
+  char* error = nullptr;
+  EXPECT_EQ(sqlite3_exec(db_, sql, nullptr, nullptr, &error), SQLITE_OK)
+      << (error ? error : "");
+  sqlite3_free(error);
 }
 
 std::vector<std::string> QueryColumn(sqlite3* db,

@@ -52,6 +52,27 @@ class StderrCapture {
   bool finished_ = false;
 };
 
+// Starts Qt's task loop, which here is the UI thread's: the storage's
+// retries and checks run on it, as in the browser. Kept for the rest of the
+// test program.
+void EnsureApplication();
+
+// A second, independent connection to the same file, as another program
+// would open it.
+class OtherConnection {
+ public:
+  explicit OtherConnection(const std::string& path);
+  ~OtherConnection();
+  OtherConnection(const OtherConnection&) = delete;
+  OtherConnection& operator=(const OtherConnection&) = delete;
+
+  void Run(const char* sql);
+  sqlite3* get() const { return db_; }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
 // Runs one SQL statement on |db| and returns one column (the first by
 // default) of every row as text ("NULL" for NULL).
 std::vector<std::string> QueryColumn(sqlite3* db,

@@ -35,38 +35,6 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::SizeIs;
 
-// The retries run on the UI thread's task loop, which here is Qt's.
-QCoreApplication* EnsureApplication() {
-  static int argc = 1;
-  static char name[] = "data_tests";
-  static char* argv[] = {name, nullptr};
-  if (!QCoreApplication::instance()) {
-    new QCoreApplication(argc, argv);
-  }
-  return QCoreApplication::instance();
-}
-
-// A second, independent connection to the same file, as another program
-// would open it.
-class OtherConnection {
- public:
-  explicit OtherConnection(const std::string& path) {
-    EXPECT_EQ(sqlite3_open(path.c_str(), &db_), SQLITE_OK);
-  }
-  ~OtherConnection() { sqlite3_close(db_); }
-
-  void Run(const char* sql) {
-    char* error = nullptr;
-    EXPECT_EQ(sqlite3_exec(db_, sql, nullptr, nullptr, &error), SQLITE_OK)
-        << (error ? error : "");
-    sqlite3_free(error);
-  }
-  sqlite3* get() const { return db_; }
-
- private:
-  sqlite3* db_ = nullptr;
-};
-
 int FileMode(const fs::path& path) {
   struct stat info;
   EXPECT_EQ(stat(path.c_str(), &info), 0) << path;

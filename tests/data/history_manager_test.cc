@@ -31,6 +31,9 @@ class HistoryManagerTest : public TempHomeTest {
   PennyloomHistoryManager* history() {
     return PennyloomHistoryManager::GetInstance();
   }
+  PennyloomBookmarksManager* bookmarks() {
+    return PennyloomBookmarksManager::GetInstance();
+  }
 
   // Adds visits one millisecond apart, oldest first.
   void AddVisitsInOrder(
@@ -178,6 +181,26 @@ TEST_F(HistoryManagerTest, AVisitIsChangedThroughItsOwnRow) {
       history()->AddVisit("https://shop.example/p", "next");
   ASSERT_TRUE(next);
   EXPECT_GT(*next, *newer);
+}
+
+// What a page gives is bounded as it is written: a title is cut (never
+// inside a character), and an address longer than the engine takes is
+// refused.
+TEST_F(HistoryManagerTest, TitlesAreCutAndOverlongAddressesRefused) {
+  std::string title(kMaxHistoryTitleBytes - 1, 't');
+  title += "\xc3\xa9 and more";
+  ASSERT_TRUE(history()->AddVisit("https://shop.example/long", title));
+  ASSERT_TRUE(bookmarks()->AddBookmark("https://shop.example/long", title));
+  const std::string cut(kMaxHistoryTitleBytes - 1, 't');
+  EXPECT_EQ(history()->GetRecentVisits(1).at(0).title, cut);
+  EXPECT_EQ(bookmarks()->GetRecentBookmarks(1).at(0).title, cut);
+
+  const std::string overlong =
+      "https://shop.example/" + std::string(kMaxHistoryTextBytes, 'x');
+  EXPECT_FALSE(bookmarks()->AddBookmark(overlong, "Long"));
+  EXPECT_FALSE(history()->AddVisit(overlong, "Long"));
+  EXPECT_EQ(bookmarks()->GetRecentBookmarks(10).size(), 1u);
+  EXPECT_EQ(history()->GetRecentVisits(10).size(), 1u);
 }
 
 TEST_F(HistoryManagerTest, SearchVisitsMatchesPlainTextNewestFirst) {

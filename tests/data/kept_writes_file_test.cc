@@ -226,6 +226,35 @@ TEST_F(KeptWritesFileTest, AnythingButTheBrowsersWritesIsDamage) {
   }
 }
 
+// A title longer than the browser writes now, as an earlier version kept
+// it, is cut as the browser cuts one (never inside a character) and only
+// that much of it is held; a title longer than any version wrote is damage.
+TEST_F(KeptWritesFileTest, AnEarlierVersionsLongTitleIsCutAsItIsRead) {
+  const std::string kFirst = "pennyloom kept history writes 2";
+  const auto title_write = [](const std::string& title) {
+    return std::string("write ") + kRun + " 1 visit.title\ntitle text " +
+           std::to_string(title.size()) + "\n" + title + "\nid int 7\n";
+  };
+  // "é" is two bytes, its second one past the bound.
+  std::string title(kMaxHistoryTitleBytes - 1, 't');
+  title += "\xc3\xa9";
+  title.resize(kMaxKeptTextBytes, 'u');
+  WriteFile(KeptPath(), KeptWritesText(kFirst, title_write(title), 1));
+
+  kept_writes_file::Reader reader;
+  ASSERT_EQ(reader.Open(KeptPath().string()), Opened::kWhole);
+  QueuedWrite read;
+  ASSERT_TRUE(reader.Next(&read));
+  ASSERT_EQ(read.write.kind, HistoryWriteKind::kUpdateVisitTitle);
+  EXPECT_EQ(std::get<std::string>(read.write.fields[0]),
+            std::string(kMaxHistoryTitleBytes - 1, 't'));
+  EXPECT_EQ(std::get<int64_t>(read.write.fields[1]), 7);
+
+  title += "u";
+  EXPECT_EQ(OpenText(KeptWritesText(kFirst, title_write(title), 1)),
+            Opened::kDamaged);
+}
+
 TEST_F(KeptWritesFileTest, AFileOfAnyKindIsDamagedUnread) {
   fs::create_directories(KeptPath() / "inside");
   kept_writes_file::Reader folder;

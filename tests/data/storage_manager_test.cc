@@ -142,7 +142,8 @@ TEST_F(StorageManagerTest, FileThatIsNoDatabaseIsMovedAsideForANewOne) {
   EXPECT_THAT(capture.Finish(), HasSubstr("History.db is damaged"));
   EXPECT_EQ(ReadFile(HistoryDbPath().string() + ".bad"),
             std::string(4096, 'x'));
-  EXPECT_EQ(ReadFile(HistoryDbPath().string() + "-wal.bad"), "old log");
+  // Its log goes with it: the copy opens as it was.
+  EXPECT_EQ(ReadFile(HistoryDbPath().string() + ".bad-wal"), "old log");
   auto* history = PennyloomHistoryManager::GetInstance();
   EXPECT_TRUE(history->AddVisit("https://new.example/", "New"));
   EXPECT_EQ(history->GetRecentVisits(10).size(), 1u);

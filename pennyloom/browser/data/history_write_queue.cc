@@ -109,8 +109,17 @@ bool IsDiskFull(int result) {
   return (result & 0xff) == SQLITE_FULL;
 }
 
-bool IsWorthRetrying(int result) {
+bool IsDamage(int result) {
+  const int primary = result & 0xff;
+  return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+bool IsPassingFailure(int result) {
   return IsTransientLock(result) || IsDiskFull(result);
+}
+
+bool IsWorthRetrying(int result) {
+  return IsPassingFailure(result) || IsDamage(result);
 }
 
 int ExecuteHistorySql(sqlite3* db, const char* sql) {
@@ -124,7 +133,8 @@ int ExecuteHistorySql(sqlite3* db, const char* sql) {
   return result;
 }
 
-HistoryWriteQueue::HistoryWriteQueue() : run_(MakeRunName()) {}
+HistoryWriteQueue::HistoryWriteQueue(DamageCallback on_damage)
+    : run_(MakeRunName()), on_damage_(std::move(on_damage)) {}
 
 HistoryWriteQueue::~HistoryWriteQueue() = default;
 
@@ -142,6 +152,9 @@ HistoryWriteQueue::Outcome HistoryWriteQueue::RunOrQueue(sqlite3* db,
   if (IsSuccess(result)) {
     return Outcome::kDone;
   }
+  if (!IsWorthRetrying(result)) {
+    return Outcome::kFailed;
+  }
   if (IsDiskFull(result)) {
     LOG(WARNING) << "PENNYLOOM-HISTORY: The disk is full; keeping writes "
                     "until there is room";
@@ -149,10 +162,10 @@ HistoryWriteQueue::Outcome HistoryWriteQueue::RunOrQueue(sqlite3* db,
   } else if (IsTransientLock(result)) {
     LOG(WARNING) << "PENNYLOOM-HISTORY: History.db is locked by another "
                     "connection; keeping writes until it is released";
-  } else {
-    return Outcome::kFailed;
   }
+  // A damaged database's writes are made in the one that replaces it.
   Push(std::move(write));
+  NoteResult(result);
   return Outcome::kQueued;
 }
 
@@ -166,20 +179,37 @@ void HistoryWriteQueue::PutKeptFirst(
   kept_ = std::move(kept);
 }
 
+void HistoryWriteQueue::RestartKept() {
+  if (kept_) {
+    kept_->Rewind(kept_->start());
+  }
+}
+
+void HistoryWriteQueue::NoteResult(int result) {
+  if (IsDamage(result) && on_damage_) {
+    on_damage_(result);
+  }
+}
+
 void HistoryWriteQueue::Clear() {
   pending_.clear();
   kept_.reset();
 }
 
-bool HistoryWriteQueue::RunQueued(sqlite3* db, size_t max_writes) {
+bool HistoryWriteQueue::RunQueued(sqlite3* db,
+                                  size_t max_writes,
+                                  Clock::time_point deadline) {
   size_t per_transaction = kWritesPerTransaction;
   while (!empty() && max_writes > 0) {
     size_t taken = 0;
     int result = SQLITE_OK;
-    switch (RunTransaction(db, std::min(per_transaction, max_writes), &taken,
-                           &result)) {
+    switch (RunTransaction(db, std::min(per_transaction, max_writes), deadline,
+                           &taken, &result)) {
       case Transaction::kMade:
         max_writes -= taken;
+        if (Clock::now() >= deadline) {
+          return true;
+        }
         break;
       case Transaction::kRetryLater:
         if (IsDiskFull(result)) {
@@ -205,13 +235,16 @@ bool HistoryWriteQueue::RunQueued(sqlite3* db, size_t max_writes) {
   return true;
 }
 
-HistoryWriteQueue::Transaction HistoryWriteQueue::RunTransaction(sqlite3* db,
-                                                                 size_t limit,
-                                                                 size_t* taken,
-                                                                 int* result) {
+HistoryWriteQueue::Transaction HistoryWriteQueue::RunTransaction(
+    sqlite3* db,
+    size_t limit,
+    Clock::time_point deadline,
+    size_t* taken,
+    int* result) {
   *taken = 0;
   *result = ExecuteHistorySql(db, "BEGIN IMMEDIATE;");
   if (*result != SQLITE_OK) {
+    NoteResult(*result);
     return IsWorthRetrying(*result) ? Transaction::kRetryLater
                                     : Transaction::kLost;
   }
@@ -219,6 +252,7 @@ HistoryWriteQueue::Transaction HistoryWriteQueue::RunTransaction(sqlite3* db,
       kept_ ? kept_->position() : kept_writes_file::Reader::Position();
   const auto fail = [&](int failure) {
     *result = failure;
+    NoteResult(failure);
     RollBack(db);
     if (kept_) {
       kept_->Rewind(kept_start);
@@ -233,7 +267,7 @@ HistoryWriteQueue::Transaction HistoryWriteQueue::RunTransaction(sqlite3* db,
   std::map<std::string, RunMade> runs;
   size_t pending_taken = 0;
   QueuedWrite kept_write;
-  while (*taken < limit) {
+  while (*taken < limit && (*taken == 0 || Clock::now() < deadline)) {
     const QueuedWrite* write = TakeNext(&pending_taken, &kept_write);
     if (!write) {
       break;

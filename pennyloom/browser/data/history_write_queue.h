@@ -1,9 +1,11 @@
 #ifndef PENNYLOOM_BROWSER_DATA_HISTORY_WRITE_QUEUE_H_
 #define PENNYLOOM_BROWSER_DATA_HISTORY_WRITE_QUEUE_H_
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -26,7 +28,16 @@ bool IsTransientLock(int result);
 // failure that goes away when room is made.
 bool IsDiskFull(int result);
 
-// Whether a write that ended with |result| is kept and made again later.
+// Whether |result| says the database file is damaged: SQLite found a page
+// it can't read, or the file is no database.
+bool IsDamage(int result);
+
+// Failures that go away by themselves: a lock, a full disk.
+bool IsPassingFailure(int result);
+
+// Whether a write that ended with |result| is kept and made again later:
+// once the failure has passed, or in the database that replaces a damaged
+// one.
 bool IsWorthRetrying(int result);
 
 // Runs |sql| (statements without values) and returns SQLite's result; logs
@@ -45,22 +56,26 @@ struct QueuedWrite {
 };
 
 // Keeps the writes that found the history database locked by another program,
-// or the disk full, and runs them later in the order they were made. While one
-// waits, the later ones wait behind it, so that a title update stays behind the
-// visit it names. The writes an earlier run kept at quit go first, read from
-// their file one at a time as they are made. Bounded: past |kMaxQueuedWrites|
-// of this run's own the oldest is dropped, logged.
+// the disk full or the file damaged, and runs them later in the order they
+// were made. While one waits, the later ones wait behind it, so that a title
+// update stays behind the visit it names. The writes an earlier run kept at
+// quit go first, read from their file one at a time as they are made.
+// Bounded: past |kMaxQueuedWrites| of this run's own the oldest is dropped,
+// logged.
 class HistoryWriteQueue {
  public:
   static constexpr size_t kMaxQueuedWrites = 10000;
-  // Waiting writes are made this many to a transaction: a transaction of its
-  // own each made thousands of them take half a minute. A transaction of
-  // them takes the UI thread for some tens of milliseconds.
+  // Waiting writes are made at most this many to a transaction: a
+  // transaction of its own each made thousands of them take half a minute.
   static constexpr size_t kWritesPerTransaction = 250;
 
+  using Clock = std::chrono::steady_clock;
   enum class Outcome { kDone, kQueued, kFailed };
+  // Told, with SQLite's result, when a write finds the database damaged;
+  // the write and those behind it stay queued.
+  using DamageCallback = std::function<void(int result)>;
 
-  HistoryWriteQueue();
+  explicit HistoryWriteQueue(DamageCallback on_damage = {});
   ~HistoryWriteQueue();
 
   // Runs |write| now unless writes are waiting; queues it when it is behind
@@ -74,13 +89,18 @@ class HistoryWriteQueue {
   // Puts the writes an earlier run kept at quit, read from |kept| as they
   // are made, ahead of the waiting ones.
   void PutKeptFirst(std::unique_ptr<kept_writes_file::Reader> kept);
+  // The kept writes are made again from the first: the database they went
+  // to was found damaged and replaced.
+  void RestartKept();
 
-  // Runs up to |max_writes| of the waiting writes, in order, until one finds
-  // the lock still held or the disk still full: false then, and nothing of
-  // that transaction is kept. A write that fails otherwise is dropped (it
-  // logged why).
+  // Runs the waiting writes in order, until one finds the lock still held,
+  // the disk still full or the file damaged: false then, and nothing of that
+  // transaction is kept. A write that fails otherwise is dropped (it logged
+  // why). Stops, true, once |max_writes| are made or at the first commit
+  // after |deadline|.
   bool RunQueued(sqlite3* db,
-                 size_t max_writes = std::numeric_limits<size_t>::max());
+                 size_t max_writes = std::numeric_limits<size_t>::max(),
+                 Clock::time_point deadline = Clock::time_point::max());
 
   // Forgets which writes were made: once no kept copy of them is left on
   // disk. False when the database refused (nothing is lost: the notes are
@@ -99,14 +119,17 @@ class HistoryWriteQueue {
  private:
   enum class Transaction { kMade, kRetryLater, kLost };
 
-  // Makes up to |limit| waiting writes in one transaction; |*taken| says
-  // how many it went through (made, found made, or refused for good).
-  // kLost: a write's failure ended the transaction (SQLite rolls some back
-  // whole); nothing of it is kept.
+  // Makes up to |limit| waiting writes in one transaction, ending it with
+  // the first write after |deadline|; |*taken| says how many it went through
+  // (made, found made, or refused for good). kLost: a write's failure ended
+  // the transaction (SQLite rolls some back whole); nothing of it is kept.
   Transaction RunTransaction(sqlite3* db,
                              size_t limit,
+                             Clock::time_point deadline,
                              size_t* taken,
                              int* result);
+  // |result| is SQLite's answer to a write; damage is told.
+  void NoteResult(int result);
   // The next waiting write: read into |*kept_write| from the kept file while
   // it has any, then the |*pending_taken|th of this run's own (counted on).
   // Null when none is left.
@@ -117,6 +140,7 @@ class HistoryWriteQueue {
 
   // This run's name: random, so that no two runs share one.
   const std::string run_;
+  const DamageCallback on_damage_;
   int64_t next_number_ = 1;
   std::unique_ptr<kept_writes_file::Reader> kept_;
   std::deque<QueuedWrite> pending_;

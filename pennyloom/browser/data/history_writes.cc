@@ -29,7 +29,7 @@ struct KindInfo {
 
 constexpr HistoryWriteField kId{"id", false};
 constexpr HistoryWriteField kUrl{"url", true};
-constexpr HistoryWriteField kTitle{"title", true};
+constexpr HistoryWriteField kTitle{"title", true, /*is_title=*/true};
 constexpr HistoryWriteField kTime{"time", false};
 constexpr HistoryWriteField kIsProductPage{"is_product_page", false};
 constexpr HistoryWriteField kMinerId{"miner_id", true};
@@ -272,12 +272,38 @@ bool IsWholeHistoryWrite(const HistoryWrite& write) {
   }
   for (size_t i = 0; i < fields.size(); ++i) {
     const auto* text = std::get_if<std::string>(&write.fields[i]);
+    const size_t limit =
+        fields[i].is_title ? kMaxHistoryTitleBytes : kMaxHistoryTextBytes;
     if (fields[i].is_text != (text != nullptr) ||
-        (text && text->size() > kMaxHistoryTextBytes)) {
+        (text && text->size() > limit)) {
       return false;
     }
   }
   return true;
+}
+
+void CutToTitleLength(std::string* title) {
+  if (title->size() <= kMaxHistoryTitleBytes) {
+    return;
+  }
+  size_t cut = kMaxHistoryTitleBytes;
+  // Back to the first byte of the character the cut falls in.
+  while (cut > 0 &&
+         (static_cast<unsigned char>((*title)[cut]) & 0xC0) == 0x80) {
+    --cut;
+  }
+  title->resize(cut);
+}
+
+void CutHistoryWriteTitles(HistoryWrite* write) {
+  const std::vector<HistoryWriteField>& fields =
+      HistoryWriteFields(write->kind);
+  for (size_t i = 0; i < fields.size() && i < write->fields.size(); ++i) {
+    auto* text = std::get_if<std::string>(&write->fields[i]);
+    if (fields[i].is_title && text) {
+      CutToTitleLength(text);
+    }
+  }
 }
 
 int64_t AddedVisitId(const HistoryWrite& write) {

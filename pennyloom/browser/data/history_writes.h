@@ -50,10 +50,16 @@ enum class HistoryWriteKind {
 // database).
 using BoundValue = std::variant<int64_t, std::string>;
 
-// A text field holds at most this much: as much as the largest request of a
-// browser page (16 MiB) can carry. The writes kept on disk are read back one
-// at a time, so this also bounds what reading them costs.
-inline constexpr size_t kMaxHistoryTextBytes = 16 * 1024 * 1024;
+// A text field holds at most this much: the longest address the engine
+// takes, also for a search or the web application's ids. A write with a
+// longer text is refused.
+inline constexpr size_t kMaxHistoryTextBytes = 2 * 1024 * 1024;
+// A title is cut to this: a page's title has at most 4,096 characters. The
+// writes kept on disk are read and made one at a time, so these bounds also
+// bound what making them costs.
+inline constexpr size_t kMaxHistoryTitleBytes = 16 * 1024;
+// An earlier version kept titles (and every text) of up to this much.
+inline constexpr size_t kMaxKeptTextBytes = 16 * 1024 * 1024;
 
 struct HistoryWrite {
   HistoryWriteKind kind = HistoryWriteKind::kAddVisit;
@@ -62,10 +68,11 @@ struct HistoryWrite {
 };
 
 // A field of a kind of write: its name in the kept-writes file, and whether
-// it holds text (else a number).
+// it holds text (else a number), a title among texts.
 struct HistoryWriteField {
   const char* name;
   bool is_text;
+  bool is_title = false;
 };
 
 // The kind's name in the kept-writes file ("visit.add").
@@ -76,8 +83,13 @@ std::vector<HistoryWriteKind> FindHistoryWriteKinds(std::string_view name);
 const std::vector<HistoryWriteField>& HistoryWriteFields(HistoryWriteKind kind);
 
 // Whether |write| has its kind's fields, of their types, its texts within
-// kMaxHistoryTextBytes.
+// kMaxHistoryTextBytes and its titles within kMaxHistoryTitleBytes.
 bool IsWholeHistoryWrite(const HistoryWrite& write);
+
+// Cuts |*title| to kMaxHistoryTitleBytes, never inside a UTF-8 character.
+void CutToTitleLength(std::string* title);
+// Cuts the titles of |*write| (a write of its kind's fields).
+void CutHistoryWriteTitles(HistoryWrite* write);
 
 // The id of the row a whole kAddVisit write adds.
 int64_t AddedVisitId(const HistoryWrite& write);

@@ -128,21 +128,28 @@ class Cursor {
     return false;
   }
 
-  // |count| bytes and the line end after them.
-  bool Bytes(uint64_t count, std::string* bytes) {
+  // |count| bytes and the line end after them; the first |keep| of them
+  // into |*bytes|, the rest only gone past.
+  bool Bytes(uint64_t count, uint64_t keep, std::string* bytes) {
     bytes->clear();
     if (count >= end_ - offset_) {
       return false;
     }
-    bytes->reserve(count);
+    keep = std::min(keep, count);
+    bytes->reserve(keep);
+    uint64_t left = count;
     std::string_view available;
-    while (bytes->size() < count && Peek(&available)) {
-      const size_t length =
-          std::min<uint64_t>(available.size(), count - bytes->size());
-      bytes->append(available.substr(0, length));
+    while (left > 0 && Peek(&available)) {
+      const size_t length = std::min<uint64_t>(available.size(), left);
+      const uint64_t kept = bytes->size();
+      if (kept < keep) {
+        bytes->append(
+            available.substr(0, std::min<uint64_t>(length, keep - kept)));
+      }
       Consume(length);
+      left -= length;
     }
-    if (bytes->size() < count || !Peek(&available) || available[0] != '\n') {
+    if (left > 0 || !Peek(&available) || available[0] != '\n') {
       return false;
     }
     Consume(1);
@@ -205,11 +212,21 @@ bool ParseField(Cursor& cursor,
     *value = number;
     return true;
   }
+  // A title is cut as the browser cuts one it writes (one byte past the
+  // bound shows whether the cut falls inside a character), and only that
+  // much of it is held; every other text is refused past its bound.
+  const uint64_t limit =
+      field.is_title ? kMaxKeptTextBytes : kMaxHistoryTextBytes;
+  const uint64_t keep =
+      field.is_title ? kMaxHistoryTitleBytes + 1 : kMaxHistoryTextBytes;
   uint64_t length = 0;
   std::string text;
-  if (!ParseNumber(words[2], &length) || length > kMaxHistoryTextBytes ||
-      !cursor.Bytes(length, &text)) {
+  if (!ParseNumber(words[2], &length) || length > limit ||
+      !cursor.Bytes(length, keep, &text)) {
     return false;
+  }
+  if (field.is_title) {
+    CutToTitleLength(&text);
   }
   *value = std::move(text);
   return true;

@@ -67,6 +67,8 @@ class Reader {
   bool Next(QueuedWrite* write);
 
   Position position() const;
+  // Where the first write starts.
+  Position start() const { return {writes_start_, count_}; }
   void Rewind(const Position& position);
 
   // Hands the writes not read yet, as the file holds them, to |sink| piece

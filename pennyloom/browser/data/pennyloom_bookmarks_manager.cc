@@ -20,10 +20,6 @@ constexpr char kSearchBookmarks[] =
     "WHERE url LIKE ? ESCAPE '\\' OR title LIKE ? ESCAPE '\\' "
     "ORDER BY visit_count DESC, created_time DESC LIMIT ?;";
 
-sqlite3* HistoryDb() {
-  return PennyloomStorageManager::GetInstance()->GetHistoryDb();
-}
-
 BookmarkEntry ReadBookmark(const ScopedSqliteStatement& statement) {
   BookmarkEntry bookmark;
   bookmark.id = statement.ColumnInt64(0);
@@ -64,16 +60,17 @@ bool PennyloomBookmarksManager::AddBookmark(const std::string& url,
 
 bool PennyloomBookmarksManager::RemoveBookmark(const std::string& url) {
   PennyloomStorageManager* storage = PennyloomStorageManager::GetInstance();
-  sqlite3* db = storage->GetHistoryDb();
-  if (!db) {
+  if (!storage->GetHistoryDb()) {
     return false;
   }
   const size_t waiting = storage->QueuedWriteCount();
   if (!storage->Write({HistoryWriteKind::kRemoveBookmark, {url}})) {
     return false;
   }
-  // A deletion kept for later counts as done: it will be.
-  if (storage->QueuedWriteCount() <= waiting && sqlite3_changes(db) < 1) {
+  // A deletion kept for later counts as done: it will be. (The write may
+  // have started a new database in place of a damaged one.)
+  if (storage->QueuedWriteCount() <= waiting &&
+      sqlite3_changes(storage->GetHistoryDb()) < 1) {
     return false;
   }
   LOG(INFO) << "PENNYLOOM-BOOKMARKS: Removed a bookmark";

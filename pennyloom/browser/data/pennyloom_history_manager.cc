@@ -576,7 +576,12 @@ std::optional<int64_t> PennyloomHistoryManager::AddVisit(
     LOG(WARNING) << "PENNYLOOM-HISTORY: No database connection";
     return std::nullopt;
   }
-  const std::optional<int64_t> id = NextVisitId();
+  std::optional<int64_t> id = NextVisitId();
+  if (!id) {
+    // A damaged database is replaced, and the id read from the new one.
+    PennyloomStorageManager::GetInstance()->ReplaceIfDamaged();
+    id = NextVisitId();
+  }
   if (!id) {
     LOG(WARNING) << "PENNYLOOM-HISTORY: The visits' ids can't be read";
     return std::nullopt;
@@ -691,8 +696,7 @@ bool PennyloomHistoryManager::PopClosedTab(ClosedTabEntry* entry) {
   // The newest closed tab may still wait to be written.
   storage->RetryQueuedWrites();
   ScopedSqliteStatement statement;
-  if (!statement.Prepare(db, kSelectNewestClosedTab) ||
-      sqlite3_step(statement.get()) != SQLITE_ROW) {
+  if (!statement.Prepare(db, kSelectNewestClosedTab) || !statement.StepRow()) {
     return false;
   }
   entry->id = statement.ColumnInt64(0);

@@ -39,6 +39,10 @@ constexpr char kHistoryDbName[] = "/History.db";
 // |kWriteRetryDelayMs| without waiting, so the UI never stalls for longer.
 constexpr int kBusyTimeoutMs = 250;
 constexpr int64_t kWriteRetryDelayMs = 500;
+// Waiting writes are made in slices of about this long on the UI thread,
+// each its own transaction: the window takes the user's input and paints in
+// between. A key pressed meanwhile waits for one slice at most.
+constexpr auto kWriteSlice = std::chrono::milliseconds(8);
 
 // What waits is kept on disk this soon after it was queued, so that a crash
 // or a kill loses none of it either, and the user hears at once when it
@@ -58,6 +62,8 @@ constexpr char kKeptWritesSuffix[] = "-kept";
 // disk.
 constexpr char kRoomReserveSuffix[] = "-reserve";
 constexpr off_t kRoomReserveBytes = 1024 * 1024;
+// A disk that damages every new database too gets no more of them.
+constexpr int64_t kMaxFreshStartsPerRun = 3;
 
 const data_notices::DataFileWords& HistoryWords() {
   static const data_notices::DataFileWords* words =
@@ -339,8 +345,12 @@ std::vector<std::string> ClearVisitsAndIndexStatements(bool reset_time_step) {
   return statements;
 }
 
-// Runs |sql| and returns SQLite's result; logs failures other than a lock
-// held by another connection, which the write queue deals with.
+std::chrono::steady_clock::time_point SliceEnd() {
+  return std::chrono::steady_clock::now() + kWriteSlice;
+}
+
+// Runs |sql| and returns SQLite's result; logs failures other than those the
+// write queue deals with.
 int ExecuteForResult(sqlite3* db, const std::string& sql) {
   char* error_message = nullptr;
   const int result =
@@ -351,6 +361,13 @@ int ExecuteForResult(sqlite3* db, const std::string& sql) {
   }
   sqlite3_free(error_message);
   return result;
+}
+
+// Whether |path| is a file that holds anything.
+bool HasData(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+         info.st_size > 0;
 }
 
 bool HasVisitsTimeStepRow(sqlite3* db) {
@@ -385,6 +402,7 @@ std::string PennyloomStorageManager::GetProfileDataDir() const {
 
 bool PennyloomStorageManager::InitializeForProfile(
     const std::string& profile_name) {
+  ReplaceIfDamaged();
   Close();
   profile_name_ = profile_name;
 
@@ -408,7 +426,12 @@ bool PennyloomStorageManager::InitializeForProfile(
   }
 
   const std::string db_path = profile_dir + kHistoryDbName;
+  if (db_path != db_path_) {
+    check_.Cancel();
+    checked_path_.clear();
+  }
   db_path_ = db_path;
+  const bool had_data = HasData(db_path) || HasData(db_path + "-wal");
   const bool opened = OpenOrReplaceHistoryDb(db_path);
   if (!history_db_ || sqlite3_db_readonly(history_db_, "main") == 1) {
     // Nothing new is kept (at best the old is read): the user must know.
@@ -417,6 +440,10 @@ bool PennyloomStorageManager::InitializeForProfile(
   }
   if (!opened) {
     return false;
+  }
+  CheckOpenedDatabase(had_data);
+  if (!history_db_) {
+    return false;  // Damaged, and no new one could be started.
   }
 
   if (LoadKeptWrites()) {
@@ -428,12 +455,136 @@ bool PennyloomStorageManager::InitializeForProfile(
   } else {
     // Kept writes go first, before this start's own, but after the window
     // that opens the database has shown its page (see OnWindowPageLoaded).
-    PostOnceLater(&write_retry_scheduled_,
-                  &PennyloomStorageManager::RetryQueuedWritesLater, 0);
-    if (!write_retry_scheduled_) {
-      // No task loop to wait for: made now.
-      RetryQueuedWritesNow();
-    }
+    RetryQueuedWritesSoon();
+  }
+  return true;
+}
+
+void PennyloomStorageManager::CheckOpenedDatabase(bool had_data) {
+  if (checked_path_ == db_path_) {
+    return;  // Checked in this run, or being checked.
+  }
+  if (!had_data) {
+    checked_ = true;  // Nothing to check in a new file.
+    checked_path_ = db_path_;
+    return;
+  }
+  checked_path_ = db_path_;
+  checked_ = false;
+  const int64_t generation = generation_;
+  if (check_.Start(db_path_, [this, generation](HistoryDbCheck::Outcome o) {
+        OnQuickCheckDone(generation, o);
+      })) {
+    return;
+  }
+  // No task loop: checked now.
+  OnQuickCheckDone(generation, HistoryDbCheck::CheckNow(db_path_));
+  ReplaceIfDamaged();
+}
+
+void PennyloomStorageManager::OnQuickCheckDone(
+    int64_t generation,
+    HistoryDbCheck::Outcome outcome) {
+  if (generation != generation_) {
+    return;  // About a database replaced since.
+  }
+  checked_ = true;
+  if (outcome == HistoryDbCheck::Outcome::kDamaged) {
+    OnDamageFound(SQLITE_CORRUPT);
+    return;
+  }
+  if (history_db_ && !write_queue_.empty()) {
+    RetryQueuedWritesSoon();
+  }
+}
+
+void PennyloomStorageManager::OnStatementResult(sqlite3* db, int result) {
+  if (db && db == history_db_ && IsDamage(result)) {
+    OnDamageFound(result);
+  }
+}
+
+void PennyloomStorageManager::OnDamageFound(int result) {
+  if (damage_found_ || !history_db_) {
+    return;
+  }
+  LOG(WARNING) << "PENNYLOOM-STORAGE: History.db is damaged ("
+               << sqlite3_errstr(result) << ")";
+  damage_found_ = true;
+  damage_result_ = result;
+  PostOnceLater(&replace_scheduled_,
+                &PennyloomStorageManager::ReplaceDamagedLater, 0);
+}
+
+void PennyloomStorageManager::ReplaceDamagedLater() {
+  replace_scheduled_ = false;
+  ReplaceIfDamaged();
+}
+
+void PennyloomStorageManager::ReplaceIfDamaged() {
+  if (!damage_found_) {
+    return;
+  }
+  if (held_statements_ > 0) {
+    PostOnceLater(&replace_scheduled_,
+                  &PennyloomStorageManager::ReplaceDamagedLater, 0);
+    return;
+  }
+  // The check reads the old file through a connection of its own.
+  check_.Cancel();
+  ++generation_;
+  const bool fresh =
+      ++fresh_starts_ <= kMaxFreshStartsPerRun && StartAfresh(damage_result_);
+  damage_found_ = false;
+  checked_ = true;
+  if (!fresh) {
+    StopKeepingHistory();
+    return;
+  }
+  // What was made in the damaged database is made again in the new one.
+  write_queue_.RestartKept();
+  if (!write_queue_.empty()) {
+    RetryQueuedWritesSoon();
+  }
+}
+
+void PennyloomStorageManager::StopKeepingHistory() {
+  LOG(ERROR) << "PENNYLOOM-STORAGE: History.db keeps being damaged; history "
+                "is not kept in this run";
+  CloseHistoryDb();
+  if (!write_queue_.empty() && SaveKeptWrites()) {
+    write_queue_.Clear();
+  }
+  data_notices::ReportHistoryNotKept(db_path_);
+}
+
+bool PennyloomStorageManager::StartAfresh(int error) {
+  const std::string db_path = db_path_;
+  LOG(WARNING) << "PENNYLOOM-STORAGE: History.db is damaged ("
+               << sqlite3_errstr(error) << "); starting a new one";
+  if (history_db_) {
+    // Its log stays as it is: the copy set aside opens with it, and nothing
+    // of it is folded into the damaged file.
+    sqlite3_db_config(history_db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1,
+                      nullptr);
+  }
+  CloseHistoryDb();
+  damage_found_ = false;  // That damage goes with the file.
+  const std::string aside = damaged_file::SetAside(
+      db_path, HistoryWords(), /*kept_readable_part=*/false);
+  if (aside.empty()) {
+    return false;
+  }
+  const std::string log = db_path + "-wal";
+  if (rename(log.c_str(), (aside + "-wal").c_str()) != 0 && errno != ENOENT) {
+    // Never replayed into the new database.
+    file_util::MoveDamagedFileAside(log);
+  }
+  unlink((db_path + "-shm").c_str());
+  if (!AcceptOpened(OpenHistoryDb(db_path))) {
+    CloseHistoryDb();
+    LOG(ERROR) << "PENNYLOOM-STORAGE: Failed to start a new History.db";
+    return false;
   }
   return true;
 }
@@ -452,23 +603,11 @@ bool PennyloomStorageManager::OpenOrReplaceHistoryDb(
       return false;
     }
     // A damaged database would stay unusable: keep it aside, start afresh.
-    // Its log goes first, before closing would delete it, and must not be
-    // replayed into the new database.
-    file_util::MoveDamagedFileAside(db_path + "-wal");
-    CloseHistoryDb();
-    LOG(WARNING) << "PENNYLOOM-STORAGE: History.db is damaged ("
-                 << sqlite3_errstr(error) << "); starting a new one";
-    const std::string aside = damaged_file::SetAside(
-        db_path, HistoryWords(), /*kept_readable_part=*/false);
-    if (aside.empty()) {
+    if (!StartAfresh(error)) {
       return false;
     }
-    unlink((db_path + "-shm").c_str());
-    if (!AcceptOpened(OpenHistoryDb(db_path))) {
-      CloseHistoryDb();
-      LOG(ERROR) << "PENNYLOOM-STORAGE: Failed to start a new History.db";
-      return false;
-    }
+    checked_ = true;
+    checked_path_ = db_path;
     return true;
   }
   return false;
@@ -476,7 +615,7 @@ bool PennyloomStorageManager::OpenOrReplaceHistoryDb(
 
 bool PennyloomStorageManager::AcceptOpened(int error) {
   schema_ready_ = history_db_ && error == SQLITE_OK;
-  if (schema_ready_ || !history_db_ || !IsWorthRetrying(error)) {
+  if (schema_ready_ || !history_db_ || !IsPassingFailure(error)) {
     return schema_ready_;
   }
   // Writes wait in the queue; the tables are made when there is room or the
@@ -564,8 +703,10 @@ void PennyloomStorageManager::MoveForeignFilesAside(
 void PennyloomStorageManager::CloseHistoryDb() {
   if (history_db_) {
     // A last try for what waits: after this only the next open retries it.
-    if (schema_ready_ && !write_queue_.empty() &&
-        write_queue_.RunQueued(history_db_)) {
+    if (WritesAllowed() && !write_queue_.empty() &&
+        write_queue_.RunQueued(history_db_, std::numeric_limits<size_t>::max(),
+                               SliceEnd()) &&
+        write_queue_.empty()) {
       OnQueueEmptied();
     }
     for (const auto& [sql, statement] : cached_statements_) {
@@ -593,15 +734,20 @@ bool PennyloomStorageManager::EnsureProfileDirExists(const std::string& path) {
 
 void PennyloomStorageManager::Close() {
   CloseHistoryDb();
+  damage_found_ = false;
   profile_name_.clear();
 }
 
 void PennyloomStorageManager::CloseForQuit() {
-  if (history_db_ && !write_queue_.empty()) {
+  ReplaceIfDamaged();
+  // Writes that wait for the check are kept: the next start checks again.
+  check_.Cancel();
+  if (history_db_ && checked_ && !write_queue_.empty()) {
     const auto deadline = std::chrono::steady_clock::now() + kQuitWait;
     // A lock is waited for by the busy timeout; a full disk answers at once
     // and gets a moment between tries.
-    while (!RunQueuedNow() && std::chrono::steady_clock::now() < deadline) {
+    while (!RunQueuedNow(deadline) &&
+           std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(kQuitRetryPause);
     }
   }
@@ -622,6 +768,8 @@ void PennyloomStorageManager::CloseForQuit() {
   write_queue_.Clear();
   kept_writes_due_ = {};
   kept_writes_read_from_.clear();
+  checked_path_.clear();
+  fresh_starts_ = 0;
   kept_newest_run_.clear();
   kept_newest_number_ = 0;
   queue_cleanup_due_ = false;
@@ -643,7 +791,9 @@ bool PennyloomStorageManager::FinishSchema() {
     return false;
   }
   // Quietly, while there is still no room or the lock is still held.
-  if (IsWorthRetrying(ExecuteForResult(history_db_, kCreateVisits))) {
+  const int created = ExecuteForResult(history_db_, kCreateVisits);
+  OnStatementResult(history_db_, created);
+  if (IsPassingFailure(created) || damage_found_) {
     return false;
   }
   Execute(history_db_, "PRAGMA journal_mode=WAL;");
@@ -655,8 +805,15 @@ bool PennyloomStorageManager::FinishSchema() {
   return true;
 }
 
-bool PennyloomStorageManager::RunQueuedNow() {
-  return FinishSchema() && write_queue_.RunQueued(history_db_);
+bool PennyloomStorageManager::RunQueuedNow(
+    std::chrono::steady_clock::time_point deadline) {
+  return FinishSchema() && WritesAllowed() &&
+         write_queue_.RunQueued(history_db_, std::numeric_limits<size_t>::max(),
+                                deadline);
+}
+
+bool PennyloomStorageManager::WritesAllowed() const {
+  return history_db_ && schema_ready_ && checked_ && !damage_found_;
 }
 
 void PennyloomStorageManager::OnWritesWaiting() {
@@ -805,10 +962,14 @@ void PennyloomStorageManager::EnsureRoomReserve() {
 
 bool PennyloomStorageManager::Execute(sqlite3* db, const std::string& sql) {
   char* error_message = nullptr;
-  if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error_message) !=
-      SQLITE_OK) {
-    LOG(ERROR) << "PENNYLOOM-STORAGE: SQL error: "
-               << (error_message ? error_message : sqlite3_errmsg(db));
+  const int result =
+      sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error_message);
+  OnStatementResult(db, result);
+  if (result != SQLITE_OK) {
+    // Damage is told once, where it is dealt with.
+    LOG_IF(ERROR, !IsDamage(result))
+        << "PENNYLOOM-STORAGE: SQL error: "
+        << (error_message ? error_message : sqlite3_errmsg(db));
     sqlite3_free(error_message);
     return false;
   }
@@ -919,17 +1080,19 @@ int64_t PennyloomStorageManager::GetVisitsTimeBackstep() const {
 }
 
 bool PennyloomStorageManager::Write(HistoryWrite write) {
+  ReplaceIfDamaged();
   if (!history_db_) {
     return false;
   }
   // A write that could wait must fit the file that keeps waiting writes.
+  CutHistoryWriteTitles(&write);
   if (!IsWholeHistoryWrite(write)) {
     LOG(ERROR) << "PENNYLOOM-STORAGE: Refusing a "
                << HistoryWriteKindName(write.kind)
                << " write whose fields don't fit";
     return false;
   }
-  if (!schema_ready_) {
+  if (!WritesAllowed()) {
     write_queue_.Queue(std::move(write));
     OnWritesWaiting();
     return true;
@@ -952,7 +1115,13 @@ int64_t PennyloomStorageManager::LargestKeptVisitId() const {
 }
 
 bool PennyloomStorageManager::RetryQueuedWrites() {
-  if (!history_db_ || !RunQueuedNow()) {
+  ReplaceIfDamaged();
+  if (!history_db_) {
+    return false;
+  }
+  RunQueuedNow(SliceEnd());
+  if (!write_queue_.empty()) {
+    RetryQueuedWritesSoon();
     return false;
   }
   OnQueueEmptied();
@@ -973,6 +1142,7 @@ void PennyloomStorageManager::OnWindowPageLoaded() {
 
 void PennyloomStorageManager::RetryQueuedWritesLater() {
   write_retry_scheduled_ = false;
+  ReplaceIfDamaged();
   if (!history_db_) {
     return;  // The next open schedules the retry.
   }
@@ -982,11 +1152,9 @@ void PennyloomStorageManager::RetryQueuedWritesLater() {
                   kKeptWritesPollMs);
     return;
   }
-  // One transaction's writes a task: the window takes its input and paints
-  // in between.
+  // A slice a task: the window takes its input and paints in between.
   const size_t waiting = write_queue_.size();
-  const bool made =
-      RunQueuedWithoutWaiting(HistoryWriteQueue::kWritesPerTransaction);
+  const bool made = RunQueuedWithoutWaiting(SliceEnd());
   if (write_queue_.empty()) {
     OnQueueEmptied();
   } else if (made && write_queue_.size() < waiting) {
@@ -997,8 +1165,16 @@ void PennyloomStorageManager::RetryQueuedWritesLater() {
   }
 }
 
+void PennyloomStorageManager::RetryQueuedWritesSoon() {
+  PostOnceLater(&write_retry_scheduled_,
+                &PennyloomStorageManager::RetryQueuedWritesLater, 0);
+  if (!write_retry_scheduled_) {
+    RetryQueuedWritesNow();
+  }
+}
+
 void PennyloomStorageManager::RetryQueuedWritesNow() {
-  if (RunQueuedWithoutWaiting(std::numeric_limits<size_t>::max()) &&
+  if (RunQueuedWithoutWaiting(std::chrono::steady_clock::time_point::max()) &&
       write_queue_.empty()) {
     OnQueueEmptied();
   } else {
@@ -1006,11 +1182,11 @@ void PennyloomStorageManager::RetryQueuedWritesNow() {
   }
 }
 
-bool PennyloomStorageManager::RunQueuedWithoutWaiting(size_t max_writes) {
+bool PennyloomStorageManager::RunQueuedWithoutWaiting(
+    std::chrono::steady_clock::time_point deadline) {
   // The lock may still be held: find out at once instead of waiting.
   sqlite3_busy_timeout(history_db_, 0);
-  const bool made =
-      FinishSchema() && write_queue_.RunQueued(history_db_, max_writes);
+  const bool made = RunQueuedNow(deadline);
   sqlite3_busy_timeout(history_db_, kBusyTimeoutMs);
   return made;
 }
@@ -1025,9 +1201,11 @@ sqlite3_stmt* PennyloomStorageManager::TakeCachedStatement(
     return sqlite3_stmt_busy(found->second) ? nullptr : found->second;
   }
   sqlite3_stmt* statement = nullptr;
-  if (sqlite3_prepare_v3(
-          history_db_, sql.c_str(), static_cast<int>(sql.size()) + 1,
-          SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK) {
+  const int result = sqlite3_prepare_v3(
+      history_db_, sql.c_str(), static_cast<int>(sql.size()) + 1,
+      SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
+  OnStatementResult(history_db_, result);
+  if (result != SQLITE_OK) {
     sqlite3_finalize(statement);
     return nullptr;
   }
@@ -1087,7 +1265,13 @@ ScopedSqliteStatement::~ScopedSqliteStatement() {
 
 bool ScopedSqliteStatement::Prepare(sqlite3* db, const char* sql) {
   Reset();
-  return sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr) == SQLITE_OK;
+  const int result = sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr);
+  PennyloomStorageManager* storage = PennyloomStorageManager::GetInstance();
+  storage->OnStatementResult(db, result);
+  if (statement_) {
+    storage->OnStatementHeld();
+  }
+  return result == SQLITE_OK;
 }
 
 bool ScopedSqliteStatement::PrepareOrLog(sqlite3* db,
@@ -1107,6 +1291,7 @@ bool ScopedSqliteStatement::PrepareCachedOrLog(const std::string& sql,
   statement_ = storage->TakeCachedStatement(sql);
   if (statement_) {
     borrowed_ = true;
+    storage->OnStatementHeld();
     return true;
   }
   sqlite3* db = storage->GetHistoryDb();
@@ -1121,11 +1306,11 @@ bool PrepareOnHistoryDb(ScopedSqliteStatement& statement,
 }
 
 bool ScopedSqliteStatement::StepRow() {
-  return sqlite3_step(statement_) == SQLITE_ROW;
+  return Step() == SQLITE_ROW;
 }
 
 bool ScopedSqliteStatement::StepDoneOrLog(const char* error_prefix) {
-  if (sqlite3_step(statement_) == SQLITE_DONE) {
+  if (Step() == SQLITE_DONE) {
     return true;
   }
   LOG(ERROR) << error_prefix << ": "
@@ -1159,7 +1344,17 @@ int64_t ScopedSqliteStatement::ColumnInt64(int column) const {
   return sqlite3_column_int64(statement_, column);
 }
 
+int ScopedSqliteStatement::Step() {
+  const int result = sqlite3_step(statement_);
+  PennyloomStorageManager::GetInstance()->OnStatementResult(
+      sqlite3_db_handle(statement_), result);
+  return result;
+}
+
 void ScopedSqliteStatement::Reset() {
+  if (statement_) {
+    PennyloomStorageManager::GetInstance()->OnStatementLetGo();
+  }
   if (borrowed_) {
     // Kept for the next search: it ends its read and forgets its values.
     sqlite3_reset(statement_);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "pennyloom/browser/data/history_db_check.h"
 #include "pennyloom/browser/data/history_write_queue.h"
 #include "pennyloom/browser/data/history_writes.h"
 
@@ -90,10 +91,11 @@ class PennyloomStorageManager {
   // for a write that is not whole (IsWholeHistoryWrite).
   bool Write(HistoryWrite write);
 
-  // Runs the waiting writes now; true when none is left waiting.
+  // Runs a slice of the waiting writes now (the rest follow in later
+  // tasks); true when none is left waiting.
   bool RetryQueuedWrites();
   // A window's page has loaded: the start's own work is over, and the writes
-  // kept at the last quit are made now (a transaction's worth a task).
+  // kept at the last quit are made now, a slice a task.
   void OnWindowPageLoaded();
   size_t QueuedWriteCount() const { return write_queue_.size(); }
   // This run's waiting writes, in order.
@@ -121,6 +123,21 @@ class PennyloomStorageManager {
                     const std::string& table,
                     const std::string& column);
 
+  // A statement on |db| ended with |result|. One that finds History.db
+  // damaged has the file set aside with the notice and a new one started in
+  // its place, outside any statement (see ReplaceIfDamaged); writes wait
+  // for that, and are made in the new one.
+  void OnStatementResult(sqlite3* db, int result);
+  // Replaces a database found damaged now, unless a statement is held (it
+  // is then replaced after the task): a new file, the old one set aside
+  // with the notice; the waiting writes (the kept ones from the first) are
+  // made in the new one.
+  void ReplaceIfDamaged();
+  // A statement is held (ScopedSqliteStatement) or let go: the connection
+  // is not replaced under one.
+  void OnStatementHeld() { ++held_statements_; }
+  void OnStatementLetGo() { --held_statements_; }
+
  private:
   PennyloomStorageManager() = default;
 
@@ -136,6 +153,23 @@ class PennyloomStorageManager {
   // Takes the result of OpenHistoryDb: true when the database is ready, or
   // open and waiting for room or a lock to make its tables.
   bool AcceptOpened(int error);
+  // Sets the open database at |db_path_|, found damaged (|error|), aside
+  // with its log and the notice, and opens a new one there. False when
+  // none could be opened.
+  bool StartAfresh(int error);
+  // Checks the database just opened, unless this run checked it already or
+  // it is new (|had_data| false); writes wait for the outcome.
+  void CheckOpenedDatabase(bool had_data);
+  void OnQuickCheckDone(int64_t generation, HistoryDbCheck::Outcome outcome);
+  // Damage was found (|result| says how): the database is replaced soon.
+  void OnDamageFound(int result);
+  void ReplaceDamagedLater();
+  // The database could not be replaced: what waits is kept on disk, and
+  // the user told that history is not kept.
+  void StopKeepingHistory();
+  // Whether the waiting writes may be made now: the tables are there, the
+  // check passed and no damage waits to be dealt with.
+  bool WritesAllowed() const;
   // Renames what is no regular file where the database or its journals go
   // (a symbolic link, a FIFO, a folder), so that SQLite makes files of its
   // own there; the database's own is set aside as damage, with the notice.
@@ -145,9 +179,9 @@ class PennyloomStorageManager {
   // Makes the tables an open left undone for want of room or for a lock;
   // true once they are there.
   bool FinishSchema();
-  // Runs the waiting writes, once the tables are there; true when none is
-  // left.
-  bool RunQueuedNow();
+  // Runs the waiting writes until |deadline|, once the tables are there and
+  // writes are allowed; false when one had to stay for a failure.
+  bool RunQueuedNow(std::chrono::steady_clock::time_point deadline);
   // A write was queued: retry later, and keep the queue on disk.
   void OnWritesWaiting();
   // No write waits: the kept file and the notes of what was made go.
@@ -184,15 +218,16 @@ class PennyloomStorageManager {
   // Retries the waiting writes a little later, without waiting for the lock
   // then; again until none is left.
   void ScheduleWriteRetry();
-  // Makes a transaction's worth of the waiting writes, and posts itself
-  // again at once while they go through.
+  // Makes a slice of the waiting writes, and posts itself again at once
+  // while they go through.
   void RetryQueuedWritesLater();
   // Makes every waiting write now (there is no task loop to post to).
   void RetryQueuedWritesNow();
-  // Runs up to |max_writes| waiting writes, once the tables are there,
-  // failing at once when another program holds the lock; false when one
-  // had to stay.
-  bool RunQueuedWithoutWaiting(size_t max_writes);
+  // The waiting writes are made from the next task on, or now when there is
+  // no task loop.
+  void RetryQueuedWritesSoon();
+  // RunQueuedNow, failing at once when another program holds the lock.
+  bool RunQueuedWithoutWaiting(std::chrono::steady_clock::time_point deadline);
 
   std::string profile_name_;
   sqlite3* history_db_ = nullptr;
@@ -200,12 +235,27 @@ class PennyloomStorageManager {
   std::string db_path_;
   // Whether the open database has its tables (see FinishSchema).
   bool schema_ready_ = false;
+  // Whether the quick check of the open database passed (or it is new, or
+  // could not be checked); the path checked in this run, whose later opens
+  // are not checked again.
+  bool checked_ = true;
+  std::string checked_path_;
+  HistoryDbCheck check_;
+  // Damage found and not yet dealt with, and how SQLite said it.
+  bool damage_found_ = false;
+  int damage_result_ = 0;
+  bool replace_scheduled_ = false;
+  // How often a damaged database was replaced: in all (a check's outcome
+  // for an earlier database is dropped), and in this run.
+  int64_t generation_ = 0;
+  int64_t fresh_starts_ = 0;
+  int held_statements_ = 0;
   std::set<std::string> search_indexes_;
   std::set<std::string> short_text_indexes_;
   // Whether the visits' time step is kept by its trigger (see
   // GetVisitsTimeBackstep).
   bool visits_time_step_kept_ = false;
-  HistoryWriteQueue write_queue_;
+  HistoryWriteQueue write_queue_{[this](int result) { OnDamageFound(result); }};
   bool write_retry_scheduled_ = false;
   // Until when the writes kept at the last quit wait for the start's own
   // work (see OnWindowPageLoaded).
@@ -271,6 +321,10 @@ class ScopedSqliteStatement {
   sqlite3_stmt* get() const { return statement_; }
 
  private:
+  // Steps once and returns SQLite's result, which the storage manager looks
+  // at for damage.
+  int Step();
+
   sqlite3_stmt* statement_ = nullptr;
   bool borrowed_ = false;
 };
