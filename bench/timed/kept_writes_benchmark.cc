@@ -6,21 +6,30 @@
 // Start: the browser starts on a local page with a fresh HOME, in turns
 // without kept writes and with --kept of them (visits, title changes,
 // bookmarks, searches, closed tabs), from the process start to the page's
-// load event; once the kept writes are made too, the browser is quit as a
+// load event. Then --keys keys are typed into the page's field, one every
+// --key-gap-ms as a person types, while the kept writes are made: each key's
+// delay from its press (before the tool that presses it starts) to the
+// page's keydown, and whether they all came, in order. Once the kept writes
+// are made too, the browser's peak memory is read and it is quit as a
 // logout quits it. After each run with kept writes the database is read:
-// every kept write must be made, once, and the file gone. Printed: each run,
-// the medians and their ratio, and when the kept writes were all made (from the
-// browser's log).
+// every kept write must be made, once, and the file gone. Printed: each
+// run, the medians and their ratio, when the kept writes were all made (from
+// the browser's log), the keys' delays and the peak memory.
 //
-// Memory (--memory): a kept file of --file-mb MiB (--title-kb KiB titles)
-// is read by the storage of this program itself, in a child process: the
-// growth of its peak RSS while it reads the file through, and while it
-// opens History.db and makes every write, against the same open of a
-// database without kept writes.
+// Titles of --title-bytes (40); past what the browser writes now (16 KiB),
+// the file is written as an earlier version kept such titles.
 //
-// Run (the start needs a display): scripts/with-display.sh
+// Memory (--memory): a kept file of --file-mb MiB (--title-kb KiB titles,
+// --url-kb KiB addresses) is read by the storage of this program itself, in
+// a child process: the growth of its peak RSS while it reads the file
+// through, and while it opens History.db and makes every write, against the
+// same open of a database without kept writes.
+//
+// Run (the start needs a display and xdotool): scripts/with-display.sh
 //   build/bench/kept_writes_benchmark [--runs=5] [--kept=10000]
+//       [--title-bytes=40] [--keys=40] [--key-gap-ms=150]
 //   build/bench/kept_writes_benchmark --memory [--file-mb=64] [--title-kb=6]
+//       [--url-kb=0]
 
 #include <signal.h>
 #include <sqlite3.h>
@@ -28,6 +37,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -35,10 +45,14 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <variant>
 #include <vector>
 
+#include "pennyloom/browser/data/history_writes.h"
 #include "pennyloom/browser/data/kept_writes_file.h"
 #include "pennyloom/browser/data/pennyloom_storage_manager.h"
+#include "support/kept_writes_text.h"
 #include "timed/bench_process.h"
 #include "timed/page_server.h"
 
@@ -61,21 +75,80 @@ struct Expected {
   int closed_tabs = 0;
 };
 
+// |queued| as an earlier version kept it, whose texts were bound by 16 MiB
+// only: the browser's own writer keeps no such titles now.
+std::string EarlierVersionText(const client::QueuedWrite& queued) {
+  std::string text = "write " + queued.run + " " +
+                     std::to_string(queued.number) + " " +
+                     client::HistoryWriteKindName(queued.write.kind) + "\n";
+  const auto& fields = client::HistoryWriteFields(queued.write.kind);
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (const auto* number = std::get_if<int64_t>(&queued.write.fields[i])) {
+      text += std::string(fields[i].name) + " int " + std::to_string(*number) +
+              "\n";
+    } else {
+      const std::string& value = std::get<std::string>(queued.write.fields[i]);
+      text += std::string(fields[i].name) + " text " +
+              std::to_string(value.size()) + "\n" + value + "\n";
+    }
+  }
+  return text;
+}
+
+// Keeps the writes with the browser's own writer, or as an earlier version
+// did when they hold longer titles than the browser writes now.
+class KeptFile {
+ public:
+  KeptFile(const fs::path& path, bool earlier_version)
+      : path_(path), earlier_version_(earlier_version), writer_(path) {}
+
+  void Add(const client::QueuedWrite& queued) {
+    if (earlier_version_) {
+      body_ += EarlierVersionText(queued);
+      ++count_;
+    } else {
+      writer_.Add(queued);
+    }
+  }
+
+  bool Commit() {
+    if (!earlier_version_)
+      return writer_.Commit();
+    bench::WriteTextFile(
+        path_, test_support::KeptWritesText("pennyloom kept history writes 2",
+                                            body_, count_));
+    return true;
+  }
+
+ private:
+  const fs::path path_;
+  const bool earlier_version_;
+  client::kept_writes_file::Writer writer_;
+  std::string body_;
+  int count_ = 0;
+};
+
 // |count| kept writes of the kinds a waiting start keeps most: each visit's
 // title follows it, every tenth page is bookmarked, every twentieth write a
-// search, every fiftieth a closed tab. Text of |title_bytes| per title.
-Expected WriteKeptFile(const fs::path& home, int count, size_t title_bytes) {
+// search, every fiftieth a closed tab. Text of |title_bytes| per title, and
+// addresses of at least |url_bytes|.
+Expected WriteKeptFile(const fs::path& home,
+                       int count,
+                       size_t title_bytes,
+                       size_t url_bytes = 0) {
   fs::create_directories(ProfileDir(home));
-  client::kept_writes_file::Writer writer(
-      (ProfileDir(home) / "History.db-kept").string());
+  KeptFile file(ProfileDir(home) / "History.db-kept",
+                title_bytes + 7 > client::kMaxHistoryTitleBytes);
   Expected expected;
   const std::string title(title_bytes, 't');
+  // The rest of an address of |url_bytes|.
+  const std::string padding(url_bytes > 64 ? url_bytes - 64 : 0, 'p');
   for (int number = 1; number <= count; ++number) {
     client::QueuedWrite queued;
     queued.run = kRun;
     queued.number = number;
-    const std::string url =
-        "https://shop.example/product/" + std::to_string(expected.visits);
+    const std::string url = "https://shop.example/product/" +
+                            std::to_string(expected.visits) + "/" + padding;
     const int64_t time = 1700000000000 + number;
     using Kind = client::HistoryWriteKind;
     if (number % 50 == 0) {
@@ -95,14 +168,15 @@ Expected WriteKeptFile(const fs::path& home, int count, size_t title_bytes) {
       ++expected.titled;
     } else {
       ++expected.visits;
-      const std::string visited =
-          "https://shop.example/product/" + std::to_string(expected.visits);
+      const std::string visited = "https://shop.example/product/" +
+                                  std::to_string(expected.visits) + "/" +
+                                  padding;
       queued.write = {Kind::kAddVisit,
                       {int64_t{expected.visits}, visited, title, time}};
     }
-    writer.Add(queued);
+    file.Add(queued);
   }
-  if (!writer.Commit()) {
+  if (!file.Commit()) {
     fprintf(stderr, "could not write the kept file\n");
     exit(1);
   }
@@ -199,16 +273,122 @@ double LogLineEpochMs(const fs::path& home,
   return 0;
 }
 
+// The page the browser starts on: a field that has the keyboard, which
+// reports each key it gets (its value and the page's time) and the load.
+constexpr char kPageTitle[] = "Kept writes page";
+std::string KeyPage() {
+  return std::string("<!doctype html><html><head><title>") + kPageTitle +
+         "</title></head><body><input id=typed autofocus "
+         "style='width:90%;font-size:24px'><script>\n"
+         "addEventListener('load', () => {\n"
+         "  new Image().src = '/report?page-loaded=' + Date.now();\n"
+         "});\n"
+         "typed.addEventListener('keydown', e => {\n"
+         "  new Image().src = '/report?key=' + encodeURIComponent(e.key) +\n"
+         "      '.' + Date.now();\n"
+         "});\n"
+         "</script></body></html>\n";
+}
+
+bool XdoTool(const std::string& args) {
+  const std::string command = "timeout 30 xdotool " + args + " >/dev/null 2>&1";
+  return system(command.c_str()) == 0;
+}
+
+// The status line |field| ("VmHWM:") of |pid|, in kB; -1 when unknown.
+long StatusKb(pid_t pid, const std::string& field) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(field, 0) == 0)
+      return std::atol(line.c_str() + field.size());
+  }
+  return -1;
+}
+
 struct Run {
   double load_ms = 0;
   double made_ms = 0;  // start to the kept writes all made
+  // Each key's delay (ms) from its press to the page's keydown, and when it
+  // was pressed (ms after the start).
+  std::vector<double> key_delays;
+  std::vector<double> key_times;
+  bool keys_in_order = false;
+  long peak_kb = 0;  // the main process's peak RSS
 };
 
-// Starts the browser on |url| in |home| until its page has loaded and, with
-// kept writes, until they are made; then quits it as a logout does.
+// Presses |count| letter keys, one every |gap_ms|, into the page's field,
+// and reads when each arrived from the page's reports.
+bool TypeKeys(int count,
+              int gap_ms,
+              const bench::ChildProgram& child,
+              bench::PageServer* server,
+              Run* run) {
+  if (!XdoTool(std::string("search --sync --onlyvisible --name '^") +
+               kPageTitle + "$' windowfocus --sync")) {
+    fprintf(stderr, "  no window to type into\n");
+    return false;
+  }
+  // The field has the keyboard once a first key reaches it.
+  size_t first = 0;
+  for (int attempt = 0; attempt < 10 && first == 0; ++attempt) {
+    XdoTool("key z");
+    const auto until = bench::Clock::now() + std::chrono::seconds(2);
+    while ((first = server->Reports("key").size()) == 0 &&
+           bench::Clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  if (first == 0) {
+    fprintf(stderr, "  no key reached the page\n");
+    return false;
+  }
+  std::string typed;
+  std::vector<double> pressed;
+  for (int i = 0; i < count; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(gap_ms));
+    const std::string key(1, static_cast<char>('a' + i % 26));
+    pressed.push_back(bench::EpochMs());
+    XdoTool("key " + key);
+    typed += key;
+  }
+  const auto deadline = bench::Clock::now() + std::chrono::seconds(120);
+  std::vector<std::string> reports;
+  while ((reports = server->Reports("key")).size() <
+             first + static_cast<size_t>(count) &&
+         bench::Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  reports.erase(reports.begin(), reports.begin() + first);
+  std::string arrived;
+  for (size_t i = 0; i < reports.size() && i < pressed.size(); ++i) {
+    const size_t dot = reports[i].rfind('.');
+    arrived += reports[i].substr(0, dot);
+    run->key_delays.push_back(std::atof(reports[i].c_str() + dot + 1) -
+                              pressed[i]);
+    run->key_times.push_back(pressed[i] - child.start_epoch_ms());
+  }
+  run->keys_in_order = arrived == typed;
+  if (reports.size() != static_cast<size_t>(count)) {
+    fprintf(stderr, "  %zu of %d keys reached the page\n", reports.size(),
+            count);
+    return false;
+  }
+  return true;
+}
+
+struct KeyTyping {
+  int count = 0;
+  int gap_ms = 0;
+};
+
+// Starts the browser on |url| in |home| until its page has loaded, types
+// into it and, with kept writes, waits until they are made; then quits it
+// as a logout does.
 bool RunBrowser(const std::string& url,
                 const fs::path& home,
                 bool keeps,
+                const KeyTyping& keys,
                 bench::PageServer* server,
                 Run* run) {
   server->ForgetReports();
@@ -218,38 +398,72 @@ bool RunBrowser(const std::string& url,
                    bench::BrowserLogPath(home))) {
     return false;
   }
-  const auto deadline = bench::Clock::now() + std::chrono::minutes(2);
+  const auto deadline = bench::Clock::now() + std::chrono::minutes(5);
   double loaded = 0;
   while ((loaded = server->loaded_epoch_ms()) <= 0 &&
          bench::Clock::now() < deadline) {
     child.ReadLine(std::chrono::milliseconds(5));
   }
+  bool typed =
+      loaded > 0 && (keys.count == 0 ||
+                     TypeKeys(keys.count, keys.gap_ms, child, server, run));
   double made = 0;
-  while (keeps && loaded > 0 && made <= 0 && bench::Clock::now() < deadline) {
+  while (keeps && typed && made <= 0 && bench::Clock::now() < deadline) {
     child.ReadLine(std::chrono::milliseconds(50));
     made = LogLineEpochMs(home, "kept at the last quit are made now",
                           child.start_epoch_ms());
   }
+  run->peak_kb = StatusKb(child.pid(), "VmHWM:");
   kill(child.pid(), SIGTERM);
-  if (!child.WaitForExit(std::chrono::seconds(60)) || loaded <= 0)
+  if (!child.WaitForExit(std::chrono::seconds(60)) || !typed)
     return false;
   run->load_ms = loaded - child.start_epoch_ms();
   run->made_ms = made > 0 ? made - child.start_epoch_ms() : 0;
   return true;
 }
 
-int MeasureStart(int runs, int kept) {
+double Max(const std::vector<double>& values) {
+  return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+}
+
+// The delays of the keys pressed before |until_ms| (after the start).
+std::vector<double> DelaysBefore(const Run& run, double until_ms) {
+  std::vector<double> delays;
+  for (size_t i = 0; i < run.key_delays.size(); ++i) {
+    if (run.key_times[i] < until_ms)
+      delays.push_back(run.key_delays[i]);
+  }
+  return delays;
+}
+
+void PrintKeys(const char* what, const std::vector<double>& delays) {
+  if (delays.empty()) {
+    printf("    %s: no key\n", what);
+    return;
+  }
+  std::vector<double> sorted = delays;
+  std::sort(sorted.begin(), sorted.end());
+  printf("    %s: %zu keys, delay median %.0f ms, 95th %.0f ms, max %.0f ms\n",
+         what, sorted.size(), bench::Median(sorted),
+         sorted[std::min(sorted.size() - 1, sorted.size() * 95 / 100)],
+         sorted.back());
+}
+
+int MeasureStart(int runs, int kept, size_t title_bytes, KeyTyping keys) {
   bench::ScratchDir scratch("kept-writes-benchmark");
-  bench::PageServer server(
-      bench::ReportingPage(bench::PageServer::kReportPath));
+  bench::PageServer server(KeyPage());
   if (!server.ok()) {
     fprintf(stderr, "could not serve the page on 127.0.0.1\n");
     return 1;
   }
-  printf("%d runs, each a start without kept writes and one with %d\n", runs,
-         kept);
-  std::vector<double> plain, with_kept, made;
+  printf(
+      "%d runs, each a start without kept writes and one with %d (titles of "
+      "%zu bytes); %d keys typed, one every %d ms\n",
+      runs, kept, title_bytes, keys.count, keys.gap_ms);
+  std::vector<double> plain, with_kept, made, plain_keys, kept_keys;
+  std::vector<double> plain_peak, kept_peak;
   bool all_made = true;
+  bool all_in_order = true;
   for (int i = 0; i < runs; ++i) {
     for (int turn = 0; turn < 2; ++turn) {
       const bool keeps = (i + turn) % 2 == 1;
@@ -258,26 +472,41 @@ int MeasureStart(int runs, int kept) {
       fs::create_directories(home);
       Expected expected;
       if (keeps)
-        expected = WriteKeptFile(home, kept, 40);
+        expected = WriteKeptFile(home, kept, title_bytes);
       Run run;
-      if (!RunBrowser(server.PageUrl(), home, keeps, &server, &run)) {
-        fprintf(stderr, "run %d: the browser did not load its page\n", i);
+      if (!RunBrowser(server.PageUrl(), home, keeps, keys, &server, &run)) {
+        fprintf(stderr,
+                "run %d: the browser did not load its page or take "
+                "its keys\n",
+                i);
+        fs::remove_all(home);
         continue;
       }
+      all_in_order = all_in_order && run.keys_in_order;
       if (keeps) {
         const bool once = AllMadeOnce(home, expected);
         all_made = all_made && once;
         with_kept.push_back(run.load_ms);
+        kept_peak.push_back(run.peak_kb / 1024.0);
         if (run.made_ms > 0)
           made.push_back(run.made_ms);
+        // The keys that waited for the kept writes.
+        const std::vector<double> delays = DelaysBefore(run, run.made_ms);
+        kept_keys.insert(kept_keys.end(), delays.begin(), delays.end());
         printf(
             "  run %d  %d kept    loaded %7.1f ms, kept writes made at "
-            "%7.1f ms%s\n",
-            i, kept, run.load_ms, run.made_ms,
+            "%7.1f ms, peak RSS %.1f MB%s\n",
+            i, kept, run.load_ms, run.made_ms, run.peak_kb / 1024.0,
             once ? "" : ", NOT ALL MADE ONCE");
+        PrintKeys("while the kept writes were made", delays);
       } else {
         plain.push_back(run.load_ms);
-        printf("  run %d  none kept     loaded %7.1f ms\n", i, run.load_ms);
+        plain_peak.push_back(run.peak_kb / 1024.0);
+        plain_keys.insert(plain_keys.end(), run.key_delays.begin(),
+                          run.key_delays.end());
+        printf("  run %d  none kept     loaded %7.1f ms, peak RSS %.1f MB\n", i,
+               run.load_ms, run.peak_kb / 1024.0);
+        PrintKeys("without kept writes", run.key_delays);
       }
       fflush(stdout);
       fs::remove_all(home);
@@ -291,19 +520,23 @@ int MeasureStart(int runs, int kept) {
       "ms with %d (%.2fx); the kept writes made %.1f ms after the start\n",
       bench::Median(plain), bench::Median(with_kept), kept, ratio,
       made.empty() ? 0.0 : bench::Median(made));
+  printf(
+      "Peak RSS of the main process: %.1f MB without, %.1f MB with (%+.1f "
+      "MB)\n",
+      bench::Median(plain_peak), bench::Median(kept_peak),
+      bench::Median(kept_peak) - bench::Median(plain_peak));
+  if (keys.count > 0) {
+    PrintKeys("Keys without kept writes", plain_keys);
+    PrintKeys("Keys while kept writes were made", kept_keys);
+    printf("Every key came, in order: %s\n", all_in_order ? "yes" : "NO");
+  }
   printf("Every kept write made once: %s\n", all_made ? "yes" : "NO");
-  return all_made ? 0 : 1;
+  return all_made && all_in_order ? 0 : 1;
 }
 
 // The process's peak resident memory so far, in kB.
 long PeakRssKb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0)
-      return std::atol(line.c_str() + 6);
-  }
-  return -1;
+  return StatusKb(getpid(), "VmHWM:");
 }
 
 // In the child: what one step costs the peak RSS, printed as
@@ -355,19 +588,24 @@ bool MeasureStep(const std::string& step,
   return line && sscanf(line->c_str(), "%ld %lf", kb, ms) == 2;
 }
 
-int MeasureMemory(int file_mb, int title_kb) {
+int MeasureMemory(int file_mb, int title_kb, int url_kb) {
   bench::ScratchDir scratch("kept-writes-memory");
   const fs::path kept_home = scratch.path() / "kept";
   const fs::path plain_home = scratch.path() / "plain";
   fs::create_directories(plain_home);
   const size_t title_bytes = static_cast<size_t>(title_kb) * 1024;
-  // One write in twenty (the searches) has no title.
-  const int count = static_cast<int>(static_cast<int64_t>(file_mb) * 1024 *
-                                     1024 / (title_bytes * 19 / 20 + 100));
-  WriteKeptFile(kept_home, count, title_bytes);
+  const size_t url_bytes = static_cast<size_t>(url_kb) * 1024;
+  // One write in twenty (the searches) has no title; one in ten (the title
+  // changes) no address.
+  const int count =
+      static_cast<int>(static_cast<int64_t>(file_mb) * 1024 * 1024 /
+                       (title_bytes * 19 / 20 + url_bytes * 9 / 10 + 100));
+  WriteKeptFile(kept_home, count, title_bytes, url_bytes);
   const auto size = fs::file_size(ProfileDir(kept_home) / "History.db-kept");
-  printf("A kept file of %.1f MiB, %d writes (titles of %d KiB)\n",
-         static_cast<double>(size) / (1 << 20), count, title_kb);
+  printf(
+      "A kept file of %.1f MiB, %d writes (titles of %d KiB, addresses "
+      "of %d KiB)\n",
+      static_cast<double>(size) / (1 << 20), count, title_kb, url_kb);
   long kb = 0;
   double ms = 0;
   if (!MeasureStep("read", kept_home, &kb, &ms))
@@ -404,8 +642,13 @@ int main(int argc, char** argv) {
     return MeasureInChild(step, StringSwitch(argc, argv, "home"));
   if (bench::HasSwitch(argc, argv, "memory")) {
     return MeasureMemory(bench::IntSwitch(argc, argv, "file-mb", 64),
-                         bench::IntSwitch(argc, argv, "title-kb", 6));
+                         bench::IntSwitch(argc, argv, "title-kb", 6),
+                         bench::IntSwitch(argc, argv, "url-kb", 0));
   }
-  return MeasureStart(bench::IntSwitch(argc, argv, "runs", 5),
-                      bench::IntSwitch(argc, argv, "kept", 10000));
+  return MeasureStart(
+      bench::IntSwitch(argc, argv, "runs", 5),
+      bench::IntSwitch(argc, argv, "kept", 10000),
+      static_cast<size_t>(bench::IntSwitch(argc, argv, "title-bytes", 40)),
+      {bench::IntSwitch(argc, argv, "keys", 40),
+       bench::IntSwitch(argc, argv, "key-gap-ms", 150)});
 }

@@ -17,11 +17,14 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace bench {
 
 // Serves the page on 127.0.0.1 and keeps the latest "page-loaded" report
-// that a page sent with a request.
+// that a page sent with a request, and every other report
+// ("<report path>?<name>=<value>") in the order it came.
 class PageServer {
  public:
   static constexpr char kPagePath[] = "/page.html";
@@ -63,6 +66,17 @@ class PageServer {
   void ForgetReports() {
     std::lock_guard<std::mutex> guard(lock_);
     loaded_epoch_ms_ = 0;
+    reports_.clear();
+  }
+  // The values of the reports named |name|, in the order they came.
+  std::vector<std::string> Reports(const std::string& name) const {
+    std::lock_guard<std::mutex> guard(lock_);
+    std::vector<std::string> values;
+    for (const auto& [report, value] : reports_) {
+      if (report == name)
+        values.push_back(value);
+    }
+    return values;
   }
   double loaded_epoch_ms() const {
     std::lock_guard<std::mutex> guard(lock_);
@@ -116,6 +130,16 @@ class PageServer {
         loaded_epoch_ms_ = loaded;
       }
       head = "HTTP/1.1 204 No Content\r\n";
+    } else if (target.rfind(std::string(kReportPath) + "?", 0) == 0 &&
+               target.find('=') != std::string::npos) {
+      const size_t name = std::string(kReportPath).size() + 1;
+      const size_t equals = target.find('=');
+      {
+        std::lock_guard<std::mutex> guard(lock_);
+        reports_.emplace_back(target.substr(name, equals - name),
+                              target.substr(equals + 1));
+      }
+      head = "HTTP/1.1 204 No Content\r\n";
     } else {
       head = "HTTP/1.1 404 Not Found\r\n";
     }
@@ -140,6 +164,7 @@ class PageServer {
   std::thread thread_;
   mutable std::mutex lock_;
   double loaded_epoch_ms_ = 0;
+  std::vector<std::pair<std::string, std::string>> reports_;
 };
 
 }  // namespace bench

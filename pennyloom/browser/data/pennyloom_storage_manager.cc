@@ -661,6 +661,7 @@ int PennyloomStorageManager::OpenHistoryDb(const std::string& db_path) {
   // set up again at the next start); the user's own writes that follow sync
   // as before, and with them everything written so far.
   const int synchronous = SynchronousLevel(history_db_);
+  synchronous_level_ = synchronous;
   Execute(history_db_, "PRAGMA synchronous=NORMAL;");
   int result = SQLITE_OK;
   if (!InitializeHistoryDb()) {
@@ -824,6 +825,9 @@ void PennyloomStorageManager::OnWritesWaiting() {
 
 void PennyloomStorageManager::OnQueueEmptied() {
   if (queue_cleanup_due_) {
+    if (!SyncLog()) {
+      return;  // The kept copy stays until what was made is on the disk.
+    }
     // The kept file goes first: while it is there, the notes of what was
     // made keep its writes from being made twice.
     const std::string kept = GetKeptWritesPath();
@@ -839,6 +843,24 @@ void PennyloomStorageManager::OnQueueEmptied() {
     queue_cleanup_due_ = false;
   }
   EnsureRoomReserve();
+}
+
+bool PennyloomStorageManager::SyncLog() {
+  if (db_path_.empty()) {
+    return true;
+  }
+  // Any descriptor of the file flushes it: everything committed so far.
+  const int fd =
+      open((db_path_ + "-wal").c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    return errno == ENOENT;  // No log: all of it is in the database.
+  }
+  const bool synced = fsync(fd) == 0;
+  close(fd);
+  if (!synced) {
+    LOG(ERROR) << "PENNYLOOM-STORAGE: History.db's log could not be synced";
+  }
+  return synced;
 }
 
 bool PennyloomStorageManager::LoadKeptWrites() {
@@ -1184,10 +1206,17 @@ void PennyloomStorageManager::RetryQueuedWritesNow() {
 
 bool PennyloomStorageManager::RunQueuedWithoutWaiting(
     std::chrono::steady_clock::time_point deadline) {
-  // The lock may still be held: find out at once instead of waiting.
+  // The lock may still be held: find out at once instead of waiting. And
+  // the slices don't wait for the disk at each commit: what they made is
+  // synced before the kept copy of it goes (see OnQueueEmptied).
   sqlite3_busy_timeout(history_db_, 0);
+  Execute(history_db_, "PRAGMA synchronous=NORMAL;");
   const bool made = RunQueuedNow(deadline);
-  sqlite3_busy_timeout(history_db_, kBusyTimeoutMs);
+  if (history_db_) {
+    Execute(history_db_,
+            "PRAGMA synchronous=" + std::to_string(synchronous_level_) + ";");
+    sqlite3_busy_timeout(history_db_, kBusyTimeoutMs);
+  }
   return made;
 }
 

@@ -186,6 +186,8 @@ class PennyloomStorageManager {
   void OnWritesWaiting();
   // No write waits: the kept file and the notes of what was made go.
   void OnQueueEmptied();
+  // Flushes the database's log to the disk; false when it could not be.
+  bool SyncLog();
 
   // Puts the writes an earlier run kept at quit ahead of the queue, read
   // from their file as they are made; true when there were any. A damaged
@@ -235,6 +237,8 @@ class PennyloomStorageManager {
   std::string db_path_;
   // Whether the open database has its tables (see FinishSchema).
   bool schema_ready_ = false;
+  // The connection's own "PRAGMA synchronous" level.
+  int synchronous_level_ = 2;
   // Whether the quick check of the open database passed (or it is new, or
   // could not be checked); the path checked in this run, whose later opens
   // are not checked again.
