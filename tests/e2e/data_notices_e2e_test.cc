@@ -320,6 +320,145 @@ TEST_F(DataNoticesTest, ALogoutAsksNoPageAndKeepsWhatWaits) {
   ASSERT_NO_FATAL_FAILURE(Quit(QuitBy::kSigterm, "Asking"));
 }
 
+// Writes noise over the pages of History.db's visits table (never page 1,
+// the header's), as a failing disk would.
+void GarbleVisitsPages(const fs::path& db) {
+  std::vector<std::string> pages;
+  {
+    OtherConnection reader(db);
+    pages = reader.Column(
+        "SELECT pageno FROM dbstat WHERE name = 'visits' AND pageno > 1;");
+  }
+  ASSERT_FALSE(pages.empty());
+  FILE* file = fopen(db.c_str(), "r+b");
+  ASSERT_TRUE(file);
+  std::string noise(4096, '\0');
+  for (size_t i = 0; i < noise.size(); ++i) {
+    noise[i] = static_cast<char>(i * 131 + 7);
+  }
+  for (const std::string& page : pages) {
+    ASSERT_EQ(0, fseek(file, (std::stol(page) - 1) * 4096L, SEEK_SET));
+    ASSERT_EQ(noise.size(), fwrite(noise.data(), 1, noise.size(), file));
+  }
+  fclose(file);
+}
+
+// A visit kept at the last quit, in the kept file's own words.
+std::string KeptVisit(int number, const std::string& url) {
+  return "write 0123456789abcdef0123456789abcdef " + std::to_string(number) +
+         " visit.add\nid int " + std::to_string(1000 + number) + "\nurl text " +
+         std::to_string(url.size()) + "\n" + url +
+         "\ntitle text 4\nKept\ntime int 1700000000000\n";
+}
+
+// History.db's visits garbled between two starts, its header intact, and two
+// visits kept at the last quit: the window says so in its notice bar, with
+// where the old file is; the kept visits and the new page's are in the new
+// History.db, and the kept file is gone once they are.
+TEST_F(DataNoticesTest, DamagedHistoryIsToldAndWhatWaitedIsKept) {
+  test_support::ThreadHttpServer server;
+  ASSERT_TRUE(server.listening());
+  server.Put("/first", "<!DOCTYPE html><title>First</title><body>first");
+  server.Put("/second", "<!DOCTYPE html><title>Second</title><body>second");
+  Start(server.Url("/first"));
+  ASSERT_FALSE(FindWindow("First").empty()) << Log();
+  ASSERT_TRUE(WaitFor([&] {
+    return !OtherConnection(HistoryDb())
+                .Column("SELECT url FROM visits;")
+                .empty();
+  })) << Log();
+  ASSERT_NO_FATAL_FAILURE(Quit(QuitBy::kCtrlQ, "First"));
+
+  ASSERT_NO_FATAL_FAILURE(GarbleVisitsPages(HistoryDb()));
+  const std::string damaged = test_support::ReadFile(HistoryDb());
+  test_support::WriteFile(
+      HistoryDb().string() + "-kept",
+      test_support::KeptWritesText("pennyloom kept history writes 2",
+                                   KeptVisit(1, "https://kept.example/1") +
+                                       KeptVisit(2, "https://kept.example/2"),
+                                   2));
+
+  Start(server.Url("/second"));
+  const std::string window = FindWindow("Second");
+  ASSERT_FALSE(window.empty()) << Log();
+  EXPECT_TRUE(WaitFor([&] { return NoticeBarPixels(window) > 5000; }))
+      << "no notice in the window\n"
+      << Log();
+  ASSERT_TRUE(
+      WaitForLog("Telling the user: Your history and bookmarks "
+                 "(History.db) could not be read",
+                 std::chrono::seconds(60)))
+      << Log();
+  EXPECT_NE(std::string::npos, Log().find(HistoryDb().string() + ".bad"));
+  ASSERT_TRUE(WaitForLog("kept at the last quit are made now",
+                         std::chrono::seconds(60)))
+      << Log();
+
+  ASSERT_NO_FATAL_FAILURE(Quit(QuitBy::kCtrlQ, "Second"));
+  EXPECT_EQ(damaged, test_support::ReadFile(HistoryDb().string() + ".bad"));
+  EXPECT_FALSE(fs::exists(HistoryDb().string() + "-kept"));
+  std::vector<std::string> visits =
+      OtherConnection(HistoryDb()).Column("SELECT url FROM visits;");
+  std::sort(visits.begin(), visits.end());
+  std::vector<std::string> expected = {"https://kept.example/1",
+                                       "https://kept.example/2",
+                                       server.Url("/second")};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(expected, visits);
+}
+
+// History.db garbled while the browser runs, and the visit of a page the
+// user opened waits for another program's lock: when the lock goes, the
+// browser finds the damage, tells so in the window and keeps the visit in a
+// new History.db.
+TEST_F(DataNoticesTest, DamageFoundWhileRunningKeepsTheWaitingVisit) {
+  test_support::ThreadHttpServer server;
+  ASSERT_TRUE(server.listening());
+  server.Put("/first", "<!DOCTYPE html><title>First</title><body>first");
+  server.Put("/second", "<!DOCTYPE html><title>Second</title><body>second");
+  Start(server.Url("/first"));
+  const std::string window = FindWindow("First");
+  ASSERT_FALSE(window.empty()) << Log();
+  ASSERT_TRUE(WaitFor([&] {
+    return !OtherConnection(HistoryDb())
+                .Column("SELECT url FROM visits;")
+                .empty();
+  })) << Log();
+  {
+    OtherConnection holder(HistoryDb());
+    holder.Run("PRAGMA wal_checkpoint(TRUNCATE);");
+    holder.Run("BEGIN IMMEDIATE;");
+    // The user opens another page: its visit waits for the lock.
+    ASSERT_TRUE(XdoTool("windowactivate --sync " + window +
+                        " key ctrl+l sleep 0.3 type --delay 20 '" +
+                        server.Url("/second") + "'"));
+    ASSERT_TRUE(XdoTool("windowactivate --sync " + window + " key Return"));
+    ASSERT_TRUE(WindowTitled("Second")) << Log();
+    ASSERT_TRUE(
+        WaitForLog("History.db is locked by another", std::chrono::seconds(60)))
+        << Log();
+
+    ASSERT_NO_FATAL_FAILURE(GarbleVisitsPages(HistoryDb()));
+    // The other program's write makes the browser read the file again.
+    holder.Run("PRAGMA user_version = 7; COMMIT;");
+  }
+
+  ASSERT_TRUE(
+      WaitForLog("Telling the user: Your history and bookmarks "
+                 "(History.db) could not be read",
+                 std::chrono::seconds(60)))
+      << Log();
+  EXPECT_TRUE(WaitFor([&] { return NoticeBarPixels(window) > 5000; }))
+      << "no notice in the window\n"
+      << Log();
+  EXPECT_TRUE(WaitFor([&] {
+    return OtherConnection(HistoryDb()).Column("SELECT url FROM visits;") ==
+           std::vector<std::string>{server.Url("/second")};
+  })) << Log();
+  EXPECT_TRUE(fs::exists(HistoryDb().string() + ".bad"));
+  ASSERT_NO_FATAL_FAILURE(Quit(QuitBy::kCtrlQ, "Second"));
+}
+
 // Data files that are no files: settings.json a link to /dev/zero (a device
 // that never ends), blocker-settings.json, profiles.json and History.db FIFOs
 // nobody writes. The window opens, the browser doesn't grow, each is set

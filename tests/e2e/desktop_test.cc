@@ -53,6 +53,16 @@ bool DesktopTest::XdoTool(const std::string& args) {
   return system(command.c_str()) == 0;
 }
 
+long DesktopTest::NoticeBarPixels(const std::string& window) {
+  const std::string shot = (home_ / "notice-shot.png").string();
+  RunOnDisplay("import -window " + window + " " + shot);
+  return atol(RunOnDisplay("convert " + shot +
+                           " -crop 800x40+0+100 +repage -fill black"
+                           " +opaque '#fff4d6' -fill white -opaque "
+                           "'#fff4d6' -format '%[fx:round(mean*w*h)]' info:")
+                  .c_str());
+}
+
 std::string DesktopTest::RunOnDisplay(const std::string& command) {
   const std::string line = "DISPLAY=" + display_.name() + " timeout " +
                            std::to_string(xdotool_timeout_.count()) + " " +

@@ -68,6 +68,10 @@ class DesktopTest : public testing::Test {
   // ids, one a line); empty when it failed or found nothing in time.
   std::string XdoToolOutput(const std::string& args);
 
+  // The pixels of the notice bar's colour in |window|'s row below the
+  // omnibar (a screenshot of the window): a bar shown has thousands.
+  long NoticeBarPixels(const std::string& window);
+
   // Polls |condition| until it holds; false when it didn't within |timeout|.
   template <typename Condition>
   static bool WaitFor(Condition condition,

@@ -229,16 +229,7 @@ class BlockedPopupNoticeTest : public test_support::DesktopTest {
     server_.Put("/second", TargetPage("Second pop-up"));
   }
 
-  // The pixels of the notice bar's colour in the row below the omnibar.
-  long NoticePixels() {
-    const std::string shot = (home_ / "shot.png").string();
-    RunOnDisplay("import -window " + window_ + " " + shot);
-    return atol(RunOnDisplay("convert " + shot +
-                             " -crop 800x40+0+100 +repage -fill black"
-                             " +opaque '#fff4d6' -fill white -opaque "
-                             "'#fff4d6' -format '%[fx:round(mean*w*h)]' info:")
-                    .c_str());
-  }
+  long NoticePixels() { return NoticeBarPixels(window_); }
 
   std::string Log() { return test_support::ReadFile(home_ / "browser.log"); }
 
