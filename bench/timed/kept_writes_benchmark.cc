@@ -8,7 +8,7 @@
 // bookmarks, searches, closed tabs), from the process start to the page's
 // load event. Then --keys keys are typed into the page's field, one every
 // --key-gap-ms as a person types, while the kept writes are made: each key's
-// delay from its press (before the tool that presses it starts) to the
+// delay from its press (when the tool that presses it has returned) to the
 // page's keydown, and whether they all came, in order. Once the kept writes
 // are made too, the browser's peak memory is read and it is quit as a
 // logout quits it. After each run with kept writes the database is read:
@@ -283,9 +283,10 @@ std::string KeyPage() {
          "addEventListener('load', () => {\n"
          "  new Image().src = '/report?page-loaded=' + Date.now();\n"
          "});\n"
+         "let keys = 0;\n"
          "typed.addEventListener('keydown', e => {\n"
-         "  new Image().src = '/report?key=' + encodeURIComponent(e.key) +\n"
-         "      '.' + Date.now();\n"
+         "  new Image().src = '/report?key=' + keys++ + '.' +\n"
+         "      encodeURIComponent(e.key) + '.' + Date.now();\n"
          "});\n"
          "</script></body></html>\n";
 }
@@ -343,13 +344,17 @@ bool TypeKeys(int count,
     fprintf(stderr, "  no key reached the page\n");
     return false;
   }
+  // A key pressed again for a slow start may still come.
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  first = server->Reports("key").size();
   std::string typed;
   std::vector<double> pressed;
   for (int i = 0; i < count; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(gap_ms));
     const std::string key(1, static_cast<char>('a' + i % 26));
-    pressed.push_back(bench::EpochMs());
     XdoTool("key " + key);
+    // The key is in the X server once the tool has returned.
+    pressed.push_back(bench::EpochMs());
     typed += key;
   }
   const auto deadline = bench::Clock::now() + std::chrono::seconds(120);
@@ -359,13 +364,21 @@ bool TypeKeys(int count,
          bench::Clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+  // "<n>.<key>.<time>", in the page's order (the reports may overtake
+  // each other on their way).
+  std::sort(reports.begin(), reports.end(),
+            [](const std::string& a, const std::string& b) {
+              return std::atol(a.c_str()) < std::atol(b.c_str());
+            });
   reports.erase(reports.begin(), reports.begin() + first);
   std::string arrived;
   for (size_t i = 0; i < reports.size() && i < pressed.size(); ++i) {
+    const size_t number_end = reports[i].find('.');
     const size_t dot = reports[i].rfind('.');
-    arrived += reports[i].substr(0, dot);
-    run->key_delays.push_back(std::atof(reports[i].c_str() + dot + 1) -
-                              pressed[i]);
+    arrived += reports[i].substr(number_end + 1, dot - number_end - 1);
+    // A key the page had before the tool was gone waited for nothing.
+    run->key_delays.push_back(
+        std::max(0.0, std::atof(reports[i].c_str() + dot + 1) - pressed[i]));
     run->key_times.push_back(pressed[i] - child.start_epoch_ms());
   }
   run->keys_in_order = arrived == typed;

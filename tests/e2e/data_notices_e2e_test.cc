@@ -95,6 +95,9 @@ class DataNoticesTest : public test_support::DesktopTest {
     return -1;
   }
 
+  void StartWithAVisit(test_support::ThreadHttpServer* server,
+                       std::string* window);
+
   // A bookmark added in the bookmarks page, by clicking its address field
   // and typing, while another program holds History.db's write lock; then
   // the browser quits |how|. After the lock is gone, the next start has it.
@@ -343,6 +346,23 @@ void GarbleVisitsPages(const fs::path& db) {
   fclose(file);
 }
 
+// Serves the pages "First" and "Second", starts the browser on the first
+// and waits until its visit is in History.db; |*window| is the window.
+void DataNoticesTest::StartWithAVisit(test_support::ThreadHttpServer* server,
+                                      std::string* window) {
+  ASSERT_TRUE(server->listening());
+  server->Put("/first", "<!DOCTYPE html><title>First</title><body>first");
+  server->Put("/second", "<!DOCTYPE html><title>Second</title><body>second");
+  Start(server->Url("/first"));
+  *window = FindWindow("First");
+  ASSERT_FALSE(window->empty()) << Log();
+  ASSERT_TRUE(WaitFor([&] {
+    return !OtherConnection(HistoryDb())
+                .Column("SELECT url FROM visits;")
+                .empty();
+  })) << Log();
+}
+
 // A visit kept at the last quit, in the kept file's own words.
 std::string KeptVisit(int number, const std::string& url) {
   return "write 0123456789abcdef0123456789abcdef " + std::to_string(number) +
@@ -357,16 +377,8 @@ std::string KeptVisit(int number, const std::string& url) {
 // History.db, and the kept file is gone once they are.
 TEST_F(DataNoticesTest, DamagedHistoryIsToldAndWhatWaitedIsKept) {
   test_support::ThreadHttpServer server;
-  ASSERT_TRUE(server.listening());
-  server.Put("/first", "<!DOCTYPE html><title>First</title><body>first");
-  server.Put("/second", "<!DOCTYPE html><title>Second</title><body>second");
-  Start(server.Url("/first"));
-  ASSERT_FALSE(FindWindow("First").empty()) << Log();
-  ASSERT_TRUE(WaitFor([&] {
-    return !OtherConnection(HistoryDb())
-                .Column("SELECT url FROM visits;")
-                .empty();
-  })) << Log();
+  std::string window;
+  ASSERT_NO_FATAL_FAILURE(StartWithAVisit(&server, &window));
   ASSERT_NO_FATAL_FAILURE(Quit(QuitBy::kCtrlQ, "First"));
 
   ASSERT_NO_FATAL_FAILURE(GarbleVisitsPages(HistoryDb()));
@@ -379,7 +391,7 @@ TEST_F(DataNoticesTest, DamagedHistoryIsToldAndWhatWaitedIsKept) {
                                    2));
 
   Start(server.Url("/second"));
-  const std::string window = FindWindow("Second");
+  window = FindWindow("Second");
   ASSERT_FALSE(window.empty()) << Log();
   EXPECT_TRUE(WaitFor([&] { return NoticeBarPixels(window) > 5000; }))
       << "no notice in the window\n"
@@ -413,17 +425,8 @@ TEST_F(DataNoticesTest, DamagedHistoryIsToldAndWhatWaitedIsKept) {
 // new History.db.
 TEST_F(DataNoticesTest, DamageFoundWhileRunningKeepsTheWaitingVisit) {
   test_support::ThreadHttpServer server;
-  ASSERT_TRUE(server.listening());
-  server.Put("/first", "<!DOCTYPE html><title>First</title><body>first");
-  server.Put("/second", "<!DOCTYPE html><title>Second</title><body>second");
-  Start(server.Url("/first"));
-  const std::string window = FindWindow("First");
-  ASSERT_FALSE(window.empty()) << Log();
-  ASSERT_TRUE(WaitFor([&] {
-    return !OtherConnection(HistoryDb())
-                .Column("SELECT url FROM visits;")
-                .empty();
-  })) << Log();
+  std::string window;
+  ASSERT_NO_FATAL_FAILURE(StartWithAVisit(&server, &window));
   {
     OtherConnection holder(HistoryDb());
     holder.Run("PRAGMA wal_checkpoint(TRUNCATE);");

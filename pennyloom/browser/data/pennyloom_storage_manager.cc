@@ -508,8 +508,6 @@ void PennyloomStorageManager::OnDamageFound(int result) {
   if (damage_found_ || !history_db_) {
     return;
   }
-  LOG(WARNING) << "PENNYLOOM-STORAGE: History.db is damaged ("
-               << sqlite3_errstr(result) << ")";
   damage_found_ = true;
   damage_result_ = result;
   PostOnceLater(&replace_scheduled_,
