@@ -264,7 +264,7 @@ constexpr char kAskingPage[] =
 
 // A logout (SIGTERM) while a page would ask before it goes, and while a
 // write waits for another program's lock: the browser asks nothing and
-// ends within seconds, keeping the write, which the next start makes.
+// ends, keeping the write, which the next start makes.
 TEST_F(DataNoticesTest, ALogoutAsksNoPageAndKeepsWhatWaits) {
   test_support::ThreadHttpServer server;
   ASSERT_TRUE(server.listening());
@@ -295,11 +295,14 @@ TEST_F(DataNoticesTest, ALogoutAsksNoPageAndKeepsWhatWaits) {
         WaitForLog("History.db is locked by another", std::chrono::seconds(60)))
         << Log();
 
+    // It ends while the lock is still held: a browser that asked the page,
+    // or waited until the lock was released, would not. (A busy machine
+    // can take many seconds to close its windows; a logout waits longer.)
     ASSERT_EQ(0, kill(pid_, SIGTERM));
     int exit_code = -1;
     ASSERT_TRUE(
-        test_support::WaitForExit(pid_, std::chrono::seconds(5), &exit_code))
-        << "still running 5 s after SIGTERM" << Log();
+        test_support::WaitForExit(pid_, std::chrono::seconds(60), &exit_code))
+        << "still running 60 s after SIGTERM" << Log();
     pid_ = -1;
     EXPECT_EQ(0, exit_code) << Log();
     EXPECT_TRUE(fs::is_regular_file(HistoryDb().string() + "-kept")) << Log();

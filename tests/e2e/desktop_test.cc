@@ -1,5 +1,6 @@
 #include "desktop_test.h"
 
+#include <sched.h>
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -12,8 +13,21 @@
 
 namespace test_support {
 
+namespace {
+
+// The cores this process may run on: fewer than the machine has when it is
+// held to some (as `taskset` does).
+unsigned UsableCores() {
+  cpu_set_t cores;
+  if (sched_getaffinity(0, sizeof(cores), &cores) == 0)
+    return static_cast<unsigned>(CPU_COUNT(&cores));
+  return std::thread::hardware_concurrency();
+}
+
+}  // namespace
+
 BusyCores::BusyCores() {
-  const unsigned count = std::max(2u, std::thread::hardware_concurrency());
+  const unsigned count = std::max(2u, UsableCores());
   for (unsigned i = 0; i < count; ++i) {
     threads_.emplace_back([this]() {
       while (!stop_.load(std::memory_order_relaxed)) {

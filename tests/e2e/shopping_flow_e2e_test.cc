@@ -315,9 +315,8 @@ class ShoppingFlowTest : public test_support::DesktopTest {
 };
 
 // Each tab keeps its overlay: after Ctrl+T and back, and between two
-// product tabs. A reload (F5, the toolbar's button) shows the finished
-// search again without running it again.
-TEST_F(ShoppingFlowTest, PriceOverlayStaysWithItsTabAndComesBackOnReload) {
+// product tabs.
+TEST_F(ShoppingFlowTest, PriceOverlayStaysWithItsTab) {
   Start(kKettle);
   ASSERT_TRUE(WindowTitled(kKettleTitle)) << Log();
   ASSERT_TRUE(ShowsFinishedSearch(kKettleTitle)) << Log();
@@ -344,11 +343,15 @@ TEST_F(ShoppingFlowTest, PriceOverlayStaysWithItsTabAndComesBackOnReload) {
     ASSERT_TRUE(WindowTitled(kTeapotTitle)) << Log();
     EXPECT_TRUE(ShowsFinishedSearch(kTeapotTitle)) << "round " << round;
   }
+}
 
-  // Closed by the shopper, the overlay comes back with the reloaded page.
-  ASSERT_TRUE(Keys("ctrl+1"));
+// Closed by the shopper, the overlay comes back with the reloaded page: a
+// reload (F5, the toolbar's button) shows the finished search again without
+// running it again.
+TEST_F(ShoppingFlowTest, ClosedPriceOverlayComesBackOnReload) {
+  Start(kKettle);
   ASSERT_TRUE(WindowTitled(kKettleTitle)) << Log();
-  ASSERT_TRUE(ShowsFinishedSearch(kKettleTitle));
+  ASSERT_TRUE(ShowsFinishedSearch(kKettleTitle)) << Log();
   ASSERT_NO_FATAL_FAILURE(CloseOverlay(kKettleTitle));
   ASSERT_TRUE(Keys("F5"));
   EXPECT_TRUE(OverlayComesBackFinished(kKettleTitle)) << "F5";

@@ -138,21 +138,20 @@ TEST_F(StoredLinksTest, AScriptBookmarkClickedRunsNothing) {
        {kScript,
         "Spring sale: click here for the whole catalogue of this season, "
         "every lamp, kettle and teapot in the shop"}}));
-  // The page lists them once loaded again.
+  // The page lists them once loaded again. Each reload is given the time a
+  // busy machine takes to show the page: reloading again before then starts
+  // the page over and never lets it show. F5 is pressed again only when the
+  // first press went nowhere.
   std::vector<Point> rows;
-  ASSERT_TRUE(WaitFor([&] {
-    XdoTool("windowactivate --sync " + window + " key F5");
-    const auto listed =
-        std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < listed) {
+  bool listed = false;
+  for (int press = 0; press < 3 && !listed; ++press) {
+    ASSERT_TRUE(XdoTool("windowactivate --sync " + window + " key F5"));
+    listed = WaitFor([&] {
       rows = DeleteButtons(window);
-      if (rows.size() == 2) {
-        return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    return false;
-  })) << Log();
+      return rows.size() == 2;
+    });
+  }
+  ASSERT_TRUE(listed) << Log();
 
   ASSERT_TRUE(ClickTitle(window, rows[0]));
   // The next click opens the web bookmark's page: the first one's was taken

@@ -383,31 +383,43 @@ TEST_F(TabbedWindowUserTest, OneClickSelectsTheAddressASecondPlacesTheCursor) {
 
 // Typed at full speed right after Ctrl+L or Ctrl+T on a loaded machine, an
 // address arrives whole: no key is lost, reordered or overwritten by the
-// selection the focus makes.
-TEST_F(TabbedWindowUserTest, KeysTypedRightAfterFocusingTheOmnibarArriveWhole) {
+// selection the focus makes. A test for each key, so that each stays short
+// enough on a busy machine.
+class FocusKeyTest : public TabbedWindowUserTest,
+                     public testing::WithParamInterface<const char*> {};
+
+TEST_P(FocusKeyTest, KeysTypedRightAfterFocusingTheOmnibarArriveWhole) {
   constexpr int kTries = 30;
+  const std::string keys = GetParam();
   Start("a.html");
   ASSERT_TRUE(WindowTitled("Omnibar A")) << Log();
   BusyCores busy;
   std::string title = "Omnibar A";
-  for (const char* keys : {"ctrl+l", "ctrl+t"}) {
-    for (int i = 1; i <= kTries; ++i) {
-      const std::string query = "?fresh=" + std::to_string(i);
-      ASSERT_TRUE(KeysThenTypeAtOnce(title, keys, PageUrl("a.html") + query));
-      ASSERT_TRUE(Keys("Return"));
-      const std::string loaded = "Omnibar A[?]fresh=" + std::to_string(i);
-      ASSERT_TRUE(WindowTitled(loaded))
-          << keys << ", try " << i << ": typed text did not arrive whole\n"
-          << XdoToolOutput("search --onlyvisible --name . getwindowname %@");
-      title = loaded;
-      if (std::string(keys) == "ctrl+t") {
-        ASSERT_TRUE(Keys("ctrl+w"));
-        ASSERT_TRUE(WindowTitled("Omnibar A[?]fresh=30")) << Log();
-        title = "Omnibar A[?]fresh=30";
-      }
+  for (int i = 1; i <= kTries; ++i) {
+    const std::string query = "?fresh=" + std::to_string(i);
+    ASSERT_TRUE(KeysThenTypeAtOnce(title, keys, PageUrl("a.html") + query));
+    ASSERT_TRUE(Keys("Return"));
+    const std::string loaded = "Omnibar A[?]fresh=" + std::to_string(i);
+    ASSERT_TRUE(WindowTitled(loaded))
+        << keys << ", try " << i << ": typed text did not arrive whole\n"
+        << XdoToolOutput("search --onlyvisible --name . getwindowname %@");
+    title = loaded;
+    if (keys == "ctrl+t") {
+      // The new tab goes: the first one shows again.
+      ASSERT_TRUE(Keys("ctrl+w"));
+      ASSERT_TRUE(WindowTitled("Omnibar A")) << Log();
+      title = "Omnibar A";
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Keys,
+                         FocusKeyTest,
+                         testing::Values("ctrl+l", "ctrl+t"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param) == "ctrl+l" ? "CtrlL"
+                                                                      : "CtrlT";
+                         });
 
 // A key that gives the omnibar the focus again while earlier keys still
 // wait for it (Ctrl+L typed twice at full speed) acts once: the text typed
@@ -430,7 +442,8 @@ TEST_F(TabbedWindowUserTest, AFocusKeyAmongHeldKeysActsOnce) {
     const std::string loaded = "Omnibar A[?]again=" + std::to_string(i);
     ASSERT_TRUE(WindowTitled(loaded))
         << "try " << i << "\n"
-        << XdoToolOutput("search --onlyvisible --name . getwindowname %@");
+        << XdoToolOutput("search --onlyvisible --name . getwindowname %@")
+        << Log();
     title = loaded;
   }
 }
@@ -464,8 +477,7 @@ TEST_F(TabbedWindowUserTest, EachAddressLoadsInTheTabItWasTypedFor) {
 }
 
 // Keys and focus where a window or a dialog comes and goes: the same
-// user's steps, a ctest group of their own (e2e_focus) so that each group
-// stays well inside the time one test may take on a loaded machine.
+// user's steps.
 class KeysAndFocusTest : public TabbedWindowUserTest {};
 
 // Escape closes the sign-in dialog, also while its field has the keys, and

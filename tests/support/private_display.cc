@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <vector>
 
 #include "support/child_process.h"
 
@@ -16,18 +17,43 @@ PrivateDisplay::~PrivateDisplay() {
   KillAndReap(pid_);
 }
 
-bool PrivateDisplay::Start() {
+namespace {
+
+std::vector<std::string> XvfbArguments(int display_fd,
+                                       std::optional<KeyRepeat> key_repeat) {
+  std::vector<std::string> arguments = {
+      "Xvfb",      "-displayfd", std::to_string(display_fd),
+      "-screen",   "0",          "1024x768x24",
+      "-nolisten", "tcp"};
+  if (key_repeat) {
+    arguments.insert(
+        arguments.end(),
+        {"-ardelay", std::to_string(key_repeat->delay.count()), "-arinterval",
+         std::to_string(key_repeat->interval.count())});
+  } else {
+    arguments.push_back("-r");
+  }
+  return arguments;
+}
+
+}  // namespace
+
+bool PrivateDisplay::Start(std::optional<KeyRepeat> key_repeat) {
   int fds[2];
   if (pipe(fds) != 0)
     return false;
+  // Built before forking: the child only calls what is safe there.
+  const std::vector<std::string> arguments = XvfbArguments(fds[1], key_repeat);
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments)
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
   pid_ = fork();
   if (pid_ == 0) {
     close(fds[0]);
-    const std::string fd = std::to_string(fds[1]);
     const int devnull = open("/dev/null", O_WRONLY);
     dup2(devnull, STDERR_FILENO);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0",
-           "1024x768x24", "-nolisten", "tcp", static_cast<char*>(nullptr));
+    execvp("Xvfb", argv.data());
     _exit(127);
   }
   close(fds[1]);

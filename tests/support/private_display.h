@@ -5,9 +5,17 @@
 
 #include <sys/types.h>
 
+#include <chrono>
+#include <optional>
 #include <string>
 
 namespace test_support {
+
+// How a display repeats a key held down.
+struct KeyRepeat {
+  std::chrono::milliseconds delay;
+  std::chrono::milliseconds interval;
+};
 
 // Starts Xvfb (1024x768x24, no TCP) on a free display; ends it when
 // destroyed.
@@ -19,7 +27,11 @@ class PrivateDisplay {
   ~PrivateDisplay();
 
   // Returns once the server accepts connections; false if it did not start.
-  bool Start();
+  // The display repeats no key held down unless |key_repeat| says how: a
+  // busy machine can hold a simulated key down long enough to repeat it. The
+  // repeat of keys sent the way xdotool sends them is set here, at start:
+  // `xset r` doesn't reach them.
+  bool Start(std::optional<KeyRepeat> key_repeat = std::nullopt);
   // Starts a window manager (openbox) on the display, for what only exists
   // with one: frames, maximised and full-screen states. Returns once it
   // manages windows; false if it did not start.

@@ -65,6 +65,10 @@ class TabManagerTest : public testing::Test {
     tabs_ = window_->views_window()->GetTabManager();
     ASSERT_TRUE(tabs_);
     ASSERT_EQ(1u, tabs_->GetTabCount());
+    // Tabs closed by earlier tests of this process are not this test's.
+    ClosedTabEntry entry;
+    while (PennyloomHistoryManager::GetInstance()->PopClosedTab(&entry)) {
+    }
   }
 
   void TearDown() override {
@@ -306,10 +310,6 @@ TEST(DefaultFaviconTest, IsAGreyDiscWithADarkerRing) {
 }
 
 TEST_F(TabManagerTest, ClosingTheOnlyTabShowsTheStartPageAndRecordsNothing) {
-  // Tabs closed by earlier tests of this process are not this test's.
-  ClosedTabEntry entry;
-  while (PennyloomHistoryManager::GetInstance()->PopClosedTab(&entry)) {
-  }
   OpenTabs({});
   ASSERT_TRUE(WaitForBrowsers());
   tabs_->CloseTab(0);
@@ -317,6 +317,7 @@ TEST_F(TabManagerTest, ClosingTheOnlyTabShowsTheStartPageAndRecordsNothing) {
   EXPECT_EQ(1u, tabs_->GetTabCount());
   EXPECT_TRUE(
       RunUntil([this] { return tabs_->GetTabState(0)->url == kStartPage; }));
+  ClosedTabEntry entry;
   EXPECT_FALSE(PennyloomHistoryManager::GetInstance()->PopClosedTab(&entry));
 }
 
