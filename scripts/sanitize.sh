@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer into
-# build-asan/ (or $PENNYLOOM_ASAN_BUILD_DIR) and runs the tests there (under
-# Xvfb when there is no display). Arguments choose tests as for ctest, e.g.
-# `-R data`.
+# build-asan/ (or $PENNYLOOM_ASAN_BUILD_DIR) and runs the tests there, each
+# group on an Xvfb of its own. Arguments go to ctest, e.g. `-R data` or
+# `-j 4`.
 #
 # Any report fails its test: undefined behaviour stops the process, and so
 # does an address error. LeakSanitizer runs for the test executables that
@@ -52,12 +52,12 @@ as_regex() { local IFS='|'; echo "^($*)\$"; }
 status=0
 if ((${#leak_checked[@]})); then
   ASAN_OPTIONS="$common_asan:detect_leaks=1" \
-    "$root/scripts/with-display.sh" ctest --output-on-failure \
+    ctest --output-on-failure "$@" \
     -R "$(as_regex "${leak_checked[@]}")" || status=1
 fi
 if ((${#others[@]})); then
   ASAN_OPTIONS="$common_asan:detect_leaks=0" \
-    "$root/scripts/with-display.sh" ctest --output-on-failure \
+    ctest --output-on-failure "$@" \
     -R "$(as_regex "${others[@]}")" || status=1
 fi
 exit $status

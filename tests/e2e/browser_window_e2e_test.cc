@@ -22,6 +22,7 @@
 #include "support/browser_process.h"
 #include "support/child_process.h"
 #include "support/file_util.h"
+#include "support/thread_http_server.h"
 
 namespace {
 
@@ -324,24 +325,11 @@ int CountLines(const std::string& text, const std::string& needle) {
 
 TEST_F(BrowserWindowEndToEndTest, MenuBarShowsAndReopensAClosedTabOnce) {
   // Closed tabs are remembered for web addresses: the page comes from a
-  // plain HTTP server on loopback.
-  const int port = 20000 + getpid() % 20000;
-  const pid_t server_pid = fork();
-  ASSERT_GE(server_pid, 0);
-  if (server_pid == 0) {
-    execlp("python3", "python3", "-m", "http.server",
-           std::to_string(port).c_str(), "--bind", "127.0.0.1", "--directory",
-           home_.c_str(), nullptr);
-    _exit(127);
-  }
-  const std::string page_url =
-      "http://127.0.0.1:" + std::to_string(port) + "/page.html";
-  const auto server_deadline = Clock::now() + std::chrono::seconds(20);
-  while (RunCommand("curl -s -o /dev/null -w '%{http_code}' " + page_url) !=
-             "200" &&
-         Clock::now() < server_deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  // plain HTTP server on loopback, on a port free now.
+  test_support::ThreadHttpServer server;
+  ASSERT_TRUE(server.listening());
+  server.Put("/page.html", test_support::ReadFile(page_path_));
+  const std::string page_url = server.Url("/page.html");
 
   log_path_ = home_ / "browser.log";
   pid_ = test_support::LaunchBrowser(
@@ -420,8 +408,6 @@ TEST_F(BrowserWindowEndToEndTest, MenuBarShowsAndReopensAClosedTabOnce) {
   EXPECT_EQ(page_tabs + 1, CountLines(log, kTabCreated)) << log;
 
   ExpectCleanQuitOnTerminate();
-  kill(server_pid, SIGTERM);
-  waitpid(server_pid, nullptr, 0);
 }
 
 TEST_F(BrowserWindowEndToEndTest, OffScreenWindowDrawsThePageWithOpenGL) {

@@ -53,6 +53,9 @@ class SidebarAccountActionsTest : public TabbedWindowTest {
              !PennyloomWatchedProductModal::GetCurrentInstance() &&
              !PennyloomWatchedSearchModal::GetCurrentInstance();
     }));
+    // The account signed in and the products watched here are not the
+    // next tests' of this process.
+    std::remove(pennyloom_http::GetSettingsFilePath().c_str());
   }
 
   // The tab's sidebar shows the web application, its scripts loaded.
