@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds everything and runs the tests: the groups side
-# by side, each on an Xvfb display of its own (PENNYLOOM_TEST_JOBS at once,
-# one a core by default).
+# by side, each on an Xvfb display of its own. PENNYLOOM_TEST_JOBS of them at
+# once; by default one for every two cores (at least two), since a group's
+# browsers keep more than one core busy as they start and load.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/setup.sh"
 "$root/scripts/check-format.sh"
 "$root/scripts/build.sh"
 build_dir="${PENNYLOOM_BUILD_DIR:-$root/build}"
-jobs="${PENNYLOOM_TEST_JOBS:-$(nproc)}"
+cores="$(nproc)"
+jobs="${PENNYLOOM_TEST_JOBS:-$((cores > 4 ? cores / 2 : 2))}"
 cd "$build_dir"
 exec ctest --output-on-failure --timeout 900 -j "$jobs" "$@"

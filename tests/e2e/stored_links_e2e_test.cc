@@ -77,19 +77,21 @@ class StoredLinksTest : public test_support::DesktopTest {
   }
 
   // Where each row's "Delete" shows, top row first: the left end and the
-  // middle of its text, from the window's pixels of that colour.
+  // middle of its text, from the window's pixels of that colour. Only those
+  // pixels are written out ("x,y,colour" each): listing every pixel of the
+  // window took longer than a tool may on a busy machine.
   std::vector<Point> DeleteButtons(const std::string& window) {
     std::vector<Point> pixels;
-    std::istringstream lines(
+    std::istringstream words(
         RunOnDisplay("sh -c 'import -window " + window +
-                     " png:- | convert - txt:- | grep -i \"" + kDeleteColour +
-                     "\" | cut -d: -f1'"));
-    std::string line;
-    while (std::getline(lines, line)) {
-      const size_t comma = line.find(',');
+                     " png:- | convert - -fill black +opaque \"" +
+                     kDeleteColour + "\" -transparent black sparse-color:-'"));
+    std::string word;
+    while (words >> word) {
+      const size_t comma = word.find(',');
       if (comma != std::string::npos) {
-        pixels.push_back({std::stoi(line.substr(0, comma)),
-                          std::stoi(line.substr(comma + 1))});
+        pixels.push_back({std::stoi(word.substr(0, comma)),
+                          std::stoi(word.substr(comma + 1))});
       }
     }
     std::sort(pixels.begin(), pixels.end(),
