@@ -60,12 +60,14 @@
 
   var settings = {};
 
+  // Resolves true once this profile's settings are read, false when the
+  // browser could not give them (the old ones stay).
   function loadSettings() {
     return askJSON('settingsGet').then(function (loaded) {
       settings = loaded && typeof loaded === 'object' ? loaded : {};
-      return settings;
+      return true;
     }, function () {
-      return settings;
+      return false;
     });
   }
 
@@ -669,9 +671,12 @@
   function startSidebar() {
     window.colossixReceive = receiveInSidebar;
     render();
-    loadSettings().then(function () {
+    loadSettings().then(function (loaded) {
       render();
-      if (accountEmail()) reportAccount();
+      // The browser's copy follows this profile's account, also when no
+      // one is signed in here: a copy an older version took from another
+      // profile goes.
+      if (loaded) reportAccount();
       ask('sidebarReady').catch(function () {});
       sendToBrowser({ id: 'setup-request' }).catch(function () {});
     });

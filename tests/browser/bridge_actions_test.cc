@@ -369,6 +369,51 @@ TEST_F(BridgeActionsTest, SettingsFileStoresValuesByType) {
   EXPECT_EQ(file.string(), client::pennyloom_http::GetSettingsFilePath());
 }
 
+// Before profile storage was opened the settings file lay in the
+// application-support folder itself: one left there is the default
+// profile's, moved into its folder unless that has its own, so that the
+// account kept in it stays signed in.
+TEST_F(BridgeActionsTest, SettingsFileLeftBesideTheProfilesIsTheDefaults) {
+  struct Case {
+    const char* what;
+    const char* defaults_own;  // Null: none.
+    bool old_is_folder;
+    const char* answer;
+    bool old_stays;
+    const char* after_a_change;
+  };
+  const Case cases[] = {
+      {"only the old file", nullptr, false,
+       R"({"account.email":"old@example.com"})", false,
+       R"({"account.email":"old@example.com","k":1})"},
+      {"the default profile's own beside it", R"({"account.email":"new"})",
+       false, R"({"account.email":"new"})", true,
+       R"({"account.email":"new","k":1})"},
+      {"a folder of that name", nullptr, true, "{}", true, R"({"k":1})"},
+  };
+  const fs::path old_file = DefaultProfileDir().parent_path() / "settings.json";
+  const fs::path file = DefaultProfileDir() / "settings.json";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(old_file);
+    fs::remove(file);
+    if (c.old_is_folder) {
+      fs::create_directory(old_file);
+    } else {
+      test_support::WriteFile(old_file,
+                              R"({"account.email":"old@example.com"})");
+    }
+    if (c.defaults_own) {
+      test_support::WriteFile(file, c.defaults_own);
+    }
+
+    EXPECT_EQ(c.answer, AnswerOf(R"({"action":"settingsGet"})"));
+    EXPECT_EQ(c.old_stays, fs::exists(old_file));
+    RunSteps({{R"({"action":"settingsSet","key":"k","value":1})", kSucceeded}});
+    EXPECT_EQ(c.after_a_change, test_support::ReadFile(file));
+  }
+}
+
 // Bookmarks and watched products hold web addresses only: the browser's
 // pages link to them. Any other address is refused with the bridge's error,
 // and nothing is stored.

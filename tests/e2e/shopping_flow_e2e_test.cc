@@ -6,11 +6,13 @@
 // the omnibar's and the sidebar's words in screenshots) and the files the
 // browser keeps.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -64,6 +66,11 @@ constexpr int kMenuBarY = 8;
 constexpr int kSignInOutItemX = 141;
 constexpr int kSignInOutItemY = 191;
 constexpr int kWatchingMenuX = 291;
+// The Profiles menu lists the profiles first, in their list's order.
+constexpr int kProfilesMenuX = 396;
+constexpr int kProfileItemX = 412;
+constexpr int kFirstProfileItemY = 29;
+constexpr int kProfileItemHeight = 22;
 constexpr int kWatchedProductItemX = 390;
 constexpr int kWatchedProductItemY = 143;
 constexpr int kPageX = 150;
@@ -119,12 +126,26 @@ class ShoppingFlowTest : public test_support::DesktopTest {
 
   std::string Log() { return test_support::ReadFile(home_ / "browser.log"); }
 
-  std::filesystem::path DataFile(const std::string& name) {
-    return home_ / "Library/Application Support/Pennyloom/Default" / name;
+  // Ctrl+Q, and a new start on the start page once the browser has ended.
+  void QuitAndStartAgain() {
+    ASSERT_TRUE(Keys("ctrl+q"));
+    int exit_code = -1;
+    ASSERT_TRUE(test_support::WaitForExit(pid_, seconds(60), &exit_code))
+        << Log();
+    pid_ = -1;
+    Start();
+    ASSERT_TRUE(WindowTitled(kStartPageTitle)) << Log();
   }
 
-  bool FileHolds(const std::string& name, const std::string& text) {
-    return test_support::ReadFile(DataFile(name)).find(text) !=
+  std::filesystem::path DataFile(const std::string& name,
+                                 const std::string& profile = "Default") {
+    return home_ / "Library/Application Support/Pennyloom" / profile / name;
+  }
+
+  bool FileHolds(const std::string& name,
+                 const std::string& text,
+                 const std::string& profile = "Default") {
+    return test_support::ReadFile(DataFile(name, profile)).find(text) !=
            std::string::npos;
   }
 
@@ -173,14 +194,68 @@ class ShoppingFlowTest : public test_support::DesktopTest {
   }
 
   // Fills in the sign-in dialog that is up and sends it; true once the web
-  // application keeps the account (keys typed on a loaded machine may
-  // still lose a letter of the address).
-  bool SignInThroughTheDialog() {
+  // application keeps the account in |profile|'s folder (keys typed on a
+  // loaded machine may still lose a letter of the address).
+  bool SignInThroughTheDialog(const std::string& email = "shopper@example.com",
+                              const std::string& profile = "Default") {
     return ClickIntoField(kSignInTitle, kEmailFieldX, kEmailFieldY) &&
-           Type("shopper@example.com") && Keys("Tab") && Type("secret") &&
-           Keys("Return") && WindowGone(kSignInTitle) && WaitFor([&] {
-             return FileHolds("settings.json", R"(@example.com")");
+           Type(email) && Keys("Tab") && Type("secret") && Keys("Return") &&
+           WindowGone(kSignInTitle) && WaitFor([&] {
+             return FileHolds("settings.json", R"(@example.com")", profile);
            });
+  }
+
+  // The ids of the visible windows whose whole title matches |title| (a
+  // regular expression).
+  std::vector<std::string> VisibleWindows(const std::string& title) {
+    std::istringstream lines(
+        XdoToolOutput("search --onlyvisible --name '^" + title + "$'"));
+    std::vector<std::string> ids;
+    std::string id;
+    while (std::getline(lines, id)) {
+      if (!id.empty()) {
+        ids.push_back(id);
+      }
+    }
+    return ids;
+  }
+
+  // The id of the active window; empty when there is none.
+  std::string ActiveWindow() {
+    const std::string id = XdoToolOutput("getactivewindow");
+    return id.empty() ? id : id.substr(0, id.find('\n'));
+  }
+
+  // From the one window titled |from|, opens a window of the profile at
+  // |index| in the Profiles menu (0 is Default) and closes the window it
+  // came from once the new one is up on the start page: one window at a
+  // time keeps every title the test clicks in its own. The close waits
+  // for the new window to have come to the front, and for the old one to
+  // be back in front: keys typed while a window comes are held for it.
+  bool SwitchToProfile(const std::string& from, int index) {
+    const std::vector<std::string> before = VisibleWindows(from);
+    if (before.size() != 1 ||
+        !ChooseFromMenu(from, kProfilesMenuX, kProfileItemX,
+                        kFirstProfileItemY + index * kProfileItemHeight)) {
+      return false;
+    }
+    const std::string& old_window = before[0];
+    std::string opened;
+    return WaitFor([&] {
+             for (const std::string& id : VisibleWindows(kStartPageTitle)) {
+               if (id != old_window) {
+                 opened = id;
+               }
+             }
+             return !opened.empty() && ActiveWindow() == opened;
+           }) &&
+           XdoTool("windowactivate --sync " + old_window) &&
+           WaitFor([&] { return ActiveWindow() == old_window; }) &&
+           Keys("ctrl+shift+w") && WaitFor([&] {
+             const std::vector<std::string> ids = VisibleWindows(".*");
+             return std::find(ids.begin(), ids.end(), old_window) == ids.end();
+           }) &&
+           VisibleWindows(kStartPageTitle) == std::vector<std::string>{opened};
   }
 
   bool WindowGone(const std::string& title) {
@@ -283,6 +358,43 @@ class ShoppingFlowTest : public test_support::DesktopTest {
       const View view = See(title);
       return view.overlay_complete && view.omnibar_complete;
     });
+  }
+
+  // The Watching menu of the start page's window lists the kettle: its item
+  // opens the kettle's watch dialog, which Escape closes.
+  void ExpectTheWatchingMenuListsTheKettle() {
+    ASSERT_TRUE(ChooseFromMenu(kStartPageTitle, kWatchingMenuX,
+                               kWatchedProductItemX, kWatchedProductItemY));
+    EXPECT_TRUE(WindowTitled(kKettleWatchTitle, seconds(60)))
+        << "the Watching menu did not list the watched product\n"
+        << Log();
+    ASSERT_TRUE(Keys("Escape"));
+    ASSERT_TRUE(WindowGone(kKettleWatchTitle)) << Log();
+  }
+
+  // File's Sign Out in the start page's window; true once |profile|'s web
+  // application has forgotten the account.
+  bool SignOutThroughTheFileMenu(const std::string& profile) {
+    return ChooseFromMenu(kStartPageTitle, kFileMenuX, kSignInOutItemX,
+                          kSignInOutItemY) &&
+           WaitFor([&] {
+             return FileHolds("settings.json", R"("account.email":"")",
+                              profile);
+           });
+  }
+
+  // Types the kettle's address into the omnibar of the window in front and
+  // waits for its page with the finished search.
+  bool LoadTheKettleByTyping() {
+    return Keys("ctrl+l") && Type(kKettle) && Keys("Return") &&
+           WindowTitled(kKettleTitle) && ShowsFinishedSearch(kKettleTitle);
+  }
+
+  // On the kettle's page with its finished search, Ctrl+Shift+D opens the
+  // product's watch dialog.
+  bool OpenTheKettlesWatchDialog() {
+    return ClickIn(kKettleTitle, kPageX, kPageY) && Keys("ctrl+shift+d") &&
+           WindowTitled(kKettleWatchTitle);
   }
 
   // Closes the overlay of the page titled |title| with its own button.
@@ -464,14 +576,8 @@ TEST_F(ShoppingFlowTest, MenusShowTheSignedInUserAfterARestart) {
       << "the sign-in did not reach the web application\n"
       << Log();
 
-  ASSERT_TRUE(Keys("ctrl+l"));
-  ASSERT_TRUE(Type(kKettle));
-  ASSERT_TRUE(Keys("Return"));
-  ASSERT_TRUE(WindowTitled(kKettleTitle)) << Log();
-  ASSERT_TRUE(ShowsFinishedSearch(kKettleTitle)) << Log();
-  ASSERT_TRUE(ClickIn(kKettleTitle, kPageX, kPageY));
-  ASSERT_TRUE(Keys("ctrl+shift+d"));
-  ASSERT_TRUE(WindowTitled(kKettleWatchTitle)) << Log();
+  ASSERT_TRUE(LoadTheKettleByTyping()) << Log();
+  ASSERT_TRUE(OpenTheKettlesWatchDialog()) << Log();
 
   // "-5" is refused in words, and the dialog stays.
   ASSERT_TRUE(ClickIntoField(kKettleWatchTitle, kPriceFieldX, kPriceFieldY));
@@ -496,30 +602,98 @@ TEST_F(ShoppingFlowTest, MenusShowTheSignedInUserAfterARestart) {
   })) << "the browser kept no copy of the watched items\n"
       << Log();
 
-  ASSERT_TRUE(Keys("ctrl+q"));
-  int exit_code = -1;
-  ASSERT_TRUE(test_support::WaitForExit(pid_, seconds(60), &exit_code))
-      << Log();
-  pid_ = -1;
+  ASSERT_NO_FATAL_FAILURE(QuitAndStartAgain());
+  ASSERT_NO_FATAL_FAILURE(ExpectTheWatchingMenuListsTheKettle());
 
-  Start();
-  ASSERT_TRUE(WindowTitled(kStartPageTitle)) << Log();
-  ASSERT_TRUE(ChooseFromMenu(kStartPageTitle, kWatchingMenuX,
-                             kWatchedProductItemX, kWatchedProductItemY));
-  EXPECT_TRUE(WindowTitled(kKettleWatchTitle, seconds(60)))
-      << "the Watching menu did not list the watched product\n"
-      << Log();
-  ASSERT_TRUE(Keys("Escape"));
-  ASSERT_TRUE(WindowGone(kKettleWatchTitle)) << Log();
-
-  ASSERT_TRUE(ChooseFromMenu(kStartPageTitle, kFileMenuX, kSignInOutItemX,
-                             kSignInOutItemY));
-  EXPECT_TRUE(WaitFor([&] {
-    return FileHolds("settings.json", R"("account.email":"")");
-  })) << "File did not offer Sign Out, or it did not sign out\n"
+  EXPECT_TRUE(SignOutThroughTheFileMenu("Default"))
+      << "File did not offer Sign Out, or it did not sign out\n"
       << Log();
   EXPECT_FALSE(XdoTool("search --onlyvisible --name '^" +
                        std::string(kSignInTitle) + "$'"));
+}
+
+// Three profiles, each a person: Alice signs in and watches the kettle in
+// her window, Bob signs in in his. Each profile's account lands in its own
+// folder, Default's stays as it was. After a restart Carol, who never
+// signed in, sees no one's account or watched item (her File menu offers
+// the sign-in), Alice's Watching menu lists her kettle, and her sign-out
+// leaves Bob signed in.
+TEST_F(ShoppingFlowTest, EachProfileKeepsItsOwnAccountAcrossARestart) {
+  const std::filesystem::path app_support =
+      home_ / "Library/Application Support/Pennyloom";
+  for (const char* profile : {"Default", "Alice", "Bob", "Carol"}) {
+    std::filesystem::create_directories(app_support / profile);
+  }
+  test_support::WriteFile(app_support / "profiles.json", R"({"profiles": [
+    {"name": "Default", "display_name": "Default", "is_default": true,
+     "created_time": 1700000000000},
+    {"name": "Alice", "display_name": "Alice", "created_time": 1700000000001},
+    {"name": "Bob", "display_name": "Bob", "created_time": 1700000000002},
+    {"name": "Carol", "display_name": "Carol", "created_time": 1700000000003}
+  ]})");
+  constexpr int kAlice = 1;
+  constexpr int kBob = 2;
+  constexpr int kCarol = 3;
+
+  Start();
+  ASSERT_TRUE(WindowTitled(kStartPageTitle)) << Log();
+  ASSERT_TRUE(SwitchToProfile(kStartPageTitle, kAlice)) << Log();
+  ASSERT_TRUE(ChooseFromMenu(kStartPageTitle, kFileMenuX, kSignInOutItemX,
+                             kSignInOutItemY));
+  ASSERT_TRUE(WindowTitled(kSignInTitle)) << Log();
+  ASSERT_TRUE(SignInThroughTheDialog("alice@example.com", "Alice")) << Log();
+  ASSERT_TRUE(LoadTheKettleByTyping()) << Log();
+  ASSERT_TRUE(OpenTheKettlesWatchDialog()) << Log();
+  ASSERT_TRUE(ClickIntoField(kKettleWatchTitle, kPriceFieldX, kPriceFieldY));
+  ASSERT_TRUE(Keys("Return"));
+  ASSERT_TRUE(WindowGone(kKettleWatchTitle)) << Log();
+  ASSERT_TRUE(WaitFor([&] {
+    return FileHolds("watching.json", "products/tests-kettle", "Alice");
+  })) << Log();
+
+  ASSERT_TRUE(SwitchToProfile(kKettleTitle, kBob)) << Log();
+  ASSERT_TRUE(ChooseFromMenu(kStartPageTitle, kFileMenuX, kSignInOutItemX,
+                             kSignInOutItemY));
+  ASSERT_TRUE(WindowTitled(kSignInTitle)) << Log();
+  ASSERT_TRUE(SignInThroughTheDialog("bob@example.com", "Bob")) << Log();
+
+  const std::string alice =
+      test_support::ReadFile(DataFile("settings.json", "Alice"));
+  EXPECT_NE(std::string::npos, alice.find(R"("alice@example.com")")) << alice;
+  EXPECT_NE(std::string::npos, alice.find("tests-kettle")) << alice;
+  const std::string bob =
+      test_support::ReadFile(DataFile("settings.json", "Bob"));
+  EXPECT_NE(std::string::npos, bob.find(R"("bob@example.com")")) << bob;
+  EXPECT_EQ(std::string::npos, bob.find("tests-kettle")) << bob;
+  for (const char* profile : {"Default", "Carol"}) {
+    EXPECT_FALSE(FileHolds("settings.json", "@example.com", profile))
+        << profile;
+  }
+
+  // Carol's web application runs on a product page and reports her account:
+  // none.
+  ASSERT_NO_FATAL_FAILURE(QuitAndStartAgain());
+  ASSERT_TRUE(SwitchToProfile(kStartPageTitle, kCarol)) << Log();
+  ASSERT_TRUE(LoadTheKettleByTyping()) << Log();
+  ASSERT_TRUE(WaitFor([&] {
+    return FileHolds("watching.json", R"("isSignedIn":false)", "Carol");
+  })) << test_support::ReadFile(DataFile("watching.json", "Carol"));
+  EXPECT_FALSE(FileHolds("watching.json", "tests-kettle", "Carol"));
+  ASSERT_TRUE(ChooseFromMenu(kKettleTitle, kFileMenuX, kSignInOutItemX,
+                             kSignInOutItemY));
+  ASSERT_TRUE(WindowTitled(kSignInTitle))
+      << "Carol's File menu did not offer the sign-in\n"
+      << Log();
+  ASSERT_TRUE(Keys("Escape"));
+  ASSERT_TRUE(WindowGone(kSignInTitle)) << Log();
+
+  ASSERT_TRUE(SwitchToProfile(kKettleTitle, kAlice)) << Log();
+  ASSERT_NO_FATAL_FAILURE(ExpectTheWatchingMenuListsTheKettle());
+  EXPECT_TRUE(SignOutThroughTheFileMenu("Alice"))
+      << "Alice's File menu did not sign her out\n"
+      << Log();
+  EXPECT_TRUE(FileHolds("settings.json", R"("bob@example.com")", "Bob"));
+  EXPECT_TRUE(FileHolds("watching.json", R"("isSignedIn":true)", "Bob"));
 }
 
 }  // namespace

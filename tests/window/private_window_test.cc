@@ -46,20 +46,6 @@ class PrivateWindowTest : public TabbedWindowTest {
     config->url = "https://tests/other_tests";
     return config;
   }
-
-  // The sidebar of |window|'s first tab once the web application runs
-  // there; null if it never does.
-  static CefRefPtr<CefBrowser> WebApplicationSidebarOf(
-      const OpenWindow& window) {
-    CefRefPtr<CefBrowser> browser;
-    const bool shown = WaitForTabbedWindow(window, [&] {
-      CefRefPtr<PennyloomSidebar> sidebar =
-          window.views_window()->GetSidebarForTab(0);
-      browser = sidebar ? sidebar->GetBrowser() : nullptr;
-      return ShowsLoaded(browser, "pennyloom://app/?view=cef-sidebar-product");
-    });
-    return shown ? browser : nullptr;
-  }
 };
 
 TEST_F(PrivateWindowTest, ApplicationSettingsStayInMemory) {
@@ -85,6 +71,15 @@ TEST_F(PrivateWindowTest, ApplicationSettingsStayInMemory) {
   EXPECT_NE(std::string::npos, stored.find(R"("theme":"dark")")) << stored;
   EXPECT_EQ(std::string::npos, stored.find("tests-kettle")) << stored;
   EXPECT_TRUE(normal.CloseAndWait());
+}
+
+// A private window starts without any profile's account: its web
+// application reads none of the settings on disk.
+TEST_F(PrivateWindowTest, StartsWithoutTheStoredAccount) {
+  ASSERT_TRUE(pennyloom_http::WriteSettingsFile(
+      R"({"account.email":"stored-owner@example.com"})"));
+  EXPECT_EQ(std::string::npos, AskAsSidebar(R"({"action":"settingsGet"})")
+                                   .find("stored-owner@example.com"));
 }
 
 // What a private window's web application reports of its user stays out

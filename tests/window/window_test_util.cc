@@ -176,6 +176,17 @@ bool WaitForTabbedWindow(const OpenWindow& window,
   return shown;
 }
 
+CefRefPtr<CefBrowser> WebApplicationSidebarOf(const OpenWindow& window) {
+  CefRefPtr<CefBrowser> browser;
+  const bool shown = WaitForTabbedWindow(window, [&] {
+    CefRefPtr<PennyloomSidebar> sidebar =
+        window.views_window()->GetSidebarForTab(0);
+    browser = sidebar ? sidebar->GetBrowser() : nullptr;
+    return ShowsLoaded(browser, "pennyloom://app/?view=cef-sidebar-product");
+  });
+  return shown ? browser : nullptr;
+}
+
 void TabbedWindowTest::OpenTabbedWindow(
     std::unique_ptr<RootWindowConfig> config,
     const std::function<bool()>& ready) {

@@ -1,6 +1,10 @@
 #include "pennyloom/browser/bridge/settings_file.h"
 
+#include <stdio.h>
 #include <sys/stat.h>
+
+#include <map>
+#include <set>
 
 #include "include/base/cef_logging.h"
 #include "include/cef_parser.h"
@@ -67,17 +71,17 @@ FileIdentity IdentityOf(const std::string& path) {
   return identity;
 }
 
-// The settings as last read or written, so that a get or set does not read
-// and parse the whole file again.
+// The settings of one file as last read or written, so that a get or set
+// does not read and parse the whole file again.
 struct CachedSettings {
-  std::string path;
   FileIdentity identity;
   std::string text;
 };
 
-CachedSettings* Cached() {
-  static CachedSettings* cached = new CachedSettings();
-  return cached;
+// By path: each profile has a file of its own.
+std::map<std::string, CachedSettings>& Cached() {
+  static auto* cached = new std::map<std::string, CachedSettings>();
+  return *cached;
 }
 
 // Reads the file at |path| (of |identity|), setting a damaged or oversized
@@ -109,33 +113,55 @@ std::string LoadSettingsText(const std::string& path,
   return leading;
 }
 
-std::string GetSettingsFolder() {
-  return app_paths::GetProfileDir(
-      PennyloomProfileManager::GetDefaultProfileName());
+std::string DefaultProfile() {
+  return PennyloomProfileManager::GetDefaultProfileName();
+}
+
+std::string SettingsFolderOf(const std::string& profile) {
+  return app_paths::GetProfileDir(profile);
 }
 
 // Temporary files of a write that a crash interrupted go before the first
-// write to |path| in this run.
+// use of |path| in this run.
 void RemoveStaleTemporaryFilesOnce(const std::string& path) {
-  static std::string* cleaned_path = new std::string();
-  if (*cleaned_path != path) {
+  static auto* cleaned_paths = new std::set<std::string>();
+  if (cleaned_paths->insert(path).second) {
     file_util::RemoveStaleTemporaryFiles(path);
-    *cleaned_path = path;
   }
+}
+
+// The default profile's file lay in the application-support folder itself
+// before profile storage was opened: one left there becomes the default
+// profile's, unless that has its own, so that its sign-in is kept.
+void AdoptFileOfOldPlace(const std::string& path) {
+  const std::string old_path =
+      app_paths::GetAppSupportDir() + "/" + kSettingsFileName;
+  struct stat info;
+  if (lstat(old_path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+      lstat(path.c_str(), &info) == 0 ||
+      !file_util::CreatePrivateDirectory(SettingsFolderOf(DefaultProfile()))) {
+    return;
+  }
+  if (rename(old_path.c_str(), path.c_str()) == 0) {
+    LOG(INFO) << "PENNYLOOM: settings.json moved into the default profile";
+  }
+}
+
+// The profile whose settings the page in |sender| reads and writes: the one
+// of the request context the engine made its browser with, whatever the page
+// says; empty for a private window's.
+std::string ProfileOfSender(CefRefPtr<CefBrowser> sender) {
+  CefRefPtr<CefBrowserHost> host = sender ? sender->GetHost() : nullptr;
+  return PennyloomProfileManager::GetInstance()->GetProfileNameForContext(
+      host ? host->GetRequestContext() : nullptr);
 }
 
 // Private windows' settings: one copy for all of them, as they share one
-// in-memory request context.
+// in-memory request context. It starts empty, as a private window starts
+// without the sign-ins of any profile.
 std::string* PrivateSettings() {
-  static std::string* settings = nullptr;
-  if (!settings) {
-    settings = new std::string(ReadSettingsFile());
-  }
+  static auto* settings = new std::string(kEmptySettings);
   return settings;
-}
-
-bool IsPrivateSender(CefRefPtr<CefBrowser> sender) {
-  return PennyloomProfileManager::GetInstance()->IsGuestBrowser(sender);
 }
 
 // Stores the request's "value" under |key| by its JSON type; anything but a
@@ -199,18 +225,19 @@ void HandleSettingsSet(const ActionRequest& request) {
     AnswerFailure(request, kURLNotAllowed);
     return;
   }
-  CefRefPtr<CefDictionaryValue> settings =
-      ParseJSON(ReadSettingsFor(request.browser));
+  const std::string profile = ProfileOfSender(request.browser);
+  CefRefPtr<CefDictionaryValue> settings = ParseJSON(
+      profile.empty() ? *PrivateSettings() : ReadSettingsFile(profile));
   if (!settings) {
     settings = CefDictionaryValue::Create();
   }
   StoreValue(settings, key, request.args);
-  if (IsPrivateSender(request.browser)) {
+  if (profile.empty()) {
     *PrivateSettings() = ToJSON(settings);
     AnswerSucceeded(request);
     return;
   }
-  AnswerOutcome(request, WriteSettingsFile(ToJSON(settings)),
+  AnswerOutcome(request, WriteSettingsFile(profile, ToJSON(settings)),
                 "Failed to save settings");
 }
 
@@ -220,32 +247,44 @@ void HandleSettingsGet(const ActionRequest& request) {
 
 }  // namespace
 
-std::string GetSettingsFilePath() {
-  const std::string folder = GetSettingsFolder();
+std::string GetSettingsFilePath(const std::string& profile) {
+  const std::string folder = SettingsFolderOf(profile);
   return folder.empty() ? std::string() : folder + "/" + kSettingsFileName;
 }
 
-std::string ReadSettingsFile() {
-  const std::string path = GetSettingsFilePath();
+std::string GetSettingsFilePath() {
+  return GetSettingsFilePath(DefaultProfile());
+}
+
+std::string ReadSettingsFile(const std::string& profile) {
+  const std::string path = GetSettingsFilePath(profile);
   if (path.empty()) {
     return kEmptySettings;
   }
-  RemoveStaleTemporaryFilesOnce(path);
-  CachedSettings* cached = Cached();
-  const FileIdentity identity = IdentityOf(path);
-  if (cached->path == path && cached->identity == identity) {
-    return cached->text;
+  if (profile == DefaultProfile()) {
+    AdoptFileOfOldPlace(path);
   }
-  cached->text = LoadSettingsText(path, identity);
-  cached->path = path;
-  cached->identity = IdentityOf(path);
-  return cached->text;
+  RemoveStaleTemporaryFilesOnce(path);
+  const FileIdentity identity = IdentityOf(path);
+  auto cached = Cached().find(path);
+  if (cached != Cached().end() && cached->second.identity == identity) {
+    return cached->second.text;
+  }
+  CachedSettings& settings = Cached()[path];
+  settings.text = LoadSettingsText(path, identity);
+  settings.identity = IdentityOf(path);
+  return settings.text;
 }
 
-bool WriteSettingsFile(const std::string& text) {
-  const std::string path = GetSettingsFilePath();
+std::string ReadSettingsFile() {
+  return ReadSettingsFile(DefaultProfile());
+}
+
+bool WriteSettingsFile(const std::string& profile, const std::string& text) {
+  const std::string path = GetSettingsFilePath(profile);
   bool written = false;
-  if (!path.empty() && file_util::CreatePrivateDirectory(GetSettingsFolder())) {
+  if (!path.empty() &&
+      file_util::CreatePrivateDirectory(SettingsFolderOf(profile))) {
     RemoveStaleTemporaryFilesOnce(path);
     written = file_util::WriteFileAtomically(path, text);
   }
@@ -257,15 +296,19 @@ bool WriteSettingsFile(const std::string& text) {
     }
     return false;
   }
-  CachedSettings* cached = Cached();
-  cached->path = path;
-  cached->identity = IdentityOf(path);
-  cached->text = text;
+  CachedSettings& settings = Cached()[path];
+  settings.identity = IdentityOf(path);
+  settings.text = text;
   return true;
 }
 
+bool WriteSettingsFile(const std::string& text) {
+  return WriteSettingsFile(DefaultProfile(), text);
+}
+
 std::string ReadSettingsFor(CefRefPtr<CefBrowser> sender) {
-  return IsPrivateSender(sender) ? *PrivateSettings() : ReadSettingsFile();
+  const std::string profile = ProfileOfSender(sender);
+  return profile.empty() ? *PrivateSettings() : ReadSettingsFile(profile);
 }
 
 void RegisterSettingsFileActions(ActionTable& table) {
