@@ -32,9 +32,31 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::SizeIs;
 
+// What stands where a data file should be and is no regular file.
+struct OtherKindOfFile {
+  const char* what;
+  void (*make)(const fs::path& path);
+  fs::file_type kind;
+};
+const OtherKindOfFile kOtherKindsOfFile[] = {
+    {"a FIFO", [](const fs::path& path) { mkfifo(path.c_str(), 0600); },
+     fs::file_type::fifo},
+    {"a folder",
+     [](const fs::path& path) { fs::create_directories(path / "inside"); },
+     fs::file_type::directory},
+};
+
 class DamagedFilesTest : public TempHomeTest {
  protected:
   fs::path DefaultDir() const { return AppSupportDir() / "Default"; }
+
+  // The database closed, nothing told yet, and an empty Default folder.
+  void StartWithAnEmptyProfile() {
+    PennyloomStorageManager::GetInstance()->Close();
+    data_notices::ResetForTesting();
+    fs::remove_all(AppSupportDir());
+    ASSERT_TRUE(fs::create_directories(DefaultDir()));
+  }
 
   // The one notice told so far; it names the file and its copy.
   void ExpectOneNoticeAbout(const fs::path& file, bool kept) {
@@ -231,34 +253,25 @@ TEST_F(DamagedFilesTest, LinkedHistoryDatabaseIsSetAsideAndToldAbout) {
 // the notice, and history starts afresh; the next start is quiet. A room
 // reserve that is no regular file makes way for a reserve of its own.
 TEST_F(DamagedFilesTest, HistoryDatabaseOfAnyKindIsSetAside) {
-  struct Case {
-    const char* what;
-    void (*make)(const fs::path& path);
-    fs::file_type kind;
-  };
-  const Case cases[] = {
-      {"a FIFO", [](const fs::path& path) { mkfifo(path.c_str(), 0600); },
-       fs::file_type::fifo},
-      {"a folder",
-       [](const fs::path& path) { fs::create_directories(path / "inside"); },
-       fs::file_type::directory},
-  };
   PennyloomStorageManager* storage = PennyloomStorageManager::GetInstance();
-  for (const Case& c : cases) {
+  for (const OtherKindOfFile& c : kOtherKindsOfFile) {
     SCOPED_TRACE(c.what);
-    storage->Close();
-    data_notices::ResetForTesting();
-    fs::remove_all(AppSupportDir());
-    fs::create_directories(DefaultDir());
+    ASSERT_NO_FATAL_FAILURE(StartWithAnEmptyProfile());
     c.make(HistoryDbPath());
     const fs::path reserve = HistoryDbPath().string() + "-reserve";
     c.make(reserve);
 
     ASSERT_TRUE(storage->InitializeForProfile("Default"));
 
-    ExpectOneNoticeAbout(HistoryDbPath(), /*kept=*/false);
+    const std::vector<std::string> notices = data_notices::TakePending();
+    ASSERT_THAT(notices, SizeIs(2));
+    EXPECT_THAT(notices[0], HasSubstr("(History.db) could not be read: it "
+                                      "starts afresh"));
+    EXPECT_THAT(notices[1], HasSubstr("(History.db-reserve) was no plain "
+                                      "file"));
     EXPECT_EQ(fs::symlink_status(HistoryDbPath().string() + ".bad").type(),
               c.kind);
+    EXPECT_EQ(fs::symlink_status(reserve.string() + ".bad").type(), c.kind);
     ExpectHistoryKept();
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(reserve)));
     EXPECT_EQ(fs::file_size(reserve), 1u << 20);
@@ -267,6 +280,41 @@ TEST_F(DamagedFilesTest, HistoryDatabaseOfAnyKindIsSetAside) {
     EXPECT_THAT(data_notices::TakePending(), IsEmpty());
     EXPECT_EQ(
         PennyloomHistoryManager::GetInstance()->GetRecentVisits(10).size(), 1u);
+  }
+}
+
+// The room kept beside a sound History.db that is no regular file (a FIFO,
+// a folder) makes way for a room of its own, and the user hears
+// of it as of any file set aside: where it went, and that none of their
+// data was in it. The next start is quiet.
+TEST_F(DamagedFilesTest, ARoomReserveOfAnotherKindIsSetAsideAndToldAbout) {
+  PennyloomStorageManager* storage = PennyloomStorageManager::GetInstance();
+  for (const OtherKindOfFile& c : kOtherKindsOfFile) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(StartWithAnEmptyProfile());
+    ASSERT_TRUE(storage->InitializeForProfile("Default"));
+    storage->Close();
+    const fs::path reserve = HistoryDbPath().string() + "-reserve";
+    fs::remove(reserve);
+    c.make(reserve);
+    EXPECT_THAT(data_notices::TakePending(), IsEmpty());
+
+    ASSERT_TRUE(storage->InitializeForProfile("Default"));
+
+    EXPECT_THAT(
+        data_notices::TakePending(),
+        ElementsAre(
+            "The space kept free for your history on a full disk "
+            "(History.db-reserve) was no plain file (a folder, a link or a "
+            "pipe stood in its place): it is made anew; it held none of your "
+            "data. The old file is kept at " +
+            reserve.string() + ".bad. Nothing else was changed."));
+    EXPECT_EQ(fs::symlink_status(reserve.string() + ".bad").type(), c.kind);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(reserve)));
+    EXPECT_EQ(fs::file_size(reserve), 1u << 20);
+    storage->Close();
+    ASSERT_TRUE(storage->InitializeForProfile("Default"));
+    EXPECT_THAT(data_notices::TakePending(), IsEmpty());
   }
 }
 

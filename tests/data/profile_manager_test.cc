@@ -206,7 +206,8 @@ TEST_F(ProfileManagerTest, NamesThatAreNoFolderNamesInTheFileAreSetAside) {
     const std::vector<std::string> notices = data_notices::TakePending();
     ASSERT_THAT(notices, SizeIs(1));
     EXPECT_THAT(notices[0], HasSubstr("Your profile list (profiles.json)"));
-    EXPECT_THAT(notices[0], HasSubstr("its readable part is kept"));
+    EXPECT_THAT(notices[0],
+                HasSubstr("one entry naming no usable folder was left out"));
     // Nothing was made for it, inside the folder or beside it.
     EXPECT_EQ(AppSupportEntries(),
               (std::set<std::string>{"profiles.json", "profiles.json.bad"}));
@@ -259,6 +260,56 @@ TEST_F(ProfileManagerTest, DefaultFlagOnAnotherProfileIsRepairedAndToldAbout) {
     EXPECT_THAT(NamesOnDisk(), ElementsAreArray(c.names));
     EXPECT_TRUE(StartManager()->DeleteProfile("Work"));
     EXPECT_THAT(data_notices::TakePending(), ::testing::IsEmpty());
+  }
+}
+
+// The notice of a repaired list says what was left out or changed, and that
+// every other profile is kept: nothing is said to be lost that was kept.
+TEST_F(ProfileManagerTest, TheNoticeSaysWhatWasRepaired) {
+  struct Case {
+    const char* what;
+    const char* entries;
+    const char* told;
+  };
+  const Case cases[] = {
+      {"a middle entry without a usable name",
+       R"({"name": "Default", "is_default": true},
+          {"name": ".."}, {"name": "Work"})",
+       "was repaired: one entry naming no usable folder was left out; every "
+       "other profile is kept as it was."},
+      {"the default flag moved",
+       R"({"name": "Default"}, {"name": "Work", "is_default": true},
+          {"name": "Home"})",
+       "was repaired: the default mark on another profile went back to "
+       "\"Default\"; every other profile is kept as it was."},
+      {"a profile listed again",
+       R"({"name": "Default", "is_default": true}, {"name": "Work"},
+          {"name": "Work"}, {"name": "Home"})",
+       "was repaired: one entry listing a profile a second time was left "
+       "out; every other profile is kept as it was."},
+      {"all of it",
+       R"({"name": "Default", "is_default": true}, 7, {"name": "a/b"},
+          {"name": "Work", "is_default": true}, {"name": "Work"})",
+       "was repaired: 2 entries naming no usable folder were left out, one "
+       "entry listing a profile a second time was left out and the default "
+       "mark on another profile went back to \"Default\"; every other "
+       "profile is kept as it was."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(AppSupportDir());
+    data_notices::ResetForTesting();
+    WriteFile(ProfilesFile(),
+              std::string(R"({"profiles": [)") + c.entries + "]}");
+
+    StartManager();
+
+    const std::vector<std::string> notices = data_notices::TakePending();
+    ASSERT_THAT(notices, SizeIs(1));
+    EXPECT_EQ(notices[0],
+              "Your profile list (profiles.json) " + std::string(c.told) +
+                  " The old file is kept at " + ProfilesFile().string() +
+                  ".bad. Nothing else was changed.");
   }
 }
 

@@ -19,6 +19,16 @@ bool IsJsonWhiteSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
+// Moves the file at |path| aside and logs it, with |note| on what is kept.
+std::string MoveAsideAndLog(const std::string& path, const char* note) {
+  const std::string aside = file_util::MoveDamagedFileAside(path);
+  LOG(WARNING) << "PENNYLOOM-DATA: " << path << " is damaged; "
+               << (aside.empty() ? "could not move it aside"
+                                 : "moved it to " + aside)
+               << note;
+  return aside;
+}
+
 }  // namespace
 
 std::string LeadingJsonValue(const std::string& text) {
@@ -45,13 +55,18 @@ std::string LeadingJsonValue(const std::string& text) {
 std::string SetAside(const std::string& path,
                      const data_notices::DataFileWords& words,
                      bool kept_readable_part) {
-  const std::string aside = file_util::MoveDamagedFileAside(path);
-  LOG(WARNING) << "PENNYLOOM-DATA: " << path << " is damaged; "
-               << (aside.empty() ? "could not move it aside"
-                                 : "moved it to " + aside)
-               << (kept_readable_part ? "; keeping its readable part" : "");
+  const std::string aside = MoveAsideAndLog(
+      path, kept_readable_part ? "; keeping its readable part" : "");
   data_notices::ReportFileSetAside(words, FileName(path), aside,
                                    kept_readable_part);
+  return aside;
+}
+
+std::string SetAsideRepaired(const std::string& path,
+                             const std::string& what,
+                             const std::string& what_happened) {
+  const std::string aside = MoveAsideAndLog(path, "; repaired");
+  data_notices::ReportFileRepaired(what, FileName(path), aside, what_happened);
   return aside;
 }
 

@@ -21,6 +21,13 @@ std::string SetAside(const std::string& path,
                      const data_notices::DataFileWords& words,
                      bool kept_readable_part);
 
+// As SetAside, for a file whose usable parts are all still used:
+// |what_happened| says what was left out or changed (see
+// data_notices::ReportFileRepaired).
+std::string SetAsideRepaired(const std::string& path,
+                             const std::string& what,
+                             const std::string& what_happened);
+
 }  // namespace client::damaged_file
 
 #endif  // PENNYLOOM_BROWSER_DATA_DAMAGED_FILE_H_

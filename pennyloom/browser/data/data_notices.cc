@@ -67,11 +67,20 @@ void ReportFileSetAside(const DataFileWords& words,
                         const std::string& file,
                         const std::string& aside,
                         bool kept_readable_part) {
-  std::string text = words.what + " (" + file + ") could not be read";
-  text +=
+  ReportFileRepaired(
+      words.what, file, aside,
       kept_readable_part
-          ? " in full: its readable part is kept, what followed it is not."
-          : ": it starts afresh, without " + words.lost + ". " + words.remedy;
+          ? "could not be read in full: its readable part is kept, what "
+            "followed it is not."
+          : "could not be read: it starts afresh, without " + words.lost +
+                ". " + words.remedy);
+}
+
+void ReportFileRepaired(const std::string& what,
+                        const std::string& file,
+                        const std::string& aside,
+                        const std::string& what_happened) {
+  std::string text = what + " (" + file + ") " + what_happened;
   text += aside.empty() ? " The damaged file could not be moved aside."
                         : " The old file is kept at " + aside + ".";
   text += " Nothing else was changed.";

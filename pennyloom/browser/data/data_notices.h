@@ -27,6 +27,15 @@ void ReportFileSetAside(const DataFileWords& words,
                         const std::string& aside,
                         bool kept_readable_part);
 
+// A file set aside whose usable parts are all still used: |what_happened|
+// says in the user's words what was left out or changed ("was repaired: one
+// entry listing a profile again was left out; every other profile is
+// kept."). |what| and |aside| as above.
+void ReportFileRepaired(const std::string& what,
+                        const std::string& file,
+                        const std::string& aside,
+                        const std::string& what_happened);
+
 // A write failed for want of room or permission: told once per start.
 void ReportSavesFailing();
 

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "include/base/cef_logging.h"
 #include "include/cef_parser.h"
@@ -84,6 +86,62 @@ int64_t FolderBirthTimeMs(const std::string& path) {
   return static_cast<int64_t>(info.stx_btime.tv_sec) * 1000 +
          info.stx_btime.tv_nsec / 1000000;
 }
+
+// What reading "profiles.json" left out or changed. Names from the file are
+// not repeated to the user: only how many entries, which the user can find
+// in the copy set aside.
+struct ListRepairs {
+  bool junk_after_list = false;
+  int entries_without_folder = 0;
+  int entries_listed_again = 0;
+  bool default_flag_moved = false;
+
+  bool any() const {
+    return junk_after_list || entries_without_folder > 0 ||
+           entries_listed_again > 0 || default_flag_moved;
+  }
+
+  // Then the file's readable start is what is kept, as of any file.
+  bool OnlyJunkAfterList() const {
+    return junk_after_list && entries_without_folder == 0 &&
+           entries_listed_again == 0 && !default_flag_moved;
+  }
+
+  // What happened, in the user's words.
+  std::string Describe() const {
+    std::vector<std::string> parts;
+    if (entries_without_folder > 0) {
+      parts.push_back(CountedEntries(entries_without_folder) +
+                      " naming no usable folder " +
+                      LeftOut(entries_without_folder));
+    }
+    if (entries_listed_again > 0) {
+      parts.push_back(CountedEntries(entries_listed_again) +
+                      " listing a profile a second time " +
+                      LeftOut(entries_listed_again));
+    }
+    if (default_flag_moved) {
+      parts.push_back(
+          "the default mark on another profile went back to \"Default\"");
+    }
+    if (junk_after_list) {
+      parts.push_back("what followed the list was not read");
+    }
+    std::string text = "was repaired: ";
+    for (size_t i = 0; i < parts.size(); ++i) {
+      text += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
+    }
+    return text + "; every other profile is kept as it was.";
+  }
+
+  static std::string CountedEntries(int count) {
+    return count == 1 ? std::string("one entry")
+                      : std::to_string(count) + " entries";
+  }
+  static std::string LeftOut(int count) {
+    return count == 1 ? "was left out" : "were left out";
+  }
+};
 
 CefRefPtr<CefValue> ProfilesToValue(const std::vector<ProfileInfo>& profiles) {
   CefRefPtr<CefListValue> list = CefListValue::Create();
@@ -391,41 +449,45 @@ void PennyloomProfileManager::LoadProfiles() {
   CefRefPtr<CefValue> value = CefParseJSON(contents, JSON_PARSER_RFC);
   // A whole file followed by junk (an interrupted copy, an editor's slip):
   // its profiles are still all there.
-  bool damaged = false;
+  ListRepairs repairs;
   if (!value) {
     value =
         CefParseJSON(damaged_file::LeadingJsonValue(contents), JSON_PARSER_RFC);
-    damaged = true;
+    repairs.junk_after_list = true;
   }
-  if (!value || value->GetType() != VTYPE_DICTIONARY) {
+  if (!value || value->GetType() != VTYPE_DICTIONARY ||
+      value->GetDictionary()->GetType("profiles") != VTYPE_LIST) {
     LOG(WARNING) << "PENNYLOOM-PROFILES: Invalid profiles.json format";
     MoveDamagedFileAside(path, /*kept_readable_part=*/false);
     return;
   }
 
-  CefRefPtr<CefDictionaryValue> root = value->GetDictionary();
-  const bool has_list = root->GetType("profiles") == VTYPE_LIST;
-  damaged = damaged || !has_list;
-  CefRefPtr<CefListValue> list = has_list ? root->GetList("profiles") : nullptr;
-  for (size_t i = 0; list && i < list->GetSize(); ++i) {
+  CefRefPtr<CefListValue> list = value->GetDictionary()->GetList("profiles");
+  for (size_t i = 0; i < list->GetSize(); ++i) {
     ProfileInfo profile;
-    // A name is a profile's identity (its folder): a second entry of the
-    // same name is the same profile listed again, and kept out, so that
-    // every action on a profile reaches the one the user chose.
-    if (ReadProfile(list, i, &profile) && !ProfileExists(profile.name)) {
-      profiles_.push_back(std::move(profile));
+    if (!ReadProfile(list, i, &profile)) {
+      ++repairs.entries_without_folder;
+    } else if (ProfileExists(profile.name)) {
+      // A name is a profile's identity (its folder): a second entry of the
+      // same name is the same profile listed again, and kept out, so that
+      // every action on a profile reaches the one the user chose.
+      ++repairs.entries_listed_again;
     } else {
-      damaged = true;
+      profiles_.push_back(std::move(profile));
     }
   }
-  damaged = ClearForeignDefaultFlags() || damaged;
+  repairs.default_flag_moved = ClearForeignDefaultFlags();
   LOG(INFO) << "PENNYLOOM-PROFILES: Loaded " << profiles_.size() << " profiles";
 
   // Keep what could not be read: the next save would drop it otherwise.
-  if (damaged) {
+  if (repairs.any()) {
     LOG(WARNING) << "PENNYLOOM-PROFILES: profiles.json holds unreadable "
                     "entries";
-    MoveDamagedFileAside(path, /*kept_readable_part=*/!profiles_.empty());
+    if (profiles_.empty() || repairs.OnlyJunkAfterList()) {
+      MoveDamagedFileAside(path, /*kept_readable_part=*/!profiles_.empty());
+    } else {
+      MoveRepairedFileAside(path, repairs.Describe());
+    }
   }
 }
 
@@ -444,12 +506,20 @@ const data_notices::DataFileWords& ProfileListWords() {
 
 void PennyloomProfileManager::MoveDamagedFileAside(const std::string& path,
                                                    bool kept_readable_part) {
-  const std::string aside_path =
-      damaged_file::SetAside(path, ProfileListWords(), kept_readable_part);
-  if (aside_path.empty()) {
-    return;
+  if (!damaged_file::SetAside(path, ProfileListWords(), kept_readable_part)
+           .empty()) {
+    needs_rewrite_ = true;
   }
-  needs_rewrite_ = true;
+}
+
+void PennyloomProfileManager::MoveRepairedFileAside(
+    const std::string& path,
+    const std::string& what_happened) {
+  if (!damaged_file::SetAsideRepaired(path, ProfileListWords().what,
+                                      what_happened)
+           .empty()) {
+    needs_rewrite_ = true;
+  }
 }
 
 bool PennyloomProfileManager::SaveProfiles() {

@@ -96,6 +96,10 @@ class PennyloomProfileManager {
   // Sets the file aside and tells the user; |kept_readable_part| when the
   // profiles read from it are used.
   void MoveDamagedFileAside(const std::string& path, bool kept_readable_part);
+  // Sets aside a file whose readable profiles are all used, telling the user
+  // |what_happened| to the rest.
+  void MoveRepairedFileAside(const std::string& path,
+                             const std::string& what_happened);
 
   std::string current_profile_;
   std::vector<ProfileInfo> profiles_;

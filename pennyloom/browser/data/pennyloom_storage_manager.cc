@@ -958,11 +958,12 @@ void PennyloomStorageManager::EnsureRoomReserve() {
       return;
     }
     // No room can be given up there (a folder, a link, a FIFO): it makes
-    // way for a reserve of our own.
-    const std::string aside = file_util::MoveDamagedFileAside(path);
-    LOG(WARNING) << "PENNYLOOM-STORAGE: " << path << " is not a regular file; "
-                 << (aside.empty() ? "could not move it aside"
-                                   : "moved it to " + aside);
+    // way for a reserve of our own, and the user hears of it as of any
+    // file set aside.
+    const std::string aside = damaged_file::SetAsideRepaired(
+        path, "The space kept free for your history on a full disk",
+        "was no plain file (a folder, a link or a pipe stood in its place): "
+        "it is made anew; it held none of your data.");
     if (aside.empty()) {
       return;
     }
