@@ -414,6 +414,56 @@ TEST_F(BridgeActionsTest, SettingsFileLeftBesideTheProfilesIsTheDefaults) {
   }
 }
 
+// A bookmark added, renamed or deleted while another program holds
+// History.db's lock waits to be written: the list shows it as it will be,
+// the waiting ones marked, until the lock goes and they are written.
+TEST_F(BridgeActionsTest, BookmarksWaitingForTheDatabaseAreListedAsWaiting) {
+  RunSteps({
+      {R"({"action":"updateBookmark","url":"https://a.example/","title":"A"})",
+       kSucceeded},
+      {R"({"action":"updateBookmark","url":"https://b.example/","title":"B"})",
+       kSucceeded},
+  });
+  const std::string path = (DefaultProfileDir() / "History.db").string();
+  sqlite3* holder = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open(path.c_str(), &holder));
+  ASSERT_EQ(SQLITE_OK, sqlite3_exec(holder, "BEGIN IMMEDIATE;", nullptr,
+                                    nullptr, nullptr));
+
+  RunSteps({
+      {R"({"action":"updateBookmark","url":"https://c.example/","title":"C"})",
+       kSucceeded},
+      {R"({"action":"updateBookmark","url":"https://a.example/","title":"A2"})",
+       kSucceeded},
+      {R"({"action":"deleteBookmark","url":"https://b.example/"})", kSucceeded},
+  });
+  EXPECT_GT(PennyloomStorageManager::GetInstance()->QueuedWriteCount(), 0u);
+  RunSteps({
+      {R"({"action":"getBookmarksAll"})",
+       R"({"items":[{"created_time":T,"display_url":"https://c.example/",)"
+       R"("id":0,"title":"C","url":"https://c.example/","visit_count":0,)"
+       R"("waiting":true},{"created_time":T,"display_url":"https://a.example/",)"
+       R"("id":1,"title":"A2","url":"https://a.example/","visit_count":0,)"
+       R"("waiting":true}]})"},
+      {R"({"action":"getBookmarksAll","query":"c.ex"})",
+       R"({"items":[{"created_time":T,"display_url":"https://c.example/",)"
+       R"("id":0,"title":"C","url":"https://c.example/","visit_count":0,)"
+       R"("waiting":true}]})"},
+  });
+
+  ASSERT_EQ(SQLITE_OK,
+            sqlite3_exec(holder, "COMMIT;", nullptr, nullptr, nullptr));
+  sqlite3_close(holder);
+  ASSERT_TRUE(PennyloomStorageManager::GetInstance()->RetryQueuedWrites());
+  RunSteps({
+      {R"({"action":"getBookmarksAll"})",
+       R"({"items":[{"created_time":T,"display_url":"https://c.example/",)"
+       R"("id":3,"title":"C","url":"https://c.example/","visit_count":0},)"
+       R"({"created_time":T,"display_url":"https://a.example/",)"
+       R"("id":1,"title":"A2","url":"https://a.example/","visit_count":0}]})"},
+  });
+}
+
 // Bookmarks and watched products hold web addresses only: the browser's
 // pages link to them. Any other address is refused with the bridge's error,
 // and nothing is stored.

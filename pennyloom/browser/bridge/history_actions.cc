@@ -66,6 +66,9 @@ CefRefPtr<CefDictionaryValue> BookmarkToItem(const BookmarkEntry& bookmark) {
   item->SetString("title", bookmark.title);
   item->SetDouble("created_time", static_cast<double>(bookmark.created_time));
   item->SetInt("visit_count", bookmark.visit_count);
+  if (bookmark.waiting) {
+    item->SetBool("waiting", true);
+  }
   return item;
 }
 

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 #include "include/base/cef_logging.h"
 #include "pennyloom/browser/data/pennyloom_storage_manager.h"
 
@@ -28,6 +30,45 @@ BookmarkEntry ReadBookmark(const ScopedSqliteStatement& statement) {
   bookmark.created_time = statement.ColumnInt64(3);
   bookmark.visit_count = static_cast<int32_t>(statement.ColumnInt64(4));
   return bookmark;
+}
+
+const std::string* TextField(const HistoryWrite& write, size_t index) {
+  return index < write.fields.size()
+             ? std::get_if<std::string>(&write.fields[index])
+             : nullptr;
+}
+
+// |bookmarks| as the waiting bookmark writes will leave them.
+void ApplyWaitingWrites(const std::deque<QueuedWrite>& waiting,
+                        std::vector<BookmarkEntry>& bookmarks) {
+  for (const QueuedWrite& queued : waiting) {
+    const HistoryWrite& write = queued.write;
+    const std::string* url = TextField(write, 0);
+    if (!url) {
+      continue;
+    }
+    auto listed = std::find_if(
+        bookmarks.begin(), bookmarks.end(),
+        [url](const BookmarkEntry& bookmark) { return bookmark.url == *url; });
+    if (write.kind == HistoryWriteKind::kRemoveBookmark) {
+      if (listed != bookmarks.end()) {
+        bookmarks.erase(listed);
+      }
+    } else if (write.kind == HistoryWriteKind::kAddBookmark) {
+      const std::string* title = TextField(write, 1);
+      if (listed == bookmarks.end()) {
+        BookmarkEntry added;
+        added.url = *url;
+        const int64_t* time = write.fields.size() > 2
+                                  ? std::get_if<int64_t>(&write.fields[2])
+                                  : nullptr;
+        added.created_time = time ? *time : 0;
+        listed = bookmarks.insert(bookmarks.end(), std::move(added));
+      }
+      listed->title = title ? *title : std::string();
+      listed->waiting = true;
+    }
+  }
 }
 
 }  // namespace
@@ -85,7 +126,22 @@ std::vector<BookmarkEntry> PennyloomBookmarksManager::GetRecentBookmarks(
     return {};
   }
   statement.BindInt(1, limit);
-  return ReadAllRows<BookmarkEntry>(statement, ReadBookmark);
+  std::vector<BookmarkEntry> bookmarks =
+      ReadAllRows<BookmarkEntry>(statement, ReadBookmark);
+  const std::deque<QueuedWrite>& waiting =
+      PennyloomStorageManager::GetInstance()->QueuedWrites();
+  if (waiting.empty()) {
+    return bookmarks;
+  }
+  ApplyWaitingWrites(waiting, bookmarks);
+  std::stable_sort(bookmarks.begin(), bookmarks.end(),
+                   [](const BookmarkEntry& a, const BookmarkEntry& b) {
+                     return a.created_time > b.created_time;
+                   });
+  if (bookmarks.size() > static_cast<size_t>(std::max(limit, 0))) {
+    bookmarks.resize(std::max(limit, 0));
+  }
+  return bookmarks;
 }
 
 std::vector<BookmarkEntry> PennyloomBookmarksManager::SearchBookmarks(

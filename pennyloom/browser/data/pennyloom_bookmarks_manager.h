@@ -13,6 +13,10 @@ struct BookmarkEntry {
   std::string title;
   int64_t created_time = 0;
   int32_t visit_count = 0;
+  // Added or renamed while the database could not take it (another program
+  // holds its lock, the disk is full): kept in the write queue, and stored
+  // once the database takes writes again. Such an entry has no row id yet.
+  bool waiting = false;
 };
 
 // Keeps the user's bookmarks in "History.db", one per exact URL. Holds no
@@ -30,7 +34,9 @@ class PennyloomBookmarksManager {
   bool AddBookmark(const std::string& url, const std::string& title);
   // True when a bookmark of that URL was deleted.
   bool RemoveBookmark(const std::string& url);
-  // Newest created first.
+  // Newest created first, as they will be once the writes waiting for the
+  // database are made: bookmarks added or renamed meanwhile are listed
+  // (marked waiting), those removed are not.
   std::vector<BookmarkEntry> GetRecentBookmarks(int limit);
   // Bookmarks whose URL or title contains |query| as plain text (ASCII
   // letters in any case), most visited first, then newest created first.
