@@ -520,8 +520,8 @@ TEST_F(MenuBarTest, EachProfilesWindowsShowItsOwnWatchedItems) {
   const std::string errands_file =
       PennyloomWatchingCache::StoragePath("Errands");
   ASSERT_NE(default_file, errands_file);
-  // No one signed in with the web application: its pages report nothing of
-  // their own as they start.
+  // No one signed in with the web application: its pages report that as
+  // they start.
   std::filesystem::remove(pennyloom_http::GetSettingsFilePath());
   auto default_window = OpenTabbedWindow();
   for (PennyloomWatchingCache* watching :
@@ -548,13 +548,8 @@ TEST_F(MenuBarTest, EachProfilesWindowsShowItsOwnWatchedItems) {
   config->url = "https://tests/other_tests";
   config->request_context = profiles->GetRequestContextForProfile("Errands");
   OpenWindow errands(std::move(config));
-  CefRefPtr<CefBrowser> sidebar;
-  ASSERT_TRUE(WaitForTabbedWindow(errands, [&] {
-    CefRefPtr<PennyloomSidebar> tab_sidebar =
-        errands.views_window()->GetSidebarForTab(0);
-    sidebar = tab_sidebar ? tab_sidebar->GetBrowser() : nullptr;
-    return ShowsLoaded(sidebar, "pennyloom://app/?view=cef-sidebar-product");
-  }));
+  CefRefPtr<CefBrowser> sidebar = WebApplicationSidebarOf(errands);
+  ASSERT_TRUE(sidebar);
   CefRefPtr<AnswerRecorder> answer = new AnswerRecorder();
   pennyloom_http::Handler bridge;
   ASSERT_TRUE(bridge.OnQuery(

@@ -10,6 +10,7 @@
 #include "gtest/gtest.h"
 #include "pennyloom/browser/bridge/pennyloom_http_handler.h"
 #include "pennyloom/browser/bridge/settings_file.h"
+#include "pennyloom/browser/data/pennyloom_storage_manager.h"
 #include "pennyloom/browser/data/pennyloom_watching_cache.h"
 #include "pennyloom/browser/sidebar/pennyloom_auth_modal.h"
 #include "pennyloom/browser/sidebar/pennyloom_watched_product_modal.h"
@@ -39,11 +40,16 @@ class SidebarAccountActionsTest : public TabbedWindowTest {
   }
 
   // A new window, its sidebar opened once (its page is made then) and its
-  // web application loaded.
+  // web application loaded, with the account it reports as it starts
+  // reported: what a test reports for it afterwards comes last.
   void OpenWindowWithSidebarPage() {
+    const int64_t opened = GetCurrentTimeMs();
     ASSERT_NO_FATAL_FAILURE(OpenTabbedWindow());
     ASSERT_TRUE(OpenSidebarPageOnce());
-    ASSERT_TRUE(RunUntil([this] { return SidebarReady(0); }));
+    ASSERT_TRUE(RunUntil([this, opened] {
+      return SidebarReady(0) &&
+             views_->GetWatching()->GetData().last_updated >= opened;
+    }));
   }
 
   void TearDown() override {

@@ -8,6 +8,8 @@
 #include "include/cef_request_context.h"
 #include "include/cef_string_visitor.h"
 #include "pennyloom/browser/app/main_context.h"
+#include "pennyloom/browser/data/pennyloom_storage_manager.h"
+#include "pennyloom/browser/data/pennyloom_watching_cache.h"
 #include "pennyloom/browser/sidebar/pennyloom_sidebar.h"
 #include "pennyloom/browser/tabs/pennyloom_tab_strip_html.h"
 #include "pennyloom/browser/window/root_window_manager.h"
@@ -178,11 +180,16 @@ bool WaitForTabbedWindow(const OpenWindow& window,
 
 CefRefPtr<CefBrowser> WebApplicationSidebarOf(const OpenWindow& window) {
   CefRefPtr<CefBrowser> browser;
+  const int64_t asked = GetCurrentTimeMs();
   const bool shown = WaitForTabbedWindow(window, [&] {
     CefRefPtr<PennyloomSidebar> sidebar =
         window.views_window()->GetSidebarForTab(0);
     browser = sidebar ? sidebar->GetBrowser() : nullptr;
-    return ShowsLoaded(browser, "pennyloom://app/?view=cef-sidebar-product");
+    // The application reports its account as it starts: what a test
+    // reports for it afterwards comes last.
+    return ShowsLoaded(browser, "pennyloom://app/?view=cef-sidebar-product") &&
+           window.views_window()->GetWatching()->GetData().last_updated >=
+               asked;
   });
   return shown ? browser : nullptr;
 }

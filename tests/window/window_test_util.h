@@ -119,8 +119,8 @@ bool WaitForTabbedWindow(const OpenWindow& window,
                          const std::function<bool()>& ready = nullptr);
 
 // The sidebar of |window|'s first tab once the web application runs there
-// (the window opened on a web page, where its tab's sidebar runs it); null
-// if it never does.
+// (the window opened on a web page, where its tab's sidebar runs it) and
+// has reported its account; null if it never does.
 CefRefPtr<CefBrowser> WebApplicationSidebarOf(const OpenWindow& window);
 
 // A fixture on a real tabbed window, opened and made active by SetUp (or by
