@@ -96,6 +96,10 @@ TEST_F(ProfileSettingsTest, EachProfileKeepsItsOwnAccount) {
   ASSERT_TRUE(alice.signed_in);
   ASSERT_EQ(1u, alice.products.size());
   EXPECT_EQ("products/kettle", alice.products[0].path);
+  const WatchingData bob_watching =
+      windows["Bob"]->views_window()->GetWatching()->GetData();
+  ASSERT_EQ(1u, bob_watching.products.size());
+  EXPECT_EQ("products/lamp", bob_watching.products[0].path);
   const WatchingData carol =
       windows["Carol"]->views_window()->GetWatching()->GetData();
   EXPECT_FALSE(carol.signed_in);
