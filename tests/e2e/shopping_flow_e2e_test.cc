@@ -258,6 +258,16 @@ class ShoppingFlowTest : public test_support::DesktopTest {
            VisibleWindows(kStartPageTitle) == std::vector<std::string>{opened};
   }
 
+  // Each profile's web application settings, to show where a sign-in went.
+  std::string SettingsFiles() {
+    std::string all;
+    for (const char* profile : {"Default", "Alice", "Bob", "Carol"}) {
+      all += std::string(profile) + "/settings.json: " +
+             test_support::ReadFile(DataFile("settings.json", profile)) + "\n";
+    }
+    return all;
+  }
+
   bool WindowGone(const std::string& title) {
     return WaitFor([&] {
       return !XdoTool("search --onlyvisible --name '^" + title + "$'");
@@ -641,7 +651,8 @@ TEST_F(ShoppingFlowTest, EachProfileKeepsItsOwnAccountAcrossARestart) {
   ASSERT_TRUE(ChooseFromMenu(kStartPageTitle, kFileMenuX, kSignInOutItemX,
                              kSignInOutItemY));
   ASSERT_TRUE(WindowTitled(kSignInTitle)) << Log();
-  ASSERT_TRUE(SignInThroughTheDialog("alice@example.com", "Alice")) << Log();
+  ASSERT_TRUE(SignInThroughTheDialog("alice@example.com", "Alice"))
+      << SettingsFiles() << Log();
   ASSERT_TRUE(LoadTheKettleByTyping()) << Log();
   ASSERT_TRUE(OpenTheKettlesWatchDialog()) << Log();
   ASSERT_TRUE(ClickIntoField(kKettleWatchTitle, kPriceFieldX, kPriceFieldY));
@@ -655,7 +666,8 @@ TEST_F(ShoppingFlowTest, EachProfileKeepsItsOwnAccountAcrossARestart) {
   ASSERT_TRUE(ChooseFromMenu(kStartPageTitle, kFileMenuX, kSignInOutItemX,
                              kSignInOutItemY));
   ASSERT_TRUE(WindowTitled(kSignInTitle)) << Log();
-  ASSERT_TRUE(SignInThroughTheDialog("bob@example.com", "Bob")) << Log();
+  ASSERT_TRUE(SignInThroughTheDialog("bob@example.com", "Bob"))
+      << SettingsFiles() << Log();
 
   const std::string alice =
       test_support::ReadFile(DataFile("settings.json", "Alice"));
