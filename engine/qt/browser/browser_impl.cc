@@ -177,6 +177,7 @@ BrowserImpl::BrowserImpl(const CreateParams& params)
   bridge_ = new PageBridge(page_, &frames_);
   page_dialogs_.InstallScript(page_);
   close_.InstallScripts(page_);
+  PageTitle::InstallScript(page_);
   InstallRequestInterceptor(this, page_);
   ConnectPage();
   StartupTrace("browser %d: created", id_);
@@ -238,13 +239,9 @@ void BrowserImpl::ConnectPage() {
                    });
   QObject::connect(page, &QWebEnginePage::urlChanged, page,
                    [this](const QUrl& url) { OnUrlChanged(url); });
-  QObject::connect(page, &QWebEnginePage::titleChanged, page,
-                   [this](const QString& title) {
-                     CefRefPtr<CefDisplayHandler> handler =
-                         client_ ? client_->GetDisplayHandler() : nullptr;
-                     if (handler)
-                       handler->OnTitleChange(this, title.toStdString());
-                   });
+  QObject::connect(
+      page, &QWebEnginePage::titleChanged, page,
+      [this](const QString& title) { title_.OnTitleChanged(title); });
   QObject::connect(page, &QWebEnginePage::iconUrlChanged, page,
                    [this](const QUrl& url) {
                      CefRefPtr<CefDisplayHandler> handler =
@@ -343,8 +340,6 @@ void BrowserImpl::ShowInDefaultWindow(const CefRect& bounds,
       view_->resize(800, 600);
     if (!title.empty())
       view_->setWindowTitle(QString::fromStdString(title.ToString()));
-    QObject::connect(page_, &QWebEnginePage::titleChanged, view_.data(),
-                     &QWidget::setWindowTitle);
   }
   view_->show();
 }
@@ -477,6 +472,7 @@ void BrowserImpl::FinishClose() {
     return;
   destroyed_ = true;
   CefRefPtr<BrowserImpl> keep_alive(this);
+  title_.Drop();
   ForgetPageDialogNonces(id_);
   // A dialog still open goes with its page, answered as cancelled.
   page_dialogs_.CloseAll();
@@ -592,6 +588,8 @@ void BrowserImpl::StartBrowserNavigation(
 
 void BrowserImpl::OnUrlChanged(const QUrl& url) {
   CefRefPtr<BrowserImpl> keep_alive(this);
+  // The title the last address held goes first.
+  title_.Flush();
   const bool new_document = navigation_.TakeNewDocument(url);
   load_state_.SetAddress(UrlForEmbedder(url));
   ApplyWindowOpening(load_state_.url());
@@ -698,6 +696,18 @@ void BrowserImpl::OnConsoleMessage(int level,
   if (context_->profile()->isOffTheRecord())
     return;
   LOG(INFO) << "CONSOLE(" << line << ") \"" << message.toStdString() << "\"";
+}
+
+// ---- Title (PageTitle::Delegate) ----
+
+void BrowserImpl::OnPageTitle(const QString& title) {
+  // The window CEF gives a browser no application window hosts shows it.
+  if (owns_view_ && view_)
+    view_->setWindowTitle(title);
+  CefRefPtr<CefDisplayHandler> handler =
+      client_ && !destroyed_ ? client_->GetDisplayHandler() : nullptr;
+  if (handler)
+    handler->OnTitleChange(this, title.toStdString());
 }
 
 // ---- Popups ----

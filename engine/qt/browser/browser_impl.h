@@ -18,6 +18,7 @@
 #include "browser/page_bridge.h"
 #include "browser/page_dialog_host.h"
 #include "browser/page_dialogs.h"
+#include "browser/page_title.h"
 #include "browser/popups.h"
 #include "include/cef_browser.h"
 #include "include/cef_client.h"
@@ -40,6 +41,7 @@ class BrowserImpl : public CefBrowser,
                     private LoadState::Delegate,
                     private Navigation::Delegate,
                     private PageDialogHost::Delegate,
+                    private PageTitle::Delegate,
                     private BrowserClose::Delegate {
  public:
   struct CreateParams {
@@ -220,6 +222,8 @@ class BrowserImpl : public CefBrowser,
   QWebEnginePage* DialogPage() override;
   bool DialogsRefused() override;
   CefRefPtr<CefBrowser> DialogBrowser() override;
+  // PageTitle::Delegate:
+  void OnPageTitle(const QString& title) override;
   // BrowserClose::Delegate:
   QWebEnginePage* ClosingPage() override;
   bool BrowserEnded() override;
@@ -267,6 +271,8 @@ class BrowserImpl : public CefBrowser,
   BrowserClose close_{this, &page_dialogs_, id_, is_popup_};
   // The main frame's loads, and the state other threads read of them.
   LoadState load_state_{this, id_};
+  // The page's title, at most once a frame.
+  PageTitle title_{this};
 
   // State mirrored for other threads.
   std::mutex lock_;

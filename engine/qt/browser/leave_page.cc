@@ -17,18 +17,6 @@ namespace {
 // ("navigate", "close") and, when the user chose to stay, ":quiet" follow.
 constexpr char kMark[] = "\u2063cefqt-leave-page:";
 
-QWebEngineScript TopFrameScript(const QString& name,
-                                const QString& source,
-                                quint32 world) {
-  QWebEngineScript script;
-  script.setName(name);
-  script.setSourceCode(source);
-  script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-  script.setWorldId(world);
-  script.setRunsOnSubFrames(false);
-  return script;
-}
-
 LeavePage::Cause CauseOf(QStringView kind) {
   if (kind == u"navigate")
     return LeavePage::Cause::kPageNavigation;
@@ -43,15 +31,15 @@ LeavePage::LeavePage() : key_(NewScriptKey()) {}
 
 void LeavePage::InstallScripts(QWebEnginePage* page) {
   page_ = page;
-  page->scripts().insert(TopFrameScript(
+  page->scripts().insert(DocumentStartScript(
       QStringLiteral("cefqt-leave-page"),
       WithScriptMark(ReadResource(QStringLiteral(":/cefqt/js/leave_page.js")),
                      kMark, key_),
-      QWebEngineScript::ApplicationWorld));
-  page->scripts().insert(TopFrameScript(
+      QWebEngineScript::ApplicationWorld, /*sub_frames=*/false));
+  page->scripts().insert(DocumentStartScript(
       QStringLiteral("cefqt-page-close-mark"),
       ReadResource(QStringLiteral(":/cefqt/js/page_close_mark.js")),
-      QWebEngineScript::MainWorld));
+      QWebEngineScript::MainWorld, /*sub_frames=*/false));
 }
 
 void LeavePage::StartBrowserNavigation(std::function<void()> start) {

@@ -21,6 +21,19 @@ QString ReadResource(const QString& path) {
   return QString::fromUtf8(file.readAll());
 }
 
+QWebEngineScript DocumentStartScript(const QString& name,
+                                     const QString& source,
+                                     quint32 world,
+                                     bool sub_frames) {
+  QWebEngineScript script;
+  script.setName(name);
+  script.setSourceCode(source);
+  script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  script.setWorldId(world);
+  script.setRunsOnSubFrames(sub_frames);
+  return script;
+}
+
 namespace {
 
 // The application's custom schemes, whose pages may send larger queries, as
@@ -85,27 +98,18 @@ const QString& OneDocumentLibrary() {
 }
 
 void InstallScripts(QWebEnginePage* page) {
-  // The page half: every frame, the page's own world, before page scripts.
-  QWebEngineScript query;
-  query.setName(QStringLiteral("cefqt-query"));
-  query.setSourceCode(
-      WithAppSchemes(ReadResource(QStringLiteral(":/cefqt/js/cef_query.js"))));
-  query.setInjectionPoint(QWebEngineScript::DocumentCreation);
-  query.setWorldId(QWebEngineScript::MainWorld);
-  query.setRunsOnSubFrames(true);
-
+  // The page half: every frame, the page's own world.
+  page->scripts().insert(DocumentStartScript(
+      QStringLiteral("cefqt-query"),
+      WithAppSchemes(ReadResource(QStringLiteral(":/cefqt/js/cef_query.js"))),
+      QWebEngineScript::MainWorld, /*sub_frames=*/true));
   // The relay: top frame only, in the world that holds the web channel.
-  QWebEngineScript relay;
-  relay.setName(QStringLiteral("cefqt-relay"));
-  relay.setSourceCode(OneDocumentLibrary() + QStringLiteral("\n") +
-                      WithAppSchemes(ReadResource(
-                          QStringLiteral(":/cefqt/js/cef_query_relay.js"))));
-  relay.setInjectionPoint(QWebEngineScript::DocumentCreation);
-  relay.setWorldId(QWebEngineScript::ApplicationWorld);
-  relay.setRunsOnSubFrames(false);
-
-  page->scripts().insert(query);
-  page->scripts().insert(relay);
+  page->scripts().insert(DocumentStartScript(
+      QStringLiteral("cefqt-relay"),
+      OneDocumentLibrary() + QStringLiteral("\n") +
+          WithAppSchemes(
+              ReadResource(QStringLiteral(":/cefqt/js/cef_query_relay.js"))),
+      QWebEngineScript::ApplicationWorld, /*sub_frames=*/false));
 }
 
 }  // namespace

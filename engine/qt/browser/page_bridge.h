@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QObject>
 #include <QString>
+#include <QWebEngineScript>
 
 class QWebChannel;
 class QWebEnginePage;
@@ -15,6 +16,14 @@ namespace cefqt {
 
 // The text of one of the engine's built-in resources (":/cefqt/js/...").
 QString ReadResource(const QString& path);
+
+// A script the engine puts into each document of a page before the page's
+// own scripts run: into the top frame, or into every frame with
+// |sub_frames|.
+QWebEngineScript DocumentStartScript(const QString& name,
+                                     const QString& source,
+                                     quint32 world,
+                                     bool sub_frames);
 
 class PageBridge : public QObject {
   Q_OBJECT
