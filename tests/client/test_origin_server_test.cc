@@ -17,8 +17,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -120,6 +122,58 @@ TEST_F(TestOriginServerTest, IdleConnectionsAreClosed) {
   std::unique_ptr<QSslSocket> idle = Connect();
   ASSERT_TRUE(idle);
   EXPECT_TRUE(idle->waitForDisconnected(kWaitMs));
+}
+
+// A connection that was served and then kept open by its client is closed
+// once it has been idle as long as the limit allows.
+TEST_F(TestOriginServerTest, AServedConnectionIsClosedOnceIdle) {
+  std::unique_ptr<QSslSocket> socket = Connect();
+  ASSERT_TRUE(socket);
+  const std::string answer = Exchange(
+      socket.get(), "GET / HTTP/1.1\r\nHost: tests\r\nX-Tag: ours\r\n\r\n");
+  ASSERT_NE(std::string::npos, answer.find("served 0")) << answer;
+  EXPECT_TRUE(socket->state() == QAbstractSocket::UnconnectedState ||
+              socket->waitForDisconnected(kWaitMs));
+}
+
+// How often the server's thread has gone to sleep so far.
+int64_t ServerThreadSleeps() {
+  for (const auto& task :
+       std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    // The kernel keeps 15 characters of a thread's name.
+    if (name != "TestOriginServe")
+      continue;
+    std::ifstream status(task.path() / "status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.starts_with("voluntary_ctxt_switches:"))
+        return std::stoll(line.substr(24));
+    }
+  }
+  return -1;
+}
+
+// With no connection open, nothing wakes the server's thread: at rest the
+// browser pays nothing for it, before its first connection and after its
+// last one closed.
+TEST_F(TestOriginServerTest, WithoutConnectionsTheServerSleeps) {
+  auto sleeps_over_two_seconds = [] {
+    const int64_t before = ServerThreadSleeps();
+    // Long enough for a sweep every half second to show several times.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    return ServerThreadSleeps() - before;
+  };
+  ASSERT_GE(ServerThreadSleeps(), 0) << "no server thread";
+  EXPECT_LE(sleeps_over_two_seconds(), 1);
+
+  std::unique_ptr<QSslSocket> idle = Connect();
+  ASSERT_TRUE(idle);
+  ASSERT_TRUE(idle->waitForDisconnected(kWaitMs));
+  idle.reset();
+  EXPECT_LE(sleeps_over_two_seconds(), 1);
 }
 
 // Another process opens thousands of connections and holds them without a

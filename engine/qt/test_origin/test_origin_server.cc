@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <optional>
 #include <tuple>
 
 #include "test_origin/test_origin_certificate.h"
@@ -227,11 +228,9 @@ class TestOriginServer::Worker : public QObject {
     config_.setPeerVerifyMode(QSslSocket::VerifyNone);
     listener_ = new DescriptorListener(
         [this](qintptr descriptor) { Accept(descriptor); }, this);
-    auto* sweep = new QTimer(this);
-    QObject::connect(sweep, &QTimer::timeout, this, [this] { CloseStale(); });
-    sweep->start(std::max(
-        100,
-        std::min(limits_.handshake_timeout_ms, limits_.idle_timeout_ms) / 4));
+    sweep_ = new QTimer(this);
+    sweep_->setSingleShot(true);
+    QObject::connect(sweep_, &QTimer::timeout, this, [this] { CloseStale(); });
     return listener_->setSocketDescriptor(fd);
   }
 
@@ -252,9 +251,10 @@ class TestOriginServer::Worker : public QObject {
     if (close) {
       connection.closing = true;
       connection.socket->disconnectFromHost();
-      return;
     }
-    Parse(id, nullptr, 0);
+    ArmSweep();
+    if (!close)
+      Parse(id, nullptr, 0);
   }
 
  private:
@@ -313,6 +313,7 @@ class TestOriginServer::Worker : public QObject {
     QObject::connect(socket, &QAbstractSocket::errorOccurred, this,
                      [this, id](QAbstractSocket::SocketError) { Drop(id); });
     socket->startServerEncryption();
+    ArmSweep();
   }
 
   // Closes the connection that matters least: one that never carried an
@@ -336,19 +337,42 @@ class TestOriginServer::Worker : public QObject {
     return true;
   }
 
+  // How long |c| may stay quiet before it is closed; none while it waits
+  // for its answer.
+  std::optional<qint64> QuietAllowedMs(const Connection& c) const {
+    if (c.closing)
+      return kClosingGraceMs;
+    if (c.busy)
+      return std::nullopt;
+    return c.encrypted ? limits_.idle_timeout_ms : limits_.handshake_timeout_ms;
+  }
+
+  // The sweep wakes the thread only when the first connection may have gone
+  // stale: never while none is open or every one waits for its answer.
+  void ArmSweep() {
+    std::optional<qint64> next;
+    for (const auto& [id, c] : connections_) {
+      if (const std::optional<qint64> allowed = QuietAllowedMs(c)) {
+        const qint64 left = *allowed - c.last_activity.elapsed();
+        next = std::min(next.value_or(left), left);
+      }
+    }
+    if (next)
+      sweep_->start(static_cast<int>(std::max<qint64>(0, *next) + 1));
+    else
+      sweep_->stop();
+  }
+
   void CloseStale() {
     std::vector<quint64> stale;
     for (const auto& [id, c] : connections_) {
-      const qint64 quiet = c.last_activity.elapsed();
-      if (c.closing      ? quiet > kClosingGraceMs
-          : c.busy       ? false
-          : !c.encrypted ? quiet > limits_.handshake_timeout_ms
-                         : quiet > limits_.idle_timeout_ms) {
+      const std::optional<qint64> allowed = QuietAllowedMs(c);
+      if (allowed && c.last_activity.elapsed() > *allowed)
         stale.push_back(id);
-      }
     }
     for (quint64 id : stale)
       Drop(id);
+    ArmSweep();
   }
 
   void Drop(quint64 id) {
@@ -360,6 +384,8 @@ class TestOriginServer::Worker : public QObject {
     socket->disconnect(this);
     socket->abort();
     socket->deleteLater();
+    if (connections_.empty())
+      sweep_->stop();
   }
 
   void Parse(quint64 id, const char* data, size_t size) {
@@ -418,6 +444,7 @@ class TestOriginServer::Worker : public QObject {
   std::shared_ptr<Lifeline> lifeline_;
   QSslConfiguration config_;
   DescriptorListener* listener_ = nullptr;
+  QTimer* sweep_ = nullptr;
   quint64 last_id_ = 0;
   std::map<quint64, Connection> connections_;
 };
