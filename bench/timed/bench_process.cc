@@ -386,6 +386,25 @@ std::map<pid_t, std::string> RendererRoles(const std::filesystem::path& log) {
   return roles;
 }
 
+bool FirstTabLoaded(const std::filesystem::path& log) {
+  std::istringstream lines(ReadTextFile(log));
+  std::string line;
+  // Lines "startup-trace <ms> ms  browser <id>: load finished <url>,
+  // renderer <pid>"; a web page's address shows as "(private)".
+  while (std::getline(lines, line)) {
+    const size_t load_at = line.find(": load finished ");
+    const size_t renderer_at = line.rfind(", renderer ");
+    if (line.rfind("startup-trace", 0) != 0 || load_at == std::string::npos ||
+        renderer_at == std::string::npos) {
+      continue;
+    }
+    const size_t url_at = load_at + 16;
+    if (PageRole(line.substr(url_at, renderer_at - url_at)) == "tab")
+      return true;
+  }
+  return false;
+}
+
 std::string ProcessRole(pid_t process,
                         pid_t main,
                         const std::map<pid_t, std::string>& roles) {
@@ -540,22 +559,32 @@ bool StartBareProgram(ChildProgram* bare,
                       const std::string& url,
                       const std::filesystem::path& working_dir,
                       const std::vector<std::string>& extra,
-                      const std::vector<std::string>& environment) {
+                      const std::vector<std::string>& environment,
+                      bool page_reports) {
   std::vector<std::string> argv = {
       (ExecutableDir() / "bare_webengine").string(), "--disable-gpu",
       "--url=" + url};
   argv.insert(argv.end(), extra.begin(), extra.end());
   return bare->Start(argv, working_dir, environment) &&
-         bare->WaitForLine("page-loaded ", std::chrono::seconds(90));
+         bare->WaitForLine(page_reports ? "page-loaded " : "loaded ",
+                           std::chrono::seconds(90));
 }
 
-int IntSwitch(int argc, char** argv, const std::string& name, int fallback) {
+std::string StringSwitch(int argc,
+                         char** argv,
+                         const std::string& name,
+                         const std::string& fallback) {
   const std::string prefix = "--" + name + "=";
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], prefix.c_str(), prefix.size()) == 0)
-      return std::atoi(argv[i] + prefix.size());
+      return argv[i] + prefix.size();
   }
   return fallback;
+}
+
+int IntSwitch(int argc, char** argv, const std::string& name, int fallback) {
+  const std::string value = StringSwitch(argc, argv, name, "");
+  return value.empty() ? fallback : std::atoi(value.c_str());
 }
 
 bool HasSwitch(int argc, char** argv, const std::string& name) {

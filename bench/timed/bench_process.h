@@ -104,6 +104,10 @@ std::map<pid_t, int64_t> RendererPrivateKb(pid_t pid);
 // "omnibar", "dropdown", "sidebar" or "start page" (roles joined by "+"
 // when a renderer holds several pages).
 std::map<pid_t, std::string> RendererRoles(const std::filesystem::path& log);
+// Whether the first page of a tab has loaded, from the log |log| of a
+// browser started with --startup-timeline (for pages that report nothing
+// themselves).
+bool FirstTabLoaded(const std::filesystem::path& log);
 // The role of |process| in the tree of the program |main|: "main process",
 // its role in |roles|, "renderer" for another renderer, else "other" (the
 // zygote, the GPU and utility processes).
@@ -166,14 +170,21 @@ std::filesystem::path ExecutableDir();
 
 // Starts the yardstick program (bare_webengine) on |url| in |working_dir|,
 // with |extra| switches after its own and the extra |environment| entries;
-// true once its first page has loaded.
+// true once its first page has loaded: once the page reported its load on
+// the console (ReportingPage), or, unless |page_reports|, once the program
+// saw the load end.
 bool StartBareProgram(ChildProgram* bare,
                       const std::string& url,
                       const std::filesystem::path& working_dir,
                       const std::vector<std::string>& extra = {},
-                      const std::vector<std::string>& environment = {});
+                      const std::vector<std::string>& environment = {},
+                      bool page_reports = true);
 
 // Reads "--name=value" from the command line; |fallback| when absent.
+std::string StringSwitch(int argc,
+                         char** argv,
+                         const std::string& name,
+                         const std::string& fallback);
 int IntSwitch(int argc, char** argv, const std::string& name, int fallback);
 bool HasSwitch(int argc, char** argv, const std::string& name);
 

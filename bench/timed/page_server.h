@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -30,10 +31,19 @@ class PageServer {
   static constexpr char kPagePath[] = "/page.html";
   static constexpr char kReportPath[] = "/report";
 
+  struct File {
+    std::string content_type;
+    std::string body;
+  };
+
   // Serves |page| at |path|.
   explicit PageServer(const std::string& page,
                       const std::string& path = kPagePath)
-      : page_(page), path_(path) {
+      : PageServer({{path, {"text/html; charset=utf-8", page}}}, path) {}
+
+  // Serves each of |files| at its path; PageUrl() is |page_path|'s.
+  PageServer(std::map<std::string, File> files, const std::string& page_path)
+      : files_(std::move(files)), path_(page_path) {
     listen_fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -116,11 +126,10 @@ class PageServer {
     std::string method, target;
     line >> method >> target;
     std::string head, body;
-    if (target == path_) {
-      body = page_;
-      head =
-          "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n"
-          "Cache-Control: no-store\r\n";
+    if (const auto file = files_.find(target); file != files_.end()) {
+      body = file->second.body;
+      head = "HTTP/1.1 200 OK\r\nContent-Type: " + file->second.content_type +
+             "\r\nCache-Control: no-store\r\n";
     } else if (target.rfind(std::string(kReportPath) + "?page-loaded=", 0) ==
                0) {
       const double loaded =
@@ -156,7 +165,7 @@ class PageServer {
     }
   }
 
-  const std::string page_;
+  const std::map<std::string, File> files_;
   const std::string path_;
   int listen_fd_ = -1;
   int port_ = 0;

@@ -4,26 +4,33 @@
 // beside a windowed ("use-native") one on the same page: the share of one
 // core the browser's process tree uses while the page is idle (with how often
 // its threads are woken), the same while the page animates, and the animation
-// frames the page gets per second. The idle page is a shop's product page
-// served over HTTP, which the tabbed window treats as a site's product.
-// The browser's tabbed window (its default) and the bare Qt WebEngine
-// program are measured the same way. Idle is measured twice: the CPU time
-// of the --post-load-ms right after the page's load event (what the window
-// still does once its page has loaded), and, from --settle-ms after the
-// load, the share of a core over --measure-ms (at rest). Both are printed
-// per process too: the main process, each renderer by its role in the
-// window (tab, tab strip, omnibar, ...; from the browser's start-up trace)
-// and the others (zygote, GPU). Runs of the modes alternate; medians and
-// the ratios windowless/windowed and tabbed/bare are printed, each against
-// a floor when the yardstick measures less, with its target: the settled
-// windowless figure within 1.5 times the windowed one, the tabbed window's
-// within 1.5 times the bare program's, and its post-load CPU within 3
-// times.
+// frames the page gets per second. The browser's tabbed window (its default)
+// and the bare Qt WebEngine program are measured the same way.
+//
+// Idle is measured on two product pages (--pages): "product", a shop's
+// product page served over HTTP by the benchmark, and "demo-shop", the demo
+// shop's headphones page, which the browser loads from its in-process test
+// origin (https://tests/product/headphones) and the bare program from the
+// benchmark over HTTP. On each the tabbed window does what it does for a
+// site's product (its sidebar, the web application's price search). Idle is
+// measured twice: the CPU time of the --post-load-ms (10 s) right after the
+// page's load (what the window still does once its page has loaded), and,
+// from --settle-ms (60 s) after the load, the share of a core over
+// --measure-ms (60 s): at rest, long enough to see work that comes once a
+// minute. Both are printed per process too: the main process, each renderer
+// by its role in the window (tab, tab strip, omnibar, ...; from the
+// browser's start-up trace) and the others (zygote, GPU). Runs of the modes
+// alternate; medians and the ratios windowless/windowed and tabbed/bare are
+// printed, each against a floor when the yardstick measures less, with its
+// target: the settled windowless figure within 1.5 times the windowed one,
+// the tabbed window's within 1.5 times the bare program's, and its
+// post-load CPU within 3 times.
 //
 // Run (needs a display): scripts/with-display.sh
 //   build/bench/windowless_idle_benchmark [--runs=3] [--post-load-ms=10000]
-//       [--settle-ms=20000] [--measure-ms=10000]
-//       [--modes=windowed,windowless,tabbed,bare] [--idle-only]
+//       [--settle-ms=60000] [--measure-ms=60000]
+//       [--modes=windowed,windowless,tabbed,bare] [--pages=product,demo-shop]
+//       [--idle-only]
 // The mode "bare-stored" (not run unless named) is the bare program keeping
 // its pages' data on disk, as the browser's profiles do.
 
@@ -33,6 +40,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <thread>
@@ -80,6 +88,37 @@ std::string ProductPage() {
          "</script></body></html>";
 }
 
+// A page measured idle: the address the browser loads and the one the bare
+// program loads, and whether the page reports its own load on the console.
+struct IdlePage {
+  std::string name;
+  std::string browser_url;
+  std::string bare_url;
+  bool reports_load = false;
+};
+
+// The demo shop's headphones page and what it loads, for the bare program:
+// its addresses on the test origin become the server's own.
+std::map<std::string, bench::PageServer::File> DemoShopFiles() {
+  const std::filesystem::path shop =
+      std::filesystem::path(PENNYLOOM_BINARY_PATH).parent_path() / "Resources" /
+      "product";
+  std::string page = bench::ReadTextFile(shop / "headphones.html");
+  for (size_t at = page.find("https://tests/"); at != std::string::npos;
+       at = page.find("https://tests/", at)) {
+    page.replace(at, 14, "/");
+  }
+  return {
+      {"/product/headphones", {"text/html; charset=utf-8", page}},
+      {"/product/shop.css",
+       {"text/css", bench::ReadTextFile(shop / "shop.css")}},
+      {"/product/shop.js",
+       {"text/javascript", bench::ReadTextFile(shop / "shop.js")}},
+      {"/product/headphones.svg",
+       {"image/svg+xml", bench::ReadTextFile(shop / "headphones.svg")}},
+  };
+}
+
 // Below these the bare program's figures count as these: it may measure
 // nothing at rest in a short window (its engine's own work comes about
 // once a minute), and a ratio is still printed. The settled floor is its
@@ -113,13 +152,16 @@ void AddByRole(const std::map<pid_t, bench::ThreadActivity>& processes,
   }
 }
 
-bool WaitForConsole(const std::filesystem::path& home,
-                    const std::string& prefix,
-                    size_t count) {
+// Waits until the browser's first tab has loaded its page: the page says
+// so on the console, or the browser's start-up trace does.
+bool WaitForTabLoad(const std::filesystem::path& home, bool page_reports) {
   const auto deadline = bench::Clock::now() + std::chrono::seconds(90);
   while (bench::Clock::now() < deadline) {
-    if (bench::BrowserConsoleMessages(home, prefix).size() >= count)
+    if (page_reports
+            ? !bench::BrowserConsoleMessages(home, "bench:page-loaded").empty()
+            : bench::FirstTabLoaded(bench::BrowserLogPath(home))) {
       return true;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return false;
@@ -127,28 +169,31 @@ bool WaitForConsole(const std::filesystem::path& home,
 
 // |mode_switch| is the browser's window switch (empty: its tabbed window),
 // or null for the bare program, whose pages keep their data on disk when
-// |stored|. Idle, the page is the one at |idle_url|.
+// |stored|. Idle, the page is |page|.
 bool Measure(const char* mode_switch,
              bool stored,
              bool animate,
-             const std::string& idle_url,
+             const IdlePage& page,
              int post_load_ms,
              int settle_ms,
              int measure_ms,
              Figures* figures) {
   bench::ScratchDir home("windowless-benchmark");
-  std::string url = idle_url;
+  std::string url = mode_switch ? page.browser_url : page.bare_url;
+  bool reports_load = page.reports_load;
   if (animate) {
-    const std::filesystem::path page = home.path() / "page.html";
-    bench::WriteTextFile(page, AnimatingPage());
-    url = "file://" + page.string();
+    const std::filesystem::path file = home.path() / "page.html";
+    bench::WriteTextFile(file, AnimatingPage());
+    url = "file://" + file.string();
+    reports_load = true;
   }
   bench::ChildProgram browser;
   if (!mode_switch) {
     std::vector<std::string> storage;
     if (stored)
       storage.push_back("--storage=" + (home.path() / "storage").string());
-    if (!bench::StartBareProgram(&browser, url, home.path(), storage)) {
+    if (!bench::StartBareProgram(&browser, url, home.path(), storage, {},
+                                 reports_load)) {
       return false;
     }
   } else {
@@ -160,7 +205,7 @@ bool Measure(const char* mode_switch,
     if (!browser.Start(argv, home.path(),
                        bench::BrowserEnvironment(home.path()),
                        bench::BrowserLogPath(home.path())) ||
-        !WaitForConsole(home.path(), "bench:page-loaded", 1)) {
+        !WaitForTabLoad(home.path(), reports_load)) {
       return false;
     }
   }
@@ -205,28 +250,134 @@ bool Measure(const char* mode_switch,
   return true;
 }
 
+// Median figures of one mode on one page.
+struct Samples {
+  std::vector<double> idle, idle_wakeups, busy, fps, post_load;
+  // By process role: post-load CPU seconds, settled share, wakeups.
+  std::map<std::string, std::vector<double>> role_post_load, role_idle,
+      role_wakeups;
+};
+
+struct Mode {
+  const char* name;
+  const char* mode_switch;  // null: the bare program
+  bool stored;              // the bare program's pages keep data on disk
+  std::map<std::string, Samples> by_page;
+};
+
+// Each ratio against the yardstick's figure, or the floor when that is
+// below it.
+void PrintRatio(const std::string& what,
+                double figure,
+                double against,
+                double floor,
+                const char* unit,
+                const char* target) {
+  const double base = std::max(against, floor);
+  printf("%s: %.2f (%.3f%s against %.3f%s", what.c_str(), figure / base, figure,
+         unit, against, unit);
+  if (against < floor)
+    printf(", below the floor: against %.3f%s", floor, unit);
+  printf(")%s%s\n", *target ? "; target at most " : "", target);
+}
+
+void PrintRun(int run,
+              const Mode& mode,
+              const IdlePage& page,
+              const Figures& figures) {
+  printf(
+      "  run %d %-10s %-9s post-load %6.3f s of CPU; settled %5.3f%%, %6.1f "
+      "wakeups/s\n",
+      run, mode.name, page.name.c_str(), figures.post_load_seconds,
+      figures.core_share * 100, figures.wakeups_per_second);
+  for (const auto& [role, seconds] : figures.post_load_seconds_by_role) {
+    const double share = figures.core_share_by_role.count(role)
+                             ? figures.core_share_by_role.at(role)
+                             : 0.0;
+    const double wakeups = figures.wakeups_by_role.count(role)
+                               ? figures.wakeups_by_role.at(role)
+                               : 0.0;
+    printf(
+        "         %-14s post-load %6.3f s; settled %5.3f%% (%5.1f ms a "
+        "minute), %5.1f/s\n",
+        role.c_str(), seconds, share * 100, share * 60000, wakeups);
+  }
+  fflush(stdout);
+}
+
+void Record(const Figures& figures, Samples* samples) {
+  samples->idle.push_back(figures.core_share * 100);
+  samples->idle_wakeups.push_back(figures.wakeups_per_second);
+  samples->post_load.push_back(figures.post_load_seconds);
+  for (const auto& [role, seconds] : figures.post_load_seconds_by_role) {
+    const auto share = figures.core_share_by_role.find(role);
+    const auto wakeups = figures.wakeups_by_role.find(role);
+    samples->role_post_load[role].push_back(seconds);
+    samples->role_idle[role].push_back(
+        share != figures.core_share_by_role.end() ? share->second * 100 : 0);
+    samples->role_wakeups[role].push_back(
+        wakeups != figures.wakeups_by_role.end() ? wakeups->second : 0);
+  }
+}
+
+void PrintMedians(const std::vector<Mode>& modes,
+                  const std::vector<IdlePage>& pages,
+                  bool idle_only) {
+  for (const IdlePage& page : pages) {
+    printf("\nThe %s page\n", page.name.c_str());
+    for (const Mode& mode : modes) {
+      const auto found = mode.by_page.find(page.name);
+      if (found == mode.by_page.end() || found->second.idle.empty())
+        continue;
+      const Samples& samples = found->second;
+      printf(
+          "%-10s post-load %6.3f s; settled %5.3f%% of a core, %6.1f "
+          "wakeups/s",
+          mode.name, bench::Median(samples.post_load),
+          bench::Median(samples.idle), bench::Median(samples.idle_wakeups));
+      if (!idle_only && !samples.busy.empty()) {
+        printf(", animating %5.1f%%, %5.1f frames/s",
+               bench::Median(samples.busy), bench::Median(samples.fps));
+      }
+      printf("\n");
+      // Each process, the bare program's beside the browser's.
+      for (const auto& [role, seconds] : samples.role_post_load) {
+        const double share = bench::Median(samples.role_idle.at(role));
+        printf(
+            "  %-14s post-load %6.3f s; settled %5.3f%% (%5.1f ms a minute), "
+            "%5.1f/s\n",
+            role.c_str(), bench::Median(seconds), share, share * 600,
+            bench::Median(samples.role_wakeups.at(role)));
+      }
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const int runs = bench::IntSwitch(argc, argv, "runs", 3);
   const int post_load_ms =
       std::max(1, bench::IntSwitch(argc, argv, "post-load-ms", 10000));
-  const int settle_ms = bench::IntSwitch(argc, argv, "settle-ms", 20000);
-  const int measure_ms = bench::IntSwitch(argc, argv, "measure-ms", 10000);
+  const int settle_ms = bench::IntSwitch(argc, argv, "settle-ms", 60000);
+  const int measure_ms = bench::IntSwitch(argc, argv, "measure-ms", 60000);
   const bool idle_only = bench::HasSwitch(argc, argv, "idle-only");
-  struct Mode {
-    const char* name;
-    const char* mode_switch;  // null: the bare program
-    bool stored;              // the bare program's pages keep data on disk
-    std::vector<double> idle, idle_wakeups, busy, fps, post_load;
-    // By process role: post-load CPU seconds, settled share, wakeups.
-    std::map<std::string, std::vector<double>> role_post_load, role_idle,
-        role_wakeups;
-  };
-  bench::PageServer server(ProductPage(), kProductPath);
-  if (!server.ok()) {
-    fprintf(stderr, "could not serve the page on 127.0.0.1\n");
+  bench::PageServer product_server(ProductPage(), kProductPath);
+  bench::PageServer demo_shop_server(DemoShopFiles(), "/product/headphones");
+  if (!product_server.ok() || !demo_shop_server.ok()) {
+    fprintf(stderr, "could not serve the pages on 127.0.0.1\n");
     return 1;
+  }
+  const std::string wanted_pages =
+      "," + bench::StringSwitch(argc, argv, "pages", "product,demo-shop") + ",";
+  std::vector<IdlePage> pages;
+  for (IdlePage page :
+       {IdlePage{"product", product_server.PageUrl(), product_server.PageUrl(),
+                 /*reports_load=*/true},
+        IdlePage{"demo-shop", "https://tests/product/headphones",
+                 demo_shop_server.PageUrl(), /*reports_load=*/false}}) {
+    if (wanted_pages.find("," + page.name + ",") != std::string::npos)
+      pages.push_back(page);
   }
   std::vector<Mode> all = {
       {"windowed", "--use-native", false},
@@ -234,131 +385,99 @@ int main(int argc, char** argv) {
       {"tabbed", "", false},
       {"bare", nullptr, false},
       {"bare-stored", nullptr, true}};
-  std::string wanted = ",windowed,windowless,tabbed,bare,";
-  for (int i = 1; i < argc; ++i) {
-    if (strncmp(argv[i], "--modes=", 8) == 0)
-      wanted = std::string(",") + (argv[i] + 8) + ",";
-  }
+  const std::string wanted =
+      "," +
+      bench::StringSwitch(argc, argv, "modes",
+                          "windowed,windowless,tabbed,bare") +
+      ",";
   std::vector<Mode> modes;
   for (const Mode& mode : all) {
     if (wanted.find("," + std::string(mode.name) + ",") != std::string::npos)
       modes.push_back(mode);
   }
+  if (pages.empty() || modes.empty()) {
+    fprintf(stderr, "no page or no mode to measure\n");
+    return 1;
+  }
   printf(
-      "%d runs of each mode, alternating; the %d ms after the load, and %d ms "
-      "from %d ms after it\n",
+      "%d runs of each mode on each page, alternating; the %d ms after the "
+      "load, and %d ms from %d ms after it\n",
       runs, post_load_ms, measure_ms, settle_ms);
   for (int run = 0; run < runs; ++run) {
-    for (Mode& mode : modes) {
-      Figures figures;
-      if (!Measure(mode.mode_switch, mode.stored, /*animate=*/false,
-                   server.PageUrl(), post_load_ms, settle_ms, measure_ms,
-                   &figures)) {
-        fprintf(stderr, "the %s program did not load its page\n", mode.name);
-        return 1;
+    for (const IdlePage& page : pages) {
+      for (Mode& mode : modes) {
+        Figures figures;
+        if (!Measure(mode.mode_switch, mode.stored, /*animate=*/false, page,
+                     post_load_ms, settle_ms, measure_ms, &figures)) {
+          fprintf(stderr, "the %s program did not load the %s page\n",
+                  mode.name, page.name.c_str());
+          return 1;
+        }
+        Samples& samples = mode.by_page[page.name];
+        Record(figures, &samples);
+        PrintRun(run, mode, page, figures);
+        // The animation is one page's, whichever the idle one.
+        if (idle_only || &page != &pages.front())
+          continue;
+        if (!Measure(mode.mode_switch, mode.stored, /*animate=*/true, page,
+                     post_load_ms, settle_ms, measure_ms, &figures)) {
+          fprintf(stderr, "the %s program did not load its page\n", mode.name);
+          return 1;
+        }
+        samples.busy.push_back(figures.core_share * 100);
+        samples.fps.push_back(figures.fps);
       }
-      mode.idle.push_back(figures.core_share * 100);
-      mode.idle_wakeups.push_back(figures.wakeups_per_second);
-      mode.post_load.push_back(figures.post_load_seconds);
-      printf(
-          "  run %d %-10s post-load %6.3f s of CPU; settled %5.3f%%, %6.1f "
-          "wakeups/s\n",
-          run, mode.name, figures.post_load_seconds, figures.core_share * 100,
-          figures.wakeups_per_second);
-      for (const auto& [role, seconds] : figures.post_load_seconds_by_role) {
-        const double share = figures.core_share_by_role[role] * 100;
-        const double wakeups = figures.wakeups_by_role[role];
-        printf("         %-14s post-load %6.3f s; settled %5.3f%%, %5.1f/s\n",
-               role.c_str(), seconds, share, wakeups);
-        mode.role_post_load[role].push_back(seconds);
-        mode.role_idle[role].push_back(share);
-        mode.role_wakeups[role].push_back(wakeups);
-      }
-      fflush(stdout);
-      if (idle_only)
-        continue;
-      if (!Measure(mode.mode_switch, mode.stored, /*animate=*/true,
-                   server.PageUrl(), post_load_ms, settle_ms, measure_ms,
-                   &figures)) {
-        fprintf(stderr, "the %s program did not load its page\n", mode.name);
-        return 1;
-      }
-      mode.busy.push_back(figures.core_share * 100);
-      mode.fps.push_back(figures.fps);
     }
   }
   printf(
       "\nMedians. Post-load: CPU seconds in the %d ms after the load; "
-      "settled: share of a core and wakeups a second, at rest.\n",
+      "settled: share of a core (and CPU a minute) and wakeups a second, at "
+      "rest.\n",
       post_load_ms);
-  for (const Mode& mode : modes) {
-    printf(
-        "%-10s post-load %6.3f s; settled %5.3f%% of a core, %6.1f "
-        "wakeups/s",
-        mode.name, bench::Median(mode.post_load), bench::Median(mode.idle),
-        bench::Median(mode.idle_wakeups));
-    if (!idle_only) {
-      printf(", animating %5.1f%%, %5.1f frames/s", bench::Median(mode.busy),
-             bench::Median(mode.fps));
-    }
-    printf("\n");
-  }
-  // Each process of each mode, the bare program's beside the browser's.
-  for (const Mode& mode : modes) {
-    for (const auto& [role, seconds] : mode.role_post_load) {
-      printf("  %-10s %-14s post-load %6.3f s; settled %5.3f%%, %5.1f/s\n",
-             mode.name, role.c_str(), bench::Median(seconds),
-             bench::Median(mode.role_idle.at(role)),
-             bench::Median(mode.role_wakeups.at(role)));
-    }
-  }
-  const auto median_of = [&](const char* name,
-                             std::vector<double> Mode::*figures) {
+  PrintMedians(modes, pages, idle_only);
+  const auto samples_of = [&](const char* name,
+                              const std::string& page) -> const Samples* {
     for (const Mode& mode : modes) {
-      if (strcmp(mode.name, name) == 0)
-        return bench::Median(mode.*figures);
+      const auto found = mode.by_page.find(page);
+      if (strcmp(mode.name, name) == 0 && found != mode.by_page.end() &&
+          !found->second.idle.empty()) {
+        return &found->second;
+      }
     }
-    return 0.0;
+    return nullptr;
   };
-  const auto idle_of = [&](const char* name) {
-    return median_of(name, &Mode::idle);
-  };
-  const auto ran = [&](const char* name) {
-    for (const Mode& mode : modes) {
-      if (strcmp(mode.name, name) == 0)
-        return !mode.idle.empty();
+  printf("\n");
+  for (const IdlePage& page : pages) {
+    const std::string on = " (" + page.name + ")";
+    const Samples* windowed = samples_of("windowed", page.name);
+    const Samples* windowless = samples_of("windowless", page.name);
+    if (windowed && windowless) {
+      PrintRatio("settled windowless/windowed" + on,
+                 bench::Median(windowless->idle), bench::Median(windowed->idle),
+                 kSettledFloorPercent, "%", "1.50");
     }
-    return false;
-  };
-  // Each ratio against the yardstick's figure, or the floor when that is
-  // below it.
-  const auto ratio_line = [&](const char* what, double figure, double against,
-                              double floor, const char* unit,
-                              const char* target) {
-    const double base = std::max(against, floor);
-    printf("%s: %.2f (%.3f%s against %.3f%s", what, figure / base, figure, unit,
-           against, unit);
-    if (against < floor)
-      printf(", below the floor: against %.3f%s", floor, unit);
-    printf(")%s%s\n", *target ? "; target at most " : "", target);
-  };
-  if (ran("windowed") && ran("windowless")) {
-    ratio_line("settled windowless/windowed", idle_of("windowless"),
-               idle_of("windowed"), kSettledFloorPercent, "%", "1.50");
-  }
-  if (ran("tabbed") && ran("bare")) {
-    ratio_line("post-load tabbed/bare", median_of("tabbed", &Mode::post_load),
-               median_of("bare", &Mode::post_load), kPostLoadFloorSeconds, " s",
-               "3.00");
-    ratio_line("settled tabbed/bare", idle_of("tabbed"), idle_of("bare"),
-               kSettledFloorPercent, "%", "1.50");
-    ratio_line("idle wakeups tabbed/bare",
-               median_of("tabbed", &Mode::idle_wakeups),
-               median_of("bare", &Mode::idle_wakeups), 0.1, "/s", "");
-  }
-  if (ran("tabbed") && ran("bare-stored")) {
-    ratio_line("settled tabbed/bare-stored", idle_of("tabbed"),
-               idle_of("bare-stored"), kSettledFloorPercent, "%", "");
+    const Samples* tabbed = samples_of("tabbed", page.name);
+    const Samples* bare = samples_of("bare", page.name);
+    if (tabbed && bare) {
+      PrintRatio("post-load tabbed/bare" + on, bench::Median(tabbed->post_load),
+                 bench::Median(bare->post_load), kPostLoadFloorSeconds, " s",
+                 "3.00");
+      PrintRatio("settled tabbed/bare" + on, bench::Median(tabbed->idle),
+                 bench::Median(bare->idle), kSettledFloorPercent, "%", "1.50");
+      PrintRatio("idle wakeups tabbed/bare" + on,
+                 bench::Median(tabbed->idle_wakeups),
+                 bench::Median(bare->idle_wakeups), 0.1, "/s", "");
+      const auto main_ms_a_minute = [](const Samples* samples) {
+        return bench::Median(samples->role_idle.at("main process")) * 600;
+      };
+      printf("main process at rest%s: %.1f ms of CPU a minute (bare %.1f)\n",
+             on.c_str(), main_ms_a_minute(tabbed), main_ms_a_minute(bare));
+    }
+    const Samples* stored = samples_of("bare-stored", page.name);
+    if (tabbed && stored) {
+      PrintRatio("settled tabbed/bare-stored" + on, bench::Median(tabbed->idle),
+                 bench::Median(stored->idle), kSettledFloorPercent, "%", "");
+    }
   }
   return 0;
 }
