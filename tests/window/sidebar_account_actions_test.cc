@@ -2,10 +2,18 @@
 // tabbed window whose sidebars run the web application, with requests put
 // to the bridge as the sidebar's page, or sent by the dialogs' own pages.
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "gtest/gtest.h"
 #include "pennyloom/browser/bridge/pennyloom_http_handler.h"
@@ -332,6 +340,66 @@ TEST_F(SidebarAccountActionsTest, AHiddenSidebarGetsItsPageWithAWebPage) {
   EXPECT_TRUE(views_->IsSidebarPanelVisible());
   ASSERT_TRUE(SidebarBrowser(web));
   EXPECT_EQ(web_sidebar_id, SidebarBrowser(web)->GetIdentifier());
+}
+
+// Keeps every processor of the machine busy while it lives: twice as many
+// spinning threads as processors, at the lowest priority, so that tasks
+// wait for a processor and the browser's own threads still run.
+class BusyProcessors {
+ public:
+  BusyProcessors() {
+    const unsigned count =
+        2 * std::max(1u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < count; ++i) {
+      threads_.emplace_back([this] {
+        setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 19);
+        while (spinning_.load(std::memory_order_relaxed)) {
+        }
+      });
+    }
+  }
+  ~BusyProcessors() {
+    spinning_ = false;
+    for (std::thread& thread : threads_) {
+      thread.join();
+    }
+  }
+
+ private:
+  std::atomic<bool> spinning_{true};
+  std::vector<std::thread> threads_;
+};
+
+// While the machine's processors are busy, a loaded page's hidden sidebar
+// waits for them before its page (a renderer, the web application and its
+// price search) is made, but no longer than a few seconds; shown by the
+// person, the sidebar gets its page at once.
+TEST_F(SidebarAccountActionsTest, OnBusyProcessorsAHiddenSidebarWaits) {
+  if (!std::ifstream("/proc/pressure/cpu")) {
+    GTEST_SKIP() << "the system tells nothing of its processors' pressure";
+  }
+  BusyProcessors busy;
+  const int shown = tabs_->CreateTab("https://tests/other_tests", -1);
+  tabs_->ActivateTab(shown);
+  ASSERT_TRUE(
+      RunUntil([this] { return ActiveTabShows("https://tests/other_tests"); }));
+  // Long past the moment a quiet machine makes the page.
+  RunUntil([] { return false; }, std::chrono::seconds(2));
+  EXPECT_FALSE(SidebarBrowser(shown));
+  views_->ToggleSidebar();
+  EXPECT_TRUE(SidebarBrowser(shown));
+  views_->ToggleSidebar();
+
+  const int hidden = tabs_->CreateTab("https://tests/other_tests?again", -1);
+  tabs_->ActivateTab(hidden);
+  ASSERT_TRUE(RunUntil(
+      [this] { return ActiveTabShows("https://tests/other_tests?again"); }));
+  const auto loaded = std::chrono::steady_clock::now();
+  ASSERT_TRUE(
+      RunUntil([&] { return SidebarReady(hidden); }, std::chrono::seconds(60)));
+  EXPECT_GE(std::chrono::steady_clock::now() - loaded, std::chrono::seconds(5))
+      << "the page did not wait for the processors";
+  EXPECT_FALSE(views_->IsSidebarPanelVisible());
 }
 
 TEST_F(SidebarAccountActionsTest, SidebarAndWatchButtonActions) {

@@ -17,6 +17,12 @@ namespace {
 
 // Long enough for the loaded page's own first work and its first paints.
 constexpr int64_t kOptionalPagesDelayMs = 250;
+// The hidden sidebar's page waits while some task waited for a processor
+// more than this share of the time since the last look, looking again this
+// often, at most this long.
+constexpr double kBusyProcessorsShare = 0.2;
+constexpr int64_t kBusyRecheckMs = 500;
+constexpr auto kLongestSidebarWait = std::chrono::seconds(10);
 
 }  // namespace
 
@@ -142,11 +148,17 @@ void ViewsWindowTabObserver::MakeOptionalPagesSoon(int index,
       (!sidebars_.PageDue(index) && !host_.OmnibarDropdownDue(state))) {
     return;
   }
+  // The processors are looked at from the load on.
+  processors_.ShareWaitedSinceLastCall();
+  MakeOptionalPagesAfter(kOptionalPagesDelayMs);
+}
+
+void ViewsWindowTabObserver::MakeOptionalPagesAfter(int64_t delay_ms) {
   optional_pages_pending_ = true;
   CefPostDelayedTask(TID_UI,
                      base::BindOnce(&ViewsWindowTabObserver::MakeOptionalPages,
                                     weak_factory_.GetWeakPtr()),
-                     kOptionalPagesDelayMs);
+                     delay_ms);
 }
 
 void ViewsWindowTabObserver::MakeOptionalPages() {
@@ -163,8 +175,35 @@ void ViewsWindowTabObserver::MakeOptionalPages() {
   if (!state) {
     return;
   }
-  sidebars_.MakePageIfDue(index);
   host_.MakeOmnibarDropdownOnceLoaded(*state);
+  if (!sidebars_.PageDue(index)) {
+    sidebar_waits_since_.reset();
+    return;
+  }
+  if (!HiddenSidebarPageMayCome()) {
+    MakeOptionalPagesAfter(kBusyRecheckMs);
+    return;
+  }
+  if (sidebar_waits_since_) {
+    LOG(INFO) << "The hidden sidebar's page comes after "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(
+                     std::chrono::steady_clock::now() - *sidebar_waits_since_)
+                     .count()
+              << " ms of busy processors";
+  }
+  sidebar_waits_since_.reset();
+  sidebars_.MakePageIfDue(index);
+}
+
+bool ViewsWindowTabObserver::HiddenSidebarPageMayCome() {
+  const auto now = std::chrono::steady_clock::now();
+  if (!sidebar_waits_since_) {
+    sidebar_waits_since_ = now;
+  }
+  // Without word of the processors, the page comes as it would anyway.
+  const std::optional<double> waited = processors_.ShareWaitedSinceLastCall();
+  return !waited || *waited <= kBusyProcessorsShare ||
+         now - *sidebar_waits_since_ >= kLongestSidebarWait;
 }
 
 }  // namespace client

@@ -1,6 +1,8 @@
 #ifndef PENNYLOOM_BROWSER_WINDOW_VIEWS_WINDOW_TAB_OBSERVER_H_
 #define PENNYLOOM_BROWSER_WINDOW_VIEWS_WINDOW_TAB_OBSERVER_H_
 
+#include <chrono>
+#include <optional>
 #include <string>
 
 #include "include/base/cef_weak_ptr.h"
@@ -9,6 +11,7 @@
 #include "pennyloom/browser/tabs/pennyloom_tab_manager.h"
 #include "pennyloom/browser/window/find_bar.h"
 #include "pennyloom/browser/window/notice_bar.h"
+#include "platform/processor_pressure.h"
 
 namespace client {
 
@@ -74,9 +77,15 @@ class ViewsWindowTabObserver {
   // active tab's hidden sidebar) are made a moment after the active tab's
   // page has loaded, not in the same turn: that moment belongs to the page
   // and to what the user does first, and a window closed at once makes
-  // none.
+  // none. The hidden sidebar's page (a renderer of its own, loading the web
+  // application, which then runs its price search) waits further while the
+  // machine's processors are busy, up to a limit; shown by the user, it is
+  // made at once.
   void MakeOptionalPagesSoon(int index, const TabState& state);
   void MakeOptionalPages();
+  void MakeOptionalPagesAfter(int64_t delay_ms);
+  // Whether the hidden sidebar's page may be made now.
+  bool HiddenSidebarPageMayCome();
   // The notice bar tells what the active tab's page was refused (a
   // pop-up), or nothing.
   void ShowPageNotice(const TabState* active);
@@ -89,6 +98,10 @@ class ViewsWindowTabObserver {
   ViewsWindowSidebars& sidebars_;
   ViewsWindowPageScripts& page_scripts_;
   bool optional_pages_pending_ = false;
+  // How busy the processors were since the last look, and since when the
+  // hidden sidebar's page has waited for them.
+  platform::ProcessorPressure processors_;
+  std::optional<std::chrono::steady_clock::time_point> sidebar_waits_since_;
   base::WeakPtrFactory<ViewsWindowTabObserver> weak_factory_{this};
 };
 
