@@ -655,6 +655,46 @@ TEST_F(WebMessageChannelTest, OverlayPageTakesUpdatesOnlyFromItsParent) {
   EXPECT_EQ("3 offers \xC2\xB7 best 19.99 USD", status());
 }
 
+// A search's steps change the overlay's status words only: its list of
+// offers is drawn again only when the offers change.
+TEST_F(WebMessageChannelTest, TheOverlayRedrawsOnlyWhatAStepChanges) {
+  const std::string overlay =
+      "pennyloom://app/?view=cef-expedition-overlay-v2&expeditionId=e1";
+  LoadInTab(0, overlay);
+  ASSERT_EQ("counting",
+            Evaluate(Page(0),
+                     "(function(){window.__drawn=0;new MutationObserver("
+                     "function(records){window.__drawn+=records.length;})"
+                     ".observe(document.getElementById('details'),"
+                     "{childList:true});return 'counting';})()"));
+  auto post_and_show = [&](const std::string& expedition,
+                           const std::string& status) {
+    Page(0)->ExecuteJavaScript(
+        "window.postMessage({kind:'EXPEDITION_STATE_UPDATE',expedition:" +
+            expedition + ",identifierProduct:'p1'},'*');",
+        overlay, 0);
+    return RunUntil([&] {
+      return Evaluate(Page(0),
+                      "document.getElementById('status').textContent") ==
+             status;
+    });
+  };
+  ASSERT_TRUE(
+      post_and_show("{progressPercentage:15}", "Searching\xE2\x80\xA6 15%"));
+  const std::string first = Evaluate(Page(0), "window.__drawn");
+  for (const char* step : {"35", "55", "75"}) {
+    ASSERT_TRUE(
+        post_and_show(std::string("{progressPercentage:") + step + "}",
+                      std::string("Searching\xE2\x80\xA6 ") + step + "%"));
+  }
+  EXPECT_EQ(first, Evaluate(Page(0), "window.__drawn"))
+      << "a step drew the list of offers again";
+  ASSERT_TRUE(
+      post_and_show("{isComplete:true,offers:[{price:19.99,currency:'USD'}]}",
+                    "1 offer \xC2\xB7 best 19.99 USD"));
+  EXPECT_NE(first, Evaluate(Page(0), "window.__drawn"));
+}
+
 // The whole flow with the web application in the sidebar: a window opened on
 // a demo product page gets the watch button, then the price search in the
 // overlay and the omnibar.
