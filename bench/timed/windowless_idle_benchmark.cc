@@ -42,6 +42,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -281,6 +282,23 @@ void PrintRatio(const std::string& what,
   printf(")%s%s\n", *target ? "; target at most " : "", target);
 }
 
+// The roles of the processes seen after the load or at rest (a page made
+// later is there only at rest).
+std::set<std::string> RolesOf(const Figures& figures) {
+  std::set<std::string> roles;
+  for (const auto& [role, seconds] : figures.post_load_seconds_by_role)
+    roles.insert(role);
+  for (const auto& [role, share] : figures.core_share_by_role)
+    roles.insert(role);
+  return roles;
+}
+
+double Of(const std::map<std::string, double>& figures,
+          const std::string& role) {
+  const auto found = figures.find(role);
+  return found != figures.end() ? found->second : 0.0;
+}
+
 void PrintRun(int run,
               const Mode& mode,
               const IdlePage& page,
@@ -290,17 +308,13 @@ void PrintRun(int run,
       "wakeups/s\n",
       run, mode.name, page.name.c_str(), figures.post_load_seconds,
       figures.core_share * 100, figures.wakeups_per_second);
-  for (const auto& [role, seconds] : figures.post_load_seconds_by_role) {
-    const double share = figures.core_share_by_role.count(role)
-                             ? figures.core_share_by_role.at(role)
-                             : 0.0;
-    const double wakeups = figures.wakeups_by_role.count(role)
-                               ? figures.wakeups_by_role.at(role)
-                               : 0.0;
+  for (const std::string& role : RolesOf(figures)) {
+    const double share = Of(figures.core_share_by_role, role);
     printf(
         "         %-14s post-load %6.3f s; settled %5.3f%% (%5.1f ms a "
         "minute), %5.1f/s\n",
-        role.c_str(), seconds, share * 100, share * 60000, wakeups);
+        role.c_str(), Of(figures.post_load_seconds_by_role, role), share * 100,
+        share * 60000, Of(figures.wakeups_by_role, role));
   }
   fflush(stdout);
 }
@@ -309,14 +323,12 @@ void Record(const Figures& figures, Samples* samples) {
   samples->idle.push_back(figures.core_share * 100);
   samples->idle_wakeups.push_back(figures.wakeups_per_second);
   samples->post_load.push_back(figures.post_load_seconds);
-  for (const auto& [role, seconds] : figures.post_load_seconds_by_role) {
-    const auto share = figures.core_share_by_role.find(role);
-    const auto wakeups = figures.wakeups_by_role.find(role);
-    samples->role_post_load[role].push_back(seconds);
-    samples->role_idle[role].push_back(
-        share != figures.core_share_by_role.end() ? share->second * 100 : 0);
-    samples->role_wakeups[role].push_back(
-        wakeups != figures.wakeups_by_role.end() ? wakeups->second : 0);
+  for (const std::string& role : RolesOf(figures)) {
+    samples->role_post_load[role].push_back(
+        Of(figures.post_load_seconds_by_role, role));
+    samples->role_idle[role].push_back(Of(figures.core_share_by_role, role) *
+                                       100);
+    samples->role_wakeups[role].push_back(Of(figures.wakeups_by_role, role));
   }
 }
 
