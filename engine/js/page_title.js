@@ -18,6 +18,8 @@
   const nativeGet = descriptor.get;
   const nativeSet = descriptor.set;
   const apply = Reflect.apply;
+  const replace = String.prototype.replace;
+  const SvgElement = SVGElement;
   const now = performance.now.bind(performance);
   const later = setTimeout;
   const own = document;
@@ -29,6 +31,12 @@
   let timer = 0;
 
   const current = () => apply(nativeGet, own, []);
+  // What the engine's getter would read back: ASCII whitespace stripped and
+  // collapsed (an SVG document's title is read as written).
+  const asRead = title => own.documentElement instanceof SvgElement ?
+      title :
+      apply(replace, apply(replace, title, [/[\t\n\f\r ]+/g, ' ']),
+            [/^ | $/g, '']);
   const set = title => {
     lastSetAt = now();
     apply(nativeSet, own, [title]);
@@ -47,7 +55,7 @@
     enumerable: descriptor.enumerable,
     get: {title() {
       if (this === own && waitingStillHolds())
-        return waiting;
+        return asRead(waiting);
       return apply(nativeGet, this, []);
     }}.title,
     set: {title(value) {

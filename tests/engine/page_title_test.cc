@@ -38,7 +38,7 @@ class TitleClient : public TestClient {
 
 // A page that, once started, sets |burst| titles every 4 ms for a second,
 // then says "done <first shown at once> <read back>". |write| is how it sets
-// each title of the flood.
+// each title of the flood; each has whitespace the title reads without.
 std::string FloodPage(const std::string& write, int burst) {
   return "<title>ready</title><script>"
          "var element = document.querySelector('title');"
@@ -52,7 +52,7 @@ std::string FloodPage(const std::string& write, int burst) {
          "  (function tick() {"
          "    for (var i = 0; i < " +
          std::to_string(burst) +
-         "; i++) set('flood ' + (++n));"
+         "; i++) set(' flood \\n ' + (++n) + ' ');"
          "    if (Date.now() < end) { setTimeout(tick, 4); return; }"
          "    var readBack = document.title === 'flood ' + n;"
          "    setTimeout(function() {"
