@@ -115,6 +115,46 @@ TEST(PageTitleTest, AFloodOfTitlesReachesTheClientAtMostOnceAFrame) {
   }
 }
 
+// Records the title the client had heard when the page's loading ended.
+class LoadEndTitleClient : public TestClient {
+ public:
+  void OnLoadingStateChange(CefRefPtr<CefBrowser> browser,
+                            bool is_loading,
+                            bool can_go_back,
+                            bool can_go_forward) override {
+    CEF_REQUIRE_UI_THREAD();
+    if (!is_loading)
+      titles_at_load_end_.push_back(last_title());
+  }
+  std::vector<std::string> titles_at_load_end() const {
+    return titles_at_load_end_;
+  }
+
+ private:
+  std::vector<std::string> titles_at_load_end_;
+  IMPLEMENT_REFCOUNTING(LoadEndTitleClient);
+};
+
+// A title the document took as it loaded reaches the client before its
+// load ends, however soon after another: the client (the history) takes a
+// document's titles while it loads.
+TEST(PageTitleTest, ATitleTakenWhileLoadingComesBeforeTheLoadsEnd) {
+  Pages()->Put("title/while-loading.html",
+               "<title>first</title><script>"
+               "addEventListener('load', function() {"
+               "  var text = document.querySelector('title').firstChild;"
+               "  text.data = 'second'; text.data = 'third'; });"
+               "</script>");
+  CefRefPtr<LoadEndTitleClient> client = new LoadEndTitleClient();
+  CefRefPtr<CefBrowser> browser =
+      OpenBrowser(client, std::string(kScheme) + "://title/while-loading.html");
+  ASSERT_TRUE(browser);
+  ASSERT_TRUE(
+      RunLoopUntil([&] { return !client->titles_at_load_end().empty(); }));
+  EXPECT_EQ("third", client->titles_at_load_end().front());
+  client->CloseAndWait();
+}
+
 class RecordingDelegate : public cefqt::PageTitle::Delegate {
  public:
   void OnPageTitle(const QString& title) override {

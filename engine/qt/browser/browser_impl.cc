@@ -654,15 +654,21 @@ void BrowserImpl::OnLoadStarted(const QUrl& url) {
 }
 
 void BrowserImpl::OnLoadFinished() {
+  // The title the document took while it loaded comes before its load's
+  // end, as the web engine reported it.
+  title_.Flush();
   navigation_.OnDocumentLoaded();
   navigation_.NotifyLoadStartOfSameAddress();
 }
 
 void BrowserImpl::OnFollowedLoadFinished() {
+  title_.Flush();
   navigation_.OnDocumentLoaded();
 }
 
 void BrowserImpl::OnLoadEnded() {
+  // A stopped load's too, before the client hears that loading stopped.
+  title_.Flush();
   close_.OnLoadEnded();
 }
 

@@ -39,8 +39,10 @@ class PageTitle {
 
   // A title the web engine reported.
   void OnTitleChanged(const QString& title);
-  // Hands on a title still waiting: before the page's address moves on, so
-  // that a document's title never arrives after the next document's address.
+  // Hands on a title still waiting: before the page's address moves on and
+  // before its load ends, so that a document's title never arrives after
+  // the next document's address, nor one it took while loading after the
+  // end of its load.
   void Flush();
   // Forgets a title still waiting (the browser has closed).
   void Drop();
