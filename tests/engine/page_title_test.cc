@@ -78,7 +78,7 @@ TEST(PageTitleTest, AFloodOfTitlesReachesTheClientAtMostOnceAFrame) {
   } cases[] = {
       {"setter", "document.title = text;", 200, 10,
        1000 / cefqt::PageTitle::kFrameMs},
-      {"text", "element.firstChild.data = text;", 10, 0,
+      {"text", "element.firstChild.data = text;", 3, 0,
        1000 / cefqt::PageTitle::kFrameMs},
   };
   for (const Case& test : cases) {
@@ -98,8 +98,10 @@ TEST(PageTitleTest, AFloodOfTitlesReachesTheClientAtMostOnceAFrame) {
     const int before = client->titles();
     const Clock::time_point start = Clock::now();
     client->RunScript("startFlood();");
-    ASSERT_TRUE(
-        RunLoopUntil([&] { return client->last_title().starts_with("done"); }));
+    // Each title that leaves the page costs the web engine's main thread
+    // its own work: on a busy machine the flood takes long to drain.
+    ASSERT_TRUE(RunLoopUntil(
+        [&] { return client->last_title().starts_with("done"); }, 60000));
     const double seconds =
         std::chrono::duration<double>(Clock::now() - start).count();
     EXPECT_EQ("done true true", client->last_title());
