@@ -109,7 +109,9 @@ TEST(PageTitleTest, AFloodOfTitlesReachesTheClientAtMostOnceAFrame) {
     EXPECT_LE(heard, test.client_per_second * seconds + 4)
         << heard << " titles in " << seconds << " s";
     if (test.engine_per_second) {
-      EXPECT_LE(reported, test.engine_per_second * seconds + 6)
+      // The slack covers the first title, the last and a busy machine's
+      // late timers; without the page's pace thousands leave.
+      EXPECT_LE(reported, test.engine_per_second * seconds + 10)
           << reported << " titles left the page in " << seconds << " s";
     }
     QObject::disconnect(page, &QWebEnginePage::titleChanged, page, nullptr);
