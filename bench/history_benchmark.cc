@@ -1,13 +1,16 @@
-// Fills a history database with a million visits through the history
-// manager, then times the searches the omnibar runs for each keystroke.
+// Fills a history database with a million visits, then times the searches
+// the omnibar runs for each keystroke.
 //
-// Run a Release build: bench/history_benchmark. The database lives in a
-// temporary HOME under TMPDIR (default /tmp), removed at the end. Every visit
-// is a transaction of its own, so on a disk the insertion rate is bound by
-// fsync; with TMPDIR=/dev/shm it shows the cost of the statements alone.
-// PENNYLOOM_BENCH_HOME names a HOME to keep the database in instead: a later
-// run with the same HOME finds the visits there and skips filling it
-// (filter out BM_InsertVisits).
+// Run a Release build: bench/history_benchmark. BM_InsertVisits times
+// 2,000 visits added through the history manager, each a transaction of its
+// own as in the browser (on a disk bound by the commits; with
+// TMPDIR=/dev/shm the cost of the statements alone). The rest of the million
+// go in with one prepared statement in one transaction, through the same
+// triggers that index them, so the filling takes about a minute rather than
+// the better part of an hour. The database lives in a temporary HOME under
+// TMPDIR (default /tmp), removed at the end. PENNYLOOM_BENCH_HOME names a
+// HOME to keep the database in instead: a later run with the same HOME finds
+// the visits there and skips filling it.
 
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -36,11 +39,15 @@ using client::PennyloomHistoryManager;
 using client::PennyloomStorageManager;
 
 constexpr int kVisitCount = 1000000;
+// Added one by one through the history manager, as the browser adds them.
+constexpr int kTimedVisitCount = 2000;
 constexpr int kOmnibarInputCount = 10000;
 constexpr int kBookmarkCount = 1000;
 // Every omnibar list asks for five rows.
 constexpr int kSuggestionLimit = 5;
 constexpr int kSearchesPerQuery = 100;
+// The whole suggestion list of one keystroke.
+constexpr double kTargetMs = 5;
 
 // A word that only the oldest visits carry, and one no visit carries.
 constexpr char kRareWord[] = "heirloom";
@@ -92,16 +99,96 @@ int CountRows(const char* table) {
   return count;
 }
 
-void InsertVisits(int count) {
-  std::mt19937 random(42);
+// The visits numbered |from| to |to| (exclusive), each drawn as if every
+// visit before it had been.
+class VisitSequence {
+ public:
+  explicit VisitSequence(int from) {
+    for (int i = 0; i < from; ++i) {
+      MakeVisit(i, random_);
+    }
+    next_ = from;
+  }
+  GeneratedVisit Next() { return MakeVisit(next_++, random_); }
+  int next() const { return next_; }
+
+ private:
+  std::mt19937 random_{42};
+  int next_ = 0;
+};
+
+void AddVisitsThroughManager(int count) {
+  VisitSequence visits(CountRows("visits"));
   auto* history = PennyloomHistoryManager::GetInstance();
   for (int i = 0; i < count; ++i) {
-    const GeneratedVisit visit = MakeVisit(i, random);
+    const int index = visits.next();
+    const GeneratedVisit visit = visits.Next();
     if (!history->AddVisit(visit.url, visit.title)) {
-      fprintf(stderr, "AddVisit failed at %d\n", i);
+      fprintf(stderr, "AddVisit failed at %d\n", index);
       abort();
     }
   }
+}
+
+bool Execute(sqlite3* db, const char* sql) {
+  if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK) {
+    return true;
+  }
+  fprintf(stderr, "%s: %s\n", sql, sqlite3_errmsg(db));
+  return false;
+}
+
+// Adds visits up to kVisitCount in one transaction with the statement the
+// history manager's writes use, newer than every visit already there. It
+// runs on a connection of its own: the browser's keeps temporary tables that
+// a change of where temporary data goes would drop.
+void FillVisits() {
+  const int from = CountRows("visits");
+  if (from >= kVisitCount) {
+    return;
+  }
+  sqlite3* browser_db = PennyloomStorageManager::GetInstance()->GetHistoryDb();
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(sqlite3_db_filename(browser_db, "main"), &db,
+                      SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    fprintf(stderr, "Cannot open the database: %s\n", sqlite3_errmsg(db));
+    abort();
+  }
+  // The whole index in memory while it grows: with a small cache every page
+  // of the indexes would be written to the log again and again, and each
+  // insert's statement journal (its triggers index the row) to a file.
+  sqlite3_stmt* insert = nullptr;
+  if (!Execute(db, "PRAGMA cache_size = -1048576;") ||
+      !Execute(db, "PRAGMA temp_store = MEMORY;") ||
+      !Execute(db, "PRAGMA busy_timeout = 10000;") ||
+      !Execute(db, "BEGIN IMMEDIATE;") ||
+      sqlite3_prepare_v2(db,
+                         "INSERT INTO visits (url, title, visit_time) "
+                         "VALUES (?, ?, ?);",
+                         -1, &insert, nullptr) != SQLITE_OK) {
+    fprintf(stderr, "Cannot fill the visits: %s\n", sqlite3_errmsg(db));
+    abort();
+  }
+  VisitSequence visits(from);
+  const int64_t start_ms = client::GetCurrentTimeMs();
+  for (int i = from; i < kVisitCount; ++i) {
+    const GeneratedVisit visit = visits.Next();
+    sqlite3_bind_text(insert, 1, visit.url.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(insert, 2, visit.title.c_str(), -1, SQLITE_TRANSIENT);
+    // A millisecond for every thousand visits: never older than the last.
+    sqlite3_bind_int64(insert, 3, start_ms + (i - from) / 1000);
+    if (sqlite3_step(insert) != SQLITE_DONE) {
+      fprintf(stderr, "Insert failed at %d: %s\n", i, sqlite3_errmsg(db));
+      abort();
+    }
+    sqlite3_reset(insert);
+  }
+  sqlite3_finalize(insert);
+  if (!Execute(db, "COMMIT;") ||
+      !Execute(db, "PRAGMA wal_checkpoint(TRUNCATE);")) {
+    abort();
+  }
+  sqlite3_close(db);
 }
 
 void AddOmnibarInputsAndBookmarks() {
@@ -125,10 +212,7 @@ void EnsurePopulated() {
   if (populated) {
     return;
   }
-  const int missing = kVisitCount - CountRows("visits");
-  if (missing > 0) {
-    InsertVisits(missing);
-  }
+  FillVisits();
   if (CountRows("omnibar_inputs") < kOmnibarInputCount) {
     AddOmnibarInputsAndBookmarks();
   }
@@ -137,10 +221,10 @@ void EnsurePopulated() {
 
 void BM_InsertVisits(benchmark::State& state) {
   for (auto _ : state) {
-    InsertVisits(kVisitCount);
+    AddVisitsThroughManager(kTimedVisitCount);
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) *
-                          kVisitCount);
+                          kTimedVisitCount);
 }
 BENCHMARK(BM_InsertVisits)
     ->Iterations(1)
@@ -199,12 +283,36 @@ void BM_OmnibarSuggestions(benchmark::State& state, const char* query) {
   });
 }
 
+// The slowest query's 95th percentile of the whole suggestion list, for the
+// target line.
+struct Slowest {
+  double p95_ms = 0;
+  std::string query;
+};
+Slowest g_slowest_list;
+
 // The whole list "omnibarGetSuggestions" answers: typed text, remembered
 // inputs, bookmarks, visits and commands.
 void BM_OmnibarGetSuggestions(benchmark::State& state, const char* query) {
   RunTimedSearches(state, [query] {
     return client::pennyloom_http::BuildOmnibarSuggestions(query)->GetSize();
   });
+  const double p95_ms = state.counters["p95_ms"];
+  if (p95_ms >= g_slowest_list.p95_ms) {
+    g_slowest_list = {p95_ms, query};
+  }
+}
+
+void PrintTarget() {
+  if (g_slowest_list.query.empty()) {
+    return;
+  }
+  printf(
+      "Target: the whole suggestion list of a keystroke under %.0f ms over "
+      "%d visits: 95th percentile at most %.2f ms (\"%s\"): %s\n",
+      kTargetMs, kVisitCount, g_slowest_list.p95_ms,
+      g_slowest_list.query.c_str(),
+      g_slowest_list.p95_ms < kTargetMs ? "met" : "NOT met");
 }
 
 #define SEARCH_BENCHMARK(function, name, query) \
@@ -324,6 +432,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  PrintTarget();
 
   PennyloomStorageManager::GetInstance()->Close();
   if (!kept_home) {

@@ -18,6 +18,7 @@
 //   build/bench/bridge_round_trip_benchmark [--runs=5] [--round-trips=2000]
 //   [--warm-up=200]
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -45,6 +46,8 @@ constexpr char kRouterChildSwitch[] = "router-child";
 constexpr char kResultPrefix[] = "round-trip-us ";
 constexpr char kPageHost[] = "bench";
 constexpr char kLastHandlerPrefix[] = "bench-last:";
+// Every path, against the yardstick's web-channel call.
+constexpr double kTargetRatio = 1.5;
 
 // The three kinds of query, as the child is told with --path=.
 struct QueryPath {
@@ -273,6 +276,7 @@ int main(int argc, char** argv) {
       "\nMedian round trip (ratio to the yardstick; median of the runs' "
       "own ratios):\n");
   bool complete = !programs[0].us.empty();
+  double worst_ratio = 0;
   for (const Program& program : programs) {
     const double median = bench::Median(program.us);
     complete = complete && !program.us.empty();
@@ -288,6 +292,13 @@ int main(int argc, char** argv) {
     printf("  %-36s %8.1f us  %.2fx  %.2fx\n", program.label.c_str(), median,
            yardstick > 0 ? median / yardstick : 0.0,
            run_ratios.empty() ? 0.0 : bench::Median(run_ratios));
+    if (yardstick > 0)
+      worst_ratio = std::max(worst_ratio, median / yardstick);
   }
+  printf(
+      "Target: a round trip at most %.1fx a web-channel call: slowest path "
+      "%.2fx: %s\n",
+      kTargetRatio, worst_ratio,
+      worst_ratio <= kTargetRatio ? "met" : "NOT met");
   return complete ? 0 : 1;
 }

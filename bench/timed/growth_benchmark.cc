@@ -9,13 +9,17 @@
 //   --warm-up cycles the PSS of the main process and of the process tree
 //   is taken, with the main process's written private pages (what it holds
 //   itself, apart from library pages other programs share), and again
-//   after --cycles more; printed is the growth per cycle. Runs of the two
-//   programs alternate; medians are printed. For the browser, the private
-//   memory of each renderer that lives through the cycles is printed too, by
-//   its role in the window (the first tab, the tab strip, the omnibar, ...;
-//   read from the browser's start-up trace), beside the bare program's lasting
-//   renderer. The page is served over HTTP, as a site's page (a local file gets
-//   no sidebar). With
+//   after --cycles more; printed is the growth per cycle. With
+//   --sample-every=N a row of the private memory (the main process's written
+//   private pages and its renderers' private pages) every N cycles on the
+//   way, and the growth over the last quarter of them: whether it still
+//   grows; --browser-only leaves the bare program out (for long runs). Runs
+//   of the two programs alternate; medians are printed. For the browser, the
+//   private memory of each renderer that lives through the cycles is printed
+//   too, by its role in the window (the first tab, the tab strip, the omnibar,
+//   ...; read from the browser's start-up trace), beside the bare program's
+//   lasting renderer. The page is served over HTTP, as a site's page (a local
+//   file gets no sidebar). With
 //   --kept the browser's samples are taken twice: as found, and after every
 //   page collected its garbage (over the web engine's DevTools port, opened
 //   on 127.0.0.1 for this run only), with each page's script heap and DOM
@@ -29,6 +33,7 @@
 // Run (needs a display): scripts/with-display.sh
 //   build/bench/growth_benchmark [--runs=3] [--cycles=100] [--warm-up=10]
 //                                [--settle-ms=3000] [--kept]
+//                                [--sample-every=N] [--browser-only]
 //                                [--churn-minutes=M]
 
 #include <signal.h>
@@ -158,6 +163,8 @@ struct Figures {
   std::map<std::string, std::pair<double, double>> page_kb_and_nodes_per_cycle;
   // Their roles in the window, by pid (the browser's).
   std::map<pid_t, std::string> renderer_roles;
+  // With rows on the way: the tree's PSS (MB) after so many measured cycles.
+  std::vector<std::pair<int, double>> series;
 };
 
 struct Sample {
@@ -232,27 +239,73 @@ std::map<std::string, std::pair<double, double>> PageGrowth(
   return growth;
 }
 
-// Measures |main| and |tree| before and after |cycles| calls of |cycle|, as
-// found and after a garbage collection.
+// How a program's cycles run: |warm_up| untimed, then |cycles| measured,
+// with a row of the tree's memory printed every |sample_every| of them (0:
+// none), |settle_ms| after the last cycle before each sample.
+struct CycleOptions {
+  int warm_up = 10;
+  int cycles = 100;
+  int settle_ms = 3000;
+  int sample_every = 0;
+};
+
+// A row of the program |pid|'s memory after |done| measured cycles: the
+// tree's and main process's PSS and each renderer's private memory, named
+// by |role_of|; with it, the private memory in |*series|.
+void PrintProgress(pid_t pid,
+                   int done,
+                   const std::function<std::string(pid_t)>& role_of,
+                   std::vector<std::pair<int, double>>* series) {
+  // The memory the program holds itself: the main process's written private
+  // pages and its renderers' private pages (shared libraries left out).
+  const std::map<pid_t, int64_t> renderers = bench::RendererPrivateKb(pid);
+  int64_t private_kb = RollupKb(pid, "Private_Dirty:");
+  for (const auto& [renderer, kb] : renderers)
+    private_kb += kb;
+  const double private_mb = private_kb / 1024.0;
+  series->emplace_back(done, private_mb);
+  printf(
+      "    after %5d cycles: private %7.1f MB (tree's PSS %7.1f MB, main "
+      "process %6.1f MB);",
+      done, private_mb, TreeMb(pid), ProcessPssMb(pid));
+  for (const auto& [renderer, kb] : renderers)
+    printf(" %s %.1f;", role_of(renderer).c_str(), kb / 1024.0);
+  printf("\n");
+  fflush(stdout);
+}
+
+// Measures |main| and |tree| before and after |options.cycles| calls of
+// |cycle|, as found and after a garbage collection; with |role_of| and
+// |options.sample_every|, rows on the way into |figures->series|.
 bool MeasureCycles(pid_t pid,
                    int port,
-                   int warm_up,
-                   int cycles,
-                   int settle_ms,
+                   const CycleOptions& options,
                    const std::function<bool(int)>& cycle,
+                   const std::function<std::string(pid_t)>& role_of,
                    Figures* figures) {
+  const int cycles = options.cycles;
+  const int settle_ms = options.settle_ms;
   int done = 0;
-  for (; done < warm_up; ++done) {
+  for (; done < options.warm_up; ++done) {
     if (!cycle(done))
       return false;
   }
   Sleep(settle_ms);
   const Samples before = TakeSamples(pid, port);
+  if (options.sample_every > 0)
+    PrintProgress(pid, 0, role_of, &figures->series);
   for (int i = 0; i < cycles; ++i, ++done) {
     if (!cycle(done))
       return false;
+    if (options.sample_every > 0 && (i + 1) % options.sample_every == 0 &&
+        i + 1 < cycles) {
+      Sleep(settle_ms);
+      PrintProgress(pid, i + 1, role_of, &figures->series);
+    }
   }
   Sleep(settle_ms);
+  if (options.sample_every > 0)
+    PrintProgress(pid, cycles, role_of, &figures->series);
   const Samples after = TakeSamples(pid, port);
   figures->main_kb_per_cycle =
       (after.found.main_mb - before.found.main_mb) * 1024 / cycles;
@@ -275,11 +328,10 @@ bool MeasureCycles(pid_t pid,
 
 bool BrowserTabCycles(const std::filesystem::path& home,
                       const std::string& url,
-                      int warm_up,
-                      int cycles,
-                      int settle_ms,
+                      const CycleOptions& options,
                       bool kept,
                       Figures* figures) {
+  const int settle_ms = options.settle_ms;
   bench::ChildProgram browser;
   const int port = kept ? bench::FreeLocalPort() : 0;
   std::vector<std::string> environment = bench::BrowserEnvironment(home);
@@ -312,8 +364,12 @@ bool BrowserTabCycles(const std::filesystem::path& home,
     return XdoTool("key ctrl+w") &&
            WaitFor([] { return WindowTitled(kTitle); });
   };
-  const bool ok = MeasureCycles(browser.pid(), port, warm_up, cycles, settle_ms,
-                                cycle, figures);
+  const auto role_of = [&](pid_t renderer) {
+    return bench::ProcessRole(
+        renderer, 0, bench::RendererRoles(bench::BrowserLogPath(home)));
+  };
+  const bool ok =
+      MeasureCycles(browser.pid(), port, options, cycle, role_of, figures);
   figures->renderer_roles = bench::RendererRoles(bench::BrowserLogPath(home));
   kill(browser.pid(), SIGTERM);
   browser.WaitForExit(std::chrono::seconds(30));
@@ -322,14 +378,12 @@ bool BrowserTabCycles(const std::filesystem::path& home,
 
 bool BareViewCycles(const std::filesystem::path& working_dir,
                     const std::string& url,
-                    int warm_up,
-                    int cycles,
-                    int settle_ms,
+                    const CycleOptions& options,
                     Figures* figures) {
   bench::ChildProgram bare;
   if (!bench::StartBareProgram(&bare, url, working_dir))
     return false;
-  Sleep(settle_ms);
+  Sleep(options.settle_ms);
   const auto cycle = [&](int) {
     bare.WriteLine("open");
     if (!bare.WaitForLine("page-loaded ", std::chrono::seconds(60)))
@@ -341,8 +395,9 @@ bool BareViewCycles(const std::filesystem::path& working_dir,
   };
   // The bare program gets no DevTools port: with it open, its renderer
   // kept its closed views' remains (0.6 and 1.1 MB a cycle, 2 runs of 2).
-  const bool ok = MeasureCycles(bare.pid(), /*port=*/0, warm_up, cycles,
-                                settle_ms, cycle, figures);
+  const bool ok = MeasureCycles(
+      bare.pid(), /*port=*/0, options, cycle,
+      [](pid_t) { return std::string("renderer"); }, figures);
   bare.WriteLine("quit");
   bare.WaitForExit(std::chrono::seconds(30));
   return ok;
@@ -398,12 +453,80 @@ void PrintPages(const std::map<std::string, std::pair<double, double>>& pages,
   }
 }
 
+// With rows on the way, the growth per cycle over the last quarter of the
+// cycles: whether the tree still grows at the end.
+void PrintLastStretch(const std::vector<std::pair<int, double>>& series) {
+  if (series.size() < 3)
+    return;
+  const auto& [last_cycle, last_mb] = series.back();
+  size_t from = series.size() - 1;
+  while (from > 0 && series[from].first > last_cycle * 3 / 4)
+    --from;
+  const int stretch = last_cycle - series[from].first;
+  if (stretch <= 0)
+    return;
+  printf(
+      "         private memory over the cycles: %+.1f MB; over the last %d "
+      "(cycles %d-%d) %+.1f KB/cycle\n",
+      last_mb - series.front().second, stretch, series[from].first, last_cycle,
+      (last_mb - series[from].second) * 1024 / stretch);
+}
+
+// The highest the private memory rose above its first row.
+double PeakGrowthMb(const std::vector<std::pair<int, double>>& series) {
+  double peak = 0;
+  for (const auto& [cycle, mb] : series)
+    peak = std::max(peak, mb - series.front().second);
+  return peak;
+}
+
+// The targets: per cycle, the tree grows at most twice what the bare
+// program's does (against a floor of 1 KB a cycle); over the cycles, the
+// browser's private memory (with rows on the way; else the tree's PSS) rises
+// by no more than 50 MB.
+void PrintTargets(const std::vector<double>& browser_kb,
+                  const std::vector<double>& bare_kb,
+                  const std::vector<double>& peak_growth_mb,
+                  int cycles) {
+  constexpr double kFloorKb = 1;
+  constexpr double kBoundMb = 50;
+  if (!browser_kb.empty() && !bare_kb.empty()) {
+    const double browser = bench::Median(browser_kb);
+    const double bare = bench::Median(bare_kb);
+    const double ratio = browser / std::max(bare, kFloorKb);
+    printf(
+        "Target: the tree grows at most 2x the bare program's growth per "
+        "cycle (floor %.0f KB): %+.1f KB against %+.1f KB, %.2fx: %s\n",
+        kFloorKb, browser, bare, ratio, ratio <= 2 ? "met" : "NOT met");
+  }
+  if (!peak_growth_mb.empty()) {
+    const double peak =
+        *std::max_element(peak_growth_mb.begin(), peak_growth_mb.end());
+    printf(
+        "Target: the browser's private memory rises at most %.0f MB over the "
+        "%d cycles: at most %+.1f MB: %s\n",
+        kBoundMb, cycles, peak, peak <= kBoundMb ? "met" : "NOT met");
+  } else if (!browser_kb.empty()) {
+    const double total_mb = bench::Median(browser_kb) * cycles / 1024;
+    printf(
+        "Target: the tree grows at most %.0f MB over the %d cycles: %+.1f MB: "
+        "%s\n",
+        kBoundMb, cycles, total_mb, total_mb <= kBoundMb ? "met" : "NOT met");
+  }
+}
+
 int RunTabCycles(int argc, char** argv) {
   const int runs = bench::IntSwitch(argc, argv, "runs", 3);
-  const int cycles = std::max(1, bench::IntSwitch(argc, argv, "cycles", 100));
-  const int warm_up = bench::IntSwitch(argc, argv, "warm-up", 10);
-  const int settle_ms = bench::IntSwitch(argc, argv, "settle-ms", 3000);
+  CycleOptions options;
+  options.cycles = std::max(1, bench::IntSwitch(argc, argv, "cycles", 100));
+  options.warm_up = bench::IntSwitch(argc, argv, "warm-up", 10);
+  options.settle_ms = bench::IntSwitch(argc, argv, "settle-ms", 3000);
+  options.sample_every = bench::IntSwitch(argc, argv, "sample-every", 0);
+  const int cycles = options.cycles;
+  const int warm_up = options.warm_up;
   const bool kept = bench::HasSwitch(argc, argv, "kept");
+  // Long runs (--cycles=1000) of the browser alone.
+  const bool browser_only = bench::HasSwitch(argc, argv, "browser-only");
   bench::ScratchDir scratch("growth-benchmark");
   bench::PageServer server(ProductPage());
   if (!server.ok()) {
@@ -418,21 +541,22 @@ int RunTabCycles(int argc, char** argv) {
   // (after a collection at both ends).
   RoleGrowth renderer_kb[2], kept_renderer_kb[2];
   PageGrowthRuns page_growth;
+  std::vector<double> peak_growth_mb;
   for (int run = 0; run < runs; ++run) {
     for (int turn = 0; turn < 2; ++turn) {
       const int who = (run + turn) % 2;  // 0 the browser, 1 the bare program
+      if (browser_only && who == 1)
+        continue;
       Figures figures;
       bool ok;
       if (who == 0) {
         const std::filesystem::path home =
             scratch.path() / ("home-" + std::to_string(run));
         std::filesystem::create_directories(home);
-        ok = BrowserTabCycles(home, url, warm_up, cycles, settle_ms, kept,
-                              &figures);
+        ok = BrowserTabCycles(home, url, options, kept, &figures);
         std::filesystem::remove_all(home);
       } else {
-        ok = BareViewCycles(scratch.path(), url, warm_up, cycles, settle_ms,
-                            &figures);
+        ok = BareViewCycles(scratch.path(), url, options, &figures);
       }
       const char* name = who == 0 ? "browser" : "bare program";
       if (!ok) {
@@ -454,6 +578,9 @@ int RunTabCycles(int argc, char** argv) {
         printf(" (kept %+7.1f)", figures.kept_tree_kb_per_cycle);
       }
       printf("\n");
+      PrintLastStretch(figures.series);
+      if (who == 0 && !figures.series.empty())
+        peak_growth_mb.push_back(PeakGrowthMb(figures.series));
       const auto role_of = [&](pid_t renderer) {
         return who == 0
                    ? bench::ProcessRole(renderer, 0, figures.renderer_roles)
@@ -484,6 +611,7 @@ int RunTabCycles(int argc, char** argv) {
   }
   // Each lasting renderer of the browser beside the bare program's.
   PrintBesideBare("", renderer_kb[0], renderer_kb[1]);
+  PrintTargets(tree_kb[0], tree_kb[1], peak_growth_mb, cycles);
   if (kept) {
     PrintBesideBare("kept ", kept_renderer_kb[0], renderer_kb[1]);
     for (const auto& [url, growth] : page_growth) {

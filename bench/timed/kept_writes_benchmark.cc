@@ -449,6 +449,11 @@ std::vector<double> DelaysBefore(const Run& run, double until_ms) {
   return delays;
 }
 
+// No key waits longer for the kept writes; the browser's peak memory stays
+// within a few MB of a start without them.
+constexpr double kTargetKeyWaitMs = 100;
+constexpr double kTargetPeakGrowthMb = 5;
+
 void PrintKeys(const char* what, const std::vector<double>& delays) {
   if (delays.empty()) {
     printf("    %s: no key\n", what);
@@ -542,7 +547,23 @@ int MeasureStart(int runs, int kept, size_t title_bytes, KeyTyping keys) {
     PrintKeys("Keys without kept writes", plain_keys);
     PrintKeys("Keys while kept writes were made", kept_keys);
     printf("Every key came, in order: %s\n", all_in_order ? "yes" : "NO");
+    if (!kept_keys.empty()) {
+      const double slowest =
+          *std::max_element(kept_keys.begin(), kept_keys.end());
+      printf(
+          "Target: no key waits more than %.0f ms while kept writes are "
+          "made: max %.0f ms: %s\n",
+          kTargetKeyWaitMs, slowest,
+          slowest <= kTargetKeyWaitMs ? "met" : "NOT met");
+    }
   }
+  const double peak_growth =
+      bench::Median(kept_peak) - bench::Median(plain_peak);
+  printf(
+      "Target: peak RSS within %.0f MB of a start without kept writes: "
+      "%+.1f MB: %s\n",
+      kTargetPeakGrowthMb, peak_growth,
+      peak_growth <= kTargetPeakGrowthMb ? "met" : "NOT met");
   printf("Every kept write made once: %s\n", all_made ? "yes" : "NO");
   return all_made && all_in_order ? 0 : 1;
 }
@@ -629,12 +650,19 @@ int MeasureMemory(int file_mb, int title_kb, int url_kb) {
     return 1;
   printf("  History.db opened, nothing kept: peak RSS +%6.1f MB, %6.0f ms\n",
          kb / 1024.0, ms);
+  const long plain_kb = kb;
   if (!MeasureStep("open", kept_home, &kb, &ms))
     return 1;
   printf(
       "  History.db opened, every write made: peak RSS +%6.1f MB, %6.0f "
       "ms\n",
       kb / 1024.0, ms);
+  const double growth_mb = (kb - plain_kb) / 1024.0;
+  printf(
+      "Target: making every write costs within %.0f MB of an open without "
+      "kept writes: %+.1f MB: %s\n",
+      kTargetPeakGrowthMb, growth_mb,
+      growth_mb <= kTargetPeakGrowthMb ? "met" : "NOT met");
   return 0;
 }
 

@@ -36,6 +36,9 @@
 
 namespace {
 
+// Tabs of one site, opened as a person does.
+constexpr double kTargetMbPerTab = 15;
+
 struct Growth {
   double first_mb = 0;      // one window (or view)
   double per_extra_mb = 0;  // each further one, on average
@@ -350,6 +353,15 @@ int RunTabCounts(int argc, char** argv, int runs, int settle_ms) {
            browser[i].pss_mb, per_extra(browser), browser[i].processes,
            browser[i].create_ms, browser[i].load_ms,
            bare.empty() ? 0.0 : bare[i].pss_mb, per_extra(bare));
+  }
+  if (counts.size() >= 2) {
+    const double per_tab =
+        (browser.back().pss_mb - browser[0].pss_mb) / (counts.back() - 1);
+    printf(
+        "Target: at most %.0f MB of PSS per extra tab at %d tabs: %.1f MB: "
+        "%s\n",
+        kTargetMbPerTab, counts.back(), per_tab,
+        per_tab <= kTargetMbPerTab ? "met" : "NOT met");
   }
   if (counts.size() >= 2 && browser[1].create_ms > 0) {
     printf("Creating tab %d took %.2fx the time of tab %d.\n", counts.back(),

@@ -199,6 +199,9 @@ std::vector<std::string> PeerSwitches(int argc, char** argv) {
   return values;
 }
 
+// Start to the page's load, against the bare program's.
+constexpr double kTargetLoadRatio = 1.2;
+
 void PrintLine(const char* what, double browser, double bare) {
   printf("  %-34s %9.1f %9.1f   %5.2f\n", what, browser, bare,
          bare > 0 ? browser / bare : 0.0);
@@ -313,6 +316,13 @@ int main(int argc, char** argv) {
   PrintLine("peak PSS of the process tree (MB)",
             bench::Median(browser.peak_pss_mb),
             bench::Median(bare.peak_pss_mb));
+  const double load_ratio =
+      bench::Median(browser.load_ms) / bench::Median(bare.load_ms);
+  printf(
+      "Target: start to page loaded at most %.1fx the bare program's: "
+      "%.2fx: %s\n",
+      kTargetLoadRatio, load_ratio,
+      load_ratio <= kTargetLoadRatio ? "met" : "NOT met");
   if (!peers.empty()) {
     printf("\nPeers, start to page loaded (ms)      peer   browser / peer\n");
     for (const Peer& peer : peers) {
