@@ -7,12 +7,16 @@
 #include <sys/types.h>
 
 #include <QWebEnginePage>
+#include <chrono>
+#include <cstdint>
+#include <limits>
 #include <string>
 
 #include "gtest/gtest.h"
 #include "include/views/cef_browser_view.h"
 #include "include/views/cef_window.h"
 #include "page_hooks/periphery_registry.h"
+#include "pennyloom/browser/client/own_page_renewal.h"
 #include "pennyloom/browser/omnibar/pennyloom_omnibar_dropdown_html.h"
 #include "pennyloom/browser/omnibar/pennyloom_omnibar_html.h"
 #include "pennyloom/browser/sidebar/pennyloom_auth_modal.h"
@@ -245,6 +249,90 @@ TEST_F(BrowserPagesReturnTest, TheTaskManagersEndOnTheOmnibar) {
       << "the omnibar did not come back";
   const std::string address = PennyloomOmnibarHtml::DisplayTextForAddress(page);
   EXPECT_EQ(address, AnswerOnceItIs(omnibar, kOmnibarFieldScript, address));
+}
+
+// The browser's pages renewed once grown: here any growth counts, and the
+// look comes a tenth of a second after a tab closed.
+class GrownPagesRenewalTest : public BrowserPagesReturnTest {
+ protected:
+  void SetUp() override {
+    OwnPageRenewal::GetInstance()->SetLimitsForTesting(
+        std::numeric_limits<int64_t>::min() / 2,
+        std::chrono::milliseconds(100));
+    BrowserPagesReturnTest::SetUp();
+  }
+  void TearDown() override {
+    BrowserPagesReturnTest::TearDown();
+    OwnPageRenewal::GetInstance()->SetLimitsForTesting(
+        OwnPageRenewal::kGrowthLimitBytes, OwnPageRenewal::kRest);
+  }
+
+  // The tab strip's titles once it shows every tab, the last |last|.
+  std::string StripTitlesEndingWith(const std::string& last) {
+    std::string shown;
+    RunUntil([&] {
+      shown = Evaluate(views_->GetTabStrip()->GetBrowser()->GetMainFrame(),
+                       kTabTitlesScript);
+      return shown.ends_with(last);
+    });
+    return shown;
+  }
+};
+
+// A tab closes; a while later the tab strip and the omnibar have fresh
+// renderers and show what they showed.
+TEST_F(GrownPagesRenewalTest, TheStripAndOmnibarComeBackFreshWithTheirState) {
+  ASSERT_NO_FATAL_FAILURE(OpenTab(PageUrl("Kettles")));
+  ASSERT_NO_FATAL_FAILURE(OpenTab(PageUrl("Teapots")));
+  CefRefPtr<CefBrowser> strip = views_->GetTabStrip()->GetBrowser();
+  CefRefPtr<CefBrowser> omnibar = Omnibar();
+  ASSERT_TRUE(RunUntil([&] {
+    return ShowsLoaded(strip, "pennyloom://tabs/") &&
+           ShowsLoaded(omnibar, "pennyloom://omnibar/");
+  }));
+  ASSERT_TRUE(StripTitlesEndingWith("|Kettles|Teapots").ends_with("|Teapots"));
+  const qint64 strip_before = RendererOf(strip);
+  const qint64 omnibar_before = RendererOf(omnibar);
+
+  tabs_->CloseTab(tabs_->GetTabCount() - 1);
+  ASSERT_TRUE(CameBack(strip, "pennyloom://tabs/", strip_before))
+      << "the tab strip kept its renderer";
+  ASSERT_TRUE(CameBack(omnibar, "pennyloom://omnibar/", omnibar_before))
+      << "the omnibar kept its renderer";
+  const std::string shown = StripTitlesEndingWith("|Kettles");
+  EXPECT_TRUE(shown.ends_with("|Kettles")) << shown;
+  EXPECT_EQ(std::string::npos, shown.find("Teapots")) << shown;
+  const std::string address =
+      PennyloomOmnibarHtml::DisplayTextForAddress(PageUrl("Kettles"));
+  EXPECT_EQ(address, AnswerOnceItIs(omnibar, kOmnibarFieldScript, address));
+}
+
+// The omnibar holds the keys (the user is typing) while a tab in the
+// background closes: it keeps its renderer while the tab strip's is renewed.
+TEST_F(GrownPagesRenewalTest, TheOmnibarWithTheKeysKeepsItsRenderer) {
+  ASSERT_NO_FATAL_FAILURE(OpenTab(PageUrl("Kettles")));
+  ASSERT_NO_FATAL_FAILURE(OpenTab(PageUrl("Teapots")));
+  tabs_->ActivateTab(tabs_->GetTabCount() - 2);
+  ASSERT_TRUE(RunUntil([&] { return ActiveTabShows(PageUrl("Kettles")); }));
+  CefRefPtr<CefBrowser> strip = views_->GetTabStrip()->GetBrowser();
+  CefRefPtr<CefBrowser> omnibar = Omnibar();
+  ASSERT_TRUE(RunUntil([&] {
+    return ShowsLoaded(strip, "pennyloom://tabs/") &&
+           ShowsLoaded(omnibar, "pennyloom://omnibar/");
+  }));
+  window_->window()->Activate();
+  views_->FocusAddress(/*with_dropdown=*/false);
+  CefRefPtr<CefBrowserView> view = views_->GetOmnibarHtml()->GetBrowserView();
+  ASSERT_TRUE(RunUntil([&] { return view->HasFocus(); }));
+  ASSERT_EQ("true", AnswerOnceItIs(omnibar, kOmnibarHasKeysScript, "true"));
+  const qint64 strip_before = RendererOf(strip);
+  const qint64 omnibar_before = RendererOf(omnibar);
+
+  tabs_->CloseTab(tabs_->GetTabCount() - 1);
+  ASSERT_TRUE(CameBack(strip, "pennyloom://tabs/", strip_before))
+      << "the tab strip kept its renderer";
+  EXPECT_EQ(omnibar_before, RendererOf(omnibar));
+  EXPECT_TRUE(view->HasFocus());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "include/cef_task.h"
 #include "include/wrapper/cef_closure_task.h"
 #include "include/wrapper/cef_helpers.h"
+#include "pennyloom/browser/client/own_page_renewal.h"
 
 namespace client {
 
@@ -41,6 +42,25 @@ std::chrono::milliseconds OwnPageClientHandler::PauseAfter(int quick_ends) {
   return std::min(pause, kLongestPause);
 }
 
+void OwnPageClientHandler::OnLoadingStateChange(CefRefPtr<CefBrowser> browser,
+                                                bool isLoading,
+                                                bool canGoBack,
+                                                bool canGoForward) {
+  CEF_REQUIRE_UI_THREAD();
+  DefaultClientHandler::OnLoadingStateChange(browser, isLoading, canGoBack,
+                                             canGoForward);
+  if (renews_when_grown_ && !isLoading) {
+    OwnPageRenewal::GetInstance()->OnPageLoaded(browser);
+  }
+}
+
+void OwnPageClientHandler::OnBeforeClose(CefRefPtr<CefBrowser> browser) {
+  CEF_REQUIRE_UI_THREAD();
+  OwnPageRenewal::GetInstance()->OnPageClosed(browser);
+  pages_.erase(browser->GetIdentifier());
+  DefaultClientHandler::OnBeforeClose(browser);
+}
+
 void OwnPageClientHandler::OnRenderProcessTerminated(
     CefRefPtr<CefBrowser> browser,
     TerminationStatus status,
@@ -51,6 +71,16 @@ void OwnPageClientHandler::OnRenderProcessTerminated(
                                                   error_string);
   if (on_renderer_ended_) {
     on_renderer_ended_(browser);
+  }
+  if (OwnPageRenewal::GetInstance()->TakeRenewal(browser)) {
+    // Ended on purpose: no pause, and not counted as an end in a row.
+    CefRefPtr<CefFrame> frame =
+        browser->IsValid() ? browser->GetMainFrame() : nullptr;
+    const std::string url = frame ? frame->GetURL().ToString() : std::string();
+    if (!url.empty()) {
+      LoadAgain(browser, url);
+      return;
+    }
   }
   BringBack(browser);
 }

@@ -36,6 +36,20 @@ class OwnPageClientHandler : public DefaultClientHandler {
     on_renderer_ended_ = std::move(on_renderer_ended);
   }
 
+  // Lets OwnPageRenewal give this client's pages a fresh renderer when
+  // theirs has grown at rest: for pages that come back with all their state
+  // (the tab strip, omnibar and dropdown, not the web application's pages).
+  void set_renews_when_grown(bool renews) { renews_when_grown_ = renews; }
+
+  // CefLoadHandler:
+  void OnLoadingStateChange(CefRefPtr<CefBrowser> browser,
+                            bool isLoading,
+                            bool canGoBack,
+                            bool canGoForward) override;
+
+  // CefLifeSpanHandler:
+  void OnBeforeClose(CefRefPtr<CefBrowser> browser) override;
+
   // CefRequestHandler: the page comes back in a new renderer.
   void OnRenderProcessTerminated(CefRefPtr<CefBrowser> browser,
                                  TerminationStatus status,
@@ -56,6 +70,7 @@ class OwnPageClientHandler : public DefaultClientHandler {
   void BringBack(CefRefPtr<CefBrowser> browser);
 
   std::function<void(CefRefPtr<CefBrowser>)> on_renderer_ended_;
+  bool renews_when_grown_ = false;
   // By browser id.
   std::map<int, Page> pages_;
 };

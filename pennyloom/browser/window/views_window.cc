@@ -475,8 +475,11 @@ void ViewsWindow::OnWindowCreated(CefRefPtr<CefWindow> window) {
     tab_manager_ = new PennyloomTabManager(this);
     tab_manager_->AddObserver(this);
     tab_strip_html_ = new PennyloomTabStripHtml(this, tab_manager_.get());
-    tab_strip_html_->Initialize(new PennyloomTabStripClientHandler(this),
-                                CefBrowserSettings(), request_context_);
+    CefRefPtr<PennyloomTabStripClientHandler> strip_client =
+        new PennyloomTabStripClientHandler(this);
+    strip_client->set_renews_when_grown(true);
+    tab_strip_html_->Initialize(strip_client, CefBrowserSettings(),
+                                request_context_);
   }
   // The HTML omnibar replaces the native toolbar of a tabbed window; a
   // window without tabs keeps the native location bar.
@@ -505,6 +508,7 @@ void ViewsWindow::OnWindowCreated(CefRefPtr<CefWindow> window) {
             omnibar_html_->OnRendererEnded(browser);
           }
         });
+    omnibar_client_->set_renews_when_grown(true);
     omnibar_html_->Initialize(omnibar_client_, CefBrowserSettings(),
                               request_context_);
     // The dropdown's page (and its renderer) is made once the field has had

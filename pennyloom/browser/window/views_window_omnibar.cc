@@ -168,6 +168,7 @@ void ViewsWindowOmnibar::MakeDropdown() {
   client->set_on_renderer_ended([dropdown](CefRefPtr<CefBrowser> browser) {
     dropdown->OnRendererEnded(browser);
   });
+  client->set_renews_when_grown(true);
   dropdown->Initialize(client, CefBrowserSettings(), host_.GetRequestContext());
   AttachDropdownView();
 }

@@ -7,6 +7,7 @@
 #include "include/cef_task.h"
 #include "include/wrapper/cef_closure_task.h"
 #include "include/wrapper/cef_helpers.h"
+#include "pennyloom/browser/client/own_page_renewal.h"
 #include "pennyloom/browser/window/blocked_popup_notice.h"
 #include "pennyloom/browser/window/views_window_page_scripts.h"
 #include "pennyloom/browser/window/views_window_sidebars.h"
@@ -54,7 +55,10 @@ void ViewsWindowTabObserver::OnTabClosed(int index) {
   PennyloomTabManager* tabs = tab_manager();
   if (tabs && tabs->GetTabCount() == 0) {
     host_.Close(false);
+    return;
   }
+  // Drawing the tab closed left garbage in the browser's pages.
+  OwnPageRenewal::GetInstance()->LookAfterRest();
 }
 
 void ViewsWindowTabObserver::OnTabActivated(int index) {
