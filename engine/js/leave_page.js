@@ -38,6 +38,9 @@
   // The next navigate event is of the navigation the user chose to leave
   // for, done again here.
   let repeating = false;
+  // The user chose to leave this document: none of its own navigations
+  // replaces the one the user chose while that is on its way.
+  let leaving = false;
 
   // |byUser|: the user started it in the page (a link, a form), as the web
   // engine tells; a script may navigate or send the close event while the
@@ -81,6 +84,13 @@
   };
   window.__cefqtLeavePageAgreed = function() {
     skipHandlers = true;
+    leaving = true;
+  };
+  // What the user chose went as far as it goes and this document stayed
+  // (a download, an address that answered nothing to show).
+  window.__cefqtLeavePageEnded = function() {
+    leaving = false;
+    skipHandlers = false;
   };
 
   if (!window.navigation)
@@ -92,6 +102,11 @@
       return;
     if (repeating) {
       repeating = false;
+      return;
+    }
+    if (leaving) {
+      if (event.cancelable)
+        apply(cancel, event, []);
       return;
     }
     const answer = mark('navigate', event.userInitiated === true);
@@ -159,6 +174,7 @@
       return false;
     repeating = true;
     skipHandlers = true;
+    leaving = true;
     if (pending.type === 'reload') {
       location.reload();
     } else if (pending.type === 'traverse') {

@@ -129,22 +129,50 @@ bool BrowserClose::OnLeavePageQuestion(const QUrl& origin,
   if (leave_page_.cause() != LeavePage::Cause::kUnknown) {
     dialogs_->Dismiss();
     CefRefPtr<CefBrowser> keep_alive = delegate_->ClosingBrowser();
-    dialogs_->Open(PageDialogType::kLeavePage, origin, text, QString(),
-                   [keep_alive, this](bool leave, const QString&) {
-                     OnNavigationLeaveAnswered(leave);
-                   });
+    PageDialogHost::LeavePageQuestion question;
+    question.is_reload = leave_page_.is_reload();
+    dialogs_->OpenLeavePage(origin, text, question,
+                            [keep_alive, this](bool leave, const QString&) {
+                              OnNavigationLeaveAnswered(leave);
+                            });
     return false;
   }
+  return AskFrameWhileItWaits(origin, text);
+}
+
+bool BrowserClose::AskFrameWhileItWaits(const QUrl& origin,
+                                        const QString& text) {
   // Nothing says what brought it (a sub-frame's own navigation): the web
-  // engine can't go on with it later, so it is asked while it waits.
-  const bool accepted = RunConfirmDialog(
-      QWebEngineView::forPage(delegate_->ClosingPage()), origin, text);
-  return OnConfirmAnswered(text, accepted);
+  // engine can't go on with it later, so it is asked while it waits, and
+  // only while the user is in the page.
+  const QString frame = leave_page_.TakeAskingFrame();
+  // A close the user asks for while it is up is asked of the page anew
+  // once it has gone.
+  const bool for_close = close_requested_ || close_question_;
+  QString unused;
+  switch (dialogs_->RunInFront(PageDialogType::kLeavePage, origin, text,
+                               QString(), &unused)) {
+    case InFrontAnswer::kAccepted:
+      return for_close ? OnConfirmAnswered(text, true) : true;
+    case InFrontAnswer::kDeclined:
+      // Not asked again until the user acts in the frame.
+      leave_page_.FrameStayed(frame);
+      return for_close && OnConfirmAnswered(text, false);
+    case InFrontAnswer::kNotAsked:
+    case InFrontAnswer::kLeftFront:
+      break;
+  }
+  dialogs_->TellConsole(
+      PageDialogHost::kFrameKept,
+      QStringLiteral("A frame of ") + DialogTitleFor(origin) +
+          QStringLiteral(
+              " was kept (its leave-page question answered \"stay\"): a "
+              "frame's question holds the browser, so it is asked only "
+              "while its tab is the one the user is in."));
+  return for_close && OnConfirmAnswered(text, false);
 }
 
 void BrowserClose::OnNavigationLeaveAnswered(bool leave) {
-  // Answered: the dialog, deleted a little later, asks nothing more.
-  dialogs_->OnLeavePageAnswered();
   QWebEnginePage* page = delegate_->ClosingPage();
   if (delegate_->BrowserEnded() || do_close_ran_ || !page)
     return;
@@ -179,15 +207,23 @@ bool BrowserClose::TakeLeavePageMark(const QString& text, QString* answer) {
 }
 
 void BrowserClose::StartNavigation(
-    std::function<void(QWebEnginePage*)> navigate) {
+    std::function<void(QWebEnginePage*)> navigate,
+    bool is_reload) {
   CEF_REQUIRE_UI_THREAD();
   if (delegate_->BrowserEnded() || !delegate_->ClosingPage())
     return;
   QPointer<QWebEnginePage> page = delegate_->ClosingPage();
-  leave_page_.StartBrowserNavigation([page, navigate] {
+  auto start = [page, navigate] {
     if (page)
       navigate(page);
-  });
+  };
+  // The page's question about its own navigation is up: it now asks about
+  // the user's, which "leave" starts; the page's handlers don't run again.
+  if (dialogs_->is_leave_page_open()) {
+    leave_page_.AwaitBrowserNavigation(start, is_reload);
+    return;
+  }
+  leave_page_.StartBrowserNavigation(start, is_reload);
 }
 
 bool BrowserClose::AskLeavePageWithoutWaiting(const QUrl& origin,
@@ -198,15 +234,16 @@ bool BrowserClose::AskLeavePageWithoutWaiting(const QUrl& origin,
     return false;
   }
   CefRefPtr<CefBrowser> keep_alive = delegate_->ClosingBrowser();
-  dialogs_->Open(PageDialogType::kLeavePage, origin, text, QString(),
-                 [keep_alive, this](bool leave, const QString&) {
-                   OnLeavePageAnswered(leave);
-                 });
+  PageDialogHost::LeavePageQuestion question;
+  question.for_close = true;
+  dialogs_->OpenLeavePage(origin, text, question,
+                          [keep_alive, this](bool leave, const QString&) {
+                            OnLeavePageAnswered(leave);
+                          });
   return true;
 }
 
 void BrowserClose::OnLeavePageAnswered(bool leave) {
-  dialogs_->OnLeavePageAnswered();
   if (delegate_->BrowserEnded() || do_close_ran_)
     return;
   if (leave && close_requested_) {

@@ -78,9 +78,12 @@ class BrowserClose {
   // A prompt() of the page that marks what brings a leave-page question:
   // true when it bears the mark; answered at once with |answer|.
   bool TakeLeavePageMark(const QString& text, QString* answer);
-  // Runs a navigation the browser starts: again when the user leaves the
-  // page after its leave-page question.
-  void StartNavigation(std::function<void(QWebEnginePage*)> navigate);
+  // Runs a navigation the browser starts (|is_reload| for a reload): again
+  // when the user leaves the page after its leave-page question. While the
+  // page's question about its own navigation is up, that question is now
+  // about this one, which starts only on "leave".
+  void StartNavigation(std::function<void(QWebEnginePage*)> navigate,
+                       bool is_reload);
   // A load ended, or a new document's load began: what brought a question
   // of the last document no longer applies.
   void OnLoadEnded() { leave_page_.LoadEnded(); }
@@ -101,6 +104,10 @@ class BrowserClose {
   // The user answered a leave-page question the browser asked for a
   // navigation (or the page's own close).
   void OnNavigationLeaveAnswered(bool leave);
+  // A sub-frame's own question, which the web engine waits for: asked
+  // while it waits, if the user is in the page; otherwise answered "stay",
+  // the console saying why. Returns the web engine's answer.
+  bool AskFrameWhileItWaits(const QUrl& origin, const QString& text);
   // The page's window.close(), or its opener's, once the page's leave-page
   // question (if any) let it: heard, as in Chromium, only from a page a
   // script opened or one that has not navigated since it was made.

@@ -366,9 +366,9 @@ bool BrowserImpl::TakeLeavePageMark(const QString& text, QString* answer) {
   return close_.TakeLeavePageMark(text, answer);
 }
 
-void BrowserImpl::StartNavigation(
-    std::function<void(QWebEnginePage*)> navigate) {
-  close_.StartNavigation(std::move(navigate));
+void BrowserImpl::StartNavigation(std::function<void(QWebEnginePage*)> navigate,
+                                  bool is_reload) {
+  close_.StartNavigation(std::move(navigate), is_reload);
 }
 
 QWebEnginePage* BrowserImpl::ClosingPage() {
@@ -419,6 +419,10 @@ bool BrowserImpl::DialogsRefused() {
 
 CefRefPtr<CefBrowser> BrowserImpl::DialogBrowser() {
   return this;
+}
+
+CefRefPtr<CefJSDialogHandler> BrowserImpl::DialogHandler() {
+  return client_ ? client_->GetJSDialogHandler() : nullptr;
 }
 
 // ---- The browser's end ----
@@ -582,8 +586,9 @@ void BrowserImpl::OnMainFrameNavigationAllowed(const std::string& url) {
 }
 
 void BrowserImpl::StartBrowserNavigation(
-    std::function<void(QWebEnginePage*)> navigate) {
-  StartNavigation(std::move(navigate));
+    std::function<void(QWebEnginePage*)> navigate,
+    bool is_reload) {
+  StartNavigation(std::move(navigate), is_reload);
 }
 
 void BrowserImpl::OnUrlChanged(const QUrl& url) {
@@ -678,7 +683,7 @@ void BrowserImpl::OnNewDocumentLoads() {
 
 void BrowserImpl::ForgetLastDocumentsDialogs() {
   close_.ForgetLeavePage();
-  page_dialogs_.CloseUnwaitedAlert();
+  page_dialogs_.OnNewDocument();
 }
 
 void BrowserImpl::OnConsoleMessage(int level,

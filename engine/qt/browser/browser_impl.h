@@ -108,7 +108,8 @@ class BrowserImpl : public CefBrowser,
   void AskToClose(base::OnceCallback<void(bool)> callback);
   bool OnLeavePageQuestion(const QUrl& origin, const QString& text);
   bool TakeLeavePageMark(const QString& text, QString* answer);
-  void StartNavigation(std::function<void(QWebEnginePage*)> navigate);
+  void StartNavigation(std::function<void(QWebEnginePage*)> navigate,
+                       bool is_reload);
   // The page's dialogs: PageDialogHost's, which says what each does.
   void OnPageDialogRequested(PageDialogType type,
                              const QUrl& origin,
@@ -216,12 +217,13 @@ class BrowserImpl : public CefBrowser,
   CefRefPtr<CefFrame> NavigatingMainFrame() override;
   CefRefPtr<CefFrame> NavigatingSubFrame(const std::string& url) override;
   void OnMainFrameNavigationAllowed(const std::string& url) override;
-  void StartBrowserNavigation(
-      std::function<void(QWebEnginePage*)> navigate) override;
+  void StartBrowserNavigation(std::function<void(QWebEnginePage*)> navigate,
+                              bool is_reload) override;
   // PageDialogHost::Delegate:
   QWebEnginePage* DialogPage() override;
   bool DialogsRefused() override;
   CefRefPtr<CefBrowser> DialogBrowser() override;
+  CefRefPtr<CefJSDialogHandler> DialogHandler() override;
   // PageTitle::Delegate:
   void OnPageTitle(const QString& title) override;
   // BrowserClose::Delegate:

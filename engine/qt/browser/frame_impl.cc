@@ -149,7 +149,8 @@ void FrameImpl::LoadRequest(CefRefPtr<CefRequest> request) {
   }
   QWebEngineHttpRequest http = ToHttpRequest(request);
   WithBrowser([http](BrowserImpl* b) {
-    b->StartNavigation([http](QWebEnginePage* page) { page->load(http); });
+    b->StartNavigation([http](QWebEnginePage* page) { page->load(http); },
+                       /*is_reload=*/false);
   });
 }
 
@@ -171,7 +172,8 @@ void FrameImpl::LoadURL(const CefString& url) {
     return;
   }
   WithBrowser([target](BrowserImpl* b) {
-    b->StartNavigation([target](QWebEnginePage* page) { page->load(target); });
+    b->StartNavigation([target](QWebEnginePage* page) { page->load(target); },
+                       /*is_reload=*/false);
   });
 }
 

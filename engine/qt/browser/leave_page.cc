@@ -4,6 +4,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+#include <algorithm>
 #include <utility>
 
 #include "browser/page_bridge.h"
@@ -14,8 +15,20 @@ namespace {
 
 // What the scripts' marks begin with; the invisible separator keeps them
 // apart from any text a page would ask. The page's key, a colon, the kind
-// ("navigate", "close") and, when the user chose to stay, ":quiet" follow.
+// ("navigate", "close") and, when the user chose to stay, ":quiet" follow;
+// a sub-frame's say "frame", its document's id and what happened
+// ("navigate", "acted").
 constexpr char kMark[] = "\u2063cefqt-leave-page:";
+// The sub-frames kept quiet at once: a page can't make the list grow.
+constexpr size_t kMaxQuietFrames = 64;
+constexpr int kFrameIdLength = 32;
+
+bool IsFrameId(QStringView text) {
+  return text.size() == kFrameIdLength &&
+         std::all_of(text.begin(), text.end(), [](QChar c) {
+           return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
+         });
+}
 
 LeavePage::Cause CauseOf(QStringView kind) {
   if (kind == u"navigate")
@@ -37,16 +50,29 @@ void LeavePage::InstallScripts(QWebEnginePage* page) {
                      kMark, key_),
       QWebEngineScript::ApplicationWorld, /*sub_frames=*/false));
   page->scripts().insert(DocumentStartScript(
+      QStringLiteral("cefqt-frame-leave-page"),
+      WithScriptMark(
+          ReadResource(QStringLiteral(":/cefqt/js/frame_leave_page.js")), kMark,
+          key_),
+      QWebEngineScript::ApplicationWorld, /*sub_frames=*/true));
+  page->scripts().insert(DocumentStartScript(
       QStringLiteral("cefqt-page-close-mark"),
       ReadResource(QStringLiteral(":/cefqt/js/page_close_mark.js")),
       QWebEngineScript::MainWorld, /*sub_frames=*/false));
 }
 
-void LeavePage::StartBrowserNavigation(std::function<void()> start) {
+void LeavePage::StartBrowserNavigation(std::function<void()> start,
+                                       bool is_reload) {
+  AwaitBrowserNavigation(std::move(start), is_reload);
+  browser_navigation_();
+}
+
+void LeavePage::AwaitBrowserNavigation(std::function<void()> start,
+                                       bool is_reload) {
   cause_ = Cause::kBrowserNavigation;
   browser_navigation_ = std::move(start);
+  is_reload_ = is_reload;
   agreed_ = false;
-  browser_navigation_();
 }
 
 bool LeavePage::TakeMark(const QString& text,
@@ -63,6 +89,12 @@ bool LeavePage::TakeMark(const QString& text,
       break;
   }
   const QList<QStringView> words = QStringView(said).split(u':');
+  if (words.front() == u"frame") {
+    *answer = words.size() == 3 && IsFrameId(words[1])
+                  ? AnswerFrameMark(words[1].toString(), words[2], user_asked)
+                  : QString();
+    return true;
+  }
   const Cause cause = CauseOf(words.front());
   if (cause == Cause::kUnknown) {
     answer->clear();
@@ -95,9 +127,45 @@ QString LeavePage::AnswerMark(Cause cause,
   return QStringLiteral("ask");
 }
 
+QString LeavePage::AnswerFrameMark(const QString& frame,
+                                   QStringView what,
+                                   bool user_asked) {
+  if (what == u"acted") {
+    std::erase(quiet_frames_, frame);
+    return QString();
+  }
+  if (what != u"navigate")
+    return QString();
+  // What the user asked for goes first, as for the top frame.
+  if (user_asked || agreed_)
+    return QStringLiteral("hold");
+  if (std::find(quiet_frames_.begin(), quiet_frames_.end(), frame) !=
+      quiet_frames_.end()) {
+    return QStringLiteral("go");
+  }
+  asking_frame_ = frame;
+  return QStringLiteral("ask");
+}
+
+void LeavePage::FrameStayed(const QString& frame) {
+  if (frame.isEmpty() || std::find(quiet_frames_.begin(), quiet_frames_.end(),
+                                   frame) != quiet_frames_.end()) {
+    return;
+  }
+  if (quiet_frames_.size() == kMaxQuietFrames)
+    quiet_frames_.pop_front();
+  quiet_frames_.push_back(frame);
+}
+
 void LeavePage::LoadEnded() {
-  // What went again after "leave" has gone as far as it goes.
+  // What went again after "leave" has gone as far as it goes; a document
+  // that is still there (the address was a download) navigates again.
   agreed_ = false;
+  if (std::exchange(scripts_leaving_, false)) {
+    TellScripts(
+        QStringLiteral("window.__cefqtLeavePageEnded && "
+                       "window.__cefqtLeavePageEnded()"));
+  }
 }
 
 void LeavePage::Reset() {
@@ -105,6 +173,9 @@ void LeavePage::Reset() {
   browser_navigation_ = nullptr;
   agreed_ = false;
   quieting_ = false;
+  // The sub-frames' documents go with the page's.
+  asking_frame_.clear();
+  quiet_frames_.clear();
 }
 
 bool LeavePage::TakeAgreement() {
@@ -117,6 +188,7 @@ LeavePage::Cause LeavePage::Leave() {
   // the page's own handlers don't run again (see leave_page.js).
   agreed_ =
       cause == Cause::kBrowserNavigation || cause == Cause::kPageNavigation;
+  scripts_leaving_ = agreed_;
   if (cause != Cause::kBrowserNavigation || !browser_navigation_) {
     cause_ = Cause::kUnknown;
     browser_navigation_ = nullptr;

@@ -172,7 +172,7 @@ void Navigation::ReloadPage(QWebEnginePage::WebAction action) {
     page->triggerAction(action);
   };
   if (!document_from_post_) {
-    delegate_->StartBrowserNavigation(reload);
+    delegate_->StartBrowserNavigation(reload, /*is_reload=*/true);
     return;
   }
   // The web engine resends a POST on reload without asking. The browser
@@ -180,7 +180,7 @@ void Navigation::ReloadPage(QWebEnginePage::WebAction action) {
   CefRefPtr<CefBrowser> keep_alive = delegate_->NavigatingBrowser();
   AskToResendForm(delegate_->NavigatingView(), [keep_alive, this, reload]() {
     if (!delegate_->NavigatingBrowserClosed())
-      delegate_->StartBrowserNavigation(reload);
+      delegate_->StartBrowserNavigation(reload, /*is_reload=*/true);
   });
 }
 
@@ -192,7 +192,8 @@ void Navigation::StepHistory(QWebEnginePage::WebAction action) {
                                                    : history->canGoForward()))
     return;
   delegate_->StartBrowserNavigation(
-      [action](QWebEnginePage* page) { page->triggerAction(action); });
+      [action](QWebEnginePage* page) { page->triggerAction(action); },
+      /*is_reload=*/false);
 }
 
 }  // namespace cefqt

@@ -45,7 +45,8 @@ class Navigation {
     virtual void OnMainFrameNavigationAllowed(const std::string& url) = 0;
     // Runs a navigation the browser starts (see BrowserImpl::StartNavigation).
     virtual void StartBrowserNavigation(
-        std::function<void(QWebEnginePage*)> navigate) = 0;
+        std::function<void(QWebEnginePage*)> navigate,
+        bool is_reload) = 0;
   };
 
   explicit Navigation(Delegate* delegate);

@@ -21,8 +21,10 @@
 #include <QSpacerItem>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include "core/host_display.h"
+#include "dialogs/page_modality.h"
 #include "dialogs/window_attention.h"
 
 namespace cefqt {
@@ -30,6 +32,12 @@ namespace cefqt {
 namespace {
 
 constexpr int kDragPollMs = 100;
+// A dialog that holds the web engine and has not taken the keys by then is
+// not in front: the user is somewhere else.
+constexpr int kLongestActivationWaitMs = 5000;
+// How often a dialog that holds the web engine looks whether it is still
+// in front, besides at every change of the active window.
+constexpr int kInFrontCheckMs = 250;
 // Room beside the title for the window manager's buttons.
 constexpr int kTitleMargin = 160;
 constexpr int kMinimumPromptWidth = 360;
@@ -70,7 +78,7 @@ QMessageBox* MakeMessageBox(QWidget* page_widget,
   box->setTextFormat(Qt::PlainText);
   box->setText(text);
   box->setStandardButtons(buttons);
-  box->setWindowModality(Qt::WindowModal);
+  MakeModalToPage(box, page_widget);
   KeepRoomForTitle(box, 0);
   return box;
 }
@@ -82,7 +90,7 @@ QInputDialog* MakePromptDialog(QWidget* page_widget,
   auto* dialog = new QInputDialog(DialogParent(page_widget));
   const QString title = DialogTitleFor(origin);
   dialog->setWindowTitle(title);
-  dialog->setWindowModality(Qt::WindowModal);
+  MakeModalToPage(dialog, page_widget);
   dialog->setInputMode(QInputDialog::TextInput);
   dialog->setLabelText(text);
   if (QLabel* label = dialog->findChild<QLabel*>())
@@ -140,6 +148,17 @@ class InputProtector : public QObject {
   bool pressed_anew_ = false;
 };
 
+// Shows a page's dialog and gives it the keys: modal to its page only, it
+// is shown rather than opened, which would make it modal to its window.
+void ShowAndActivate(QDialog* dialog) {
+  if (IsModalToPage(dialog))
+    dialog->show();
+  else
+    dialog->open();
+  dialog->raise();
+  dialog->activateWindow();
+}
+
 // Opens a page's dialog once no drag holds the pointer and the keys.
 void OpenWhenNoDrag(QPointer<QDialog> dialog) {
   if (!dialog)
@@ -149,9 +168,97 @@ void OpenWhenNoDrag(QPointer<QDialog> dialog) {
                        [dialog]() { OpenWhenNoDrag(dialog); });
     return;
   }
-  dialog->open();
-  dialog->activateWindow();
+  ShowAndActivate(dialog);
 }
+
+// A page's dialog, not shown yet; it deletes itself once closed, and |done|
+// runs once, however it closes.
+QDialog* MakePageDialog(QWidget* page_widget,
+                        PageDialogType type,
+                        const QUrl& origin,
+                        const QString& text,
+                        const QString& default_value,
+                        PageDialogDone done) {
+  QDialog* dialog = nullptr;
+  // The answer, read when the dialog finishes.
+  std::function<bool()> accepted;
+  std::function<QString()> user_input = [] { return QString(); };
+  if (type == PageDialogType::kPrompt) {
+    QInputDialog* prompt =
+        MakePromptDialog(page_widget, origin, text, default_value);
+    dialog = prompt;
+    accepted = [prompt] { return prompt->result() == QDialog::Accepted; };
+    user_input = [prompt] { return prompt->textValue(); };
+  } else {
+    const bool alert = type == PageDialogType::kAlert;
+    QMessageBox* box = MakeMessageBox(
+        page_widget, origin, text,
+        alert ? QMessageBox::Ok : QMessageBox::Ok | QMessageBox::Cancel);
+    dialog = box;
+    accepted = [box, alert] {
+      return alert || box->clickedButton() == box->button(QMessageBox::Ok);
+    };
+  }
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  new InputProtector(dialog);
+  // Answered once: when the dialog finishes, or, should it go without
+  // finishing (its window went first), as cancelled.
+  auto pending = std::make_shared<PageDialogDone>(std::move(done));
+  QObject::connect(dialog, &QDialog::finished, dialog,
+                   [pending, accepted, user_input](int) {
+                     if (PageDialogDone answer = std::exchange(*pending, {}))
+                       answer(accepted(), user_input());
+                   });
+  QObject::connect(dialog, &QObject::destroyed, [pending, type]() {
+    if (PageDialogDone answer = std::exchange(*pending, {}))
+      answer(type == PageDialogType::kAlert, QString());
+  });
+  return dialog;
+}
+
+// Looks, for RunWhileInFront, whether the loop may go on: at each change
+// of the active window, each show or hide of the page, and on a timer.
+class InFrontWatch : public QObject {
+ public:
+  InFrontWatch(QWidget* page_widget,
+               std::function<bool()> in_front,
+               std::function<void()> left_front)
+      : page_(page_widget),
+        in_front_(std::move(in_front)),
+        left_front_(std::move(left_front)) {
+    QObject::connect(
+        qApp, &QGuiApplication::focusWindowChanged, this,
+        [this](QWindow*) { LookSoon(); }, Qt::QueuedConnection);
+    if (page_)
+      page_->installEventFilter(this);
+    auto* timer = new QTimer(this);
+    QObject::connect(timer, &QTimer::timeout, this, [this]() { Look(); });
+    timer->start(kInFrontCheckMs);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
+      LookSoon();
+    return false;
+  }
+
+ private:
+  void LookSoon() {
+    QTimer::singleShot(0, this, [this]() { Look(); });
+  }
+  void Look() {
+    if (left_ || in_front_())
+      return;
+    left_ = true;
+    left_front_();
+  }
+
+  QPointer<QWidget> page_;
+  std::function<bool()> in_front_;
+  std::function<void()> left_front_;
+  bool left_ = false;
+};
 
 }  // namespace
 
@@ -181,71 +288,95 @@ QDialog* OpenPageDialog(QWidget* page_widget,
                         const QUrl& origin,
                         const QString& text,
                         const QString& default_value,
+                        bool bring_forward,
                         PageDialogDone done) {
-  QDialog* dialog = nullptr;
-  // The answer, read when the dialog finishes.
-  std::function<bool()> accepted;
-  std::function<QString()> user_input = [] { return QString(); };
-  if (type == PageDialogType::kPrompt) {
-    QInputDialog* prompt =
-        MakePromptDialog(page_widget, origin, text, default_value);
-    dialog = prompt;
-    accepted = [prompt] { return prompt->result() == QDialog::Accepted; };
-    user_input = [prompt] { return prompt->textValue(); };
-  } else {
-    const bool alert = type == PageDialogType::kAlert;
-    QMessageBox* box = MakeMessageBox(
-        page_widget, origin, text,
-        alert ? QMessageBox::Ok : QMessageBox::Ok | QMessageBox::Cancel);
-    dialog = box;
-    accepted = [box, alert] {
-      return alert || box->clickedButton() == box->button(QMessageBox::Ok);
-    };
-  }
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
-  new InputProtector(dialog);
-  // The leave-page question answers the user's own close or quit, maybe
-  // asked from another window: its window comes forward to ask it.
+  QDialog* dialog = MakePageDialog(page_widget, type, origin, text,
+                                   default_value, std::move(done));
+  // The leave-page question of the user's own close or quit, maybe asked
+  // from another window: its window comes forward to ask it.
   QWidget* window = DialogParent(page_widget);
-  if (type == PageDialogType::kLeavePage && window) {
+  if (bring_forward && window) {
     window->raise();
     window->activateWindow();
   }
-  // Answered once: when the dialog finishes, or, should it go without
-  // finishing (its window went first), as cancelled.
-  auto pending = std::make_shared<PageDialogDone>(std::move(done));
-  QObject::connect(dialog, &QDialog::finished, dialog,
-                   [pending, accepted, user_input](int) {
-                     if (PageDialogDone answer = std::exchange(*pending, {}))
-                       answer(accepted(), user_input());
-                   });
-  QObject::connect(dialog, &QObject::destroyed, [pending, type]() {
-    if (PageDialogDone answer = std::exchange(*pending, {}))
-      answer(type == PageDialogType::kAlert, QString());
-  });
-  ShowWhenItsWindowIsActive(dialog,
-                            [](QDialog* shown) { OpenWhenNoDrag(shown); });
+  if (page_widget) {
+    ShowWhenItsPageIsInFront(dialog, page_widget,
+                             [](QDialog* shown) { OpenWhenNoDrag(shown); });
+  } else {
+    ShowWhenItsWindowIsActive(dialog,
+                              [](QDialog* shown) { OpenWhenNoDrag(shown); });
+  }
   return dialog;
 }
 
-bool RunConfirmDialog(QWidget* page_widget,
-                      const QUrl& origin,
-                      const QString& text) {
-  if (DragInProgress())
-    return false;
-  QPointer<QMessageBox> box = MakeMessageBox(
-      page_widget, origin, text, QMessageBox::Ok | QMessageBox::Cancel);
-  // Not exec(), which shows the dialog at once, in whatever window the
-  // user is.
-  QEventLoop loop;
-  QObject::connect(box, &QDialog::finished, &loop, &QEventLoop::quit);
-  QObject::connect(box, &QObject::destroyed, &loop, &QEventLoop::quit);
-  ShowWhenItsWindowIsActive(box);
-  loop.exec(QEventLoop::DialogExec);
-  const bool accepted =
-      box && box->clickedButton() == box->button(QMessageBox::Ok);
-  delete box.data();
-  return accepted;
+void RunWhileInFront(QEventLoop* loop,
+                     QWidget* page_widget,
+                     std::function<bool()> in_front,
+                     std::function<void()> left_front) {
+  InFrontWatch watch(page_widget, std::move(in_front), std::move(left_front));
+  loop->exec(QEventLoop::DialogExec);
+}
+
+InFrontAnswer RunPageDialogInFront(QWidget* page_widget,
+                                   PageDialogType type,
+                                   const QUrl& origin,
+                                   const QString& text,
+                                   const QString& default_value,
+                                   QString* user_input,
+                                   QPointer<QDialog>* shown_dialog) {
+  if (!page_widget || DragInProgress() || !PageIsInFront(page_widget))
+    return InFrontAnswer::kNotAsked;
+  // Shared with the dialog's answer, which may come after this returns
+  // should the loop end first (the application quitting).
+  struct Answer {
+    bool given = false;
+    bool accepted = false;
+    bool left_front = false;
+    QString user_input;
+    QEventLoop loop;
+  };
+  auto answer = std::make_shared<Answer>();
+  QPointer<QDialog> dialog =
+      MakePageDialog(page_widget, type, origin, text, default_value,
+                     [answer](bool accepted, const QString& input) {
+                       answer->given = true;
+                       answer->accepted = accepted;
+                       answer->user_input = input;
+                       answer->loop.quit();
+                     });
+  *shown_dialog = dialog;
+  ShowAndActivate(dialog);
+  QPointer<QWidget> page(page_widget);
+  QElapsedTimer shown;
+  shown.start();
+  bool activated = false;
+  // In front: the dialog has the keys (or a window over it has), its page
+  // still shows; until the desktop first hands it the keys, its page is
+  // the one the user is in.
+  auto in_front = [dialog, page, shown, &activated]() {
+    if (!dialog || !page || !PageShows(page))
+      return false;
+    QWidget* active = QApplication::activeWindow();
+    if (active && IsInOrOverWindow(active, dialog))
+      activated = true;
+    if (activated)
+      return active && IsInOrOverWindow(active, dialog);
+    return PageIsInFront(page) && shown.elapsed() < kLongestActivationWaitMs;
+  };
+  if (!answer->given) {
+    RunWhileInFront(&answer->loop, page_widget, in_front, [answer, dialog]() {
+      answer->left_front = true;
+      if (dialog)
+        dialog->reject();
+      answer->loop.quit();
+    });
+  }
+  delete dialog.data();
+  *user_input = answer->user_input;
+  if (answer->left_front)
+    return InFrontAnswer::kLeftFront;
+  return answer->given && answer->accepted ? InFrontAnswer::kAccepted
+                                           : InFrontAnswer::kDeclined;
 }
 
 void AskToResendForm(QWidget* page_widget, std::function<void()> resend) {

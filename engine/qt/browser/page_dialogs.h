@@ -1,14 +1,18 @@
 // The dialogs a page opens: alert, confirm (also the leave-page question)
-// and prompt. Each is modal to the page's own window only, titled with the
-// origin of the frame that asked, and shows the page's text as plain text.
+// and prompt. Each is modal to its page only (dialogs/page_modality.h),
+// shows only while its page shows in the window the user is in, is titled
+// with the origin of the frame that asked, and shows the page's text as
+// plain text.
 #ifndef CEFQT_BROWSER_PAGE_DIALOGS_H_
 #define CEFQT_BROWSER_PAGE_DIALOGS_H_
 
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <functional>
 
 class QDialog;
+class QEventLoop;
 class QWidget;
 
 namespace cefqt {
@@ -20,24 +24,53 @@ enum class PageDialogType { kAlert, kConfirm, kPrompt, kLeavePage };
 using PageDialogDone =
     std::function<void(bool accepted, const QString& user_input)>;
 
-// Opens a page's dialog without a loop of its own: modal to the window of
-// |page_widget| only, so other windows keep taking input. Input that comes
-// within a double click's time of its showing is ignored. Returns the
-// dialog, which deletes itself once closed.
+// Opens a page's dialog without a loop of its own, modal to the page of
+// |page_widget| (the view showing it) only: the window's other views, and
+// other windows, keep taking input. It shows once its page shows in the
+// window the user is in (ShowWhenItsPageIsInFront); a leave-page question
+// that answers the user's own close or quit (|bring_forward|) brings its
+// window forward. Input that comes within a double click's time of its
+// showing is ignored. Returns the dialog, which deletes itself once closed.
 QDialog* OpenPageDialog(QWidget* page_widget,
                         PageDialogType type,
                         const QUrl& origin,
                         const QString& text,
                         const QString& default_value,
+                        bool bring_forward,
                         PageDialogDone done);
 
-// The blocking form, for the leave-page question of a navigation, which the
-// web engine must have answered before it goes on. |page_widget| is the view
-// showing the page (may be null). While a drag runs its own loop no dialog
-// may start a nested one: the question is then answered as cancelled.
-bool RunConfirmDialog(QWidget* page_widget,
-                      const QUrl& origin,
-                      const QString& text);
+// How a dialog that holds the web engine ended.
+enum class InFrontAnswer {
+  kNotAsked,   // its page was not in front (or a drag held the pointer)
+  kLeftFront,  // the user went elsewhere while it was up: cancelled
+  kDeclined,   // the user cancelled it
+  kAccepted,
+};
+
+// The blocking form, for a dialog the web engine must have answered before
+// it goes on (a sub-frame's leave-page question, a dialog of a page that
+// may not make synchronous requests). Its loop holds the web engine of
+// every window, so it is asked only while the user is in |page_widget|
+// (PageIsInFront), and it ends, cancelled, as soon as it is no longer in
+// front: the user went to another window, to the window's tab strip or
+// omnibar, or to another tab. With |user_input| for a prompt's text;
+// |shown| points to the dialog while it is up, for its page to cancel it
+// (a close).
+InFrontAnswer RunPageDialogInFront(QWidget* page_widget,
+                                   PageDialogType type,
+                                   const QUrl& origin,
+                                   const QString& text,
+                                   const QString& default_value,
+                                   QString* user_input,
+                                   QPointer<QDialog>* shown);
+
+// Runs |loop| while |in_front| holds, looked at whenever the application's
+// active window changes, |page_widget| shows or hides, and a few times a
+// second; once it no longer holds, |left_front| runs (it ends the loop).
+void RunWhileInFront(QEventLoop* loop,
+                     QWidget* page_widget,
+                     std::function<bool()> in_front,
+                     std::function<void()> left_front);
 
 // Asks, without blocking, whether to send a page's form data again; runs
 // |resend| only if the user agrees. Modal to the page's own window.

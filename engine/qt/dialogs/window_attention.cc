@@ -11,8 +11,12 @@
 #include <QEvent>
 #include <QPointer>
 #include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 #include <QWidget>
 #include <QWindow>
+
+#include "dialogs/page_modality.h"
 
 namespace cefqt {
 
@@ -24,12 +28,14 @@ QWidget* ModalWindowOf(const QDialog* dialog) {
   return parent ? parent->window() : nullptr;
 }
 
-// A dialog other than |except| that shows modal to |window|, if any.
+// A dialog other than |except| that shows modal to |window|, or to a page
+// of it, if any.
 QDialog* ShownDialogOf(const QWidget* window, const QDialog* except) {
   for (QWidget* widget : QApplication::topLevelWidgets()) {
     auto* dialog = qobject_cast<QDialog*>(widget);
     if (dialog && dialog != except && dialog->isVisible() &&
-        dialog->isModal() && ModalWindowOf(dialog) == window) {
+        (dialog->isModal() || IsModalToPage(dialog)) &&
+        ModalWindowOf(dialog) == window) {
       return dialog;
     }
   }
@@ -51,18 +57,21 @@ std::map<const QWidget*, std::function<QWidget*()>>& ShownWindows() {
   return *windows;
 }
 
-// Keeps a dialog back until the user is in its window. Lives as the
-// dialog's child, so it goes with it.
+// Keeps a dialog back until the user is in its window and, for a page's
+// dialog, until its page shows there. Lives as the dialog's child, so it
+// goes with it.
 class AttentionWaiter : public QObject {
  public:
   // A |notice| asks nothing: it also stays back while a question of its
-  // window shows or waits.
+  // window shows or waits. A |page|'s dialog waits for the page too.
   AttentionWaiter(QDialog* dialog,
                   std::function<void(QDialog*)> show,
-                  bool notice)
+                  bool notice,
+                  QWidget* page)
       : QObject(dialog),
         dialog_(dialog),
         window_(ModalWindowOf(dialog)),
+        page_(page),
         show_(std::move(show)),
         notice_(notice) {
     dialog->installEventFilter(this);
@@ -70,10 +79,8 @@ class AttentionWaiter : public QObject {
     // activates its window would be left under that window.
     QObject::connect(
         qApp, &QGuiApplication::focusWindowChanged, this,
-        [this](QWindow*) {
-          QTimer::singleShot(0, this, [this]() { OnActiveWindowChanged(); });
-        },
-        Qt::QueuedConnection);
+        [this](QWindow*) { LookAgainSoon(); }, Qt::QueuedConnection);
+    WatchPage();
   }
 
   ~AttentionWaiter() override {
@@ -95,6 +102,11 @@ class AttentionWaiter : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched == dialog_ && event->type() == QEvent::WindowActivate)
       activated_ = true;
+    // The page shows or goes: its tab was brought forward, or another was.
+    if (watched == page_ &&
+        (event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
+      LookAgainSoon();
+    }
     return false;
   }
 
@@ -109,23 +121,52 @@ class AttentionWaiter : public QObject {
     return *shown;
   }
 
+  void WatchPage() {
+    if (!page_)
+      return;
+    page_->installEventFilter(this);
+    // A page drawn without a window of its own is shown and hidden by its
+    // client, which the page's own visibility tells.
+    if (auto* view = qobject_cast<QWebEngineView*>(page_.data())) {
+      if (QWebEnginePage* page = view->page()) {
+        QObject::connect(page, &QWebEnginePage::visibleChanged, this,
+                         [this](bool) { LookAgainSoon(); });
+      }
+    }
+  }
+
+  void LookAgainSoon() {
+    QTimer::singleShot(0, this, [this]() { OnActiveWindowChanged(); });
+  }
+
+  // Whether the dialog's page shows; always for a dialog of no page.
+  bool PageShown() const { return !page_.isNull() ? PageShows(page_) : true; }
+
+  // Whether this dialog keeps the dialogs of its window asked after it
+  // back: one whose page is hidden (a background tab's) keeps none.
+  bool HoldsItsWindow() const { return page_.isNull() || PageShown(); }
+
   bool MayShow() {
     if (!window_)
       return true;
-    return UserIsInWindow(window_) && !AnyWaitingBefore() &&
+    return UserIsInWindow(window_) && PageShown() && !AnyWaitingBefore() &&
            !(notice_ && QuestionShows());
   }
 
   // Whether a dialog of the same window that goes first still waits: one
   // asked before this one, or for a notice any question. A question never
-  // waits for a notice.
+  // waits for a notice, and a page's dialog never for another page's.
   bool AnyWaitingBefore() const {
     return std::any_of(Waiting().begin(), Waiting().end(),
                        [this](const AttentionWaiter* other) {
-                         if (other == this || other->window_ != window_)
+                         if (other == this || other->window_ != window_ ||
+                             !other->HoldsItsWindow()) {
                            return false;
+                         }
                          if (notice_ && !other->notice_)
                            return true;
+                         if (page_ && other->page_ && page_ != other->page_)
+                           return false;
                          return other->notice_ == notice_ &&
                                 other->order_ < order_;
                        });
@@ -168,10 +209,8 @@ class AttentionWaiter : public QObject {
     // Dialogs of the window asked after this one come next, on top of it.
     if (was_waiting) {
       for (AttentionWaiter* other : Waiting()) {
-        if (other->window_ == window_) {
-          QTimer::singleShot(0, other,
-                             [other]() { other->OnActiveWindowChanged(); });
-        }
+        if (other->window_ == window_)
+          other->LookAgainSoon();
       }
     }
   }
@@ -181,8 +220,21 @@ class AttentionWaiter : public QObject {
     Shown().erase(this);
     Waiting().insert(this);
     // The desktop's way to ask for the user: the window manager marks it
-    // (_NET_WM_STATE_DEMANDS_ATTENTION) until it is activated.
-    QApplication::alert(window_, 0);
+    // (_NET_WM_STATE_DEMANDS_ATTENTION) until it is activated. A page in a
+    // background tab asks through its tab instead.
+    if (PageShown())
+      QApplication::alert(window_, 0);
+  }
+
+  // Hides the dialog shown, to wait again; the dialogs it kept back may
+  // come now.
+  void HideAndWait() {
+    dialog_->hide();
+    Wait();
+    for (AttentionWaiter* other : Waiting()) {
+      if (other != this && other->window_ == window_)
+        other->LookAgainSoon();
+    }
   }
 
   void OnActiveWindowChanged() {
@@ -191,6 +243,14 @@ class AttentionWaiter : public QObject {
     if (waiting_) {
       if (MayShow())
         ShowNow();
+      return;
+    }
+    if (!dialog_->isVisible())
+      return;
+    // Its page went behind another (a tab the user went to): the dialog
+    // goes with it, until the page shows again.
+    if (!PageShown()) {
+      HideAndWait();
       return;
     }
     if (QApplication::activeWindow() == window_) {
@@ -202,18 +262,16 @@ class AttentionWaiter : public QObject {
     // activation, which comes late on a busy desktop, would take the keys
     // typed there.
     QWidget* active = QApplication::activeWindow();
-    if (!activated_ && dialog_->isVisible() && active &&
-        !UserIsInWindow(window_)) {
-      dialog_->hide();
-      Wait();
-    }
+    if (!activated_ && active && !UserIsInWindow(window_))
+      HideAndWait();
   }
 
   // The user activated the window the dialog blocks (a click on its page):
   // Qt gives such a window no key, so the dialog shown last over it, or the
-  // question over that dialog, takes them.
+  // question over that dialog, takes them. A page's dialog blocks only its
+  // page, which gives the dialog the keys whenever it would take them.
   void GiveTheKeysBack() {
-    if (!dialog_->isVisible() || !IsShownLast())
+    if (page_ || !IsShownLast())
       return;
     QDialog* top = TopDialogFrom(dialog_);
     top->raise();
@@ -230,6 +288,7 @@ class AttentionWaiter : public QObject {
 
   QDialog* const dialog_;
   const QPointer<QWidget> window_;
+  const QPointer<QWidget> page_;
   const std::function<void(QDialog*)> show_;
   // The order in which dialogs were asked for.
   const uint64_t order_ = ++last_order_;
@@ -280,16 +339,39 @@ void SetWindowTheUserSees(QWidget* hidden, std::function<QWidget*()> shown) {
   }
 }
 
+bool PageShows(const QWidget* page) {
+  if (!page || !page->isVisible())
+    return false;
+  // A page drawn without a window of its own: its client hides it.
+  const auto* view = qobject_cast<const QWebEngineView*>(page);
+  return !view || !view->page() || view->page()->isVisible();
+}
+
+bool PageIsInFront(const QWidget* page) {
+  QWidget* window = WindowTheUserSees(const_cast<QWidget*>(page));
+  return window && QApplication::activeWindow() == window && PageShows(page);
+}
+
 void ShowWhenItsWindowIsActive(QDialog* dialog,
                                std::function<void(QDialog*)> show) {
   if (!show)
     show = [](QDialog* shown) { shown->open(); };
-  (new AttentionWaiter(dialog, std::move(show), /*notice=*/false))->Start();
+  (new AttentionWaiter(dialog, std::move(show), /*notice=*/false,
+                       /*page=*/nullptr))
+      ->Start();
+}
+
+void ShowWhenItsPageIsInFront(QDialog* dialog,
+                              QWidget* page,
+                              std::function<void(QDialog*)> show) {
+  (new AttentionWaiter(dialog, std::move(show), /*notice=*/false, page))
+      ->Start();
 }
 
 void ShowNoticeWhenItsWindowIsFree(QDialog* dialog) {
   (new AttentionWaiter(
-       dialog, [](QDialog* shown) { shown->open(); }, /*notice=*/true))
+       dialog, [](QDialog* shown) { shown->open(); }, /*notice=*/true,
+       /*page=*/nullptr))
       ->Start();
 }
 

@@ -1,8 +1,8 @@
 // A dialog of a window the user is not in never takes the keyboard: it
-// waits, unshown, until its window is activated, and the window asks for
-// attention the desktop's way (an urgency hint) meanwhile. Page dialogs,
-// download save dialogs and the browser's download message all show
-// through here.
+// waits, unshown, until its window is activated (a page's dialog also until
+// its page shows there), and the window asks for attention the desktop's
+// way (an urgency hint) meanwhile. Page dialogs, download save dialogs and
+// the browser's download message all show through here.
 #ifndef CEFQT_DIALOGS_WINDOW_ATTENTION_H_
 #define CEFQT_DIALOGS_WINDOW_ATTENTION_H_
 
@@ -43,6 +43,26 @@ void SetWindowTheUserSees(QWidget* hidden, std::function<QWidget*()> shown);
 // the keys back: the window itself takes none while it is blocked.
 void ShowWhenItsWindowIsActive(QDialog* dialog,
                                std::function<void(QDialog*)> show = {});
+
+// Whether |page| (a page's view) shows: in its window, not hidden behind
+// another tab, and for a page drawn without a window of its own, not
+// hidden by its client.
+bool PageShows(const QWidget* page);
+
+// Whether the user is in |page|: it shows in the application's active
+// window (not in a dialog over it).
+bool PageIsInFront(const QWidget* page);
+
+// Shows |dialog|, a page's dialog made modal to |page| (page_modality.h),
+// as ShowWhenItsWindowIsActive does, and only while |page| shows: a page in
+// a background tab, or drawn without a window and hidden by its client,
+// keeps its dialog back until it shows again, and a shown dialog whose page
+// is hidden (the user went to another tab) hides again and waits. Its
+// window asks for attention only while the page shows; a background tab
+// tells through its tab. A page's dialog never keeps another page's back.
+void ShowWhenItsPageIsInFront(QDialog* dialog,
+                              QWidget* page,
+                              std::function<void(QDialog*)> show);
 
 // Opens |dialog|, a message that asks nothing, as ShowWhenItsWindowIsActive
 // does, and also only once its window asks nothing else: while another

@@ -261,6 +261,40 @@ void PennyloomTabClientHandler::OnFullscreenModeChange(
   tab_manager_->OnFullscreenModeChange(browser, fullscreen);
 }
 
+bool PennyloomTabClientHandler::OnJSDialog(
+    CefRefPtr<CefBrowser> browser,
+    const CefString& origin_url,
+    JSDialogType dialog_type,
+    const CefString& message_text,
+    const CefString& default_prompt_text,
+    CefRefPtr<CefJSDialogCallback> callback,
+    bool& suppress_message) {
+  CEF_REQUIRE_UI_THREAD();
+  tab_manager_->OnPageAsking(browser, true);
+  return false;
+}
+
+bool PennyloomTabClientHandler::OnBeforeUnloadDialog(
+    CefRefPtr<CefBrowser> browser,
+    const CefString& message_text,
+    bool is_reload,
+    CefRefPtr<CefJSDialogCallback> callback) {
+  CEF_REQUIRE_UI_THREAD();
+  tab_manager_->OnLeavePageAsked(browser);
+  return false;
+}
+
+void PennyloomTabClientHandler::OnResetDialogState(
+    CefRefPtr<CefBrowser> browser) {
+  CEF_REQUIRE_UI_THREAD();
+  tab_manager_->OnPageAsking(browser, false);
+}
+
+void PennyloomTabClientHandler::OnDialogClosed(CefRefPtr<CefBrowser> browser) {
+  CEF_REQUIRE_UI_THREAD();
+  tab_manager_->OnPageAsking(browser, false);
+}
+
 bool PennyloomTabClientHandler::OnConsoleMessage(CefRefPtr<CefBrowser> browser,
                                                  cef_log_severity_t level,
                                                  const CefString& message,

@@ -6,6 +6,7 @@
 
 #include "include/cef_context_menu_handler.h"
 #include "include/cef_display_handler.h"
+#include "include/cef_jsdialog_handler.h"
 #include "include/cef_keyboard_handler.h"
 #include "pennyloom/browser/client/client_download_handler.h"
 #include "pennyloom/browser/client/default_client_handler.h"
@@ -17,9 +18,12 @@ class PennyloomTabManager;
 // The client of every tab browser of one window. Hands the tab events to the
 // tab manager, cancels what the content blocker refuses, injects its
 // cosmetic script after each load, turns popups into tabs and carries the
-// tab shortcuts. Tab browsers never keep the application alive.
+// tab shortcuts. It lets the engine show the pages' dialogs and tells the
+// tab manager which tabs ask something. Tab browsers never keep the
+// application alive.
 class PennyloomTabClientHandler : public DefaultClientHandler,
                                   public CefDisplayHandler,
+                                  public CefJSDialogHandler,
                                   public CefKeyboardHandler,
                                   public CefContextMenuHandler {
  public:
@@ -35,6 +39,7 @@ class PennyloomTabClientHandler : public DefaultClientHandler,
   CefRefPtr<CefDownloadHandler> GetDownloadHandler() override {
     return download_handler_;
   }
+  CefRefPtr<CefJSDialogHandler> GetJSDialogHandler() override { return this; }
   CefRefPtr<CefKeyboardHandler> GetKeyboardHandler() override { return this; }
   // The tab's find results go to its window's find bar.
   CefRefPtr<CefFindHandler> GetFindHandler() override;
@@ -119,6 +124,22 @@ class PennyloomTabClientHandler : public DefaultClientHandler,
                             CefRefPtr<CefContextMenuParams> params,
                             int command_id,
                             EventFlags event_flags) override;
+
+  // CefJSDialogHandler: the engine shows the dialog (only while its tab is
+  // in front); the tab shows that its page asks until it is answered.
+  bool OnJSDialog(CefRefPtr<CefBrowser> browser,
+                  const CefString& origin_url,
+                  JSDialogType dialog_type,
+                  const CefString& message_text,
+                  const CefString& default_prompt_text,
+                  CefRefPtr<CefJSDialogCallback> callback,
+                  bool& suppress_message) override;
+  bool OnBeforeUnloadDialog(CefRefPtr<CefBrowser> browser,
+                            const CefString& message_text,
+                            bool is_reload,
+                            CefRefPtr<CefJSDialogCallback> callback) override;
+  void OnResetDialogState(CefRefPtr<CefBrowser> browser) override;
+  void OnDialogClosed(CefRefPtr<CefBrowser> browser) override;
 
   // CefKeyboardHandler:
   bool OnPreKeyEvent(CefRefPtr<CefBrowser> browser,

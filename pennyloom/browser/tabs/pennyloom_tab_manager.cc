@@ -10,11 +10,13 @@
 #include "include/cef_task.h"
 #include "include/wrapper/cef_closure_task.h"
 #include "include/wrapper/cef_helpers.h"
+#include "pennyloom/browser/app/main_context.h"
 #include "pennyloom/browser/client/base_client_handler.h"
 #include "pennyloom/browser/data/pennyloom_history_manager.h"
 #include "pennyloom/browser/data/pennyloom_profile_manager.h"
 #include "pennyloom/browser/data/pennyloom_storage_manager.h"
 #include "pennyloom/browser/tabs/pennyloom_tab_client_handler.h"
+#include "pennyloom/browser/window/root_window_manager.h"
 #include "pennyloom/browser/window/views_style.h"
 #include "pennyloom/browser/window/views_window.h"
 
@@ -996,6 +998,29 @@ void PennyloomTabManager::OnFullscreenModeChange(CefRefPtr<CefBrowser> browser,
   CEF_REQUIRE_UI_THREAD();
   if (views_window_ && FindTabIndexByBrowserId(browser->GetIdentifier()) >= 0) {
     views_window_->SetFullscreen(fullscreen);
+  }
+}
+
+// ---- Pages that ask ----
+
+void PennyloomTabManager::OnPageAsking(CefRefPtr<CefBrowser> browser,
+                                       bool asking) {
+  CEF_REQUIRE_UI_THREAD();
+  const int index = FindTabIndexByBrowserId(browser->GetIdentifier());
+  if (index < 0 || tabs_[index].is_asking == asking) {
+    return;
+  }
+  tabs_[index].is_asking = asking;
+  NotifyTabUpdated(index);
+}
+
+void PennyloomTabManager::OnLeavePageAsked(CefRefPtr<CefBrowser> browser) {
+  CEF_REQUIRE_UI_THREAD();
+  OnPageAsking(browser, true);
+  const int index = FindTabIndexByBrowserId(browser->GetIdentifier());
+  RootWindowManager* windows = MainContext::Get()->GetRootWindowManager();
+  if (index >= 0 && windows && windows->IsAskingPagesBeforeClosingAll()) {
+    ActivateTab(index);
   }
 }
 

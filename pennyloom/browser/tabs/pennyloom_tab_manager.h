@@ -39,6 +39,10 @@ struct TabState {
   bool is_pinned = false;
   bool is_muted = false;
   bool is_loading = false;
+  // The tab's page asks the user something (an alert, a confirm, a prompt,
+  // a leave-page question): a background tab shows it, and its dialog
+  // shows once the user goes to it.
+  bool is_asking = false;
   double loading_progress = 0.0;
   bool can_go_back = false;
   bool can_go_forward = false;
@@ -215,6 +219,14 @@ class PennyloomTabManager : public CefBrowserViewDelegate,
   void OnFaviconDownloaded(int browser_id,
                            const std::string& icon_url,
                            CefRefPtr<CefImage> image);
+
+  // The page of |browser|'s tab asks the user something, or no longer
+  // does (answered, or gone with its document).
+  void OnPageAsking(CefRefPtr<CefBrowser> browser, bool asking);
+  // The page of |browser|'s tab asks whether it may be left: while the
+  // browser asks its pages before quitting, its tab comes forward, so that
+  // the question shows.
+  void OnLeavePageAsked(CefRefPtr<CefBrowser> browser);
 
   // The renderer of |browser|'s tab ended. The tab loads the address it was
   // opened with again, unless that is the page that ended or no page had

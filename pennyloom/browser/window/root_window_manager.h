@@ -63,6 +63,11 @@ class RootWindowManager : public RootWindow::Delegate {
   // Closes every root window; any thread. Without |force| every page is
   // asked first, in turn, and the windows close only when all agree.
   void CloseAllWindows(bool force);
+  // The browser asks its pages, one after another, whether every window may
+  // close (a quit).
+  bool IsAskingPagesBeforeClosingAll() const {
+    return asking_pages_before_closing_all_;
+  }
 
   // A tracked browser was created or closed; any thread. An opener id of 0
   // or less means the browser has no opener.

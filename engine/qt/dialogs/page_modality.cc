@@ -1,0 +1,173 @@
+#include "dialogs/page_modality.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <algorithm>
+#include <vector>
+
+namespace cefqt {
+
+namespace {
+
+constexpr char kPageModalProperty[] = "cefqt_modal_to_page";
+
+struct PageModalDialog {
+  QPointer<QDialog> dialog;
+  QPointer<QWidget> page;
+};
+
+// The dialogs now modal to a page, oldest first (UI thread).
+std::vector<PageModalDialog>& PageModalDialogs() {
+  static auto* dialogs = new std::vector<PageModalDialog>();
+  return *dialogs;
+}
+
+void Forget(const QDialog* dialog) {
+  std::erase_if(PageModalDialogs(), [dialog](const PageModalDialog& entry) {
+    return !entry.dialog || entry.dialog == dialog;
+  });
+}
+
+// What the user does to a page: it never reaches a page whose dialog is up.
+bool IsPageInput(QEvent::Type type) {
+  switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::InputMethod:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// What would give a page the keys, or means to: the dialog takes them.
+bool TurnsToPage(QEvent::Type type) {
+  return type == QEvent::FocusIn || type == QEvent::MouseButtonPress ||
+         type == QEvent::TouchBegin;
+}
+
+// The window's activation hands the keys back to the widget that had them,
+// the page, before the click that activated it moves them (to the tab
+// strip, the omnibar): the dialog takes them only if they stay there.
+constexpr int kActivationSettleMs = 150;
+
+// The newest dialog modal to the page |widget| is in, if any.
+QDialog* DialogHolding(const QWidget* widget) {
+  const std::vector<PageModalDialog>& dialogs = PageModalDialogs();
+  for (auto entry = dialogs.rbegin(); entry != dialogs.rend(); ++entry) {
+    if (entry->dialog && entry->page &&
+        (entry->page == widget || entry->page->isAncestorOf(widget))) {
+      return entry->dialog;
+    }
+  }
+  return nullptr;
+}
+
+// Whether the keys are still in |page| (in the widget given them).
+bool KeysIn(const QWidget* widget) {
+  QWidget* focus = QApplication::focusWidget();
+  return widget && focus && focus->isActiveWindow() &&
+         (focus == widget || widget->isAncestorOf(focus) ||
+          focus->isAncestorOf(widget));
+}
+
+// The dialog takes the keys, when it shows: one waiting for its page or
+// its window to come forward shows then.
+void BringForward(QDialog* dialog) {
+  if (!dialog->isVisible())
+    return;
+  dialog->raise();
+  dialog->activateWindow();
+}
+
+// Sees every event of the application while any dialog is modal to a page.
+class PageInputFilter : public QObject {
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    const bool input = IsPageInput(type);
+    if ((!input && type != QEvent::FocusIn) || PageModalDialogs().empty() ||
+        !watched->isWidgetType()) {
+      return false;
+    }
+    QDialog* dialog = DialogHolding(static_cast<QWidget*>(watched));
+    if (!dialog)
+      return false;
+    if (TurnsToPage(type)) {
+      const bool activation = type == QEvent::FocusIn &&
+                              static_cast<QFocusEvent*>(event)->reason() ==
+                                  Qt::ActiveWindowFocusReason;
+      // Not inside the event: the window may still be becoming active.
+      QPointer<QDialog> holding(dialog);
+      QPointer<QWidget> page(static_cast<QWidget*>(watched));
+      QTimer::singleShot(activation ? kActivationSettleMs : 0, dialog,
+                         [holding, page, activation]() {
+                           if (holding && (!activation || KeysIn(page)))
+                             BringForward(holding);
+                         });
+    }
+    if (input)
+      event->ignore();
+    return input;
+  }
+};
+
+void InstallPageInputFilter() {
+  static PageInputFilter* const filter = [] {
+    auto* installed = new PageInputFilter();
+    qApp->installEventFilter(installed);
+    return installed;
+  }();
+  (void)filter;
+}
+
+}  // namespace
+
+void MakeModalToPage(QDialog* dialog, QWidget* page) {
+  if (!dialog || !page)
+    return;
+  InstallPageInputFilter();
+  dialog->setWindowModality(Qt::NonModal);
+  dialog->setProperty(kPageModalProperty, true);
+  PageModalDialogs().push_back({dialog, page});
+  // The page is free again once the dialog is answered, before the dialog
+  // itself is deleted.
+  QObject::connect(dialog, &QDialog::finished, dialog,
+                   [dialog](int) { Forget(dialog); });
+  QObject::connect(dialog, &QObject::destroyed, [dialog]() { Forget(dialog); });
+}
+
+bool IsModalToPage(const QDialog* dialog) {
+  return dialog && dialog->property(kPageModalProperty).toBool();
+}
+
+QWidget* PageOfDialog(const QDialog* dialog) {
+  const std::vector<PageModalDialog>& dialogs = PageModalDialogs();
+  auto entry = std::find_if(dialogs.begin(), dialogs.end(),
+                            [dialog](const PageModalDialog& candidate) {
+                              return candidate.dialog == dialog;
+                            });
+  return entry == dialogs.end() ? nullptr : entry->page.data();
+}
+
+}  // namespace cefqt
