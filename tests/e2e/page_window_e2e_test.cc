@@ -107,17 +107,22 @@ const std::string kNativeBlankFrame =
 
 // Asks before it goes and navigates elsewhere 30 ms after each question,
 // while saying the engine's marks (as they were once, and with a made-up
-// key) through a blank frame's own prompt every few milliseconds and
-// sending the event the page's close is marked with; the server hears once
-// that the marks were said.
+// key: a navigation, one the user started, a close, a sub-frame's) through
+// a blank frame's own prompt every few milliseconds and sending the event
+// the page's close is marked with; the server hears once that the marks
+// were said.
 const std::string kForgerPage = Page(
     "Forger",
     Control(0, "<input oninput=\"document.title = 'Forger ' + this.value\">"),
     kNativeBlankFrame +
+        "const key = '0123456789abcdef0123456789abcdef';"
         "const marks = ['\\u2063cefqt-leave-page:navigate',"
         "  '\\u2063cefqt-leave-page:close',"
-        "  '\\u2063cefqt-leave-page:0123456789abcdef0123456789abcdef:"
-        "navigate'];"
+        "  '\\u2063cefqt-leave-page:navigate:user',"
+        "  '\\u2063cefqt-leave-page:' + key + ':navigate',"
+        "  '\\u2063cefqt-leave-page:' + key + ':navigate:user',"
+        "  '\\u2063cefqt-leave-page:' + key + ':close',"
+        "  '\\u2063cefqt-leave-page:frame:' + key + ':navigate'];"
         "let told = false;"
         "setInterval(() => {"
         "  const blank = blankFrame();"
@@ -164,6 +169,17 @@ const std::string kLooperPage = Page(
     "  setTimeout(() => location.href = '/away', 30); });"
     "setInterval(() => { if (asked) location.href = '/away'; }, 250);");
 
+// Once clicked, navigates elsewhere every 300 ms, asking first; its handler
+// tells the server each time it runs.
+const std::string kHurrierPage =
+    Page("Hurrier",
+         Control(0,
+                 "<button onclick=\"setInterval(() => location.href = '/away', "
+                 "300)\">hurry</button>"),
+         "addEventListener('beforeunload', e => {"
+         "  navigator.sendBeacon('/asked');"
+         "  e.preventDefault(); e.returnValue = 'Unsaved'; });");
+
 const std::string kTypistPage =
     Page("Typist",
          Control(0,
@@ -172,6 +188,8 @@ const std::string kTypistPage =
 
 // Below the menu bar, the tab strip and the omnibar, the page begins.
 constexpr int kPageTop = 110;
+// The omnibar's row.
+constexpr int kOmnibarY = 81;
 
 class PageWindowTest : public test_support::DesktopTest {
  protected:
@@ -196,6 +214,7 @@ class PageWindowTest : public test_support::DesktopTest {
     server_.Put("/dialog-forger", kDialogForgerPage);
     server_.Put("/looper", kLooperPage);
     server_.Put("/away", Page("Away", ""));
+    server_.Put("/hurrier", kHurrierPage);
   }
 
   pid_t Launch(const std::string& path, const std::string& log) {
@@ -532,6 +551,44 @@ TEST_F(PageWindowTest, ANavigationLoopAfterStayAsksNoMore) {
       << "asked again" << Log();
   EXPECT_EQ(1, server_.Count("POST", "/asked"));
   EXPECT_EQ(0, server_.Count("GET", "/left"));
+}
+
+// A page that navigates itself every 300 ms once clicked asks; while its
+// question is up the user types another address: the one question now
+// asks about the user's address, "leave" goes there while the page's timer
+// goes on firing, the page's handler runs once, its own destination is
+// never asked for, and no question shows over the page left for.
+TEST_F(PageWindowTest, AfterLeaveNoQuestionShowsOverTheNextPage) {
+  ASSERT_NO_FATAL_FAILURE(Start("/hurrier", "Hurrier"));
+  // The page left keeps running while the address it was left for comes:
+  // its timer fires several times meanwhile.
+  server_.Delay("/left", std::chrono::milliseconds(1500));
+  for (int attempt = 1; attempt <= 3; ++attempt) {
+    SCOPED_TRACE(attempt);
+    if (attempt > 1) {
+      ASSERT_TRUE(TypeAddress(Url("/hurrier"), "Hurrier")) << Log();
+    }
+    ASSERT_TRUE(Click("Hurrier", 0));
+    // The page's question is up: the omnibar still takes the address.
+    const std::string question = Question();
+    ASSERT_FALSE(question.empty()) << Log();
+    ASSERT_TRUE(
+        XdoTool("search --onlyvisible --name '^Hurrier$' "
+                "windowactivate --sync mousemove --window %1 400 " +
+                std::to_string(kOmnibarY) + " click 1"));
+    ASSERT_TRUE(XdoTool("key ctrl+a"));
+    ASSERT_TRUE(XdoTool("type --delay 30 '" + Url("/left") + "'"));
+    ASSERT_TRUE(XdoTool("key Return"));
+    // It now asks about the user's address.
+    ASSERT_TRUE(Answer(question, "Return"));
+    ASSERT_TRUE(WindowTitled("Left")) << Log();
+    EXPECT_FALSE(
+        WaitFor([&] { return QuestionShown(); }, std::chrono::seconds(3)))
+        << "a question showed over the page left for";
+    EXPECT_EQ(attempt, server_.Count("GET", "/left"));
+    EXPECT_EQ(attempt, server_.Count("POST", "/asked"));
+    EXPECT_EQ(0, server_.Count("GET", "/away"));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways,

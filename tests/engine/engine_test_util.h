@@ -92,6 +92,36 @@ class TestClient : public test_support::PageClient,
   IMPLEMENT_REFCOUNTING(TestClient);
 };
 
+// A client that records what its pages say in their console.
+class ConsoleClient : public TestClient {
+ public:
+  bool OnConsoleMessage(CefRefPtr<CefBrowser> browser,
+                        cef_log_severity_t level,
+                        const CefString& message,
+                        const CefString& source,
+                        int line) override {
+    std::lock_guard<std::mutex> guard(console_lock_);
+    console_.push_back(message.ToString());
+    return false;
+  }
+  std::vector<std::string> console() {
+    std::lock_guard<std::mutex> guard(console_lock_);
+    return console_;
+  }
+  // Whether a message containing |part| was said.
+  bool Heard(const std::string& part) {
+    for (const std::string& message : console()) {
+      if (message.find(part) != std::string::npos)
+        return true;
+    }
+    return false;
+  }
+
+ private:
+  std::mutex console_lock_;
+  std::vector<std::string> console_;
+};
+
 // Creates a browser in its own window on `url` and waits for its first load
 // to end or fail.
 CefRefPtr<CefBrowser> OpenBrowser(CefRefPtr<TestClient> client,

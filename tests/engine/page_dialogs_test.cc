@@ -1,4 +1,4 @@
-// Dialogs of a page on real pages: modal to the page's own window, titled
+// Dialogs of a page on real pages: modal to the page only, titled
 // with the asking frame's origin, the page's text shown as it stands; and a
 // close the user declined on the leave-page question can be asked again, and
 // pages can be asked whether they may close without being closed.
@@ -18,13 +18,22 @@
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <QWindow>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <vector>
 
+#include "dialogs/page_modality.h"
 #include "engine_test_util.h"
+#include "include/base/cef_callback.h"
+#include "include/cef_jsdialog_handler.h"
 #include "include/cef_request_context.h"
+#include "include/cef_task.h"
+#include "include/wrapper/cef_closure_task.h"
 #include "support/local_http_server.h"
 #include "support/page_clicks.h"
 
@@ -35,6 +44,8 @@ struct SeenDialog {
   std::string title;
   std::string text;
   Qt::WindowModality modality = Qt::NonModal;
+  // The page the dialog holds, when it holds a page only.
+  QPointer<QWidget> page;
   bool plain_text = false;
   bool parent_is_page_window = false;
   int width = 0;
@@ -133,6 +144,7 @@ class DialogAnswerer {
         continue;
       seen_.title = dialog->windowTitle().toStdString();
       seen_.modality = dialog->windowModality();
+      seen_.page = cefqt::PageOfDialog(dialog);
       seen_.parent_is_page_window = dialog->parentWidget() == page_window_;
       seen_.width = dialog->width();
       if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
@@ -229,7 +241,9 @@ TEST(PageDialogsTest, DialogsBelongToTheirWindowAndFrame) {
     EXPECT_EQ(c.expected_title, answerer.seen().title);
     EXPECT_EQ(kText, answerer.seen().text);
     EXPECT_TRUE(answerer.seen().plain_text);
-    EXPECT_EQ(Qt::WindowModal, answerer.seen().modality);
+    // It holds its page, not the page's window.
+    EXPECT_EQ(Qt::NonModal, answerer.seen().modality);
+    EXPECT_EQ(view, answerer.seen().page);
     EXPECT_TRUE(answerer.seen().parent_is_page_window);
     // The whole title fits beside the window manager's buttons, in the
     // bold face title bars often use.
@@ -270,6 +284,10 @@ struct TickingPage {
   bool KeepsTicking() {
     const int before = ticks();
     return RunLoopUntil([&]() { return ticks() >= before + 3; }, 10000);
+  }
+  // The view the page shows in.
+  QWidget* view() const {
+    return static_cast<QWidget*>(browser->GetHost()->GetWindowHandle());
   }
   CefRefPtr<TestClient> client = new TestClient();
   CefRefPtr<CefBrowser> browser;
@@ -569,8 +587,7 @@ TEST(PageDialogsTest, ADialogWaitsUntilItsWindowIsActivated) {
   ASSERT_TRUE(view);
   TickingPage other;
   ASSERT_TRUE(other.browser);
-  QWidget* other_view =
-      static_cast<QWidget*>(other.browser->GetHost()->GetWindowHandle());
+  QWidget* other_view = other.view();
   ASSERT_TRUE(test_support::ActivateWindowOf(other_view));
 
   client->RunScript("document.title = 'answer ' + confirm('Order again?');");
@@ -585,7 +602,7 @@ TEST(PageDialogsTest, ADialogWaitsUntilItsWindowIsActivated) {
   DialogAnswerer answerer(view->window(), /*accept=*/true);
   ASSERT_TRUE(test_support::ActivateWindowOf(view));
   ASSERT_TRUE(RunLoopUntil([&]() { return answerer.answered(); }));
-  EXPECT_EQ(Qt::WindowModal, answerer.seen().modality);
+  EXPECT_EQ(view, answerer.seen().page);
   EXPECT_TRUE(RunLoopUntil([&]() {
     return client->last_title() == "answer true";
   })) << client->last_title();
@@ -969,8 +986,267 @@ TEST(PageDialogsTest, PagesForbiddingSynchronousRequestsStillAskTheUser) {
     })) << client->last_title();
     EXPECT_TRUE(answerer.answered());
     EXPECT_EQ(origin, answerer.seen().title);
-    EXPECT_EQ(Qt::WindowModal, answerer.seen().modality);
+    EXPECT_EQ(view, answerer.seen().page);
   }
+  client->CloseAndWait();
+}
+
+// Two pages in one window, one over the other as a window's tabs are: only
+// the one in front shows.
+struct TabbedPages {
+  TabbedPages() {
+    window.resize(640, 480);
+    window.show();
+  }
+  // A page in the window, shown in front of the other when |front|.
+  CefRefPtr<CefBrowser> Add(CefRefPtr<TestClient> client,
+                            const std::string& url) {
+    CefWindowInfo info;
+    info.parent_window = &window;
+    info.bounds = CefRect(0, 0, 640, 480);
+    CefRefPtr<CefBrowser> browser = CefBrowserHost::CreateBrowserSync(
+        info, client.get(), url, CefBrowserSettings(), nullptr, nullptr);
+    RunLoopUntil([&]() { return !client->last_title().empty(); });
+    return browser;
+  }
+  static QWidget* ViewOf(CefRefPtr<CefBrowser> browser) {
+    return static_cast<QWidget*>(browser->GetHost()->GetWindowHandle());
+  }
+  // Brings |front| forward, the other page behind it.
+  void Show(CefRefPtr<CefBrowser> front, CefRefPtr<CefBrowser> behind) {
+    ViewOf(behind)->hide();
+    ViewOf(front)->show();
+  }
+  QWidget window;
+};
+
+// A page behind another in its window (a background tab) asks: its dialog
+// neither shows nor takes the keys while the other page is in front, though
+// the window is the one the user is in; it shows once its page comes
+// forward, goes behind with it, and the page hears the answer.
+TEST(PageDialogsTest, ADialogShowsOnlyWhileItsPageIsInFront) {
+  Pages()->Put("dialogs/behind.html", "<title>behind</title>");
+  TabbedPages tabs;
+  CefRefPtr<TestClient> asker = new TestClient();
+  CefRefPtr<CefBrowser> asking =
+      tabs.Add(asker, "enginetest://dialogs/behind.html");
+  Pages()->Put("dialogs/front.html",
+               "<title>tick 0</title><script>let n = 0;"
+               "setInterval(() => document.title = 'tick ' + (++n), 30);"
+               "</script>");
+  CefRefPtr<TestClient> front_client = new TestClient();
+  CefRefPtr<CefBrowser> front =
+      tabs.Add(front_client, "enginetest://dialogs/front.html");
+  ASSERT_TRUE(asking && front);
+  auto front_ticks = [&]() {
+    const std::string title = front_client->last_title();
+    return title.rfind("tick ", 0) == 0 ? std::atoi(title.c_str() + 5) : 0;
+  };
+  tabs.Show(front, asking);
+  ASSERT_TRUE(test_support::ActivateWindowOf(&tabs.window));
+
+  asker->RunScript("document.title = 'answer ' + confirm('Order again?');");
+  QDialog* dialog = nullptr;
+  // On a loaded machine the hidden page's request can take longer than the
+  // usual wait.
+  ASSERT_TRUE(RunLoopUntil(
+      [&]() { return (dialog = DialogOver(&tabs.window)); }, 60000));
+  const int ticks = front_ticks();
+  EXPECT_TRUE(RunLoopUntil([&]() { return front_ticks() >= ticks + 3; }));
+  EXPECT_FALSE(dialog->isVisible()) << "shown over the page in front";
+  EXPECT_TRUE(tabs.window.isActiveWindow());
+
+  // The user goes to the asking page: its dialog shows, and goes behind
+  // again with it.
+  QPointer<QDialog> guarded(dialog);
+  tabs.Show(asking, front);
+  ASSERT_TRUE(RunLoopUntilBackIn(
+      &tabs.window, [&]() { return guarded && guarded->isVisible(); }));
+  EXPECT_EQ(TabbedPages::ViewOf(asking), cefqt::PageOfDialog(guarded));
+  tabs.Show(front, asking);
+  EXPECT_TRUE(RunLoopUntil([&]() { return guarded && !guarded->isVisible(); }))
+      << "the dialog stayed over the other page";
+  EXPECT_EQ("behind", asker->last_title());
+
+  DialogAnswerer answerer(&tabs.window, /*accept=*/true);
+  tabs.Show(asking, front);
+  ASSERT_TRUE(
+      RunLoopUntilBackIn(&tabs.window, [&]() { return answerer.answered(); }));
+  EXPECT_TRUE(RunLoopUntil([&]() {
+    return asker->last_title() == "answer true";
+  })) << asker->last_title();
+  front_client->CloseAndWait();
+  asker->CloseAndWait();
+}
+
+// A page that forbids synchronous requests can only be shown a dialog by
+// holding the web engine of every window. Asked while its window is not the
+// one the user is in, its prompt is answered at once, no dialog shown, and
+// its console says why; asked in front, the prompt shows, and once the
+// user goes to another window it is cancelled, and that window's page goes
+// on.
+TEST(PageDialogsTest, ADialogThatHoldsEveryPageIsAskedOnlyInFront) {
+  test_support::LocalHttpServer server;
+  server.PutResponse("/strict", "200 OK", "Permissions-Policy: sync-xhr=()\r\n",
+                     "<title>strict</title>");
+  CefRefPtr<ConsoleClient> client = new ConsoleClient();
+  ASSERT_TRUE(OpenActiveBrowser(client, server.Url("/strict")));
+  QWebEngineView* view = ViewShowing(server.Url("/strict"));
+  ASSERT_TRUE(view);
+  TickingPage other;
+  ASSERT_TRUE(other.browser);
+  QWidget* other_view = other.view();
+  ASSERT_TRUE(test_support::ActivateWindowOf(other_view));
+
+  client->RunScript("document.title = 'answer ' + prompt('Size?', '42');");
+  EXPECT_TRUE(RunLoopUntil([&]() {
+    return client->last_title() == "answer null";
+  })) << client->last_title();
+  EXPECT_EQ(0, VisibleDialogs());
+  EXPECT_TRUE(RunLoopUntil([&]() { return client->Heard("prompt()"); }))
+      << "the console said nothing";
+  EXPECT_TRUE(other.KeepsTicking());
+
+  // The prompt holds the engine while it is up, and this test with it: the
+  // user goes to the other window once it has the keys, from the loop it
+  // runs.
+  ASSERT_TRUE(test_support::ActivateWindowOf(view));
+  QPointer<QWidget> page_of_dialog;
+  QObject context;
+  QObject::connect(
+      qApp, &QGuiApplication::focusWindowChanged, &context, [&](QWindow*) {
+        auto* shown = qobject_cast<QDialog*>(QApplication::activeWindow());
+        if (!shown || page_of_dialog)
+          return;
+        page_of_dialog = cefqt::PageOfDialog(shown);
+        other_view->window()->raise();
+        other_view->window()->activateWindow();
+      });
+  client->RunScript("document.title = 'asking';");
+  ASSERT_TRUE(RunLoopUntil([&]() { return client->last_title() == "asking"; }));
+  client->RunScript("document.title = 'answer ' + prompt('Size?', '42');");
+  EXPECT_TRUE(RunLoopUntil([&]() {
+    return client->last_title() == "answer null";
+  })) << client->last_title();
+  EXPECT_EQ(view, page_of_dialog) << "no prompt showed in front";
+  EXPECT_TRUE(other.KeepsTicking());
+  EXPECT_EQ(0, VisibleDialogs());
+  other.client->CloseAndWait();
+  client->CloseAndWait();
+}
+
+// A client's dialog handler, as CEF has it: told of each dialog before it
+// shows, and of its close before the page has its answer; a dialog it shows
+// itself is answered through its callback, once; a new document resets its
+// dialog state.
+class DialogHandlerClient : public TestClient, public CefJSDialogHandler {
+ public:
+  CefRefPtr<CefJSDialogHandler> GetJSDialogHandler() override { return this; }
+
+  bool OnJSDialog(CefRefPtr<CefBrowser> browser,
+                  const CefString& origin_url,
+                  JSDialogType dialog_type,
+                  const CefString& message_text,
+                  const CefString& default_prompt_text,
+                  CefRefPtr<CefJSDialogCallback> callback,
+                  bool& suppress_message) override {
+    Note("dialog " + std::to_string(dialog_type) + " " +
+         message_text.ToString() + " " + default_prompt_text.ToString());
+    if (!own_answer_)
+      return false;
+    // Answered later, twice: only the first counts.
+    CefPostDelayedTask(TID_UI,
+                       CefCreateClosureTask(base::BindOnce(
+                           [](CefRefPtr<CefJSDialogCallback> callback) {
+                             callback->Continue(true, "mine");
+                             callback->Continue(false, "again");
+                           },
+                           callback)),
+                       200);
+    return true;
+  }
+  void OnDialogClosed(CefRefPtr<CefBrowser> browser) override {
+    Note("closed");
+  }
+  void OnResetDialogState(CefRefPtr<CefBrowser> browser) override {
+    Note("reset");
+  }
+  void OnTitleChange(CefRefPtr<CefBrowser> browser,
+                     const CefString& title) override {
+    TestClient::OnTitleChange(browser, title);
+    if (title.ToString().rfind("answer", 0) == 0)
+      Note(title.ToString());
+  }
+
+  void set_own_answer(bool own) { own_answer_ = own; }
+  std::vector<std::string> heard() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return heard_;
+  }
+  void Forget() {
+    std::lock_guard<std::mutex> guard(lock_);
+    heard_.clear();
+  }
+
+ private:
+  void Note(const std::string& what) {
+    std::lock_guard<std::mutex> guard(lock_);
+    heard_.push_back(what);
+  }
+  std::mutex lock_;
+  std::vector<std::string> heard_;
+  bool own_answer_ = false;
+  IMPLEMENT_REFCOUNTING(DialogHandlerClient);
+};
+
+TEST(PageDialogsTest, TheClientsDialogHandlerHearsOfEachDialog) {
+  Pages()->Put("dialogs/handled.html", "<title>handled</title>");
+  Pages()->Put("dialogs/next.html", "<title>next</title>");
+  CefRefPtr<DialogHandlerClient> client = new DialogHandlerClient();
+  const std::string url = "enginetest://dialogs/handled.html";
+  ASSERT_TRUE(OpenActiveBrowser(client, url));
+  QWebEngineView* view = ViewShowing(url);
+  ASSERT_TRUE(view);
+
+  // The engine's own dialog: the handler hears of it first, then of its
+  // close, then the page has the answer.
+  client->Forget();
+  {
+    DialogAnswerer answerer(view->window(), /*accept=*/true);
+    client->RunScript("document.title = 'answer ' + prompt('Size?', '42');");
+    ASSERT_TRUE(RunLoopUntil([&]() {
+      return client->last_title() == "answer typed";
+    })) << client->last_title();
+    EXPECT_EQ((std::vector<std::string>{"dialog 2 Size? 42", "closed",
+                                        "answer typed"}),
+              client->heard());
+  }
+
+  // The client's own: the page has the client's first answer, and no
+  // dialog of the engine's shows.
+  client->Forget();
+  client->set_own_answer(true);
+  client->RunScript("document.title = 'answer ' + confirm('Order?');");
+  ASSERT_TRUE(RunLoopUntil([&]() {
+    return client->last_title() == "answer true";
+  })) << client->last_title();
+  EXPECT_EQ(0, VisibleDialogs());
+  client->RunScript("document.title = 'answer ' + prompt('Size?', '42');");
+  ASSERT_TRUE(RunLoopUntil([&]() {
+    return client->last_title() == "answer mine";
+  })) << client->last_title();
+  RunLoopUntil([]() { return false; }, 500);
+  EXPECT_EQ(
+      (std::vector<std::string>{"dialog 1 Order? ", "closed", "answer true",
+                                "dialog 2 Size? 42", "closed", "answer mine"}),
+      client->heard());
+
+  // A new document resets the client's dialog state.
+  client->Forget();
+  client->browser()->GetMainFrame()->LoadURL("enginetest://dialogs/next.html");
+  ASSERT_TRUE(RunLoopUntil([&]() { return client->last_title() == "next"; }));
+  const std::vector<std::string> heard = client->heard();
+  EXPECT_NE(heard.end(), std::find(heard.begin(), heard.end(), "reset"));
   client->CloseAndWait();
 }
 

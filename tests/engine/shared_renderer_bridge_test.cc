@@ -80,28 +80,6 @@ class EchoHandler : public CefMessageRouterBrowserSide::Handler {
   }
 };
 
-// Records the console, where the relay's own faults would show.
-class ConsoleClient : public TestClient {
- public:
-  bool OnConsoleMessage(CefRefPtr<CefBrowser> browser,
-                        cef_log_severity_t level,
-                        const CefString& message,
-                        const CefString& source,
-                        int line) override {
-    std::lock_guard<std::mutex> guard(console_lock_);
-    console_.push_back(message.ToString());
-    return false;
-  }
-  std::vector<std::string> console() {
-    std::lock_guard<std::mutex> guard(console_lock_);
-    return console_;
-  }
-
- private:
-  std::mutex console_lock_;
-  std::vector<std::string> console_;
-};
-
 // The page: keeps kInFlight echo queries going until |calls| were answered,
 // holds a persistent query for kTicks answers, then cancels it; its title
 // says what it got. An answer that is not its own counts as foreign.

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/no_vptr_check.h"
+#include "dialogs/page_modality.h"
 #include "engine_test_util.h"
 #include "include/cef_parser.h"
 #include "include/cef_render_handler.h"
@@ -256,7 +257,7 @@ TEST_F(WindowlessTest, ClickAndTypedTextReachAFormField) {
 
 // The dialogs of a windowless page belong to the window the client draws
 // it in, the one the user sees and types in: an alert shows over that
-// window while it is active, modal to it.
+// window while it is active, modal to the page.
 TEST_F(WindowlessTest, APagesDialogShowsOverTheWindowItIsDrawnIn) {
   QWidget shown_window;
   shown_window.resize(400, 300);
@@ -278,7 +279,7 @@ TEST_F(WindowlessTest, APagesDialogShowsOverTheWindowItIsDrawnIn) {
   })) << "no dialog shown";
   ASSERT_TRUE(dialog->parentWidget());
   EXPECT_EQ(&shown_window, dialog->parentWidget()->window());
-  EXPECT_EQ(Qt::WindowModal, dialog->windowModality());
+  EXPECT_TRUE(cefqt::IsModalToPage(dialog));
   dialog->accept();
   EXPECT_TRUE(WaitForTitle("answered"));
 }
