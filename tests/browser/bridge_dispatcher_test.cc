@@ -292,8 +292,7 @@ class BridgeNavigationURLTest : public testing::TestWithParam<NavigationCase> {
 };
 
 TEST_P(BridgeNavigationURLTest, OnlyWebProductAndBlankPages) {
-  EXPECT_EQ(GetParam().allowed,
-            client::pennyloom_http::IsAllowedNavigationURL(GetParam().url))
+  EXPECT_EQ(GetParam().allowed, client::IsAllowedNavigationURL(GetParam().url))
       << GetParam().url;
 }
 

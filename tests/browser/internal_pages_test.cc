@@ -280,6 +280,15 @@ TEST_F(InternalPagesTest, StoredAddressesLinkOnlyToTheWeb) {
             WaitFor("document.querySelectorAll('li').length >= " + all_rows,
                     "[...document.querySelectorAll('li button')]"
                     ".filter(b => b.textContent === 'New tab').length"));
+  // The start page's tiles of recent visits and bookmarks offer only web
+  // addresses.
+  page_->CloseAndWait();
+  Open("pennyloom://app/startpage");
+  EXPECT_EQ("https://shop.example/ok|https://shop.example/ok",
+            WaitFor("!document.getElementById('recent-section').hidden && "
+                    "!document.getElementById('bookmarks-section').hidden",
+                    "[...document.querySelectorAll('.tiles a')]"
+                    ".map(e => e.getAttribute('href')).join('|')"));
 }
 
 TEST_F(InternalPagesTest, BookmarksAddRenameAndDelete) {

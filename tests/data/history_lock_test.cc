@@ -237,6 +237,44 @@ TEST_F(HistoryLockTest, VisitIdsKeptAtQuitAreNotHandedOutAgain) {
   EXPECT_THAT(data_notices::TakePending(), IsEmpty());
 }
 
+// The kept file holds records, not statements: a closed tab another
+// program put there with an address no reopened tab may open is left out as
+// the writes are made; the browser's own closed tabs around it are made.
+TEST_F(HistoryLockTest, KeptClosedTabsNoTabMayOpenAreLeftOut) {
+  const std::string kWrite = "write 0123456789abcdef0123456789abcdef ";
+  const std::vector<std::string> urls = {
+      "https://shop.example/closed",
+      "javascript:document.title='ran'",
+      " JavaScript:document.title='ran'",
+      "data:text/html,<title>ran</title>",
+      "file:///etc/passwd",
+      "view-source:https://shop.example/",
+      "blob:https://shop.example/0b8e4a1c-5a6d-4a3e-9d0f-1c2b3a4d5e6f",
+      "pennyloom://app/history"};
+  std::string kept;
+  for (size_t i = 0; i < urls.size(); ++i) {
+    kept += kWrite + std::to_string(i + 1) + " closed_tab.add\nurl text " +
+            std::to_string(urls[i].size()) + "\n" + urls[i] +
+            "\ntitle text 6\nClosed\ntime int " + std::to_string(1000 + i) +
+            "\n";
+  }
+  storage()->CloseForQuit();
+  WriteFile(KeptWritesPath(),
+            KeptWritesText("pennyloom kept history writes 2", kept,
+                           static_cast<int>(urls.size())));
+
+  OpenDefaultDatabase();
+  ASSERT_TRUE(WaitForQueueToEmpty());
+
+  OtherConnection reader(HistoryDbPath().string());
+  EXPECT_THAT(
+      QueryColumn(reader.get(),
+                  "SELECT url FROM closed_tabs ORDER BY closed_time;"),
+      ElementsAre("https://shop.example/closed", "pennyloom://app/history"));
+  EXPECT_FALSE(fs::exists(KeptWritesPath()));
+  EXPECT_THAT(data_notices::TakePending(), IsEmpty());
+}
+
 TEST_F(HistoryLockTest, DeletionsAndClearingWaitBehindTheVisitsTheyFollow) {
   const std::string path = HistoryDbPath().string();
   ASSERT_TRUE(history()->AddVisit("https://shop.example/old", "old"));

@@ -260,6 +260,80 @@ TEST_F(HistoryManagerTest, DeleteAndClearRemoveOnlyVisits) {
   EXPECT_TRUE(history()->PopClosedTab(&entry));
 }
 
+// Addresses a closed tab may hold: what a reopened tab may open. The
+// browser's own pages come back (a history page closed by mistake); script,
+// data, local file, source-view and blob addresses never do.
+const char* const kUnopenableAddresses[] = {
+    "javascript:document.title='ran'",
+    "JavaScript:document.title='ran'",
+    " javascript:document.title='ran'",
+    "java\tscript:document.title='ran'",
+    "\x01javascript:document.title='ran'",
+    "data:text/html,<title>ran</title>",
+    "file:///etc/passwd",
+    "view-source:https://shop.example/",
+    "blob:https://shop.example/0b8e4a1c-5a6d-4a3e-9d0f-1c2b3a4d5e6f",
+    "about:srcdoc",
+    "pennyloom:app/history",
+};
+
+TEST_F(HistoryManagerTest, ClosedTabsHoldOnlyWhatAReopenedTabMayOpen) {
+  const std::vector<std::string> kept = {
+      "https://shop.example/kettle", "HTTP://shop.example/lamp",
+      "pennyloom://app/history", "pennyloom://search/?q=teapot"};
+  for (const std::string& url : kept) {
+    WaitForNextMillisecond();
+    EXPECT_TRUE(history()->AddClosedTab(url, "title")) << url;
+  }
+  for (const char* url : kUnopenableAddresses) {
+    EXPECT_FALSE(history()->AddClosedTab(url, "title")) << url;
+  }
+  for (auto it = kept.rbegin(); it != kept.rend(); ++it) {
+    ClosedTabEntry entry;
+    ASSERT_TRUE(history()->PopClosedTab(&entry));
+    EXPECT_EQ(entry.url, *it);
+  }
+  ClosedTabEntry entry;
+  EXPECT_FALSE(history()->PopClosedTab(&entry));
+}
+
+// Rows another program wrote (or an older version, which kept any address):
+// reopening passes over those no tab may open, newer or not, and they go.
+TEST_F(HistoryManagerTest, PoppingPassesOverStoredRowsNoTabMayOpen) {
+  sqlite3* db = PennyloomStorageManager::GetInstance()->GetHistoryDb();
+  int64_t time = 1000;
+  auto store = [&](const std::string& url) {
+    sqlite3_stmt* insert = nullptr;
+    ASSERT_EQ(SQLITE_OK,
+              sqlite3_prepare_v2(db,
+                                 "INSERT INTO closed_tabs (url, title, "
+                                 "closed_time) VALUES (?, 'Stored', ?);",
+                                 -1, &insert, nullptr));
+    sqlite3_bind_text(insert, 1, url.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int64(insert, 2, time++);
+    EXPECT_EQ(SQLITE_DONE, sqlite3_step(insert)) << url;
+    sqlite3_finalize(insert);
+  };
+  store("https://shop.example/older");
+  store("data:text/html,<title>older</title>");
+  store("pennyloom://app/bookmarks");
+  for (const char* url : kUnopenableAddresses) {
+    store(url);
+  }
+
+  ClosedTabEntry entry;
+  ASSERT_TRUE(history()->PopClosedTab(&entry));
+  EXPECT_EQ(entry.url, "pennyloom://app/bookmarks");
+  EXPECT_EQ(entry.title, "Stored");
+  EXPECT_THAT(QueryColumn(db, "SELECT url FROM closed_tabs ORDER BY id;"),
+              ElementsAre("https://shop.example/older",
+                          "data:text/html,<title>older</title>"));
+  ASSERT_TRUE(history()->PopClosedTab(&entry));
+  EXPECT_EQ(entry.url, "https://shop.example/older");
+  EXPECT_FALSE(history()->PopClosedTab(&entry));
+  EXPECT_THAT(QueryColumn(db, "SELECT url FROM closed_tabs;"), IsEmpty());
+}
+
 TEST_F(HistoryManagerTest, ClosedTabsKeepTheTenNewestAndPopNewestFirst) {
   for (int i = 1; i <= 12; ++i) {
     WaitForNextMillisecond();

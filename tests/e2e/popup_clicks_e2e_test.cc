@@ -233,6 +233,10 @@ class BlockedPopupNoticeTest : public test_support::DesktopTest {
 
   std::string Log() { return test_support::ReadFile(home_ / "browser.log"); }
 
+  // Starts the browser on the server's |path|; its window, titled |title|
+  // once the page has run, shows the notice of the refused pop-up.
+  void LaunchUntilTheNotice(const std::string& path, const std::string& title);
+
   test_support::ThreadHttpServer server_;
   std::string window_;
 };
@@ -243,17 +247,22 @@ constexpr int kNoticeY = 120;
 // A notice bar's row, not a stray pixel.
 constexpr long kNoticeBarPixels = 5000;
 
-TEST_F(BlockedPopupNoticeTest, ARefusedPopupIsToldOnceAndOpensFromTheNotice) {
+void BlockedPopupNoticeTest::LaunchUntilTheNotice(const std::string& path,
+                                                  const std::string& title) {
   pid_ = test_support::LaunchBrowser(
       PENNYLOOM_BINARY_PATH, display_.name(), home_,
-      {"--disable-gpu", "--url=" + server_.Url("/unclicked")},
-      home_ / "browser.log");
+      {"--disable-gpu", "--url=" + server_.Url(path)}, home_ / "browser.log");
   ASSERT_GT(pid_, 0);
-  window_ = FindWindow("Unclicked true true");
+  window_ = FindWindow(title);
   ASSERT_FALSE(window_.empty()) << Log();
-  EXPECT_TRUE(WaitFor([&] { return NoticePixels() > kNoticeBarPixels; }))
+  ASSERT_TRUE(WaitFor([&] { return NoticePixels() > kNoticeBarPixels; }))
       << "no notice of the blocked pop-up\n"
       << Log();
+}
+
+TEST_F(BlockedPopupNoticeTest, ARefusedPopupIsToldOnceAndOpensFromTheNotice) {
+  ASSERT_NO_FATAL_FAILURE(
+      LaunchUntilTheNotice("/unclicked", "Unclicked true true"));
   EXPECT_EQ(0, server_.Count("GET", "/first"));
   EXPECT_EQ(0, server_.Count("GET", "/second"));
 
@@ -277,6 +286,28 @@ TEST_F(BlockedPopupNoticeTest, ARefusedPopupIsToldOnceAndOpensFromTheNotice) {
            NoticePixels() > kNoticeBarPixels;
   })) << "the reloaded page's pop-up was not told\n"
       << Log();
+}
+
+// A refused blank pop-up is told with nothing to open: "Open Pop-up" opens
+// only web addresses, so where it stands for one, a click opens no tab.
+TEST_F(BlockedPopupNoticeTest, ARefusedBlankPopupOffersNothingToOpen) {
+  server_.Put("/blank",
+              "<!DOCTYPE html><title>Blank</title><body>blank<script>"
+              "var w = window.open();"
+              "document.title += ' ' + (w === null);</script></body>");
+  ASSERT_NO_FATAL_FAILURE(LaunchUntilTheNotice("/blank", "Blank true"));
+
+  ASSERT_TRUE(XdoTool("windowactivate --sync " + window_ +
+                      " mousemove --window " + window_ + " " +
+                      std::to_string(kOpenPopupX) + " " +
+                      std::to_string(kNoticeY) + " click 1"));
+  // A tab the click opened would stand right of the page, in front. A new
+  // tab then opens right of the active one, and the tab left of it is the
+  // page itself only when the click opened nothing.
+  ASSERT_TRUE(XdoTool("key ctrl+t"));
+  ASSERT_TRUE(WindowTitled(kStartPageTitle)) << Log();
+  ASSERT_TRUE(XdoTool("key ctrl+shift+Tab"));
+  EXPECT_TRUE(WindowTitled("Blank true")) << Log();
 }
 
 INSTANTIATE_TEST_SUITE_P(Starts,

@@ -4,13 +4,17 @@
 // into after a click, and a page opening windows without one gets null at
 // once and stays usable.
 
+#include <iterator>
 #include <memory>
 #include <string>
 
 #include "gtest/gtest.h"
 #include "include/cef_request_context.h"
+#include "include/views/cef_label_button.h"
+#include "include/views/cef_panel.h"
 #include "pennyloom/browser/blocker/pennyloom_content_blocker.h"
 #include "pennyloom/browser/tabs/pennyloom_tab_manager.h"
+#include "pennyloom/browser/window/notice_bar.h"
 #include "pennyloom/browser/window/views_window.h"
 #include "support/local_http_server.h"
 #include "support/memory_page_server.h"
@@ -282,6 +286,74 @@ TEST_F(PopupTabsTest, AFloodOfPopupsWithoutAClickGetsNullAndLeavesThePage) {
   EXPECT_EQ(1u, tabs_->GetTabCount());
   for (const auto& request : site_.requests()) {
     EXPECT_NE("/ad.html", request.path);
+  }
+}
+
+// The notice bar's "Open Pop-up" button, when it shows; null otherwise.
+CefRefPtr<CefButton> OpenPopupButton(CefRefPtr<NoticeBar> bar) {
+  CefRefPtr<CefPanel> panel = bar ? bar->GetPanel() : nullptr;
+  for (int i = 0; panel && i < static_cast<int>(panel->GetChildViewCount());
+       ++i) {
+    CefRefPtr<CefButton> button = panel->GetChildViewAt(i)->AsButton();
+    CefRefPtr<CefLabelButton> label =
+        button ? button->AsLabelButton() : nullptr;
+    if (label && label->IsVisible() && label->GetText() == "Open Pop-up") {
+      return button;
+    }
+  }
+  return nullptr;
+}
+
+// "Open Pop-up" opens only the web: a refused pop-up of any other address
+// is told without the button, and what the button runs opens nothing for
+// it (a script, data, a local file, a source view, a blob, the browser's
+// own pages, a blank page). A web address is offered and opens in a tab.
+TEST_F(PopupTabsTest, OpenPopUpOpensOnlyWebAddresses) {
+  site_.Put("/opener.html", "<title>opener</title>");
+  site_.Put("/asked.html", "<title>asked</title>");
+  const std::string asked = site_.Url("/asked.html");
+  const struct {
+    std::string url;
+    bool offered;
+  } kCases[] = {
+      {"javascript:document.title='ran'", false},
+      {"JavaScript:document.title='ran'", false},
+      {"data:text/html,<title>ran</title>", false},
+      {"file:///etc/passwd", false},
+      {"view-source:" + asked, false},
+      {"blob:" + site_.Url("/0b8e4a1c-5a6d-4a3e-9d0f-1c2b3a4d5e6f"), false},
+      {"pennyloom://app/profiles", false},
+      {"about:blank", false},
+      {asked, true},
+  };
+  CefRefPtr<NoticeBar> bar = window_->views_window()->GetNoticeBar();
+  ASSERT_TRUE(bar);
+  for (size_t n = 0; n < std::size(kCases); ++n) {
+    const auto& c = kCases[n];
+    SCOPED_TRACE(c.url);
+    // A new load of the opener: each load tells of one refused pop-up.
+    Load(site_.Url("/opener.html?" + std::to_string(n)));
+    tabs_->OnPopupAborted(tabs_->GetActiveBrowser(), /*blocked=*/true, c.url);
+    ASSERT_TRUE(RunUntil([&] {
+      return bar->GetText().starts_with("Pennyloom blocked a pop-up");
+    }));
+    CefRefPtr<CefButton> button = OpenPopupButton(bar);
+    EXPECT_EQ(c.offered, button != nullptr);
+    if (button) {
+      bar->OnButtonPressed(button);
+    } else {
+      // What the button runs, should anything reach it.
+      tabs_->OpenBlockedPopup(tabs_->GetActiveTabIndex());
+    }
+    EXPECT_TRUE(RunUntil([&] { return bar->GetText().empty(); }));
+    if (!c.offered) {
+      EXPECT_EQ(1u, tabs_->GetTabCount());
+      continue;
+    }
+    ASSERT_EQ(2u, tabs_->GetTabCount());
+    EXPECT_EQ(1, tabs_->GetActiveTabIndex());
+    EXPECT_TRUE(RunUntil([&] { return ShowsLoaded(TabBrowser(1), asked); }));
+    tabs_->CloseTab(1);
   }
 }
 

@@ -80,17 +80,6 @@ void SetRowId(CefRefPtr<CefDictionaryValue> dictionary,
   }
 }
 
-bool IsWebURL(const std::string& url) {
-  const std::string lower = AsciiStrToLower(url);
-  return lower.starts_with("http://") || lower.starts_with("https://");
-}
-
-bool IsAllowedNavigationURL(const std::string& url) {
-  const std::string lower = AsciiStrToLower(url);
-  return IsWebURL(url) || lower.starts_with("pennyloom://") ||
-         lower == "about:blank";
-}
-
 bool IsAllowedTypedURL(const std::string& url) {
   const std::string lower = AsciiStrToLower(url);
   return IsAllowedNavigationURL(url) || lower.starts_with("file://") ||

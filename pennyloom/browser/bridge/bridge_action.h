@@ -12,6 +12,7 @@
 #include "include/cef_values.h"
 #include "include/wrapper/cef_message_router.h"
 #include "pennyloom/browser/bridge/bridge_sender_rule.h"
+#include "pennyloom/browser/data/address_rules.h"
 
 namespace client {
 class ViewsWindow;
@@ -72,17 +73,13 @@ void SetRowId(CefRefPtr<CefDictionaryValue> dictionary,
               const char* key,
               int64_t id);
 
-// Pages may have the browser load only web pages, the product's own pages
-// and the blank page: never script, data or local file URLs.
-bool IsAllowedNavigationURL(const std::string& url);
+// Pages may have the browser load only what IsAllowedNavigationURL allows,
+// and store only web addresses (IsWebURL); anything else is refused thus.
 inline constexpr char kURLNotAllowed[] = "URL not allowed";
-// What a person may load by typing it into the omnibar: besides the above,
-// local files and "about:" pages; never script or data URLs.
+// What a person may load by typing it into the omnibar: besides what
+// IsAllowedNavigationURL allows, local files and "about:" pages; never
+// script or data URLs.
 bool IsAllowedTypedURL(const std::string& url);
-// An http or https address: the only stored addresses the browser's pages
-// make links of or open, and so the only ones a bookmark or a watched
-// product may hold.
-bool IsWebURL(const std::string& url);
 
 // The window that an action of the browser's page scripts (watch button,
 // expedition overlay, element picker) acts on. Sent from a web page (or a

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "include/base/cef_logging.h"
+#include "pennyloom/browser/data/address_rules.h"
 #include "pennyloom/browser/data/history_write_queue.h"
 #include "pennyloom/browser/data/pennyloom_history_manager.h"
 #include "pennyloom/browser/data/pennyloom_storage_manager.h"
@@ -25,6 +26,9 @@ struct KindInfo {
   // Prefixes of the logged failures; null keeps that failure silent.
   const char* prepare_error;
   const char* step_error;
+  // Whether a whole write of the kind holds values the browser makes; one
+  // that doesn't (another program's, in the kept file) is left out unmade.
+  bool (*is_made_by_the_browser)(const HistoryWrite& write) = nullptr;
 };
 
 constexpr HistoryWriteField kId{"id", false};
@@ -34,6 +38,11 @@ constexpr HistoryWriteField kTime{"time", false};
 constexpr HistoryWriteField kIsProductPage{"is_product_page", false};
 constexpr HistoryWriteField kMinerId{"miner_id", true};
 constexpr HistoryWriteField kIdentifierProduct{"identifier_product", true};
+
+// A closed tab the browser keeps is one a reopened tab may open.
+bool IsReopenableClosedTab(const HistoryWrite& write) {
+  return IsAllowedNavigationURL(std::get<std::string>(write.fields[0]));
+}
 
 const std::vector<KindInfo>& Kinds() {
   static const std::vector<KindInfo>* kinds = new std::vector<KindInfo>{
@@ -90,7 +99,8 @@ const std::vector<KindInfo>& Kinds() {
         "(SELECT id FROM closed_tabs ORDER BY closed_time DESC LIMIT 9);",
         "INSERT INTO closed_tabs (url, title, closed_time) VALUES (?, ?, ?);"},
        "PENNYLOOM-HISTORY: Failed to prepare AddClosedTab",
-       "PENNYLOOM-HISTORY: Failed to add closed tab"},
+       "PENNYLOOM-HISTORY: Failed to add closed tab",
+       &IsReopenableClosedTab},
       {HistoryWriteKind::kDeleteClosedTab,
        "closed_tab.delete",
        {kId},
@@ -316,6 +326,11 @@ int RunHistoryWrite(sqlite3* db, const HistoryWrite& write) {
     return AddVisitWithoutId(db, write);
   }
   const KindInfo& info = Describe(write.kind);
+  if (info.is_made_by_the_browser && !info.is_made_by_the_browser(write)) {
+    LOG(WARNING) << "PENNYLOOM-HISTORY: Left out a " << info.name
+                 << " write the browser doesn't make";
+    return SQLITE_DONE;
+  }
   const std::vector<std::string> statements = StatementsFor(info);
   if (statements.size() == 1) {
     return RunStatement(db, statements[0], write, info);

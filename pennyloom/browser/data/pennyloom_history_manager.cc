@@ -10,6 +10,7 @@
 #include <set>
 
 #include "include/base/cef_logging.h"
+#include "pennyloom/browser/data/address_rules.h"
 #include "pennyloom/browser/data/pennyloom_storage_manager.h"
 
 namespace client {
@@ -17,6 +18,8 @@ namespace client {
 namespace {
 
 PennyloomHistoryManager* g_history_manager = nullptr;
+
+constexpr char kStartPageUrl[] = "pennyloom://app/startpage";
 
 constexpr const char* kSkipPrefixes[] = {"about:",
                                          "chrome:",
@@ -75,9 +78,9 @@ constexpr char kSearchIndexedVisitsByIdDesc[] =
     "AND (v.url LIKE ?1 ESCAPE '\\' OR v.title LIKE ?2 ESCAPE '\\') "
     "AND ?3 IS NOT NULL ORDER BY visits_fts.rowid DESC;";
 
-constexpr char kSelectNewestClosedTab[] =
+constexpr char kSelectClosedTabsNewestFirst[] =
     "SELECT id, url, title, closed_time FROM closed_tabs "
-    "ORDER BY closed_time DESC LIMIT 1;";
+    "ORDER BY closed_time DESC;";
 
 constexpr char kSelectRecentOmnibarInputs[] =
     "SELECT id, input_text, input_type, url, input_time FROM omnibar_inputs "
@@ -680,7 +683,11 @@ bool PennyloomHistoryManager::ClearAllHistory() {
 
 bool PennyloomHistoryManager::AddClosedTab(const std::string& url,
                                            const std::string& title) {
-  if (!ShouldRecordUrl(url) || !HistoryDb()) {
+  // The browser's own pages come back too (a history page closed by
+  // mistake); nothing a reopened tab may not open is kept, nor a blank tab
+  // or the start page, which are nothing to bring back.
+  if (!IsAllowedNavigationURL(url) || url == "about:blank" ||
+      url == kStartPageUrl || !HistoryDb()) {
     return false;
   }
   return Write(HistoryWriteKind::kAddClosedTab,
@@ -696,17 +703,36 @@ bool PennyloomHistoryManager::PopClosedTab(ClosedTabEntry* entry) {
   // The newest closed tab may still wait to be written.
   storage->RetryQueuedWrites();
   ScopedSqliteStatement statement;
-  if (!statement.Prepare(db, kSelectNewestClosedTab) || !statement.StepRow()) {
+  if (!statement.Prepare(db, kSelectClosedTabsNewestFirst)) {
     return false;
   }
-  entry->id = statement.ColumnInt64(0);
-  entry->url = statement.ColumnText(1);
-  entry->title = statement.ColumnText(2);
-  entry->closed_time = statement.ColumnInt64(3);
+  // Rows are data another program may have written: one a tab may not be
+  // reopened on (a script, a local file) is passed over, and goes with the
+  // row taken.
+  std::vector<int64_t> taken;
+  bool found = false;
+  while (!found && statement.StepRow()) {
+    taken.push_back(statement.ColumnInt64(0));
+    const std::string url = statement.ColumnText(1);
+    if (IsAllowedNavigationURL(url)) {
+      entry->id = taken.back();
+      entry->url = url;
+      entry->title = statement.ColumnText(2);
+      entry->closed_time = statement.ColumnInt64(3);
+      found = true;
+    }
+  }
   statement.Reset();
 
-  Write(HistoryWriteKind::kDeleteClosedTab, {entry->id});
-  return true;
+  const size_t passed_over = taken.size() - (found ? 1 : 0);
+  if (passed_over > 0) {
+    LOG(WARNING) << "PENNYLOOM-HISTORY: Left out " << passed_over
+                 << " closed tab(s) whose address a tab may not open";
+  }
+  for (int64_t id : taken) {
+    Write(HistoryWriteKind::kDeleteClosedTab, {id});
+  }
+  return found;
 }
 
 bool PennyloomHistoryManager::AddOmnibarInput(const std::string& input_text,

@@ -1,15 +1,13 @@
 // What the menu bar's items do: each acts on the active window, its tabs,
 // its sidebar, the modals, history and profiles.
 
-#include <algorithm>
-#include <cctype>
-#include <cstring>
 #include <memory>
 #include <string>
 
 #include "include/base/cef_logging.h"
 #include "include/cef_parser.h"
 #include "pennyloom/browser/app/main_context.h"
+#include "pennyloom/browser/data/address_rules.h"
 #include "pennyloom/browser/data/pennyloom_history_manager.h"
 #include "pennyloom/browser/data/pennyloom_profile_manager.h"
 #include "pennyloom/browser/data/pennyloom_watching_cache.h"
@@ -31,20 +29,6 @@ constexpr char kHistoryPage[] = "pennyloom://app/history";
 constexpr char kWatchingPage[] = "pennyloom://app/watching";
 constexpr char kProfilesPage[] = "pennyloom://app/profiles";
 constexpr char kSearchPagePrefix[] = "pennyloom://search/?q=";
-
-// Stored history can hold any address; only these are loaded from the menu.
-bool IsLoadableHistoryURL(const std::string& url) {
-  for (const char* scheme : {"http://", "https://", "pennyloom://"}) {
-    if (url.size() > strlen(scheme) &&
-        std::equal(scheme, scheme + strlen(scheme), url.begin(),
-                   [](char a, char b) {
-                     return a == std::tolower(static_cast<unsigned char>(b));
-                   })) {
-      return true;
-    }
-  }
-  return false;
-}
 
 void LoadURL(CefRefPtr<CefBrowser> browser, const std::string& url) {
   if (browser && browser->GetMainFrame()) {
@@ -275,7 +259,8 @@ void ClientAppMenuDelegate::MenuHistoryItemClicked(platform::MenuItem* sender) {
     return;
   }
   const std::string& url = *sender->represented_object();
-  if (!IsLoadableHistoryURL(url)) {
+  // Stored history can hold any address: only these open from the menu.
+  if (!IsAllowedNavigationURL(url)) {
     LOG(WARNING) << "A history item's address cannot be loaded";
     return;
   }

@@ -6,8 +6,8 @@
 #include "include/wrapper/cef_closure_task.h"
 #include "include/wrapper/cef_helpers.h"
 #include "pennyloom/browser/blocker/pennyloom_content_blocker.h"
-#include "pennyloom/browser/bridge/bridge_action.h"
 #include "pennyloom/browser/commands/command_table.h"
+#include "pennyloom/browser/data/address_rules.h"
 #include "pennyloom/browser/tabs/pennyloom_tab_manager.h"
 #include "pennyloom/browser/tabs/tab_page_context_menu.h"
 #include "pennyloom/browser/window/views_window.h"
@@ -28,7 +28,7 @@ bool IsProductUrl(const std::string& url) {
 bool IsAllowedTargetUrl(const std::string& url, CefRefPtr<CefFrame> opener) {
   const std::string opener_url =
       opener ? opener->GetURL().ToString() : std::string();
-  return (url.empty() || pennyloom_http::IsAllowedNavigationURL(url)) &&
+  return (url.empty() || IsAllowedNavigationURL(url)) &&
          !BaseClientHandler::IsRefusedPopupTarget(url, opener_url);
 }
 

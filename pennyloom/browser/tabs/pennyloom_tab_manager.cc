@@ -16,6 +16,7 @@
 #include "pennyloom/browser/data/pennyloom_profile_manager.h"
 #include "pennyloom/browser/data/pennyloom_storage_manager.h"
 #include "pennyloom/browser/tabs/pennyloom_tab_client_handler.h"
+#include "pennyloom/browser/window/blocked_popup_notice.h"
 #include "pennyloom/browser/window/root_window_manager.h"
 #include "pennyloom/browser/window/views_style.h"
 #include "pennyloom/browser/window/views_window.h"
@@ -600,6 +601,9 @@ void PennyloomTabManager::OpenBlockedPopup(int index) {
   std::string url;
   url.swap(tabs_[index].blocked_popup_url);
   NotifyTabUpdated(index);
+  if (!blocked_popup_notice::CanOpen(url)) {
+    return;
+  }
   const int popup = CreateTab(std::move(url), index + 1);
   if (popup >= 0) {
     ActivateTab(popup);

@@ -157,8 +157,8 @@ class PennyloomTabManager : public CefBrowserViewDelegate,
   void OnPopupAborted(CefRefPtr<CefBrowser> opener,
                       bool blocked,
                       const std::string& url);
-  // Opens the pop-up the tab at |index| offers in a tab right of it, or
-  // lets the offer go.
+  // Opens the pop-up the tab at |index| offers in a tab right of it, when
+  // the notice may open it (a web address), and lets the offer go.
   void OpenBlockedPopup(int index);
   void ForgetBlockedPopup(int index);
 

@@ -1,6 +1,7 @@
 #include "pennyloom/browser/window/blocked_popup_notice.h"
 
 #include "pennyloom/browser/bridge/bridge_action.h"
+#include "pennyloom/browser/data/address_rules.h"
 #include "pennyloom/common/url_display.h"
 
 namespace client::blocked_popup_notice {
@@ -10,11 +11,11 @@ namespace {
 constexpr char kBlocked[] = "Pennyloom blocked a pop-up from this page";
 constexpr char kOpenLabel[] = "Open Pop-up";
 
-bool IsWebAddress(const std::string& url) {
-  return url.starts_with("http://") || url.starts_with("https://");
-}
-
 }  // namespace
+
+bool CanOpen(const std::string& url) {
+  return IsWebURL(url);
+}
 
 std::string TextFor(const std::string& url) {
   if (url.empty() || url == "about:blank") {
@@ -25,7 +26,7 @@ std::string TextFor(const std::string& url) {
 }
 
 std::string ActionFor(const std::string& url) {
-  return IsWebAddress(url) ? kOpenLabel : std::string();
+  return CanOpen(url) ? kOpenLabel : std::string();
 }
 
 }  // namespace client::blocked_popup_notice

@@ -12,8 +12,13 @@ namespace client::blocked_popup_notice {
 // one).
 std::string TextFor(const std::string& url);
 
+// Whether the notice may open |url| in a tab: only a web address (http,
+// https). A blank pop-up has nothing to open, and anything else would open
+// with the rights of a tab the user asked for.
+bool CanOpen(const std::string& url);
+
 // The label of the notice's button that opens |url| in a tab; empty where
-// |url| is no web address (http, https), which the notice never opens.
+// it can't open it.
 std::string ActionFor(const std::string& url);
 
 }  // namespace client::blocked_popup_notice
