@@ -1,7 +1,7 @@
 // The Tests menu's print commands on a real page, without a printer: Print
 // opens the print dialog modal to the page's window only, one at a time, and
 // a cancel leaves the page working; Print to PDF asks where to save, writes a
-// real PDF there and says so in an alert.
+// real PDF there and says so in the browser's own message.
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -41,19 +41,20 @@ std::vector<Dialog*> VisibleDialogs() {
   return dialogs;
 }
 
-// Page alerts run their own loop: this answers them from inside it and
-// keeps their texts.
+// Answers the messages that show, keeping their titles and texts.
 class AlertReader {
  public:
   AlertReader() {
     QObject::connect(&timer_, &QTimer::timeout, [this] {
       for (QMessageBox* box : VisibleDialogs<QMessageBox>()) {
+        titles.push_back(box->windowTitle().toStdString());
         texts.push_back(box->text().toStdString());
         box->button(QMessageBox::Ok)->click();
       }
     });
     timer_.start(20);
   }
+  std::vector<std::string> titles;
   std::vector<std::string> texts;
 
  private:
@@ -127,6 +128,10 @@ TEST_F(PrintTest, PrintToPdfSavesWhereTheUserChoseAndSaysSo) {
   const std::string path =
       QDir(folder.path()).filePath("page.pdf").toStdString();
   AlertReader alerts;
+  // The result is the browser's word: the page can neither take nor answer
+  // it as one of its alerts.
+  client_->browser()->GetMainFrame()->ExecuteJavaScript(
+      "window.alert = function() { document.title = 'taken'; };", "", 0);
   RunTestsCommand(client::commands::kTestPrintToPdf);
   QFileDialog* dialog = nullptr;
   ASSERT_TRUE(RunUntil([&] {
@@ -147,6 +152,8 @@ TEST_F(PrintTest, PrintToPdfSavesWhereTheUserChoseAndSaysSo) {
 
   ASSERT_TRUE(RunUntil([&] { return !alerts.texts.empty(); }));
   EXPECT_EQ("File \"" + path + "\" saved successfully.", alerts.texts.front());
+  // Titled with the browser's name, not the page's origin.
+  EXPECT_EQ("Pennyloom", alerts.titles.front());
   QFile file(QString::fromStdString(path));
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ("%PDF", file.read(4).toStdString());

@@ -166,8 +166,9 @@ TEST_F(UserSessionTest, LinkDragIsRefusedWithoutCrashOrFreeze) {
       "100 100 mousedown 1 sleep 0.2 mousemove_relative 4 4 sleep 0.2 "
       "mousemove_relative 8 8 sleep 0.2 mousemove_relative 30 30 sleep 0.2 "
       "mouseup 1"));
-  // The notice, once the drag has ended.
-  const std::string notice = FindWindow("file:.*");
+  // The notice, once the drag has ended: the browser's own, titled with its
+  // name, not with the page's origin.
+  const std::string notice = FindWindow("Pennyloom");
   ASSERT_FALSE(notice.empty()) << Log();
   ASSERT_TRUE(Answer(notice, "Return")) << Log();
   ASSERT_TRUE(Running()) << Log();

@@ -11,9 +11,12 @@
 #include <vector>
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QWidget>
 
 #include "gtest/gtest.h"
+#include "include/cef_drag_data.h"
+#include "include/cef_drag_handler.h"
 #include "include/cef_task.h"
 #include "include/views/cef_display.h"
 #include "include/wrapper/cef_closure_task.h"
@@ -610,6 +613,39 @@ void RunLoopUntilTheLastWindowCloses() {
   open.root()->Close(false);
   MainMessageLoop::Get()->Run();
   std::_Exit(open.closed() ? 0 : 4);
+}
+
+// A link or file dragged into the page is refused in the browser's own
+// words, titled with its name: not as an alert of the page, which would
+// carry the site's name, read as the site's words and be the page's to
+// answer.
+TEST(WindowDragTest, ARefusedDragIsToldInTheBrowsersOwnMessage) {
+  OpenWindow open(ConfigFor(PageUrl("Dragged")));
+  ASSERT_TRUE(open.ready());
+  ASSERT_TRUE(open.WaitForPage(PageUrl("Dragged")));
+  CefRefPtr<CefBrowser> browser = open.browser();
+  CefRefPtr<CefDragData> link = CefDragData::Create();
+  link->SetLinkURL("https://shop.example/");
+  CefRefPtr<CefDragHandler> drags =
+      browser->GetHost()->GetClient()->GetDragHandler();
+  ASSERT_TRUE(drags);
+  EXPECT_TRUE(drags->OnDragEnter(browser, link, DRAG_OPERATION_LINK));
+
+  QMessageBox* message = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      for (QMessageBox* box : widget->findChildren<QMessageBox*>()) {
+        if (box->text().contains("dragging")) {
+          message = box;
+        }
+      }
+    }
+    return message != nullptr;
+  }));
+  EXPECT_EQ("Pennyloom", message->windowTitle().toStdString());
+  EXPECT_EQ("Pennyloom blocks dragging of URLs and files",
+            message->text().toStdString());
+  message->close();
 }
 
 TEST(WindowCloseTest, TheLastWindowClosingEndsTheMainLoop) {

@@ -5,13 +5,11 @@
 #include "include/base/cef_logging.h"
 #include "include/wrapper/cef_helpers.h"
 #include "pennyloom/browser/app/main_context.h"
-#include "platform/dialogs.h"
+#include "pennyloom/browser/client/browser_message.h"
 
 namespace client {
 
 namespace {
-
-constexpr char kMessageTitle[] = "Pennyloom";
 
 // Why a download stopped, in the user's words; empty when the user stopped
 // it (cancelled, or quit the browser), which needs no telling.
@@ -73,9 +71,8 @@ void ClientDownloadHandler::OnDownloadUpdated(
     CefRefPtr<CefDownloadItem> download_item,
     CefRefPtr<CefDownloadItemCallback> callback) {
   CHECK(CefCurrentlyOn(TID_UI));
-  // The browser's own words, titled as such: shown as a page's alert they
-  // would carry the site's name and look like the site's. A window's
-  // downloads share one message, a line each.
+  // The browser's own words: a window's downloads share one message, a
+  // line each.
   std::string line;
   if (download_item->IsComplete()) {
     line = "File \"" + FileNamed(download_item) + "\" downloaded successfully.";
@@ -88,8 +85,7 @@ void ClientDownloadHandler::OnDownloadUpdated(
     }
   }
   if (!line.empty()) {
-    platform::ShowWindowMessage(browser->GetHost()->GetWindowHandle(),
-                                kMessageTitle, line);
+    ShowBrowserMessage(browser, line);
   }
 }
 

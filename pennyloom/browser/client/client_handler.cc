@@ -10,6 +10,7 @@
 #include "include/wrapper/cef_closure_task.h"
 #include "include/wrapper/cef_helpers.h"
 #include "pennyloom/browser/app/main_context.h"
+#include "pennyloom/browser/client/browser_message.h"
 #include "pennyloom/browser/client/ssl_information_page.h"
 #include "pennyloom/browser/client/timing_test_messages.h"
 #include "pennyloom/browser/test_pages/test_runner.h"
@@ -116,7 +117,7 @@ bool ClientHandler::OnDragEnter(CefRefPtr<CefBrowser> browser,
   CHECK(CefCurrentlyOn(TID_UI));
   // Forbid dragging of URLs and files.
   if ((mask & DRAG_OPERATION_LINK) && !dragData->IsFragment()) {
-    test_runner::Alert(browser, "quillmoor blocks dragging of URLs and files");
+    ShowBrowserMessage(browser, "Pennyloom blocks dragging of URLs and files");
     return true;
   }
   return false;

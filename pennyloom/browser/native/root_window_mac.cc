@@ -26,7 +26,7 @@ namespace {
 constexpr int kDefaultWidth = 800;
 constexpr int kDefaultHeight = 600;
 constexpr int kToolbarHeight = platform::NativeWindow::kToolbarHeight;
-constexpr char kInitialTitle[] = "quillmoor";
+constexpr char kInitialTitle[] = "Pennyloom";
 
 CefRect ContentForFrame(const CefRect& frame, int title_bar_height) {
   return CefRect(frame.x, frame.y, frame.width,

@@ -14,6 +14,7 @@
 #include "include/wrapper/cef_helpers.h"
 #include "pennyloom/browser/app/main_context.h"
 #include "pennyloom/browser/client/base_client_handler.h"
+#include "pennyloom/browser/client/browser_message.h"
 #include "pennyloom/browser/commands/command_table.h"
 #include "pennyloom/browser/test_pages/binary_transfer_test.h"
 #include "pennyloom/browser/test_pages/binding_test.h"
@@ -133,8 +134,10 @@ void RunDialogWindowTest(CefRefPtr<CefBrowser> browser) {
 void RunRequestTest(CefRefPtr<CefBrowser> browser) {
   CefRefPtr<CefFrame> frame = browser->GetMainFrame();
   if (frame->GetURL().ToString().find(kTestOrigin) != 0) {
-    Alert(browser, std::string("Please first navigate to a ") + kTestOrigin +
-                       " URL. For example, first load Tests > Other Tests.");
+    ShowBrowserMessage(browser, std::string("Please first navigate to a ") +
+                                    kTestOrigin +
+                                    " URL. For example, first load Tests > "
+                                    "Other Tests.");
     return;
   }
 
@@ -195,8 +198,9 @@ class PdfClient : public CefPdfPrintCallback, public CefRunFileDialogCallback {
   }
 
   void OnPdfPrintFinished(const CefString& path, bool ok) override {
-    Alert(browser_, "File \"" + path.ToString() + "\" " +
-                        (ok ? "saved successfully." : "failed to save."));
+    ShowBrowserMessage(browser_,
+                       "File \"" + path.ToString() + "\" " +
+                           (ok ? "saved successfully." : "failed to save."));
   }
 
  private:
@@ -671,12 +675,6 @@ CefRefPtr<CefResponseFilter> GetResourceResponseFilter(
     CefRefPtr<CefResponse> response) {
   return response_filter_test::GetResourceResponseFilter(browser, frame,
                                                          request, response);
-}
-
-void Alert(CefRefPtr<CefBrowser> browser, const std::string& message) {
-  CefRefPtr<CefFrame> frame = browser->GetMainFrame();
-  frame->ExecuteJavaScript("alert('" + EscapeForJS(message) + "');",
-                           frame->GetURL(), 0);
 }
 
 std::string GetDataURI(const std::string& data, const std::string& mime_type) {

@@ -68,9 +68,6 @@ CefRefPtr<CefResponseFilter> GetResourceResponseFilter(
     CefRefPtr<CefRequest> request,
     CefRefPtr<CefResponse> response);
 
-// Shows a JavaScript alert with |message| in the browser's main frame.
-void Alert(CefRefPtr<CefBrowser> browser, const std::string& message);
-
 // "data:" + |mime_type| + ";base64," + the encoded data, URI-escaped.
 std::string GetDataURI(const std::string& data, const std::string& mime_type);
 
