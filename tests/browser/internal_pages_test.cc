@@ -362,6 +362,36 @@ TEST_F(InternalPagesTest, ProfilesDeleteTheProfileOfTheRow) {
   EXPECT_EQ(left, (std::vector<std::string>{"Default@15", "Work@16"}));
 }
 
+// A profile profiles.json names with bidirectional controls ("\u202Eevil",
+// which would show as "live") shows as written on the Profiles page, each
+// name isolated (dir=auto) from the text beside it; the question before
+// its deletion holds it isolated too.
+TEST_F(InternalPagesTest, ProfileNamesShowInTheirOrder) {
+  const std::filesystem::path folder =
+      home_->path() / "Library" / "Application Support" / "Pennyloom";
+  test_support::WriteFile(folder / "profiles.json", R"({"profiles": [
+    {"name": "Default", "display_name": "Default", "is_default": true},
+    {"name": "\u202Eevil", "display_name": "\u202Eevil"},
+    {"name": "Mixed", "display_name": "\u2067lat\u2069 \u202Dmix"}
+  ]})");
+  PennyloomProfileManager::ResetForTesting();
+  Open("pennyloom://app/profiles");
+  EXPECT_EQ(
+      "Default|evil|lat mix",
+      WaitFor("document.querySelectorAll('ul.list li').length >= 3", Titles()));
+  EXPECT_EQ("auto|auto|auto",
+            WaitFor("true",
+                    "[...document.querySelectorAll('ul.list li .title')]"
+                    ".map(e => e.dir).join('|')"));
+  EXPECT_EQ("true", ActAndWait("window.confirm = (question) => {"
+                               "  window.asked = question; return false; };"
+                               "document.querySelectorAll('ul.list li')[1]"
+                               ".querySelector('button.danger').click()",
+                               "window.asked !== undefined",
+                               "window.asked === "
+                               "'Delete the profile \"\\u2068evil\\u2069\"?'"));
+}
+
 // The global switch shows what the browser holds and stored, not what the
 // page last set: here it was stored off outside this page (an earlier
 // session, another window's page). A click then turns it on.

@@ -941,5 +941,73 @@ TEST_F(MenuBarTest, ProfilesMenuListsProfilesAndAddsOne) {
       PennyloomProfileManager::GetInstance()->GetAvailableProfiles().size());
 }
 
+// Names from files and pages keep their order in the menus: a profile that
+// profiles.json names "\u202Eevil" (an override that would show it as
+// "live"), a page's title, a stored visit's and watched items' names show as
+// written, without bidirectional controls, and a tab in a name starts no
+// key of its own.
+TEST_F(MenuBarTest, NamesFromFilesAndPagesShowInTheirOrder) {
+  const std::filesystem::path file =
+      std::filesystem::path(getenv("HOME")) /
+      "Library/Application Support/Pennyloom/profiles.json";
+  const bool existed = std::filesystem::exists(file);
+  const std::string kept = test_support::ReadFile(file);
+  test_support::WriteFile(file, R"({"profiles": [
+      {"name": "Default", "display_name": "Default", "is_default": true},
+      {"name": "\u202Eevil", "display_name": "\u202Eevil"},
+      {"name": "Tabbed", "display_name": "Tabbed\tCtrl+Q"},
+      {"name": "Isolated", "display_name": "\u2067lat\u2069 \u202Dmix"}]})");
+  PennyloomProfileManager::ResetForTesting();
+  std::vector<std::string> profiles;
+  Menu* menu = Opened(13);
+  for (int i = 0; i < menu->NumberOfItems(); ++i) {
+    if (menu->ItemAtIndex(i)->action() == "menuProfileItemClicked:") {
+      profiles.push_back(menu->ItemAtIndex(i)->title());
+    }
+  }
+  EXPECT_EQ(
+      std::vector<std::string>({"Default", "evil", "TabbedCtrl+Q", "lat mix"}),
+      profiles);
+  if (existed) {
+    test_support::WriteFile(file, kept);
+  } else {
+    std::filesystem::remove(file);
+  }
+  PennyloomProfileManager::ResetForTesting();
+
+  auto window = OpenTabbedWindow();
+  CefRefPtr<PennyloomTabManager> tabs = window->views_window()->GetTabManager();
+  test_support::LocalHttpServer server;
+  server.Put("/evil", "<meta charset=utf-8><title>\u202Eevil tab</title>evil");
+  tabs->NavigateActiveTab(server.Url("/evil"));
+  ASSERT_TRUE(RunUntil(
+      [&] { return tabs->GetTabState(0)->title == "\u202Eevil tab"; }));
+  StoreVisitDirectly("https://shop.example/evil", "\u202Eevil visit");
+  window->views_window()->GetWatching()->UpdateFromJSON(
+      R"({"isSignedIn": true,
+          "products": [{"path": "products/e", "title": "\u202Eevil product"}],
+          "searches": [{"path": "searches/e", "name": "\u202Eevil search",
+                        "include": "evil"}]})");
+
+  const auto titles_of = [&](long tag, const std::string& action) {
+    std::vector<std::string> titles;
+    Menu* opened = Opened(tag);
+    for (int i = 0; i < opened->NumberOfItems(); ++i) {
+      if (opened->ItemAtIndex(i)->action() == action) {
+        titles.push_back(opened->ItemAtIndex(i)->title());
+      }
+    }
+    return titles;
+  };
+  EXPECT_EQ(std::vector<std::string>({"evil tab"}),
+            titles_of(12, "menuTabsTabItemClicked:"));
+  EXPECT_EQ("evil visit", titles_of(9, "menuHistoryItemClicked:").at(0));
+  EXPECT_EQ(std::vector<std::string>({"  evil product"}),
+            titles_of(10, "menuWatchingProductItemClicked:"));
+  EXPECT_EQ(std::vector<std::string>({"  evil search"}),
+            titles_of(10, "menuWatchingSearchItemClicked:"));
+  window->views_window()->GetWatching()->SetSignedIn(false);
+}
+
 }  // namespace
 }  // namespace client::window_test

@@ -231,5 +231,20 @@ TEST_F(TabStripPageTest, AnIconOfTheLastPageIsNotTheNextPages) {
   EXPECT_EQ("Page", WaitForStrip(kSignsScript, "Page"));
 }
 
+// A page's title shows as written: its bidirectional override, which would
+// show "\u202Eevil" as "live", is left out of the tab and its tooltip, and
+// the title keeps its right-to-left letters to itself (dir=auto).
+TEST_F(TabStripPageTest, ATitleShowsInItsOrder) {
+  test_support::ThreadHttpServer server;
+  server.Put("/evil",
+             "<meta charset=utf-8><title>\u202Eevil \u05e9\u05dc\u05d5\u05dd"
+             "</title>evil");
+  tabs_->NavigateActiveTab(server.Url("/evil"));
+  EXPECT_EQ("auto|evil \u05e9\u05dc\u05d5\u05dd",
+            StripWith(1, "evil \u05e9\u05dc\u05d5\u05dd",
+                      "(function(){var t=document.querySelector('.tab');"
+                      "return t.querySelector('.title').dir+'|'+t.title;})()"));
+}
+
 }  // namespace
 }  // namespace client::window_test

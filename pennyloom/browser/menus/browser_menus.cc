@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "pennyloom/browser/bridge/bridge_action.h"
 #include "pennyloom/browser/commands/command_table.h"
 #include "pennyloom/browser/commands/menu_bar_commands.h"
 #include "platform/application.h"
@@ -259,6 +260,10 @@ std::string ShortenMenuTitle(const std::string& title, size_t max_length) {
               &written, text.data(), cut, &status);
   shortened.resize(U_SUCCESS(status) ? written : 0);
   return shortened + kEllipsis;
+}
+
+std::string MenuTitleForName(const std::string& name, size_t max_length) {
+  return ShortenMenuTitle(pennyloom_http::TextForTitle(name), max_length);
 }
 
 }  // namespace client::menus

@@ -35,6 +35,14 @@ platform::MenuItem* GetMenuItemWithAction(platform::Menu* menu,
 // character or a combining sequence (it moves back to the sequence's start).
 std::string ShortenMenuTitle(const std::string& title, size_t max_length);
 
+// A name from a file or a page (a profile's, a visit's or a tab's title, a
+// watched item's) as a menu item shows it, shortened as ShortenMenuTitle:
+// without control characters, which the menu would take for its own (a tab
+// starts a key's text), and without the bidirectional overrides and
+// isolates that would turn the name or the text around it ("\u202Eevil"
+// shows as "live"). Every menu item naming such a name takes it from here.
+std::string MenuTitleForName(const std::string& name, size_t max_length);
+
 }  // namespace client::menus
 
 #endif  // PENNYLOOM_BROWSER_MENUS_BROWSER_MENUS_H_

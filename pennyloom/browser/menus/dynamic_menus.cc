@@ -29,6 +29,7 @@ constexpr int kTabItemCount = 30;
 constexpr size_t kTabTitleLength = 50;
 constexpr int kTabItemsWithKeys = 9;
 constexpr long kFirstProfileTag = 610;
+constexpr size_t kProfileNameLength = 50;
 constexpr char kIndent[] = "  ";
 
 constexpr char kToggleSidebarAction[] = "menuViewToggleSidebar:";
@@ -89,7 +90,7 @@ void AddWatchedSearches(platform::Menu* menu,
     const std::string& name =
         search.name.empty() ? search.include : search.name;
     platform::MenuItem* item = menu->AddItem(NewItem(
-        kIndent + menus::ShortenMenuTitle(name, kWatchedTitleLength),
+        kIndent + menus::MenuTitleForName(name, kWatchedTitleLength),
         kSearchItemAction, kFirstSearchTag + static_cast<long>(i), target));
     item->set_represented_object(search.include);
   }
@@ -106,7 +107,7 @@ void AddWatchedProducts(platform::Menu* menu,
   for (size_t i = 0; i < products.size() && i < kWatchedItemCount; ++i) {
     const WatchedProductItem& product = products[i];
     platform::MenuItem* item = menu->AddItem(NewItem(
-        kIndent + menus::ShortenMenuTitle(product.title, kWatchedTitleLength),
+        kIndent + menus::MenuTitleForName(product.title, kWatchedTitleLength),
         kProductItemAction, kFirstProductTag + static_cast<long>(i), target));
     item->set_represented_object(product.path);
   }
@@ -168,7 +169,7 @@ void ClientAppMenuDelegate::PopulateHistoryMenu(platform::Menu* menu) {
     const HistoryVisit& visit = visits[i];
     const std::string& title = visit.title.empty() ? visit.url : visit.title;
     platform::MenuItem* item = menu->InsertItem(
-        NewItem(menus::ShortenMenuTitle(title, kVisitTitleLength),
+        NewItem(menus::MenuTitleForName(title, kVisitTitleLength),
                 kHistoryItemAction, kFirstVisitTag + static_cast<long>(i),
                 this),
         slot + static_cast<int>(i));
@@ -257,7 +258,7 @@ void ClientAppMenuDelegate::UpdateTabsMenuState(platform::Menu* menu) {
     const std::string key =
         i < kTabItemsWithKeys ? std::to_string(i + 1) : std::string();
     auto item = std::make_unique<platform::MenuItem>(
-        menus::ShortenMenuTitle(title, kTabTitleLength), kTabItemAction, key);
+        menus::MenuTitleForName(title, kTabTitleLength), kTabItemAction, key);
     item->set_tag(i);
     item->set_target(this);
     item->SetKeyEquivalentModifierMask(platform::kKeyModifierCommand);
@@ -279,10 +280,11 @@ void ClientAppMenuDelegate::PopulateProfilesMenu(platform::Menu* menu) {
     if (profile.is_guest) {
       continue;
     }
-    platform::MenuItem* item =
-        menu->InsertItem(NewItem(profile.display_name, kProfileItemAction,
-                                 kFirstProfileTag + static_cast<long>(k), this),
-                         inserted++);
+    platform::MenuItem* item = menu->InsertItem(
+        NewItem(
+            menus::MenuTitleForName(profile.display_name, kProfileNameLength),
+            kProfileItemAction, kFirstProfileTag + static_cast<long>(k), this),
+        inserted++);
     item->set_represented_object(profile.name);
     item->SetChecked(profile.name == current);
   }
