@@ -250,7 +250,8 @@ TEST_F(HistoryLockTest, KeptClosedTabsNoTabMayOpenAreLeftOut) {
       "file:///etc/passwd",
       "view-source:https://shop.example/",
       "blob:https://shop.example/0b8e4a1c-5a6d-4a3e-9d0f-1c2b3a4d5e6f",
-      "pennyloom://app/history"};
+      "pennyloom://app/history",
+      "http://shop.example/later"};
   std::string kept;
   for (size_t i = 0; i < urls.size(); ++i) {
     kept += kWrite + std::to_string(i + 1) + " closed_tab.add\nurl text " +
@@ -270,7 +271,7 @@ TEST_F(HistoryLockTest, KeptClosedTabsNoTabMayOpenAreLeftOut) {
   EXPECT_THAT(
       QueryColumn(reader.get(),
                   "SELECT url FROM closed_tabs ORDER BY closed_time;"),
-      ElementsAre("https://shop.example/closed", "pennyloom://app/history"));
+      ElementsAre("https://shop.example/closed", "http://shop.example/later"));
   EXPECT_FALSE(fs::exists(KeptWritesPath()));
   EXPECT_THAT(data_notices::TakePending(), IsEmpty());
 }

@@ -260,9 +260,9 @@ TEST_F(HistoryManagerTest, DeleteAndClearRemoveOnlyVisits) {
   EXPECT_TRUE(history()->PopClosedTab(&entry));
 }
 
-// Addresses a closed tab may hold: what a reopened tab may open. The
-// browser's own pages come back (a history page closed by mistake); script,
-// data, local file, source-view and blob addresses never do.
+// Addresses a closed tab may hold: what a reopened tab may open, the web.
+// Script, data, local file, source-view and blob addresses never come back,
+// nor the browser's own pages.
 const char* const kUnopenableAddresses[] = {
     "javascript:document.title='ran'",
     "JavaScript:document.title='ran'",
@@ -274,13 +274,16 @@ const char* const kUnopenableAddresses[] = {
     "view-source:https://shop.example/",
     "blob:https://shop.example/0b8e4a1c-5a6d-4a3e-9d0f-1c2b3a4d5e6f",
     "about:srcdoc",
+    "about:blank",
+    "pennyloom://app/history",
+    "pennyloom://app/startpage",
     "pennyloom:app/history",
 };
 
 TEST_F(HistoryManagerTest, ClosedTabsHoldOnlyWhatAReopenedTabMayOpen) {
-  const std::vector<std::string> kept = {
-      "https://shop.example/kettle", "HTTP://shop.example/lamp",
-      "pennyloom://app/history", "pennyloom://search/?q=teapot"};
+  const std::vector<std::string> kept = {"https://shop.example/kettle",
+                                         "HTTP://shop.example/lamp",
+                                         "http://shop.example/teapot"};
   for (const std::string& url : kept) {
     WaitForNextMillisecond();
     EXPECT_TRUE(history()->AddClosedTab(url, "title")) << url;
@@ -316,14 +319,14 @@ TEST_F(HistoryManagerTest, PoppingPassesOverStoredRowsNoTabMayOpen) {
   };
   store("https://shop.example/older");
   store("data:text/html,<title>older</title>");
-  store("pennyloom://app/bookmarks");
+  store("https://shop.example/newer");
   for (const char* url : kUnopenableAddresses) {
     store(url);
   }
 
   ClosedTabEntry entry;
   ASSERT_TRUE(history()->PopClosedTab(&entry));
-  EXPECT_EQ(entry.url, "pennyloom://app/bookmarks");
+  EXPECT_EQ(entry.url, "https://shop.example/newer");
   EXPECT_EQ(entry.title, "Stored");
   EXPECT_THAT(QueryColumn(db, "SELECT url FROM closed_tabs ORDER BY id;"),
               ElementsAre("https://shop.example/older",

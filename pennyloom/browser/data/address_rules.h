@@ -11,15 +11,13 @@
 namespace client {
 
 // An http or https address: the only stored addresses the browser's pages
-// make links of or open, and so the only ones a bookmark, a watched product
-// or a refused pop-up's "Open Pop-up" may hold.
+// make links of or open, and so the only ones a bookmark, a watched product,
+// a closed tab or a refused pop-up's "Open Pop-up" may hold.
 bool IsWebURL(const std::string& url);
 
 // A web page, one of the browser's own pages or the blank page: what pages
-// may have the browser load, and what a reopened tab or a History menu item
-// may open (the browser's own pages included: the user had them open, and
-// may reach them by typing). Never script, data, local file, source-view or
-// blob addresses.
+// may have the browser load, and what a History menu item may open. Never
+// script, data, local file, source-view or blob addresses.
 bool IsAllowedNavigationURL(const std::string& url);
 
 }  // namespace client

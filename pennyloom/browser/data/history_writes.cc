@@ -41,7 +41,7 @@ constexpr HistoryWriteField kIdentifierProduct{"identifier_product", true};
 
 // A closed tab the browser keeps is one a reopened tab may open.
 bool IsReopenableClosedTab(const HistoryWrite& write) {
-  return IsAllowedNavigationURL(std::get<std::string>(write.fields[0]));
+  return IsWebURL(std::get<std::string>(write.fields[0]));
 }
 
 const std::vector<KindInfo>& Kinds() {

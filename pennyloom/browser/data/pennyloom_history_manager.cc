@@ -19,8 +19,6 @@ namespace {
 
 PennyloomHistoryManager* g_history_manager = nullptr;
 
-constexpr char kStartPageUrl[] = "pennyloom://app/startpage";
-
 constexpr const char* kSkipPrefixes[] = {"about:",
                                          "chrome:",
                                          "chrome-extension:",
@@ -683,11 +681,8 @@ bool PennyloomHistoryManager::ClearAllHistory() {
 
 bool PennyloomHistoryManager::AddClosedTab(const std::string& url,
                                            const std::string& title) {
-  // The browser's own pages come back too (a history page closed by
-  // mistake); nothing a reopened tab may not open is kept, nor a blank tab
-  // or the start page, which are nothing to bring back.
-  if (!IsAllowedNavigationURL(url) || url == "about:blank" ||
-      url == kStartPageUrl || !HistoryDb()) {
+  // A reopened tab opens only the web: nothing else is kept.
+  if (!IsWebURL(url) || !HistoryDb()) {
     return false;
   }
   return Write(HistoryWriteKind::kAddClosedTab,
@@ -707,14 +702,14 @@ bool PennyloomHistoryManager::PopClosedTab(ClosedTabEntry* entry) {
     return false;
   }
   // Rows are data another program may have written: one a tab may not be
-  // reopened on (a script, a local file) is passed over, and goes with the
-  // row taken.
+  // reopened on (a script, a local file, the browser's own pages) is passed
+  // over, and goes with the row taken.
   std::vector<int64_t> taken;
   bool found = false;
   while (!found && statement.StepRow()) {
     taken.push_back(statement.ColumnInt64(0));
     const std::string url = statement.ColumnText(1);
-    if (IsAllowedNavigationURL(url)) {
+    if (IsWebURL(url)) {
       entry->id = taken.back();
       entry->url = url;
       entry->title = statement.ColumnText(2);

@@ -84,9 +84,8 @@ class PennyloomHistoryManager {
   bool DeleteVisit(int64_t id);
   bool ClearAllHistory();
 
-  // Keeps a closed tab whose address a reopened tab may open
-  // (IsAllowedNavigationURL) unless it is the blank or the start page; false
-  // for any other.
+  // Keeps a closed tab whose address a reopened tab may open, a web address
+  // (IsWebURL); false for any other.
   bool AddClosedTab(const std::string& url, const std::string& title);
   // Takes the newest closed tab a tab may be reopened on out of the table
   // into |entry|; rows above it that no tab may open go too.
