@@ -469,16 +469,21 @@ const std::string kLeaverPage =
 TEST_F(PageInItsTabTest, AQuitBringsAnAskingBackgroundTabForward) {
   server_.Put("/leaver", kLeaverPage);
   ASSERT_NO_FATAL_FAILURE(Start("/leaver", "Leaver"));
-  ASSERT_TRUE(ClickIn("Leaver", 300, kPageTop + 50));
-  ASSERT_TRUE(XdoTool("type --delay 30 x"));
-  ASSERT_TRUE(WindowTitled("Leaver x")) << Log();
+  // A page that has just loaded may not take the first click's focus.
+  bool typed = false;
+  for (int attempt = 0; attempt < 5 && !typed; ++attempt) {
+    ASSERT_TRUE(ClickIn("Leaver( x+)?", 300, kPageTop + 50));
+    ASSERT_TRUE(XdoTool("type --delay 30 x"));
+    typed = WindowTitled("Leaver x+", std::chrono::seconds(10));
+  }
+  ASSERT_TRUE(typed) << Log();
   ASSERT_TRUE(XdoTool("key ctrl+t"));
   ASSERT_TRUE(WindowTitled("Pennyloom")) << Log();
   ASSERT_TRUE(TypeAddress(server_.Url("/typist"), "Typist")) << Log();
 
   ASSERT_TRUE(XdoTool("key ctrl+q"));
-  ASSERT_TRUE(WindowTitled("Leaver x")) << "the asking tab stayed behind\n"
-                                        << Log();
+  ASSERT_TRUE(WindowTitled("Leaver x+")) << "the asking tab stayed behind\n"
+                                         << Log();
   ASSERT_TRUE(Answer("Return")) << Log();
   int exit_code = -1;
   EXPECT_TRUE(
