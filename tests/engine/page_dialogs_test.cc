@@ -1024,10 +1024,7 @@ struct TabbedPages {
 // neither shows nor takes the keys while the other page is in front, though
 // the window is the one the user is in; it shows once its page comes
 // forward, goes behind with it, and the page hears the answer.
-// Disabled: after the tests before it in its shard's process the hidden
-// page's dialog is never made (alone, it passes); the end-to-end
-// PageInItsTabTest cases cover the behaviour until that is found.
-TEST(PageDialogsTest, DISABLED_ADialogShowsOnlyWhileItsPageIsInFront) {
+TEST(PageDialogsTest, ADialogShowsOnlyWhileItsPageIsInFront) {
   Pages()->Put("dialogs/behind.html", "<title>behind</title>");
   TabbedPages tabs;
   CefRefPtr<TestClient> asker = new TestClient();

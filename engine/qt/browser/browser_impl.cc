@@ -21,6 +21,7 @@
 #include "browser/input_filter.h"
 #include "browser/page_dialog_requests.h"
 #include "browser/page_dialogs.h"
+#include "browser/page_scripts_check.h"
 #include "browser/request_context_impl.h"
 #include "browser/request_impl.h"
 #include "browser/request_interceptor.h"
@@ -178,6 +179,7 @@ BrowserImpl::BrowserImpl(const CreateParams& params)
   page_dialogs_.InstallScript(page_);
   close_.InstallScripts(page_);
   PageTitle::InstallScript(page_);
+  InstallPageScriptsMark(page_);
   InstallRequestInterceptor(this, page_);
   ConnectPage();
   StartupTrace("browser %d: created", id_);

@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "browser/page_scripts_check.h"
 #include "browser/scheme_impl.h"
 #include "core/host_display.h"
+#include "include/base/cef_logging.h"
 #include "qt/core/startup_trace.h"
 
 namespace cefqt {
@@ -20,6 +22,9 @@ namespace cefqt {
 namespace {
 // How often a load the web engine does not report is looked at.
 constexpr int kUntrackedLoadPollMs = 50;
+// Reloads of a document that came without the page's scripts before its
+// load is told as it is.
+constexpr int kMaxScriptsReloads = 2;
 }  // namespace
 
 LoadState::LoadState(Delegate* delegate, int browser_id)
@@ -33,6 +38,9 @@ void LoadState::OnLoadingChanged(const QWebEngineLoadingInfo& info) {
   switch (info.status()) {
     case QWebEngineLoadingInfo::LoadStartedStatus: {
       TraceLoad(info, "load starts");
+      // A load that ended while its document was still being checked is
+      // told before the next one starts.
+      FinishCheckedLoad();
       ForgetUntrackedLoad();
       {
         std::lock_guard<std::mutex> guard(lock_);
@@ -44,10 +52,8 @@ void LoadState::OnLoadingChanged(const QWebEngineLoadingInfo& info) {
     }
     case QWebEngineLoadingInfo::LoadSucceededStatus:
       TraceLoad(info, "load finished");
-      delegate_->OnLoadFinished();
-      if (handler)
-        handler->OnLoadEnd(browser, delegate_->LoadingMainFrame(), 200);
-      break;
+      CheckDocumentThenFinish(info);
+      return;
     case QWebEngineLoadingInfo::LoadFailedStatus:
       delegate_->OnLoadFinished();
       if (handler) {
@@ -75,6 +81,50 @@ void LoadState::OnLoadingChanged(const QWebEngineLoadingInfo& info) {
       }
       break;
   }
+  EndReportedLoad();
+}
+
+void LoadState::CheckDocumentThenFinish(const QWebEngineLoadingInfo& info) {
+  const int check = ++document_check_;
+  checked_load_ = info;
+  QPointer<QWebEnginePage> page(delegate_->LoadingPage());
+  // The browser owns this state: keeping it keeps this.
+  CefRefPtr<CefBrowser> keep_alive = delegate_->LoadingBrowser();
+  LoadState* self = this;
+  CheckPageScripts(page, [keep_alive, self, page, check](PageScripts found) {
+    if (!page || self->delegate_->LoadingBrowserClosed() ||
+        self->document_check_ != check || !self->checked_load_)
+      return;
+    if (found == PageScripts::kMissing &&
+        self->scripts_reloads_ < kMaxScriptsReloads) {
+      ++self->scripts_reloads_;
+      LOG(WARNING) << "A document came without the page's scripts; loading "
+                      "it again.";
+      // Still loading: the reload's start and end are this load's.
+      self->checked_load_.reset();
+      page->triggerAction(QWebEnginePage::Reload);
+      return;
+    }
+    if (found == PageScripts::kPresent)
+      self->scripts_reloads_ = 0;
+    self->FinishCheckedLoad();
+  });
+}
+
+void LoadState::FinishCheckedLoad() {
+  ++document_check_;
+  if (!checked_load_)
+    return;
+  checked_load_.reset();
+  delegate_->OnLoadFinished();
+  if (CefRefPtr<CefLoadHandler> handler = delegate_->LoadHandler()) {
+    handler->OnLoadEnd(delegate_->LoadingBrowser(),
+                       delegate_->LoadingMainFrame(), 200);
+  }
+  EndReportedLoad();
+}
+
+void LoadState::EndReportedLoad() {
   delegate_->OnLoadEnded();
   ForgetUntrackedLoad();
   {

@@ -7,7 +7,9 @@
 #ifndef CEFQT_BROWSER_LOAD_STATE_H_
 #define CEFQT_BROWSER_LOAD_STATE_H_
 
+#include <QWebEngineLoadingInfo>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "include/cef_browser.h"
@@ -15,7 +17,6 @@
 #include "include/cef_load_handler.h"
 
 class QUrl;
-class QWebEngineLoadingInfo;
 class QWebEnginePage;
 
 namespace cefqt {
@@ -76,6 +77,14 @@ class LoadState {
 
  private:
   void TraceLoad(const QWebEngineLoadingInfo& info, const char* what) const;
+  // A reported load succeeded: its end is told once its document is seen
+  // to have the page's scripts; one that came without them is loaded again
+  // (page_scripts_check.h).
+  void CheckDocumentThenFinish(const QWebEngineLoadingInfo& info);
+  // Tells the end of the load being checked, if one is.
+  void FinishCheckedLoad();
+  // What follows the end of any reported load.
+  void EndReportedLoad();
   void AwaitUntrackedLoadEnd(int load);
   // Ends it as the web engine ends a reported load, or a stopped one.
   void EndUntrackedLoad(bool stopped);
@@ -90,6 +99,12 @@ class LoadState {
   // ones stale.
   int untracked_load_ = 0;
   bool following_untracked_load_ = false;
+  // The succeeded load whose document is being checked, the check's count
+  // (a later one makes it stale), and the reloads since a document last
+  // had the scripts.
+  std::optional<QWebEngineLoadingInfo> checked_load_;
+  int document_check_ = 0;
+  int scripts_reloads_ = 0;
 
   // State mirrored for other threads; written on the UI thread only.
   std::mutex lock_;
