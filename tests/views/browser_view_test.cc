@@ -288,7 +288,8 @@ TEST(ViewsBrowserViewTest, PageKeysReachTheWindowAfterThePage) {
 // what the field holds shows in the title ("<name> <text>").
 struct FieldWindow {
   explicit FieldWindow(const std::string& name)
-      : client(new TitleClient()),
+      : name(name),
+        client(new TitleClient()),
         view(CefBrowserView::CreateBrowserView(
             client,
             "data:text/html,<title>" + name +
@@ -312,6 +313,7 @@ struct FieldWindow {
     return static_cast<QWidget*>(window->GetWindowHandle());
   }
 
+  const std::string name;
   EventLog log;
   CefRefPtr<TitleClient> client;
   CefRefPtr<CefBrowserView> view;
@@ -339,6 +341,46 @@ void Type(QWidget* target, int key, const QString& text) {
   SendKey(target, QEvent::KeyRelease, key, text);
 }
 
+// A click in the middle of |target|.
+void Click(QWidget* target) {
+  const QPoint middle = target->rect().center();
+  QMouseEvent press(QEvent::MouseButtonPress, middle,
+                    target->mapToGlobal(middle), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(target, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, middle,
+                      target->mapToGlobal(middle), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QApplication::sendEvent(target, &release);
+}
+
+// Shows |window|, makes it the active window and gives its page the keys;
+// |keys| is the widget that has them.
+void ShowWithTheKeys(FieldWindow& window, QWidget** keys) {
+  window.window->Show();
+  ASSERT_TRUE(views_test::WaitFor(
+      [&window]() { return window.client->title == window.name; }));
+  ASSERT_TRUE(test_support::ActivateWindowOf(window.host()));
+  window.view->RequestFocus();
+  ASSERT_TRUE(
+      views_test::WaitFor([&window]() { return window.view->HasFocus(); }));
+  *keys = QApplication::focusWidget();
+  ASSERT_TRUE(*keys);
+}
+
+// How long a window behind another is watched for keys that must not
+// reach it: longer than the hold waits for a page to answer (2 s), many
+// times its look at its window (a tenth of a second).
+constexpr int kWhileBehindMs = 3000;
+
+// Whether |window|'s page took a key within |ms| milliseconds: it watches
+// for a key that must not come.
+bool KeyLandsWithin(FieldWindow& window, int ms) {
+  const std::string before = window.client->title;
+  return views_test::WaitFor(
+      [&window, &before]() { return window.client->title != before; }, ms);
+}
+
 // Keys typed while a window comes to the front are held for it, and are
 // that window's alone: the repeats of a key that was down before (the one
 // that opened it), flagged or not, are dropped; a press into the window
@@ -347,15 +389,8 @@ void Type(QWidget* target, int key, const QString& text) {
 // other window's.
 TEST(ViewsBrowserViewTest, KeysHeldForAWindowComingGoOnlyToIt) {
   FieldWindow first("First");
-  first.window->Show();
-  ASSERT_TRUE(views_test::WaitFor(
-      [&first]() { return first.client->title == "First"; }));
-  ASSERT_TRUE(test_support::ActivateWindowOf(first.host()));
-  first.view->RequestFocus();
-  ASSERT_TRUE(
-      views_test::WaitFor([&first]() { return first.view->HasFocus(); }));
-  QWidget* first_keys = QApplication::focusWidget();
-  ASSERT_TRUE(first_keys);
+  QWidget* first_keys = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ShowWithTheKeys(first, &first_keys));
   Type(first_keys, Qt::Key_X, "x");
   ASSERT_TRUE(views_test::WaitFor(
       [&first]() { return first.client->title == "First x"; }));
@@ -373,20 +408,21 @@ TEST(ViewsBrowserViewTest, KeysHeldForAWindowComingGoOnlyToIt) {
   // Typed for the second window.
   Type(first_keys, Qt::Key_A, "a");
   // The user clicks back into the first window's field and types there.
-  const QPoint middle = first_keys->rect().center();
-  QMouseEvent press(QEvent::MouseButtonPress, middle,
-                    first_keys->mapToGlobal(middle), Qt::LeftButton,
-                    Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(first_keys, &press);
-  QMouseEvent release(QEvent::MouseButtonRelease, middle,
-                      first_keys->mapToGlobal(middle), Qt::LeftButton,
-                      Qt::NoButton, Qt::NoModifier);
-  QApplication::sendEvent(first_keys, &release);
+  Click(first_keys);
   Type(first_keys, Qt::Key_B, "b");
   EXPECT_TRUE(views_test::WaitFor([&first]() {
     return first.client->title == "First xb";
   })) << "the first window did not take the keys typed there: "
       << first.client->title;
+
+  // Its page loaded, the second window still waits behind the first: the
+  // keys typed for it wait too, whatever the hold's probes find meanwhile.
+  ASSERT_TRUE(views_test::WaitFor(
+      [&second]() { return second.client->title == "Second"; }));
+  EXPECT_FALSE(KeyLandsWithin(second, kWhileBehindMs))
+      << "keys reached the second window in the background: "
+      << second.client->title;
+  EXPECT_EQ("First xb", first.client->title);
 
   // The second window in front: its page gets what was typed for it.
   ASSERT_TRUE(test_support::ActivateWindowOf(second.host()));
@@ -396,6 +432,51 @@ TEST(ViewsBrowserViewTest, KeysHeldForAWindowComingGoOnlyToIt) {
   views_test::Settle();
   EXPECT_EQ("Second a", second.client->title);
   EXPECT_EQ("First xb", first.client->title);
+  views_test::CloseAndWait(second.window);
+  views_test::CloseAndWait(first.window);
+}
+
+// Past the hold's longest waits (10 s for its window to come to the
+// front, 2 s for a page to answer), with the user in another window all
+// along.
+constexpr int kPastTheHoldsTimersMs = 13000;
+
+// The hold's timers end while its window is still behind the one the user
+// clicked back into: the keys held until then land neither in the window
+// the user is in nor in the one behind, and wait for the user to go there;
+// what the user types meanwhile stays where it is typed.
+TEST(ViewsBrowserViewTest, HeldKeysWaitForTheirWindowPastTheHoldsTimers) {
+  FieldWindow first("First");
+  QWidget* first_keys = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ShowWithTheKeys(first, &first_keys));
+
+  FieldWindow second("Second");
+  second.window->Show();
+  second.view->RequestFocus();
+  Type(first_keys, Qt::Key_A, "a");
+  Click(first_keys);
+  Type(first_keys, Qt::Key_B, "b");
+  ASSERT_TRUE(views_test::WaitFor([&first]() {
+    return first.client->title == "First b";
+  })) << first.client->title;
+  ASSERT_TRUE(views_test::WaitFor(
+      [&second]() { return second.client->title == "Second"; }));
+
+  EXPECT_FALSE(KeyLandsWithin(second, kPastTheHoldsTimersMs))
+      << "held keys reached the window behind: " << second.client->title;
+  EXPECT_EQ("First b", first.client->title)
+      << "held keys reached the window the user is in";
+  Type(first_keys, Qt::Key_C, "c");
+  EXPECT_TRUE(views_test::WaitFor([&first]() {
+    return first.client->title == "First bc";
+  })) << first.client->title;
+
+  ASSERT_TRUE(test_support::ActivateWindowOf(second.host()));
+  EXPECT_TRUE(views_test::WaitFor([&second]() {
+    return second.client->title == "Second a";
+  })) << second.client->title;
+  views_test::Settle();
+  EXPECT_EQ("First bc", first.client->title);
   views_test::CloseAndWait(second.window);
   views_test::CloseAndWait(first.window);
 }

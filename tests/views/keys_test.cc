@@ -6,6 +6,9 @@
 #include <QKeyEvent>
 #include <QWidget>
 
+#include <string>
+#include <vector>
+
 #include "include/views/cef_textfield.h"
 #include "include/views/cef_window.h"
 #include "qt/views/key_util.h"
@@ -58,11 +61,12 @@ class KeysTest : public ::testing::Test {
   // Sends a real Qt key press to the focused widget of the window.
   void PressQtKey(int key,
                   Qt::KeyboardModifiers modifiers,
-                  const QString& text = QString()) {
+                  const QString& text = QString(),
+                  bool auto_repeat = false) {
     QWidget* target = QApplication::focusWidget();
     if (!target)
       target = static_cast<QWidget*>(window_->GetWindowHandle());
-    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text, auto_repeat);
     QApplication::sendEvent(target, &press);
   }
 
@@ -98,6 +102,18 @@ TEST_F(KeysTest, AcceleratorsMatchCtrlShiftAndAlt) {
   }
 }
 
+// A held key's repeats run an accelerator again only where the delegate
+// says it repeats.
+TEST_F(KeysTest, HeldKeysRepeatOnlyRepeatableAccelerators) {
+  delegate_->repeatable_accelerators = {kNextTab};
+  for (int press = 0; press < 3; ++press) {
+    PressQtKey(Qt::Key_T, Qt::ControlModifier, QString(), press > 0);
+    PressQtKey(Qt::Key_Tab, Qt::ControlModifier, QString(), press > 0);
+  }
+  EXPECT_EQ((std::vector<int>{kNewTab, kNextTab, kNextTab, kNextTab}),
+            delegate_->accelerators);
+}
+
 TEST_F(KeysTest, WindowKeyEventsReportCtrlAsCommand) {
   PressQtKey(Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
   ASSERT_FALSE(delegate_->key_events.empty());
@@ -123,6 +139,85 @@ TEST_F(KeysTest, ReturnInTheTextfieldReachesItsDelegate) {
   textfield_->SetText("example.com");
   PressQtKey(Qt::Key_Return, Qt::NoModifier, "\r");
   EXPECT_EQ("example.com", text_delegate_->submitted);
+}
+
+}  // namespace
+
+// Qt's own test library reaches QEvent::setSpontaneous() through a friend
+// of this name: the display's key events are spontaneous, and only those
+// are looked at for repeats.
+class QSpontaneKeyEvent {
+ public:
+  static void SetSpontaneous(QEvent* event) { event->setSpontaneous(); }
+};
+
+namespace {
+
+// Records the key events a widget gets: "press", "press (repeat)",
+// "release", "override" (a shortcut override).
+class KeyRecorder : public QWidget {
+ public:
+  std::vector<std::string> keys;
+
+ protected:
+  bool event(QEvent* event) override {
+    const char* name = event->type() == QEvent::KeyPress           ? "press"
+                       : event->type() == QEvent::KeyRelease       ? "release"
+                       : event->type() == QEvent::ShortcutOverride ? "override"
+                                                                   : nullptr;
+    if (!name) {
+      return QWidget::event(event);
+    }
+    keys.push_back(
+        std::string(name) +
+        (static_cast<QKeyEvent*>(event)->isAutoRepeat() ? " (repeat)" : ""));
+    return true;
+  }
+};
+
+// The display sends a held key's repeats as a release and a press at the
+// same moment; the toolkit flags them only when the press has come by the
+// time it handles the release, so on a busy machine most came unflagged.
+// The engine's application flags every such press, and nothing else.
+TEST(KeyRepeatTest, TheDisplaysRepeatsAreFlaggedAsRepeats) {
+  KeyRecorder recorder;
+  constexpr quint32 kScanCodeN = 57;
+  constexpr quint32 kScanCodeX = 53;
+  // The display's strokes are spontaneous; the toolkit's shortcut
+  // overrides, made from a press before it is delivered, are not.
+  auto send = [&recorder](QEvent::Type type, quint32 scan_code,
+                          quint64 timestamp) {
+    QKeyEvent event(type, Qt::Key_N, Qt::ControlModifier, scan_code, 0, 0);
+    event.setTimestamp(timestamp);
+    if (type != QEvent::ShortcutOverride) {
+      QSpontaneKeyEvent::SetSpontaneous(&event);
+    }
+    qApp->notify(&recorder, &event);
+  };
+  send(QEvent::ShortcutOverride, kScanCodeN, 1000);
+  send(QEvent::KeyPress, kScanCodeN, 1000);
+  // Repeats, unflagged.
+  send(QEvent::KeyRelease, kScanCodeN, 1250);
+  send(QEvent::ShortcutOverride, kScanCodeN, 1250);
+  send(QEvent::KeyPress, kScanCodeN, 1250);
+  send(QEvent::KeyRelease, kScanCodeN, 1283);
+  // A key the engine sends again passes meanwhile.
+  send(QEvent::ShortcutOverride, kScanCodeN, 900);
+  send(QEvent::ShortcutOverride, kScanCodeN, 1283);
+  send(QEvent::KeyPress, kScanCodeN, 1283);
+  // Let go, and pressed again later.
+  send(QEvent::KeyRelease, kScanCodeN, 1300);
+  send(QEvent::KeyPress, kScanCodeN, 1400);
+  // Another key between a release and a press at the same moment.
+  send(QEvent::KeyRelease, kScanCodeN, 1500);
+  send(QEvent::KeyPress, kScanCodeX, 1500);
+  send(QEvent::KeyPress, kScanCodeN, 1500);
+  EXPECT_EQ(
+      (std::vector<std::string>{
+          "override", "press", "release", "override (repeat)", "press (repeat)",
+          "release", "override", "override (repeat)", "press (repeat)",
+          "release", "press", "release", "press", "press"}),
+      recorder.keys);
 }
 
 TEST(KeyUtilTest, WindowsKeyCodesRoundTrip) {

@@ -113,6 +113,11 @@ bool RecordingWindowDelegate::OnAccelerator(CefRefPtr<CefWindow> w,
   return true;
 }
 
+bool RecordingWindowDelegate::IsAcceleratorRepeatable(CefRefPtr<CefWindow> w,
+                                                      int command_id) {
+  return repeatable_accelerators.count(command_id) > 0;
+}
+
 bool RecordingWindowDelegate::OnKeyEvent(CefRefPtr<CefWindow> w,
                                          const CefKeyEvent& event) {
   key_events.push_back(event);

@@ -5,6 +5,7 @@
 #define PENNYLOOM_TESTS_VIEWS_VIEWS_TEST_UTIL_H_
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,8 @@ class RecordingWindowDelegate : public CefWindowDelegate {
   CefRefPtr<CefWindow> window;
   std::vector<int> accelerators;
   std::vector<CefKeyEvent> key_events;
+  // The accelerators a held key's repeats run again.
+  std::set<int> repeatable_accelerators;
 
   void OnWindowCreated(CefRefPtr<CefWindow> created) override;
   void OnWindowClosing(CefRefPtr<CefWindow> closing) override;
@@ -93,6 +96,7 @@ class RecordingWindowDelegate : public CefWindowDelegate {
   bool CanResize(CefRefPtr<CefWindow> w) override;
   bool CanClose(CefRefPtr<CefWindow> w) override;
   bool OnAccelerator(CefRefPtr<CefWindow> w, int command_id) override;
+  bool IsAcceleratorRepeatable(CefRefPtr<CefWindow> w, int command_id) override;
   bool OnKeyEvent(CefRefPtr<CefWindow> w, const CefKeyEvent& event) override;
   cef_runtime_style_t GetWindowRuntimeStyle() override;
 

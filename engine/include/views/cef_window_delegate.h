@@ -73,6 +73,13 @@ class CefWindowDelegate : public CefPanelDelegate {
   virtual bool OnAccelerator(CefRefPtr<CefWindow> window, int command_id) {
     return false;
   }
+  // This engine's own addition: whether the auto-repeats of a held key run
+  // the accelerator |command_id| again. The repeats of one that does not
+  // repeat are taken where its press acts, and reach no one.
+  virtual bool IsAcceleratorRepeatable(CefRefPtr<CefWindow> window,
+                                       int command_id) {
+    return true;
+  }
   // A key event reached the window; return true to consume it.
   virtual bool OnKeyEvent(CefRefPtr<CefWindow> window,
                           const CefKeyEvent& event) {

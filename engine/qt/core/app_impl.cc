@@ -25,6 +25,7 @@
 #include "page_hooks/periphery_hooks.h"
 #include "qt/core/chromium_flags.h"
 #include "qt/core/command_line_impl.h"
+#include "qt/core/engine_application.h"
 #include "qt/core/engine_threads.h"
 #include "qt/core/layer_hooks.h"
 #include "qt/core/single_instance.h"
@@ -207,7 +208,7 @@ void EnsureApplication(const CommandLineImpl& command_line) {
                                    : command_line.argv()[0];
   g_qt_argc = 1;
   g_qt_argv[0] = program.data();
-  State().created_app = new QApplication(g_qt_argc, g_qt_argv);
+  State().created_app = new EngineApplication(g_qt_argc, g_qt_argv);
 }
 
 std::string SingleInstanceKey(const CefSettings& settings) {

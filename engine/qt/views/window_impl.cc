@@ -16,6 +16,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 #include "include/wrapper/cef_helpers.h"
@@ -88,6 +89,31 @@ class WindowWidget : public PanelWidget {
 
  private:
   WindowImpl* window_;
+};
+
+// Runs |exposed| once when the window |handle| is first on the screen (the
+// display mapped it), then goes.
+class FirstExposureWatcher : public QObject {
+ public:
+  FirstExposureWatcher(QWindow* handle, std::function<void()> exposed)
+      : QObject(handle), handle_(handle), exposed_(std::move(exposed)) {
+    handle->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == handle_ && event->type() == QEvent::Expose &&
+        handle_->isExposed()) {
+      handle_->removeEventFilter(this);
+      std::exchange(exposed_, {})();
+      deleteLater();
+    }
+    return false;
+  }
+
+ private:
+  QWindow* handle_;
+  std::function<void()> exposed_;
 };
 
 // Sees key and mouse events before the widgets of our windows do:
@@ -421,7 +447,7 @@ void WindowImpl::Show() {
   widget_->show();
   StartupTrace("window show returned");
   widget_->raise();
-  widget_->activateWindow();
+  ActivateOnceMapped();
 }
 
 void WindowImpl::ShowAsBrowserModalDialog(
@@ -547,7 +573,26 @@ void WindowImpl::Activate() {
     return;
   NoteActivationAsked();
   widget_->raise();
-  widget_->activateWindow();
+  ActivateOnceMapped();
+}
+
+void WindowImpl::ActivateOnceMapped() {
+  QWindow* handle = widget_->windowHandle();
+  if (!handle || handle->isExposed()) {
+    widget_->activateWindow();
+    return;
+  }
+  if (activation_watcher_)
+    return;
+  CefRefPtr<WindowImpl> self = this;
+  activation_watcher_ = new FirstExposureWatcher(handle, [self]() {
+    self->activation_watcher_ = nullptr;
+    // The user went to another window meanwhile: this one takes no focus.
+    if (self->activation_asked_ && self->widget_ &&
+        !self->widget_->isActiveWindow()) {
+      self->widget_->activateWindow();
+    }
+  });
 }
 
 void WindowImpl::Deactivate() {
@@ -1032,7 +1077,13 @@ bool WindowImpl::HandleKeyEvent(QKeyEvent* event,
   const bool is_down = key_event.type == KEYEVENT_RAWKEYDOWN;
   auto run_accelerator = [&](bool high_priority) {
     int command_id = MatchAccelerator(key_event, high_priority);
-    return command_id >= 0 && delegate->OnAccelerator(self, command_id);
+    if (command_id < 0)
+      return false;
+    if ((key_event.modifiers & EVENTFLAG_IS_REPEAT) &&
+        !delegate->IsAcceleratorRepeatable(self, command_id)) {
+      return true;
+    }
+    return delegate->OnAccelerator(self, command_id);
   };
   if (stage != KeyStage::kAfterPage && is_down) {
     if (run_accelerator(true))

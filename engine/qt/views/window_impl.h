@@ -168,6 +168,12 @@ class WindowImpl final : public PanelImplT<CefWindow> {
   QWidget* WidgetAt(const QPoint& global) const;
   // Show() or Activate() asked the desktop to make the window active.
   void NoteActivationAsked();
+  // Asks the desktop to make the window active, at once when it is on the
+  // screen, else once it is there and only if it is still taken to be on
+  // its way: the toolkit would ask when the display maps it, whatever
+  // happened meanwhile, and the window took the focus from the window the
+  // user had gone back to.
+  void ActivateOnceMapped();
   explicit WindowImpl(CefRefPtr<CefWindowDelegate> delegate);
   void Initialize();
   bool TryClose();
@@ -220,6 +226,8 @@ class WindowImpl final : public PanelImplT<CefWindow> {
   bool active_ = false;
   // When Show() or Activate() last asked for the window to become active.
   std::optional<std::chrono::steady_clock::time_point> activation_asked_;
+  // Waits for the window to be on the screen to ask for its activation.
+  QPointer<QObject> activation_watcher_;
   bool resize_cursor_set_ = false;
   CefRect last_reported_bounds_;
   CefRefPtr<CefImage> window_icon_;
