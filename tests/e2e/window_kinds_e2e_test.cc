@@ -229,6 +229,32 @@ TEST_F(WindowKindsTest, AWindowWithoutTabsLeavesItsTabAndSidebarKeysAlone) {
   EXPECT_EQ(before, VisibleWindows());
 }
 
+// In a window without the sidebar (whose address field is a plain text
+// field), a new tab's field is empty and takes what is typed, whether the
+// address comes after the start page has loaded or at once after Ctrl+T.
+TEST_F(WindowKindsTest, ANewTabOfAWindowWithoutSidebarTakesTheTypedAddress) {
+  Start({"--disable-sidebar"});
+  const std::string window = FindWindow(kPageTitle);
+  ASSERT_FALSE(window.empty()) << Log();
+  const std::string keys_page = "file://" + (home_ / "keys.html").string();
+  for (const bool at_once : {false, true}) {
+    SCOPED_TRACE(at_once ? "typed at once" : "typed on the start page");
+    const std::string type = "type --delay 20 '" + keys_page + "'";
+    ASSERT_TRUE(XdoTool(
+        "search --onlyvisible --name '^" + std::string(kPageTitle) +
+        "$' windowactivate --sync %1 key ctrl+t " + (at_once ? type : "")));
+    if (!at_once) {
+      ASSERT_TRUE(WindowTitled("Pennyloom")) << Log();
+      ASSERT_TRUE(XdoTool(type));
+    }
+    ASSERT_TRUE(XdoTool("key Return"));
+    EXPECT_TRUE(WindowTitled(kKeysPageTitle))
+        << "the typed address did not load";
+    ASSERT_TRUE(XdoTool("key ctrl+w"));
+    ASSERT_TRUE(WindowTitled(kPageTitle)) << Log();
+  }
+}
+
 // Tests > Dialog Window: a dialog window over its parent closes on Escape
 // and on Ctrl+W (the parent keeps its tab), and Ctrl+Q in it quits.
 TEST_F(WindowKindsTest, ADialogWindowClosesOnADialogsKeysAndCtrlQQuits) {

@@ -8,6 +8,7 @@
 #include "include/cef_task.h"
 #include "include/wrapper/cef_closure_task.h"
 #include "include/wrapper/cef_helpers.h"
+#include "pennyloom/browser/tabs/pennyloom_tab_manager.h"
 #include "pennyloom/common/url_display.h"
 #include "shared/common/string_util.h"
 
@@ -68,12 +69,6 @@ std::string PageName(const std::string& url) {
   return name;
 }
 
-bool IsStartOrAppRoot(const std::string& url) {
-  return url == "pennyloom://app/startpage" ||
-         url == "pennyloom://app/startpage/" || url == "pennyloom://app/" ||
-         url == "pennyloom://app";
-}
-
 }  // namespace
 
 PennyloomOmnibarHtml::PennyloomOmnibarHtml(Delegate* delegate)
@@ -95,7 +90,7 @@ void PennyloomOmnibarHtml::Destroy() {
 // static
 std::string PennyloomOmnibarHtml::DisplayTextForAddress(
     const std::string& url) {
-  if (IsStartOrAppRoot(url)) {
+  if (IsStartPageAddress(url)) {
     return std::string();
   }
   if (StartsWith(url, kSearchPrefix)) {
@@ -109,7 +104,7 @@ std::string PennyloomOmnibarHtml::DisplayTextForAddress(
 
 void PennyloomOmnibarHtml::SetAddress(const std::string& url) {
   display_text_ = DisplayTextForAddress(url);
-  real_url_ = IsStartOrAppRoot(url) ? std::string() : url;
+  real_url_ = IsStartPageAddress(url) ? std::string() : url;
   if (StartsWith(url, kProductScheme)) {
     is_secure_ = true;
   } else {

@@ -72,6 +72,11 @@ std::string PngDataUrl(CefRefPtr<CefImage> image) {
 
 }  // namespace
 
+bool IsStartPageAddress(const std::string& url) {
+  return url == kStartPageUrl || url == "pennyloom://app/startpage/" ||
+         url == "pennyloom://app/" || url == "pennyloom://app";
+}
+
 // Hands a downloaded favicon to the manager, which it keeps alive until
 // then; the tab is looked up again by browser id when the image arrives.
 class PennyloomTabManager::FaviconCallback : public CefDownloadImageCallback {

@@ -24,6 +24,11 @@ namespace client {
 // The product's start page: where a new tab and a new window open.
 inline constexpr char kStartPageUrl[] = "pennyloom://app/startpage";
 
+// Whether |url| is the start page (or the web application's root, which
+// shows it), however the engine writes its address. An address field shows
+// it empty.
+bool IsStartPageAddress(const std::string& url);
+
 class ViewsWindow;
 
 // The record of one tab.

@@ -5,6 +5,7 @@
 #include "pennyloom/browser/commands/command_table.h"
 #include "pennyloom/browser/commands/key_codes.h"
 #include "pennyloom/browser/window/views_window.h"
+#include "pennyloom/browser/window/views_window_util.h"
 
 namespace client {
 
@@ -159,7 +160,8 @@ bool ViewsWindowKeys::OnAddressKeyEvent(CefRefPtr<CefTextfield> textfield,
   }
   if (event.windows_key_code == kKeyEscape && browser) {
     // Drop the edit: the field shows the page's address again.
-    textfield->SetText(browser->GetMainFrame()->GetURL());
+    textfield->SetText(
+        views_window_util::AddressFieldText(browser->GetMainFrame()->GetURL()));
     textfield->SelectAll(false);
     return true;
   }

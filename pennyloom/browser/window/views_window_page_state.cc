@@ -7,10 +7,10 @@
 #include "include/wrapper/cef_helpers.h"
 #include "pennyloom/browser/window/views_window.h"
 #include "pennyloom/browser/window/views_window_util.h"
-#include "pennyloom/common/url_display.h"
 
 namespace client {
 
+using views_window_util::AddressFieldText;
 using views_window_util::IsInternalAddress;
 
 namespace {
@@ -128,14 +128,27 @@ void ViewsWindowPageState::ShowAddress(const std::string& url) {
   } else if (host_.GetLocationBar()) {
     if (CefRefPtr<CefTextfield> textfield =
             host_.GetLocationBar()->AsTextfield()) {
-      textfield->SetText(UrlForDisplay(url));
-      // Unless the user is editing, show the start of the address, where
-      // the host is, also when the field is too narrow for all of it.
-      if (!textfield->HasFocus()) {
-        textfield->SelectRange(CefRange(0, 0));
-      }
+      ShowInAddressField(*textfield, AddressFieldText(url));
     }
   }
+}
+
+void ViewsWindowPageState::ShowInAddressField(CefTextfield& field,
+                                              const std::string& text) {
+  if (!field.HasFocus()) {
+    field.SetText(text);
+    // The start of the address, where the host is, also when the field is
+    // too narrow for all of it.
+    field.SelectRange(CefRange(0, 0));
+  } else if (field.GetText() == address_field_text_) {
+    // The field has the keys but nothing was typed yet (a new tab's page
+    // commits after Ctrl+T): the address is there selected, so that typing
+    // replaces it.
+    field.SetText(text);
+    field.SelectAll(/*reversed=*/false);
+  }
+  // Otherwise the user is typing: the text is theirs.
+  address_field_text_ = text;
 }
 
 void ViewsWindowPageState::SetTitle(const std::string& title) {

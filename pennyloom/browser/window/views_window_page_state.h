@@ -6,6 +6,7 @@
 
 #include "include/cef_image.h"
 #include "include/views/cef_browser_view.h"
+#include "include/views/cef_textfield.h"
 #include "include/views/cef_window.h"
 #include "pennyloom/browser/omnibar/pennyloom_omnibar.h"
 #include "pennyloom/browser/omnibar/pennyloom_omnibar_html.h"
@@ -88,7 +89,12 @@ class ViewsWindowPageState {
   bool is_signed_in() const { return is_signed_in_; }
 
  private:
+  // Shows |text| in the plain address field unless the user types there.
+  void ShowInAddressField(CefTextfield& field, const std::string& text);
+
   Host& host_;
+  // What the plain address field was last given to show.
+  std::string address_field_text_;
   std::string last_title_;
   // The icon last given, before it was fitted.
   CefRefPtr<CefImage> last_favicon_;

@@ -1,11 +1,17 @@
 #include "pennyloom/browser/window/views_window_util.h"
 
+#include "pennyloom/common/url_display.h"
+
 namespace client::views_window_util {
 
 bool IsInternalAddress(const std::string& url) {
   return url.starts_with(kInternalScheme) ||
          url.starts_with("pennyloom-colossix://search/") ||
          url.starts_with("pennyloom-colossix://app/startpage");
+}
+
+std::string AddressFieldText(const std::string& url) {
+  return IsStartPageAddress(url) ? std::string() : UrlForDisplay(url);
 }
 
 bool ShowsLoadedWebPage(const TabState* state) {

@@ -16,6 +16,10 @@ inline constexpr char kInternalScheme[] = "pennyloom://";
 // The product's own pages: the start page, search, the web application.
 bool IsInternalAddress(const std::string& url);
 
+// What the plain address field shows for |url|: nothing for the start page,
+// so that what is typed in a new tab is all the field holds.
+std::string AddressFieldText(const std::string& url);
+
 // A tab whose web page has loaded: its sidebar's web application has to see
 // it (to mark a product page, offer the watch button, start a price search).
 bool ShowsLoadedWebPage(const TabState* state);
