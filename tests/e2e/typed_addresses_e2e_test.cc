@@ -6,6 +6,7 @@
 // tab strip, and what a local server was asked for.
 
 #include <chrono>
+#include <cstring>
 #include <string>
 
 #include "desktop_test.h"
@@ -144,6 +145,26 @@ TEST_F(TypedAddressesEndToEndTest, TheOmnibarShowsATypedAddressWhileItLoads) {
   EXPECT_TRUE(WindowTitled("Held[?]again"))
       << "the omnibar did not show the address on its way";
   server.Release("/held.html");
+}
+
+// Addresses with a port, typed without a scheme, load as in other browsers
+// (an IP address and "localhost" over http) rather than being searched for.
+TEST_F(TypedAddressesEndToEndTest, AddressesWithAPortLoad) {
+  test_support::ThreadHttpServer server;
+  ASSERT_TRUE(server.listening());
+  server.Put("/start.html", kSecondPage);
+  server.Put("/local.html", kHeldPage);
+  // "127.0.0.1:PORT/start.html", as the user types it.
+  const std::string typed = server.Url("/start.html").substr(strlen("http://"));
+  const std::string local =
+      "localhost" +
+      server.Url("/local.html").substr(strlen("http://127.0.0.1"));
+  ASSERT_TRUE(Keys("ctrl+l") && Type(typed) && Keys("Return"));
+  EXPECT_TRUE(WindowTitled("Typed Second")) << typed << " was not loaded";
+  EXPECT_EQ(1, server.Count("GET", "/start.html"));
+  ASSERT_TRUE(Keys("ctrl+l") && Type(local) && Keys("Return"));
+  EXPECT_TRUE(WindowTitled("Held")) << local << " was not loaded";
+  EXPECT_EQ(1, server.Count("GET", "/local.html"));
 }
 
 }  // namespace

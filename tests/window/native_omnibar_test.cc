@@ -38,10 +38,12 @@ TEST(NativeOmnibarRulesTest, AddressesAndSearches) {
       {"http://localhost", true, "http://localhost"},
       {"https://a", true, "https://a"},
       {"ftp://files.example/x", true, "ftp://files.example/x"},
-      {"localhost", false, "https://localhost"},
+      {"localhost", false, "http://localhost"},
       {"shoes", false, "https://shoes"},
       {"red shoes.com", false, "https://red shoes.com"},
-      {"1.2.3.4:8080", true, "https://1.2.3.4:8080"},
+      {"1.2.3.4:8080", true, "http://1.2.3.4:8080"},
+      {"localhost:3000", true, "http://localhost:3000"},
+      {"localhost:0", false, "http://localhost:0"},
       {"pennyloom://app/history", false, "pennyloom://app/history"},
   };
   for (const auto& c : kCases) {

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "gtest/gtest.h"
 #include "pennyloom/browser/data/pennyloom_history_manager.h"
@@ -120,6 +121,52 @@ TEST_F(OmnibarWindowTest, AMousePressOnARowRunsItsSuggestion) {
   }
   EXPECT_EQ("pennyloom://search/?q=red%20shoes", shown);
   EXPECT_FALSE(DropdownShown());
+}
+
+// Return on typed text: the omnibar's page loads an address (recorded as a
+// navigation to the address it loads) or searches (recorded as a search).
+// A host with a port is an address where the port is 1 to 65535 and the
+// host is localhost, an IP address or a name with a dot; localhost and IP
+// addresses load over http.
+TEST_F(OmnibarWindowTest, TypedTextIsAnAddressOrASearch) {
+  const struct {
+    const char* typed;
+    const char* loads;  // null: searched for
+  } cases[] = {
+      {"127.0.0.1:8771/start.html", "http://127.0.0.1:8771/start.html"},
+      {"localhost:3000", "http://localhost:3000"},
+      {"localhost:65535/a?b#c", "http://localhost:65535/a?b#c"},
+      {"[::1]:8080/x", "http://[::1]:8080/x"},
+      {"shop.example:8443/sale", "https://shop.example:8443/sale"},
+      {"10.1.2.3/admin", "http://10.1.2.3/admin"},
+      {"shop.com/cart", "https://shop.com/cart"},
+      {"localhost:0", nullptr},
+      {"localhost:65536", nullptr},
+      {"localhost:80a", nullptr},
+      {"printer:631", nullptr},
+      {"localhost", nullptr},
+      {"en.wikipedia.org", nullptr},
+  };
+  PennyloomHistoryManager* history = PennyloomHistoryManager::GetInstance();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const std::string recorded = c.loads ? c.loads : c.typed;
+    // The omnibar shows the last address until its load ends.
+    ASSERT_TRUE(RunUntil([this] {
+      CefRefPtr<CefBrowser> tab = tabs_->GetActiveBrowser();
+      return tab && !tab->IsLoading();
+    }));
+    Type(c.typed);
+    Key("Enter");
+    std::vector<OmnibarInput> inputs;
+    EXPECT_TRUE(RunUntil([&] {
+      inputs = history->GetRecentOmnibarInputs(recorded, 1);
+      return !inputs.empty() && inputs[0].input_text == recorded;
+    }));
+    if (!inputs.empty()) {
+      EXPECT_EQ(c.loads ? "navigation" : "search", inputs[0].input_type);
+    }
+  }
 }
 
 TEST_F(OmnibarWindowTest, EscapeHidesTheListAndRestoresTheAddress) {

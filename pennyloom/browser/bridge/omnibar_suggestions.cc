@@ -9,6 +9,7 @@
 #include "pennyloom/browser/bridge/pennyloom_http_handler.h"
 #include "pennyloom/browser/data/pennyloom_bookmarks_manager.h"
 #include "pennyloom/browser/data/pennyloom_history_manager.h"
+#include "pennyloom/browser/omnibar/typed_address.h"
 #include "pennyloom/common/url_display.h"
 
 namespace client::pennyloom_http {
@@ -114,6 +115,9 @@ bool Handler::IsUrl(const std::string& text) {
   if (text.find(' ') != std::string::npos) {
     return false;
   }
+  if (typed_address::StartsWithHostAndPort(text)) {
+    return true;
+  }
   const size_t dot = text.find('.');
   if (dot == std::string::npos || dot == 0 || dot + 1 == text.size()) {
     return false;
@@ -129,7 +133,7 @@ std::string Handler::NormalizeUrl(const std::string& text) {
   if (StartsWith(text, "http://") || StartsWith(text, "https://")) {
     return text;
   }
-  return "https://" + text;
+  return typed_address::WithScheme(text);
 }
 
 // static

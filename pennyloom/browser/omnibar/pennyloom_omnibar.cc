@@ -9,6 +9,7 @@
 #include "include/wrapper/cef_closure_task.h"
 #include "include/wrapper/cef_helpers.h"
 #include "pennyloom/browser/commands/key_codes.h"
+#include "pennyloom/browser/omnibar/typed_address.h"
 #include "pennyloom/browser/window/views_style.h"
 #include "pennyloom/common/url_display.h"
 
@@ -95,12 +96,15 @@ bool PennyloomOmnibar::IsUrl(const std::string& text) {
     return false;
   }
   return text.find('.') != std::string::npos || text.starts_with("http://") ||
-         text.starts_with("https://");
+         text.starts_with("https://") ||
+         typed_address::StartsWithHostAndPort(text);
 }
 
 // static
 std::string PennyloomOmnibar::NormalizeUrl(const std::string& text) {
-  return text.find("://") != std::string::npos ? text : "https://" + text;
+  return text.find("://") != std::string::npos
+             ? text
+             : typed_address::WithScheme(text);
 }
 
 // static
