@@ -1,7 +1,7 @@
 #include "platform/application.h"
 
 #include <algorithm>
-
+#include <optional>
 #include <vector>
 
 #include <signal.h>
@@ -194,17 +194,31 @@ class KeyEquivalentFilter : public QObject {
                                           item->action() != kQuitAction))) {
         return false;
       }
-      // Taken here: no window shortcut runs, and the key press that follows
-      // is dropped.
+      // Taken here: no window shortcut runs, and the key press of the same
+      // key event is dropped. A held key's repeats choose only an item
+      // that repeats; the others' are dropped all the same. A press sent
+      // again (keys held for a window) comes with an override of its own,
+      // and chose its item already.
       event->accept();
-      swallowed_key_ = key_event->key();
-      item->Activate();
+      const TakenKey taken{key_event->key(), key_event->timestamp()};
+      const bool chosen_already = swallowed_ && taken.timestamp != 0 &&
+                                  swallowed_->key == taken.key &&
+                                  swallowed_->timestamp == taken.timestamp;
+      swallowed_ = taken;
+      if (!chosen_already &&
+          (!key_event->isAutoRepeat() || item->auto_repeat())) {
+        item->Activate();
+      }
       return true;
     }
-    if (event->type() == QEvent::KeyPress && swallowed_key_ != 0) {
+    if (event->type() == QEvent::KeyPress && swallowed_) {
+      // Only that press: one a filter asked before this one took (keys
+      // held for the window the item opened) never comes, and the next
+      // press of the same key is the user's.
       auto* key_event = static_cast<QKeyEvent*>(event);
-      if (key_event->key() == swallowed_key_) {
-        swallowed_key_ = 0;
+      if (key_event->key() == swallowed_->key &&
+          key_event->timestamp() == swallowed_->timestamp) {
+        swallowed_.reset();
         return true;
       }
     }
@@ -218,8 +232,14 @@ class KeyEquivalentFilter : public QObject {
     return QKeySequence(QKeyCombination(modifiers, Qt::Key(event->key())));
   }
 
+  // The key event whose press the menu took, by key and time stamp.
+  struct TakenKey {
+    int key;
+    quint64 timestamp;
+  };
+
   Application* app_;
-  int swallowed_key_ = 0;
+  std::optional<TakenKey> swallowed_;
 };
 
 }  // namespace

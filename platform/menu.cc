@@ -127,6 +127,11 @@ void MenuItem::SetKeyEquivalentModifierMask(unsigned modifiers) {
   UpdateShortcut();
 }
 
+void MenuItem::SetAutoRepeat(bool auto_repeat) {
+  auto_repeat_ = auto_repeat;
+  UpdateShortcut();
+}
+
 void MenuItem::SetSubmenu(std::unique_ptr<Menu> submenu) {
   Menu* menu = menu_;
   int index = menu ? menu->IndexOfItem(this) : -1;
@@ -186,6 +191,7 @@ void MenuItem::UpdateShortcut() {
   action_object_->setShortcut(KeySequenceFor(key_equivalent_, key_modifiers_));
   // Key equivalents work from every window of the application.
   action_object_->setShortcutContext(Qt::ApplicationShortcut);
+  action_object_->setAutoRepeat(auto_repeat_);
 }
 
 Menu::Menu(const std::string& title) : title_(title) {}
@@ -389,6 +395,7 @@ std::unique_ptr<MenuItem> CommandItemFromJson(const QJsonObject& object,
                                          command.key_equivalent);
   item->set_tag(command.tag);
   item->SetKeyEquivalentModifierMask(command.key_modifiers);
+  item->SetAutoRepeat(command.auto_repeat);
   return item;
 }
 

@@ -71,6 +71,9 @@ class MenuItem {
   bool hidden() const { return hidden_; }
   bool enabled() const { return enabled_; }
   bool checked() const { return checked_; }
+  // Whether the auto-repeats of its held key equivalent choose the item
+  // again; false unless set.
+  bool auto_repeat() const { return auto_repeat_; }
   // Data the item carries for its action; absent unless set.
   const std::optional<std::string>& represented_object() const {
     return represented_object_;
@@ -86,6 +89,7 @@ class MenuItem {
   }
   void set_target(MenuTarget* target) { target_ = target; }
   void SetKeyEquivalentModifierMask(unsigned modifiers);
+  void SetAutoRepeat(bool auto_repeat);
   void SetSubmenu(std::unique_ptr<Menu> submenu);
 
   // The Qt action that shows this item; null for an item not in a menu yet.
@@ -110,6 +114,7 @@ class MenuItem {
   bool hidden_ = false;
   bool enabled_ = true;
   bool checked_ = false;
+  bool auto_repeat_ = false;
   std::optional<std::string> represented_object_;
   MenuTarget* target_ = nullptr;
   std::unique_ptr<Menu> submenu_;
@@ -185,6 +190,7 @@ struct MenuCommand {
   long tag = 0;
   std::string key_equivalent;
   unsigned key_modifiers = kKeyModifierCommand;
+  bool auto_repeat = false;
 };
 
 // Fills |command| for the command |name|; false for a name it doesn't know.

@@ -105,6 +105,66 @@ TEST(CommandTableTest, TabAndFindKeys) {
   }
 }
 
+// A held key runs a command once, unless the command steps (tabs, matches,
+// zoom levels, history): those take one more step with each repeat.
+TEST(CommandTableTest, AHeldKeyRepeatsOnlyTheCommandsThatStep) {
+  const struct {
+    commands::CommandId command;
+    bool steps;
+  } cases[] = {
+      {commands::kNextTab, true},
+      {commands::kPreviousTab, true},
+      {commands::kFindNext, true},
+      {commands::kFindPrevious, true},
+      {commands::kTestZoomIn, true},
+      {commands::kTestZoomOut, true},
+      {commands::kTestZoomReset, true},
+      {commands::kBack, true},
+      {commands::kForward, true},
+      {commands::kNewTab, false},
+      {commands::kNewWindow, false},
+      {commands::kNewPrivateWindow, false},
+      {commands::kCloseTab, false},
+      {commands::kCloseWindow, false},
+      {commands::kReopenClosedTab, false},
+      {commands::kReload, false},
+      {commands::kReloadIgnoringCache, false},
+      {commands::kFind, false},
+      {commands::kFocusLocation, false},
+      {commands::kWatchThisPage, false},
+      {commands::kToggleSidebar, false},
+      {commands::kSelectTab1, false},
+      {commands::kExit, false},
+      {commands::kQuit, false},
+      {commands::kPopOutOverlay, false},
+      {commands::kStopLoading, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(commands::FindCommand(c.command)->name);
+    EXPECT_TRUE(commands::KeyEventRuns(c.command, commands::kCommand));
+    EXPECT_EQ(c.steps,
+              commands::KeyEventRuns(
+                  c.command, commands::kCommand | commands::kKeyRepeat));
+    EXPECT_EQ(c.steps, commands::StepsWhileHeld(c.command));
+  }
+  EXPECT_FALSE(commands::StepsWhileHeld(12345));
+}
+
+// The menu bar's items repeat as their commands do.
+TEST(CommandTableTest, MenuItemsRepeatAsTheirCommands) {
+  for (const char* name : {"tabs.next", "history.back", "edit.find_next"}) {
+    platform::MenuCommand command;
+    ASSERT_TRUE(commands::LookUpMenuCommand(name, &command)) << name;
+    EXPECT_TRUE(command.auto_repeat) << name;
+  }
+  for (const char* name : {"file.new_tab", "file.new_window", "file.close_tab",
+                           "edit.find", "app.quit"}) {
+    platform::MenuCommand command;
+    ASSERT_TRUE(commands::LookUpMenuCommand(name, &command)) << name;
+    EXPECT_FALSE(command.auto_repeat) << name;
+  }
+}
+
 TEST(CommandTableTest, KeysAreFoundWithExactModifiers) {
   constexpr int kKeyT = 84;
   constexpr uint32_t kCapsLock = 1 << 0;

@@ -186,6 +186,52 @@ TEST_F(MenuBarTest, KeyEquivalentsWorkInWindowsShowingTheMenuBar) {
   EXPECT_EQ(1, app_->terminate_requests);
 }
 
+// A window whose key presses are counted.
+class KeyCountingWindow : public QWidget {
+ public:
+  int presses = 0;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override { ++presses; }
+};
+
+// A held key's repeats choose a menu item again only where the item
+// repeats (Find Next); the others' are taken and choose nothing. A press
+// is dropped only with its own shortcut override: one whose press never
+// came (a filter asked first took it) does not cost the next press of the
+// key, which reaches the window.
+TEST_F(MenuBarTest, HeldKeyEquivalentsActOncePerPressUnlessTheyRepeat) {
+  app_->InstallKeyEquivalentFilter();
+  KeyCountingWindow window;
+  platform::ShowMenuBarInWindow(&window);
+  auto stroke = [&window](QEvent::Type type, Qt::Key key, bool repeat,
+                          quint64 timestamp) {
+    QKeyEvent event(type, key, Qt::ControlModifier, QString(), repeat);
+    event.setTimestamp(timestamp);
+    event.ignore();
+    QCoreApplication::sendEvent(&window, &event);
+    return event.isAccepted();
+  };
+  quint64 time = 100;
+  for (const Qt::Key key : {Qt::Key_F, Qt::Key_G}) {
+    delegate_.actions.clear();
+    for (int press = 0; press < 4; ++press, time += 33) {
+      EXPECT_TRUE(stroke(QEvent::ShortcutOverride, key, press > 0, time));
+      stroke(QEvent::KeyPress, key, press > 0, time);
+    }
+    EXPECT_EQ(key == Qt::Key_G ? 4u : 1u, delegate_.actions.size()) << key;
+  }
+  EXPECT_EQ(0, window.presses) << "a press the menu took reached the window";
+
+  // Ctrl+F's press never comes; the next press of F is a new one.
+  EXPECT_TRUE(stroke(QEvent::ShortcutOverride, Qt::Key_F, false, 1000));
+  const int before = window.presses;
+  QKeyEvent plain(QEvent::KeyPress, Qt::Key_F, Qt::NoModifier, "f");
+  plain.setTimestamp(2000);
+  QCoreApplication::sendEvent(&window, &plain);
+  EXPECT_EQ(before + 1, window.presses) << "the next press of the key was lost";
+}
+
 // A window that holds its parent keeps its own keys, but the application's
 // quit acts from it as from any window; a dialog (a page's question) keeps
 // every key.

@@ -61,6 +61,19 @@ constexpr char kFieldPage[] = R"html(<!DOCTYPE html>
 constexpr char kSlowPage[] = R"html(<!DOCTYPE html>
 <html><head><title>Slow</title></head><body>slow</body></html>)html";
 
+// "Held" and the address's query: the pages a held key acts on.
+constexpr char kHeldPage[] = R"html(<!DOCTYPE html>
+<html><head><title>Held</title></head><body>held
+<script>document.title = 'Held ' + location.search.slice(1);</script>
+</body></html>)html";
+
+// The page's zoom, in percent, in its title.
+constexpr char kZoomPage[] = R"html(<!DOCTYPE html>
+<html><head><title>Zoom</title></head><body>zoom<script>
+function show() { document.title = 'Zoom ' + Math.round(devicePixelRatio * 100); }
+addEventListener('resize', show); show();
+</script></body></html>)html";
+
 constexpr char kStartPageTitle[] = "Pennyloom";
 constexpr char kSignInTitle[] = "Sign In - Pennyloom";
 // A demo shop's product page, and the title of its watch-price dialog.
@@ -105,6 +118,7 @@ class TabbedWindowUserTest : public test_support::DesktopTest {
     test_support::WriteFile(home_ / "c.html", kThirdPage);
     test_support::WriteFile(home_ / "drag.html", kDragSourcePage);
     test_support::WriteFile(home_ / "field.html", kFieldPage);
+    test_support::WriteFile(home_ / "zoom.html", kZoomPage);
   }
 
   // Whether no visible window carries |title| within a while.
@@ -215,6 +229,27 @@ class TabbedWindowUserTest : public test_support::DesktopTest {
   }
 
   std::string Log() { return test_support::ReadFile(home_ / "browser.log"); }
+
+  // The browser's visible windows.
+  int WindowCount() {
+    const std::string ids =
+        XdoToolOutput("search --onlyvisible --pid " + std::to_string(pid_));
+    return static_cast<int>(std::count(ids.begin(), ids.end(), '\n'));
+  }
+
+  // Whether the browser keeps |count| windows for a while: windows a held
+  // key asked for came by then.
+  bool KeepsWindows(int count) {
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (std::chrono::steady_clock::now() < until) {
+      if (WindowCount() != count) {
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return true;
+  }
 };
 
 // The omnibar had the focus once; the person clicks into the page and
@@ -611,6 +646,123 @@ TEST_F(KeysAndFocusTest, KeysTypedForANewWindowNeverReachTheFirst) {
   }
 }
 
+// A held key runs its command once, as one press does, unless the command
+// steps by nature (zoom, back). The display repeats a held key as desktops
+// do; each row counts how often its command ran: tabs opened, closed and
+// reopened, reloads, zoom levels, pages back, windows opened and closed.
+TEST_F(KeysAndFocusTest, AHeldKeyRunsItsCommandOnceUnlessItSteps) {
+  test_support::ThreadHttpServer server;
+  ASSERT_TRUE(server.listening());
+  // Web pages: a closed tab of a file can't be reopened.
+  for (const char* page : {"1", "2", "3", "4", "5", "6", "7", "reload"}) {
+    server.Put(std::string("/held.html?") + page, kHeldPage);
+  }
+  auto held = [&server](const std::string& page) {
+    return server.Url("/held.html?" + page);
+  };
+  StartAt(held("1"));
+  ASSERT_TRUE(WindowTitled("Held 1")) << Log();
+  ASSERT_EQ("on\n", RunOnDisplay("xset r on && xset r rate 250 30 && echo on"));
+  ASSERT_TRUE(
+      XdoTool("search --onlyvisible --name '^Held 1$' "
+              "windowactivate --sync"));
+  // Down for a second: some twenty repeats.
+  auto hold = [this](const std::string& modifiers, const std::string& key) {
+    const std::string down = modifiers.empty() ? "" : "keydown " + modifiers;
+    const std::string up = modifiers.empty() ? "" : " keyup " + modifiers;
+    return XdoTool(down + " keydown " + key + " sleep 1 keyup " + key + up);
+  };
+  auto load = [this](const std::string& url, const std::string& title) {
+    return Keys("ctrl+l") && Type(url) && Keys("Return") && WindowTitled(title);
+  };
+  auto open_tab = [this](const std::string& url, const std::string& title) {
+    return Keys("ctrl+t") && WindowTitled(kStartPageTitle) && Type(url) &&
+           Keys("Return") && WindowTitled(title);
+  };
+  // Keys pressed after a held key come after all its repeats: where a
+  // repeat ran a command, its effect shows once these have acted.
+  auto last_tab = [this](const std::string& title) {
+    return Keys("ctrl+1") && WindowTitled("Held 1") && Keys("ctrl+9") &&
+           WindowTitled(title, std::chrono::seconds(20));
+  };
+
+  // Ctrl+T opens one tab: one Ctrl+W goes back to the first.
+  ASSERT_TRUE(hold("ctrl", "t"));
+  ASSERT_TRUE(WindowTitled(kStartPageTitle)) << Titles();
+  ASSERT_TRUE(Keys("ctrl+w"));
+  ASSERT_TRUE(WindowTitled("Held 1", std::chrono::seconds(20)))
+      << "Ctrl+T held opened more than one tab\n"
+      << Titles();
+
+  // Ctrl+W closes one tab of four.
+  for (const char* tab : {"2", "3", "4"}) {
+    ASSERT_TRUE(open_tab(held(tab), std::string("Held ") + tab)) << Titles();
+  }
+  ASSERT_TRUE(hold("ctrl", "w"));
+  ASSERT_TRUE(last_tab("Held 3")) << "Ctrl+W held closed more than one tab\n"
+                                  << Titles();
+
+  // Ctrl+Shift+T reopens the tab closed last, not the one before it.
+  ASSERT_TRUE(Keys("ctrl+w") && WindowTitled("Held 2")) << Titles();
+  ASSERT_TRUE(hold("ctrl+shift", "t"));
+  ASSERT_TRUE(WindowTitled("Held 3")) << Titles();
+  ASSERT_TRUE(last_tab("Held 3"))
+      << "Ctrl+Shift+T held reopened more than one tab\n"
+      << Titles();
+
+  // F5 reloads once.
+  ASSERT_TRUE(open_tab(held("reload"), "Held reload"));
+  ASSERT_EQ(1, server.Count("GET", "/held.html?reload"));
+  ASSERT_TRUE(hold("", "F5"));
+  ASSERT_TRUE(load(held("5"), "Held 5")) << Titles();
+  EXPECT_EQ(2, server.Count("GET", "/held.html?reload"))
+      << "F5 held reloaded more than once";
+
+  // Zoom steps: more than one level.
+  ASSERT_TRUE(load(PageUrl("zoom.html"), "Zoom 100")) << Titles();
+  ASSERT_TRUE(hold("ctrl", "equal"));
+  EXPECT_TRUE(WindowTitled("Zoom (1[2-9][0-9]|[2-9][0-9][0-9])"))
+      << "Ctrl+= held zoomed in one level at most\n"
+      << Titles();
+  ASSERT_TRUE(Keys("ctrl+0") && WindowTitled("Zoom 100")) << Titles();
+
+  // Back steps: more than one page.
+  ASSERT_TRUE(load(held("6"), "Held 6")) << Titles();
+  ASSERT_TRUE(load(held("7"), "Held 7")) << Titles();
+  ASSERT_TRUE(hold("ctrl", "bracketleft"));
+  EXPECT_TRUE(WindowTitled("Zoom 100|Held 5|Held reload|Pennyloom"))
+      << "Ctrl+[ held went back one page at most\n"
+      << Titles();
+
+  // Ctrl+N and Ctrl+Shift+N open one window each; what is typed next goes
+  // to it.
+  ASSERT_EQ(1, WindowCount()) << Titles();
+  for (const char* modifiers : {"ctrl", "ctrl+shift"}) {
+    ASSERT_TRUE(hold(modifiers, "n"));
+    ASSERT_TRUE(WaitFor([&] { return WindowCount() >= 2; })) << Titles();
+    ASSERT_TRUE(Type("held") && Keys("Return") && WindowTitled("held - Search"))
+        << modifiers << "+N\n"
+        << Titles();
+    EXPECT_TRUE(KeepsWindows(2))
+        << modifiers << "+N held opened " << WindowCount() - 1 << " windows\n"
+        << Titles();
+    ASSERT_TRUE(Keys("ctrl+shift+w") && WindowGone("held - Search"))
+        << Titles();
+  }
+
+  // Ctrl+Shift+W closes the window it was pressed in, not the next one.
+  ASSERT_TRUE(Keys("ctrl+n") && WaitFor([&] { return WindowCount() == 2; }) &&
+              WindowTitled(kStartPageTitle))
+      << Titles();
+  ASSERT_TRUE(hold("ctrl+shift", "w"));
+  ASSERT_TRUE(WaitFor([&] { return WindowCount() <= 1; })) << Titles();
+  EXPECT_TRUE(Keys("ctrl+1") &&
+              WindowTitled("Held 1", std::chrono::seconds(20)) &&
+              KeepsWindows(1))
+      << "Ctrl+Shift+W held closed the next window too\n"
+      << Titles();
+}
+
 // Escape in the omnibar of a page still loading first closes the
 // suggestions and gives the address back, and the load goes on; with
 // nothing left to undo, Escape stops the load.
@@ -702,6 +854,51 @@ TEST_F(KeysAndFocusTest, EscapeInAPageStopsItsLoadUnlessThePageTakesIt) {
       << "Escape did not stop the load\n"
       << Titles();
   EXPECT_TRUE(WindowTitled("Leaves")) << Titles();
+}
+
+// Ctrl+Shift+D opens the watch dialog through the menu, which takes the
+// key with its press; once the dialog is closed, the next "d" typed is the
+// user's, in the omnibar as anywhere.
+TEST_F(KeysAndFocusTest, TheKeyThatOpenedTheWatchDialogCostsNoLaterKey) {
+  const struct {
+    const char* address;
+    const char* title;
+  } kProducts[] = {
+      {"https://tests/product/teapot.html", "Stoneleaf Ceramic Teapot"},
+      {"https://tests/product/kettle.html",
+       "Brightwater Electric Kettle 1.7 L"},
+      {"https://tests/product/headphones.html",
+       "Quietline Wireless Headphones"},
+  };
+  test_support::WriteFile(
+      home_ / "Library/Application Support/Pennyloom/Default/settings.json",
+      R"({"account.email":"shopper@example.com"})");
+  StartAt(kProducts[0].address);
+  ASSERT_TRUE(WindowTitled(kProducts[0].title)) << Log();
+  int try_number = 0;
+  for (const auto& product : kProducts) {
+    const std::string title = product.title;
+    if (++try_number > 1) {
+      ASSERT_TRUE(Keys("ctrl+l") && Type(product.address) && Keys("Return"));
+      ASSERT_TRUE(WindowTitled(title)) << Titles();
+    }
+    // The sidebar's web application opens the dialog once it has loaded:
+    // the key is pressed until the dialog comes.
+    bool opened = false;
+    for (int press = 0; press < 30 && !opened; ++press) {
+      ASSERT_TRUE(XdoTool("search --onlyvisible --name '^" + title +
+                          "$' windowactivate --sync key ctrl+shift+d"));
+      opened = WindowTitled(title + " - Pennyloom", std::chrono::seconds(3));
+    }
+    ASSERT_TRUE(opened) << title << "\n" << Titles();
+    ASSERT_TRUE(Keys("Escape"));
+    ASSERT_TRUE(WindowGone(title + " - Pennyloom")) << Titles();
+    const std::string typed = "d" + std::to_string(try_number) + "d";
+    ASSERT_TRUE(Keys("ctrl+l") && Type(typed) && Keys("Return"));
+    EXPECT_TRUE(WindowTitled(typed + " - Search"))
+        << title << ": a key typed after the dialog was lost\n"
+        << Titles();
+  }
 }
 
 // The watch-price dialog's price field has the keys as the dialog opens:

@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "include/cef_command_ids.h"
+#include "include/internal/cef_types.h"
 #include "pennyloom/browser/commands/key_codes.h"
 
 namespace client::commands {
@@ -10,6 +11,8 @@ namespace client::commands {
 namespace {
 
 using namespace key_codes;  // NOLINT
+
+constexpr KeyRepeat kSteps = KeyRepeat::kSteps;
 
 constexpr Command kCommands[] = {
     // Own browser's context menu.
@@ -63,8 +66,9 @@ constexpr Command kCommands[] = {
     {kExit, "window.exit", "E&xit"},
     {kPopOutOverlay, "window.pop_out_overlay", "Pop Out Overlay Browser"},
     {kSignIn, "sidebar_menu.sign_in", "Sign In"},
-    {kNextTab, "tabs.next", "Select Next Tab", "menuTabsNext:"},
-    {kPreviousTab, "tabs.previous", "Select Previous Tab", "menuTabsPrevious:"},
+    {kNextTab, "tabs.next", "Select Next Tab", "menuTabsNext:", kSteps},
+    {kPreviousTab, "tabs.previous", "Select Previous Tab",
+     "menuTabsPrevious:", kSteps},
 
     // The Tests commands.
     {kTestGetSource, "tests.get_source", "Get Source", "menuTestsGetSource:"},
@@ -82,9 +86,10 @@ constexpr Command kCommands[] = {
      "menuTestsTracingBegin:"},
     {kTestEndTracing, "tests.end_tracing", "End Tracing",
      "menuTestsTracingEnd:"},
-    {kTestZoomIn, "tests.zoom_in", "Zoom In", "menuTestsZoomIn:"},
-    {kTestZoomOut, "tests.zoom_out", "Zoom Out", "menuTestsZoomOut:"},
-    {kTestZoomReset, "tests.zoom_reset", "Zoom Reset", "menuTestsZoomReset:"},
+    {kTestZoomIn, "tests.zoom_in", "Zoom In", "menuTestsZoomIn:", kSteps},
+    {kTestZoomOut, "tests.zoom_out", "Zoom Out", "menuTestsZoomOut:", kSteps},
+    {kTestZoomReset, "tests.zoom_reset", "Zoom Reset",
+     "menuTestsZoomReset:", kSteps},
     {kTestSetFrameRate, "tests.set_frame_rate", "Set FPS", "menuTestsSetFPS:"},
     {kTestSetScaleFactor, "tests.set_scale_factor", "Set Scale Factor",
      "menuTestsSetScaleFactor:"},
@@ -108,8 +113,8 @@ constexpr Command kCommands[] = {
     {kReload, "page.reload", ""},
     {kReloadIgnoringCache, "page.reload_ignoring_cache", ""},
     {kFocusLocation, "window.focus_location", ""},
-    {kBack, "history.back", "Back", "menuHistoryBack:"},
-    {kForward, "history.forward", "Forward", "menuHistoryForward:"},
+    {kBack, "history.back", "Back", "menuHistoryBack:", kSteps},
+    {kForward, "history.forward", "Forward", "menuHistoryForward:", kSteps},
     {kWatchThisPage, "watching.watch_this_page", "Watch This Product...",
      "menuWatchingAdd:"},
     {kToggleSidebar, "view.toggle_sidebar", "Show Sidebar",
@@ -157,10 +162,16 @@ constexpr Command kCommands[] = {
 
     // Find in page, sent to the window as Chrome commands.
     {kFind, "edit.find", "Find...", "commandDispatch:"},
-    {kFindNext, "edit.find_next", "Find Next", "commandDispatch:"},
-    {kFindPrevious, "edit.find_previous", "Find Previous", "commandDispatch:"},
+    {kFindNext, "edit.find_next", "Find Next", "commandDispatch:", kSteps},
+    {kFindPrevious, "edit.find_previous", "Find Previous",
+     "commandDispatch:", kSteps},
 };
 
+static_assert(kShift == EVENTFLAG_SHIFT_DOWN &&
+              kControl == EVENTFLAG_CONTROL_DOWN &&
+              kAlt == EVENTFLAG_ALT_DOWN &&
+              kCommand == EVENTFLAG_COMMAND_DOWN &&
+              kKeyRepeat == EVENTFLAG_IS_REPEAT);
 static_assert(kFind == IDC_FIND && kFindNext == IDC_FIND_NEXT &&
               kFindPrevious == IDC_FIND_PREVIOUS);
 
@@ -360,6 +371,15 @@ const Command* FindCommandNamed(std::string_view name) {
 std::string LabelOf(int id) {
   const Command* command = FindCommand(id);
   return command ? std::string(command->label) : std::string();
+}
+
+bool StepsWhileHeld(int id) {
+  const Command* command = FindCommand(id);
+  return command && command->repeat == KeyRepeat::kSteps;
+}
+
+bool KeyEventRuns(int id, uint32_t event_flags) {
+  return !(event_flags & kKeyRepeat) || StepsWhileHeld(id);
 }
 
 const KeyBinding* FindKeyBinding(KeyUse use, int key_code, uint32_t modifiers) {

@@ -150,6 +150,8 @@ inline constexpr uint32_t kAlt = 1 << 3;      // EVENTFLAG_ALT_DOWN
 inline constexpr uint32_t kCommand = 1 << 7;  // EVENTFLAG_COMMAND_DOWN
 inline constexpr uint32_t kKeyModifierMask =
     kShift | kControl | kAlt | kCommand;
+// Set on the auto-repeats of a held key (EVENTFLAG_IS_REPEAT).
+inline constexpr uint32_t kKeyRepeat = 1 << 13;
 
 // A key: the Windows virtual key code and the exact modifiers held.
 struct Key {
@@ -169,6 +171,11 @@ enum KeyUse : unsigned {
   kTabPageKey = 1 << 3,
 };
 
+// What a held key's auto-repeats do. A command runs once per press unless
+// it steps by nature (the next tab, the next match, a zoom level, a page
+// back), where each repeat takes one more step.
+enum class KeyRepeat : bool { kOncePerPress, kSteps };
+
 struct Command {
   CommandId id;
   // Stable name; the menu definition refers to commands by it.
@@ -177,6 +184,7 @@ struct Command {
   std::string_view label;
   // The menu bar's action for the command; empty when it has none there.
   std::string_view menu_action = {};
+  KeyRepeat repeat = KeyRepeat::kOncePerPress;
 };
 
 struct KeyBinding {
@@ -197,6 +205,16 @@ const Command* FindCommandNamed(std::string_view name);
 
 // The label of |id|; empty for an unknown id.
 std::string LabelOf(int id);
+
+// Whether each auto-repeat of a held key runs |id| again; false for an
+// unknown id.
+bool StepsWhileHeld(int id);
+
+// Whether a key event with |event_flags| runs |id|: a press does, an
+// auto-repeat only where the command steps while held. Where a key's press
+// would run the command, its repeats are taken all the same, so that a
+// held Ctrl+W closes one tab and sends nothing on to the next tab's page.
+bool KeyEventRuns(int id, uint32_t event_flags);
 
 // The binding used for |use| whose key is |key_code| with exactly the
 // modifiers of |modifiers| (other event flags are ignored); null when none.

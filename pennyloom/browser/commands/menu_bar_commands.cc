@@ -33,6 +33,7 @@ platform::MenuCommand MenuCommandOf(const Command& command) {
   const Key key = MenuKeyOf(command.id);
   menu_command.key_equivalent = KeyEquivalentText(key.key_code);
   menu_command.key_modifiers = MenuModifiersOf(key.modifiers);
+  menu_command.auto_repeat = command.repeat == KeyRepeat::kSteps;
   return menu_command;
 }
 
@@ -81,6 +82,7 @@ platform::MenuItem* AddMenuBarItem(platform::Menu* menu, CommandId id) {
       menu_command.title, menu_command.action, menu_command.key_equivalent);
   item->set_tag(menu_command.tag);
   item->SetKeyEquivalentModifierMask(menu_command.key_modifiers);
+  item->SetAutoRepeat(menu_command.auto_repeat);
   return item;
 }
 

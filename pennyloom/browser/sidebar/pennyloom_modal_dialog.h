@@ -51,6 +51,11 @@ class PennyloomModalDialog : public CefWindowDelegate,
   CefRect GetInitialBounds(CefRefPtr<CefWindow> window) override;
   bool CanClose(CefRefPtr<CefWindow> window) override;
   bool OnAccelerator(CefRefPtr<CefWindow> window, int command_id) override;
+  // A held Escape closes the dialog once.
+  bool IsAcceleratorRepeatable(CefRefPtr<CefWindow> window,
+                               int command_id) override {
+    return false;
+  }
 
   // CefBrowserViewDelegate:
   cef_runtime_style_t GetBrowserRuntimeStyle() override;

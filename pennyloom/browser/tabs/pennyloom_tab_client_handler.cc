@@ -334,7 +334,13 @@ bool PennyloomTabClientHandler::OnPreKeyEvent(CefRefPtr<CefBrowser> browser,
     binding = commands::FindKeyBinding(commands::kTabPageKey,
                                        event.windows_key_code, as_control);
   }
-  if (!binding || !RunTabShortcut(binding->command)) {
+  if (!binding) {
+    return false;
+  }
+  // A held key's repeats are the shortcut's too, and run only a command
+  // that steps (the next tab).
+  if (commands::KeyEventRuns(binding->command, event.modifiers) &&
+      !RunTabShortcut(binding->command)) {
     return false;
   }
   if (is_keyboard_shortcut) {

@@ -86,6 +86,10 @@ class PopoutWindowDelegate : public CefWindowDelegate {
   bool OnAccelerator(CefRefPtr<CefWindow> window, int command_id) override {
     return overlay_ && overlay_->OnAccelerator(window, command_id);
   }
+  bool IsAcceleratorRepeatable(CefRefPtr<CefWindow> window,
+                               int command_id) override {
+    return commands::StepsWhileHeld(command_id);
+  }
 
   cef_runtime_style_t GetWindowRuntimeStyle() override {
     return browser_view_ ? browser_view_->GetRuntimeStyle()

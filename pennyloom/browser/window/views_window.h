@@ -438,6 +438,10 @@ class ViewsWindow : public CefBrowserViewDelegate,
   bool OnAccelerator(CefRefPtr<CefWindow> window, int command_id) override {
     return keys_->OnAccelerator(window, command_id);
   }
+  bool IsAcceleratorRepeatable(CefRefPtr<CefWindow> window,
+                               int command_id) override {
+    return keys_->IsAcceleratorRepeatable(command_id);
+  }
   bool OnKeyEvent(CefRefPtr<CefWindow> window,
                   const CefKeyEvent& event) override {
     return keys_->OnWindowKeyEvent(event);

@@ -67,7 +67,7 @@ bool ViewsWindowKeys::RunWindowKeyBeforePage(const CefKeyEvent& event) {
   }
   const commands::KeyBinding* binding = commands::FindKeyBinding(
       commands::kWindowKey, event.windows_key_code, event.modifiers);
-  return binding && host_.ExecuteKeyCommand(binding->command);
+  return binding && RunKeyCommand(binding->command, event);
 }
 
 bool ViewsWindowKeys::RunWindowKeyBeforeOmnibar(const CefKeyEvent& event) {
@@ -110,14 +110,17 @@ bool ViewsWindowKeys::OnWindowKeyEvent(const CefKeyEvent& event) {
     const bool escape = binding && binding->command == commands::kStopLoading;
     const bool is_devtools = host_.GetWindowType() == WindowType::DEVTOOLS;
     if ((close_key && (is_dialog || is_devtools)) || (escape && is_dialog)) {
-      CefWindow* window = host_.GetWindow().get();
-      window->Close();
+      // Held down, the key closes this window only: its repeats would
+      // close the next one.
+      if (commands::KeyEventRuns(binding->command, event.modifiers)) {
+        host_.GetWindow()->Close();
+      }
       return true;
     }
     return false;
   }
 
-  if (binding && host_.ExecuteKeyCommand(binding->command)) {
+  if (binding && RunKeyCommand(binding->command, event)) {
     return true;
   }
 
@@ -126,6 +129,19 @@ bool ViewsWindowKeys::OnWindowKeyEvent(const CefKeyEvent& event) {
     return true;
   }
   return false;
+}
+
+bool ViewsWindowKeys::RunKeyCommand(int command_id, const CefKeyEvent& event) {
+  // A held key's repeats are taken where its press acts, and run only a
+  // command that steps.
+  if (!commands::KeyEventRuns(command_id, event.modifiers)) {
+    return true;
+  }
+  return host_.ExecuteKeyCommand(command_id);
+}
+
+bool ViewsWindowKeys::IsAcceleratorRepeatable(int command_id) const {
+  return commands::StepsWhileHeld(command_id);
 }
 
 void ViewsWindowKeys::ToggleMenuFocus() {

@@ -55,6 +55,8 @@ class ViewsWindowKeys {
   // Registers the window accelerators of the command table.
   void AddAccelerators();
   bool OnAccelerator(CefRefPtr<CefWindow> window, int command_id);
+  // Whether a held key's repeats run the accelerator |command_id| again.
+  bool IsAcceleratorRepeatable(int command_id) const;
   bool OnWindowKeyEvent(const CefKeyEvent& event);
   // The window's key commands, for a page that lets them act before it.
   bool RunWindowKeyBeforePage(const CefKeyEvent& event);
@@ -67,6 +69,9 @@ class ViewsWindowKeys {
   void OnFocus(int view_id);
 
  private:
+  // Runs the window key command |command_id| for |event|; true when the
+  // key is taken.
+  bool RunKeyCommand(int command_id, const CefKeyEvent& event);
   // Alt moves the focus to the menu button and back.
   void ToggleMenuFocus();
   void SetMenuFocusable(bool focusable);
