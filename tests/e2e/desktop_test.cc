@@ -51,7 +51,7 @@ void DesktopTest::SetUp() {
   std::string folder = "/tmp/pennyloom-" + name_ + "-XXXXXX";
   ASSERT_NE(nullptr, mkdtemp(folder.data()));
   home_ = folder;
-  ASSERT_TRUE(display_.Start()) << "Xvfb did not start";
+  ASSERT_TRUE(display_.Start(key_repeat_)) << "Xvfb did not start";
 }
 
 void DesktopTest::TearDown() {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -86,6 +87,9 @@ class DesktopTest : public testing::Test {
   }
 
   std::filesystem::path home_;
+  // How the display repeats a held key; by default it doesn't. Set before
+  // SetUp().
+  std::optional<KeyRepeat> key_repeat_;
   PrivateDisplay display_;
   pid_t pid_ = -1;
 

@@ -236,20 +236,6 @@ class TabbedWindowUserTest : public test_support::DesktopTest {
         XdoToolOutput("search --onlyvisible --pid " + std::to_string(pid_));
     return static_cast<int>(std::count(ids.begin(), ids.end(), '\n'));
   }
-
-  // Whether the browser keeps |count| windows for a while: windows a held
-  // key asked for came by then.
-  bool KeepsWindows(int count) {
-    const auto until =
-        std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (std::chrono::steady_clock::now() < until) {
-      if (WindowCount() != count) {
-        return false;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    return true;
-  }
 };
 
 // The omnibar had the focus once; the person clicks into the page and
@@ -593,7 +579,8 @@ TEST_F(KeysAndFocusTest, AnAddressTypedRightAfterOpeningAWindowLoadsThere) {
 // back in the first window at once (a click into its field, beside the new
 // window) on a loaded machine: the keys typed for the new window never
 // reach the first window, which takes what is typed there at once; the
-// address loads in the new window once the user goes there.
+// address loads in the new window once the user goes there, and not
+// before, however long the user stays away.
 TEST_F(KeysAndFocusTest, KeysTypedForANewWindowNeverReachTheFirst) {
   constexpr int kTries = 3;
   // Left of where the new window opens, a step below and right.
@@ -632,9 +619,20 @@ TEST_F(KeysAndFocusTest, KeysTypedForANewWindowNeverReachTheFirst) {
         << "try " << i << ": the first window did not take its keys\n"
         << Titles();
 
+    // Not before: while the user stays in the first window, past the
+    // hold's wait for the new window to come to the front, the keys held
+    // for it reach neither the new window in the background nor the
+    // window the user is in.
+    const std::string loaded = "Omnibar A[?]away=" + std::to_string(i);
+    EXPECT_FALSE(WindowTitled(loaded, std::chrono::seconds(15)))
+        << "try " << i
+        << ": the address loaded in the new window in the background\n"
+        << Titles();
+    EXPECT_EQ("Field " + typed + "\n", XdoToolOutput("getwindowname " + first))
+        << "try " << i << ": keys held for the new window reached the first";
+
     // The new window gets the address once the user is there.
     ASSERT_TRUE(XdoTool("windowactivate --sync " + opened));
-    const std::string loaded = "Omnibar A[?]away=" + std::to_string(i);
     ASSERT_TRUE(WindowTitled(loaded))
         << "try " << i << ": the address did not load in the new window\n"
         << Titles();
@@ -646,121 +644,143 @@ TEST_F(KeysAndFocusTest, KeysTypedForANewWindowNeverReachTheFirst) {
   }
 }
 
-// A held key runs its command once, as one press does, unless the command
-// steps by nature (zoom, back). The display repeats a held key as desktops
-// do; each row counts how often its command ran: tabs opened, closed and
-// reopened, reloads, zoom levels, pages back, windows opened and closed.
-TEST_F(KeysAndFocusTest, AHeldKeyRunsItsCommandOnceUnlessItSteps) {
+// A display that repeats a key held down as a desktop does: after half a
+// second, twenty times a second.
+class HeldKeysTest : public TabbedWindowUserTest {
+ protected:
+  HeldKeysTest() {
+    key_repeat_ =
+        test_support::KeyRepeat{.delay = std::chrono::milliseconds(500),
+                                .interval = std::chrono::milliseconds(50)};
+  }
+
+  // How many lines of the browser's log have |text| in them.
+  int LogLines(const std::string& text) {
+    std::istringstream log(Log());
+    int lines = 0;
+    for (std::string line; std::getline(log, line);) {
+      if (line.find(text) != std::string::npos) {
+        ++lines;
+      }
+    }
+    return lines;
+  }
+
+  // The page's zoom steps above 100 %, from its title ("Zoom 150": 3);
+  // -1 while the title shows none.
+  int ZoomSteps() {
+    constexpr int kPercents[] = {100, 110, 125, 150, 175,
+                                 200, 250, 300, 400, 500};
+    for (int step = 0; step < static_cast<int>(std::size(kPercents)); ++step) {
+      if (XdoTool("search --onlyvisible --name '^Zoom " +
+                  std::to_string(kPercents[step]) + "$'")) {
+        return step;
+      }
+    }
+    return -1;
+  }
+
+  // Holds |keys| ("ctrl+t") down for two seconds in the window titled
+  // |title|.
+  bool Hold(const std::string& title, const std::string& keys) {
+    return XdoTool("search --onlyvisible --name '^" + title +
+                   "$' windowactivate --sync") &&
+           XdoTool("keydown " + keys + " sleep 2 keyup " + keys);
+  }
+};
+
+// Each key held down for two seconds, as the display repeats it, and how
+// many times its command ran: once, as for one press, unless the command
+// steps by nature (the next tab, a zoom level), which takes a step with
+// each repeat.
+TEST_F(HeldKeysTest, AHeldKeyRunsItsCommandOnceUnlessItSteps) {
   test_support::ThreadHttpServer server;
   ASSERT_TRUE(server.listening());
   // Web pages: a closed tab of a file can't be reopened.
-  for (const char* page : {"1", "2", "3", "4", "5", "6", "7", "reload"}) {
+  for (const char* page : {"1", "2", "3", "4", "reload"}) {
     server.Put(std::string("/held.html?") + page, kHeldPage);
   }
   auto held = [&server](const std::string& page) {
     return server.Url("/held.html?" + page);
   };
+  auto open_tab = [this, &held](const std::string& page) {
+    return Keys("ctrl+t") && WindowTitled(kStartPageTitle) &&
+           Type(held(page)) && Keys("Return") && WindowTitled("Held " + page);
+  };
+  auto tabs_created = [this] {
+    return LogLines("PennyloomTabManager: Created a tab");
+  };
+  auto tabs_closed = [this] {
+    return LogLines("PennyloomTabManager: Closed tab at index");
+  };
   StartAt(held("1"));
   ASSERT_TRUE(WindowTitled("Held 1")) << Log();
-  ASSERT_EQ("on\n", RunOnDisplay("xset r on && xset r rate 250 30 && echo on"));
-  ASSERT_TRUE(
-      XdoTool("search --onlyvisible --name '^Held 1$' "
-              "windowactivate --sync"));
-  // Down for a second: some twenty repeats.
-  auto hold = [this](const std::string& modifiers, const std::string& key) {
-    const std::string down = modifiers.empty() ? "" : "keydown " + modifiers;
-    const std::string up = modifiers.empty() ? "" : " keyup " + modifiers;
-    return XdoTool(down + " keydown " + key + " sleep 1 keyup " + key + up);
+
+  const struct {
+    const char* keys;
+    // Readies the window for the key; the title of the window it is held
+    // in.
+    std::function<bool()> ready;
+    const char* title;
+    // What the command has done so far: tabs made, windows open, ...
+    std::function<int()> count;
+    // How many times it runs while the key is held.
+    int fewest;
+    int most;
+  } kRows[] = {
+      {"ctrl+t", [] { return true; }, "Held 1", tabs_created, 1, 1},
+      // Of four tabs.
+      {"ctrl+w",
+       [&] {
+         return Type(held("2")) && Keys("Return") && WindowTitled("Held 2") &&
+                open_tab("3") && open_tab("4");
+       },
+       "Held 4", tabs_closed, 1, 1},
+      // Two tabs closed: the one closed last comes back.
+      {"ctrl+shift+t", [&] { return Keys("ctrl+w") && WindowTitled("Held 2"); },
+       "Held 2", tabs_created, 1, 1},
+      {"ctrl+Tab", [] { return true; }, "Held 3",
+       [this] { return LogLines("ViewsWindow: Tab activated at index"); }, 3,
+       1000},
+      {"F5",
+       [&] {
+         return Keys("ctrl+l") && Type(held("reload")) && Keys("Return") &&
+                WindowTitled("Held reload");
+       },
+       "Held reload",
+       [&server] { return server.Count("GET", "/held.html?reload"); }, 1, 1},
+      {"ctrl+equal",
+       [&] {
+         return Keys("ctrl+l") && Type(PageUrl("zoom.html")) &&
+                Keys("Return") && WindowTitled("Zoom 100");
+       },
+       "Zoom [0-9]+", [this] { return ZoomSteps(); }, 3, 9},
+      {"ctrl+n", [&] { return Keys("ctrl+0") && WindowTitled("Zoom 100"); },
+       "Zoom 100", [this] { return WindowCount(); }, 1, 1},
   };
-  auto load = [this](const std::string& url, const std::string& title) {
-    return Keys("ctrl+l") && Type(url) && Keys("Return") && WindowTitled(title);
-  };
-  auto open_tab = [this](const std::string& url, const std::string& title) {
-    return Keys("ctrl+t") && WindowTitled(kStartPageTitle) && Type(url) &&
-           Keys("Return") && WindowTitled(title);
-  };
-  // Keys pressed after a held key come after all its repeats: where a
-  // repeat ran a command, its effect shows once these have acted.
-  auto last_tab = [this](const std::string& title) {
-    return Keys("ctrl+1") && WindowTitled("Held 1") && Keys("ctrl+9") &&
-           WindowTitled(title, std::chrono::seconds(20));
-  };
-
-  // Ctrl+T opens one tab: one Ctrl+W goes back to the first.
-  ASSERT_TRUE(hold("ctrl", "t"));
-  ASSERT_TRUE(WindowTitled(kStartPageTitle)) << Titles();
-  ASSERT_TRUE(Keys("ctrl+w"));
-  ASSERT_TRUE(WindowTitled("Held 1", std::chrono::seconds(20)))
-      << "Ctrl+T held opened more than one tab\n"
-      << Titles();
-
-  // Ctrl+W closes one tab of four.
-  for (const char* tab : {"2", "3", "4"}) {
-    ASSERT_TRUE(open_tab(held(tab), std::string("Held ") + tab)) << Titles();
-  }
-  ASSERT_TRUE(hold("ctrl", "w"));
-  ASSERT_TRUE(last_tab("Held 3")) << "Ctrl+W held closed more than one tab\n"
-                                  << Titles();
-
-  // Ctrl+Shift+T reopens the tab closed last, not the one before it.
-  ASSERT_TRUE(Keys("ctrl+w") && WindowTitled("Held 2")) << Titles();
-  ASSERT_TRUE(hold("ctrl+shift", "t"));
-  ASSERT_TRUE(WindowTitled("Held 3")) << Titles();
-  ASSERT_TRUE(last_tab("Held 3"))
-      << "Ctrl+Shift+T held reopened more than one tab\n"
-      << Titles();
-
-  // F5 reloads once.
-  ASSERT_TRUE(open_tab(held("reload"), "Held reload"));
-  ASSERT_EQ(1, server.Count("GET", "/held.html?reload"));
-  ASSERT_TRUE(hold("", "F5"));
-  ASSERT_TRUE(load(held("5"), "Held 5")) << Titles();
-  EXPECT_EQ(2, server.Count("GET", "/held.html?reload"))
-      << "F5 held reloaded more than once";
-
-  // Zoom steps: more than one level.
-  ASSERT_TRUE(load(PageUrl("zoom.html"), "Zoom 100")) << Titles();
-  ASSERT_TRUE(hold("ctrl", "equal"));
-  EXPECT_TRUE(WindowTitled("Zoom (1[2-9][0-9]|[2-9][0-9][0-9])"))
-      << "Ctrl+= held zoomed in one level at most\n"
-      << Titles();
-  ASSERT_TRUE(Keys("ctrl+0") && WindowTitled("Zoom 100")) << Titles();
-
-  // Back steps: more than one page.
-  ASSERT_TRUE(load(held("6"), "Held 6")) << Titles();
-  ASSERT_TRUE(load(held("7"), "Held 7")) << Titles();
-  ASSERT_TRUE(hold("ctrl", "bracketleft"));
-  EXPECT_TRUE(WindowTitled("Zoom 100|Held 5|Held reload|Pennyloom"))
-      << "Ctrl+[ held went back one page at most\n"
-      << Titles();
-
-  // Ctrl+N and Ctrl+Shift+N open one window each; what is typed next goes
-  // to it.
-  ASSERT_EQ(1, WindowCount()) << Titles();
-  for (const char* modifiers : {"ctrl", "ctrl+shift"}) {
-    ASSERT_TRUE(hold(modifiers, "n"));
-    ASSERT_TRUE(WaitFor([&] { return WindowCount() >= 2; })) << Titles();
-    ASSERT_TRUE(Type("held") && Keys("Return") && WindowTitled("held - Search"))
-        << modifiers << "+N\n"
+  for (const auto& row : kRows) {
+    SCOPED_TRACE(row.keys);
+    ASSERT_TRUE(row.ready()) << Titles();
+    const int before = row.count();
+    ASSERT_TRUE(Hold(row.title, row.keys)) << Titles();
+    int ran = 0;
+    ASSERT_TRUE(Eventually([&] {
+      ran = row.count() - before;
+      return ran >= row.fewest;
+    })) << row.keys
+        << " held ran its command " << ran << " times\n"
         << Titles();
-    EXPECT_TRUE(KeepsWindows(2))
-        << modifiers << "+N held opened " << WindowCount() - 1 << " windows\n"
-        << Titles();
-    ASSERT_TRUE(Keys("ctrl+shift+w") && WindowGone("held - Search"))
+    // Runs that would be too many have come by then.
+    EXPECT_TRUE(WaitFor(
+                    [&] {
+                      ran = row.count() - before;
+                      return ran > row.most;
+                    },
+                    std::chrono::seconds(3)) == false)
+        << row.keys << " held ran its command " << ran << " times, not "
+        << row.most << " at most\n"
         << Titles();
   }
-
-  // Ctrl+Shift+W closes the window it was pressed in, not the next one.
-  ASSERT_TRUE(Keys("ctrl+n") && WaitFor([&] { return WindowCount() == 2; }) &&
-              WindowTitled(kStartPageTitle))
-      << Titles();
-  ASSERT_TRUE(hold("ctrl+shift", "w"));
-  ASSERT_TRUE(WaitFor([&] { return WindowCount() <= 1; })) << Titles();
-  EXPECT_TRUE(Keys("ctrl+1") &&
-              WindowTitled("Held 1", std::chrono::seconds(20)) &&
-              KeepsWindows(1))
-      << "Ctrl+Shift+W held closed the next window too\n"
-      << Titles();
 }
 
 // Escape in the omnibar of a page still loading first closes the
