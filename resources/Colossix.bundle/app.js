@@ -168,19 +168,32 @@
     return node;
   }
 
-  function formatPrice(price, currency) {
-    if (typeof price !== 'number' || !isFinite(price)) return '';
-    return price.toFixed(2) + ' ' + (currency || 'USD');
+  // A price as every view shows it: two decimals ("89.00"); empty for no
+  // number.
+  function formatAmount(price) {
+    return typeof price === 'number' && isFinite(price) ? price.toFixed(2) :
+        '';
   }
 
-  // A watched item's target price as the user typed it ("12,50"); items
-  // saved before the text was kept show their number.
+  function formatPrice(price, currency) {
+    var amount = formatAmount(price);
+    return amount ? amount + ' ' + (currency || 'USD') : '';
+  }
+
+  // A watched item's target price as the user typed it ("12,50"), for the
+  // dialog's field; items saved before the text was kept give their number.
   function targetText(item) {
     if (typeof item.targetPriceText === 'string' && item.targetPriceText) {
       return item.targetPriceText;
     }
-    return typeof item.targetPrice === 'number' && item.targetPrice > 0 ?
-        String(item.targetPrice) : '';
+    return item.targetPrice > 0 ? formatAmount(item.targetPrice) : '';
+  }
+
+  // A watched item's target price as the lists show prices ("12.50 USD");
+  // empty without a target.
+  function targetPriceShown(item) {
+    return item.targetPrice > 0 ?
+        formatPrice(item.targetPrice, item.currency) : '';
   }
 
   function show(children) {
@@ -401,13 +414,31 @@
     ask('watchingDataUpdate', data).catch(function () {});
   }
 
+  // Resolves with whether the account is kept.
   function signIn(email) {
     return saveSetting('account.email', email).then(function () {
       reportAccount();
       render();
+      return true;
     }, function (error) {
       showStatus('Could not save the sign-in: ' + error.message);
+      return false;
     });
+  }
+
+  // A sign-in asked for on the way to a watch dialog goes on to that
+  // dialog, for the same item, once the account is kept (the dialog reads
+  // it).
+  function watchAfterSignIn(message) {
+    if (message.then === 'watch-product' && message.pathProduct) {
+      openProductSettings({ path: String(message.pathProduct),
+                            title: String(message.title || '') });
+    } else if (message.then === 'watch-search') {
+      ask('showWatchedSearchSettings', {
+        query: String(message.query || ''),
+        pathSearch: String(message.pathSearch || '')
+      }).catch(function (error) { showStatus(error.message); });
+    }
   }
 
   function signOut() {
@@ -498,13 +529,17 @@
       })),
       el('div', { className: 'actions' }, [
         button('Watch price', 'watch-price', function () {
-          if (!accountEmail()) {
-            ask('showSignIn').catch(function () {});
-            return;
-          }
+          var item = { path: 'products/' + product.identifier,
+                       title: product.title };
           rememberProduct(product).then(function () {
-            openProductSettings({ path: 'products/' + product.identifier,
-                                  title: product.title });
+            if (accountEmail()) {
+              openProductSettings(item);
+            } else {
+              // Watching is the signed-in user's: the sign-in goes on to
+              // the watch dialog.
+              ask('showSignIn', { pathProduct: item.path, title: item.title })
+                  .catch(function () {});
+            }
           });
         }),
         button('Open in new tab', 'open-in-new-tab', function () {
@@ -555,8 +590,8 @@
             watchedProductName(item),
             el('span', { className: 'detail', text: shortAddress(item.url) }),
             el('span', { className: 'detail',
-                         text: targetText(item) ? ' below ' + targetText(item) +
-                             ' ' + (item.currency || 'USD') : '' }),
+                         text: targetPriceShown(item) ?
+                             ' below ' + targetPriceShown(item) : '' }),
             button('Edit', '', function () { openProductSettings(item); }, 'link')
           ]);
         }));
@@ -590,25 +625,32 @@
           screen === 'watching' ? watchingLists() : productCard()]);
   }
 
-  // A hidden sidebar is kept a pixel wide by the window. A search's progress
-  // steps redraw the sidebar every 600 ms, which nobody sees while it is
-  // hidden: they are drawn when it is shown (its result is drawn at once).
+  // A search's progress steps redraw the sidebar every 600 ms, which nobody
+  // sees while it is hidden (or kept a pixel wide): they are drawn when it
+  // is shown (its result is drawn at once).
   var kShownMinWidth = 100;
   var stepWaits = false;
 
+  function sidebarHidden() {
+    return document.hidden || window.innerWidth < kShownMinWidth;
+  }
+
   function renderStep(current) {
-    if (!current.complete && window.innerWidth < kShownMinWidth) {
+    if (!current.complete && sidebarHidden()) {
       stepWaits = true;
       return;
     }
     render();
   }
 
-  window.addEventListener('resize', function () {
-    if (!stepWaits || window.innerWidth < kShownMinWidth) return;
+  function renderWaitingStep() {
+    if (!stepWaits || sidebarHidden()) return;
     stepWaits = false;
     render();
-  });
+  }
+
+  window.addEventListener('resize', renderWaitingStep);
+  document.addEventListener('visibilitychange', renderWaitingStep);
 
   function receiveInSidebar(message) {
     switch (message.id) {
@@ -650,7 +692,11 @@
         // Only the e-mail is kept; the password is not stored anywhere.
         var email = typeof message.authEmail === 'string' ?
             message.authEmail : accountEmail();
-        if (message.success && email) signIn(email);
+        if (message.success && email) {
+          signIn(email).then(function (kept) {
+            if (kept) watchAfterSignIn(message);
+          });
+        }
         break;
       }
       case 'sign-out':
@@ -860,8 +906,9 @@
                                  price: null, currency: 'USD' },
                                known, existing || {});
       if (title && !existing) item.title = title;
-      var suggested = typeof item.price === 'number' ?
-          Math.round(item.price * 90) / 100 : '';
+      // Ten percent below today's price, written as prices are.
+      var suggested = formatAmount(typeof item.price === 'number' ?
+          Math.round(item.price * 90) / 100 : null);
       var target = priceInput('target-price',
                               existing ? targetText(existing) : suggested);
 
@@ -876,7 +923,7 @@
         el('p', { className: 'item-title', id: 'item-title',
                   text: item.title || path }),
         el('p', { className: 'price', id: 'item-price', text:
-                  item.price !== null ? 'Now ' +
+                  formatPrice(item.price, item.currency) ? 'Now ' +
                       formatPrice(item.price, item.currency) : '' }),
         field('Tell me when the price is below', target)
       ], function () {

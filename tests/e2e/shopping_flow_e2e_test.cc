@@ -22,6 +22,7 @@
 #include "support/browser_process.h"
 #include "support/child_process.h"
 #include "support/file_util.h"
+#include "support/thread_http_server.h"
 
 namespace {
 
@@ -517,10 +518,51 @@ TEST_F(ShoppingFlowTest, WatchThisPageKeepsTheFinishedSearch) {
   EXPECT_FALSE(view.overlay_searching) << "the overlay searches again";
 }
 
+// A plain page in two colours: yellow all over, with a red band at a fixed
+// place of the page (not of the window), 300 px down.
+constexpr char kBandPageTitle[] = "Band";
+constexpr char kBandPage[] =
+    "<html><head><title>Band</title></head>"
+    "<body style='margin:0;background:#ffe000;height:2000px'>"
+    "<div style='position:absolute;top:300px;left:0;right:0;height:30px;"
+    "background:#d01010'></div></body></html>";
+constexpr char kPageYellow[] = "#ffe000";
+// The window's rightmost column of the page area above the band.
+constexpr char kRightEdgeArea[] = "1x250+799+120";
+
+// A hidden sidebar leaves the page the window's whole width: its rightmost
+// column is the page's, at the start and after the sidebar was shown and
+// hidden again.
+TEST_F(ShoppingFlowTest, AHiddenSidebarLeavesThePageTheWholeWidth) {
+  test_support::ThreadHttpServer server;
+  server.Put("/band", kBandPage);
+  Start(server.Url("/band"));
+  ASSERT_TRUE(WindowTitled(kBandPageTitle)) << Log();
+  const long column = 250;
+  ASSERT_TRUE(WaitFor([&] {
+    return Pixels(Shot(kBandPageTitle), kPageArea, kPageYellow) > 0;
+  }));
+  EXPECT_TRUE(WaitFor([&] {
+    return Pixels(Shot(kBandPageTitle), kRightEdgeArea, kPageYellow) == column;
+  })) << "the right edge is not the page's at the start";
+
+  ASSERT_TRUE(ClickIn(kBandPageTitle, kPageX, kPageY));
+  ASSERT_TRUE(Keys("ctrl+shift+s"));
+  ASSERT_TRUE(WaitFor([&] {
+    return Pixels(Shot(kBandPageTitle), kRightEdgeArea, kPageYellow) == 0;
+  })) << "the sidebar did not show";
+  ASSERT_TRUE(Keys("ctrl+shift+s"));
+  EXPECT_TRUE(WaitFor([&] {
+    return Pixels(Shot(kBandPageTitle), kRightEdgeArea, kPageYellow) == column;
+  })) << "the hidden sidebar left a column at the right edge";
+}
+
 // Signed out, the watch dialog asks for the sign-in first (as the Watching
-// menu says); signed in, it takes the target price as a shopper types it:
-// Return saves, a decimal comma is a decimal point, and a target no price
-// can be is refused in words.
+// menu says), and the sign-in goes on to the watch dialog of the same
+// product; there it takes the target price as a shopper types it: Return
+// saves, a decimal comma is a decimal point, and a target no price can be
+// (more than a million, also by a cent, or by a seventh digit) is refused
+// in words.
 TEST_F(ShoppingFlowTest, TheWatchDialogTakesATargetAsAShopperTypesIt) {
   Start(kKettle);
   ASSERT_TRUE(WindowTitled(kKettleTitle)) << Log();
@@ -539,12 +581,13 @@ TEST_F(ShoppingFlowTest, TheWatchDialogTakesATargetAsAShopperTypesIt) {
   ASSERT_TRUE(SignInThroughTheDialog())
       << "the sign-in did not reach the web application\n"
       << Log();
+  ASSERT_TRUE(WindowTitled(kKettleWatchTitle))
+      << "the sign-in did not go on to the watch dialog\n"
+      << Log();
 
-  ASSERT_TRUE(ClickIn(kKettleTitle, kPageX, kPageY));
-  ASSERT_TRUE(Keys("ctrl+shift+d"));
-  ASSERT_TRUE(WindowTitled(kKettleWatchTitle)) << Log();
   for (const std::string refused :
        {std::string(300, '9'), std::string("99999999999"),
+        std::string("1000001"), std::string("1000000,01"),
         std::string("12.505")}) {
     ASSERT_TRUE(ClickIntoField(kKettleWatchTitle, kPriceFieldX, kPriceFieldY));
     ASSERT_TRUE(Keys("ctrl+a"));

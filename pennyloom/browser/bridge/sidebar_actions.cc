@@ -338,6 +338,17 @@ void HandleWatchingReload(const ActionRequest& request) {
   AnswerSucceeded(request);
 }
 
+// The watch dialog a sign-in asked for with a product ("pathProduct",
+// "title": the sidebar's Watch button, signed out) goes on to.
+WatchAfterSignIn WatchAfterSignInOf(const ActionRequest& request) {
+  const std::string path = GetStringMember(request, "pathProduct");
+  if (path.empty()) {
+    return WatchAfterSignIn();
+  }
+  return {WatchAfterSignIn::Dialog::kProduct, path,
+          TextForTitle(GetStringMember(request, "title"))};
+}
+
 // The sign-in dialog uses the profile of the page that asked for it.
 void HandleShowSignIn(const ActionRequest& request) {
   LOG(INFO) << "PennyloomHTTP: Show sign-in request";
@@ -355,7 +366,7 @@ void HandleShowSignIn(const ActionRequest& request) {
   }
   if (CefRefPtr<CefWindow> cef_window = window->GetWindow()) {
     PennyloomAuthModal::Show(cef_window, sidebar, request_context,
-                             std::string());
+                             std::string(), WatchAfterSignInOf(request));
   }
   AnswerSucceeded(request);
 }

@@ -17,13 +17,32 @@ constexpr char kWebAppOrigin[] = "pennyloom://app";
 
 PennyloomAuthModal* g_current_auth_modal = nullptr;
 
+// The message's members naming the watch dialog to open after the sign-in;
+// empty for none.
+std::string WatchAfterSignInMembers(const WatchAfterSignIn& then) {
+  switch (then.dialog) {
+    case WatchAfterSignIn::Dialog::kProduct:
+      return ", then: 'watch-product', pathProduct: " +
+             ToScriptString(then.first) +
+             ", title: " + ToScriptString(then.second);
+    case WatchAfterSignIn::Dialog::kSearch:
+      return ", then: 'watch-search', query: " + ToScriptString(then.first) +
+             ", pathSearch: " + ToScriptString(then.second);
+    case WatchAfterSignIn::Dialog::kNone:
+      break;
+  }
+  return std::string();
+}
+
 std::string BuildAuthStateScript(const std::string& email,
-                                 const std::string& password) {
+                                 const std::string& password,
+                                 const WatchAfterSignIn& then) {
   std::string members = "id: 'auth-state-changed', success: true";
   if (!email.empty() && !password.empty()) {
     members += ", authEmail: " + ToScriptString(email) +
                ", authPassword: " + ToScriptString(password);
   }
+  members += WatchAfterSignInMembers(then);
   return "window.postMessage({ " + members + " }, '" + kWebAppOrigin + "');";
 }
 
@@ -32,18 +51,21 @@ std::string BuildAuthStateScript(const std::string& email,
 PennyloomAuthModal::PennyloomAuthModal(
     CefRefPtr<CefWindow> parent_window,
     CefRefPtr<PennyloomSidebar> sidebar,
-    CefRefPtr<CefRequestContext> request_context)
+    CefRefPtr<CefRequestContext> request_context,
+    const WatchAfterSignIn& then)
     : PennyloomModalDialog(kLogPrefix,
                            CefSize(kWidth, kHeight),
                            parent_window,
                            sidebar,
-                           request_context) {}
+                           request_context),
+      then_(then) {}
 
 // static
 void PennyloomAuthModal::Show(CefRefPtr<CefWindow> parent_window,
                               CefRefPtr<PennyloomSidebar> sidebar,
                               CefRefPtr<CefRequestContext> request_context,
-                              const std::string& mode) {
+                              const std::string& mode,
+                              const WatchAfterSignIn& then) {
   CEF_REQUIRE_UI_THREAD();
   if (!parent_window) {
     LOG(ERROR) << kLogPrefix << "Cannot show without parent window";
@@ -51,7 +73,7 @@ void PennyloomAuthModal::Show(CefRefPtr<CefWindow> parent_window,
   }
   LOG(INFO) << kLogPrefix << "Creating auth modal";
   CefRefPtr<PennyloomAuthModal> modal =
-      new PennyloomAuthModal(parent_window, sidebar, request_context);
+      new PennyloomAuthModal(parent_window, sidebar, request_context, then);
   OpenAsCurrent(g_current_auth_modal, modal,
                 mode == "create" ? kAuthModalCreateURL : kAuthModalURL);
 }
@@ -69,7 +91,7 @@ void PennyloomAuthModal::OnAuthComplete(bool success,
   LOG(INFO) << kLogPrefix << "Auth complete, success=" << (success ? 1 : 0)
             << ", user_id=" << user_id
             << ", hasCredentials=" << (email.empty() ? 0 : 1);
-  if (success && RunInSidebar(BuildAuthStateScript(email, password),
+  if (success && RunInSidebar(BuildAuthStateScript(email, password, then_),
                               /*only_on_web_app=*/true)) {
     LOG(INFO) << kLogPrefix << "Sent auth credentials to sidebar";
   }

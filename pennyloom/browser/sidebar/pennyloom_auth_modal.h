@@ -16,16 +16,20 @@ inline constexpr char kAuthModalCreateURL[] =
 class PennyloomAuthModal : public PennyloomModalDialog {
  public:
   // Opens the dialog over |parent_window|, closing an open one first. A
-  // |mode| of "create" opens account creation, anything else sign-in.
+  // |mode| of "create" opens account creation, anything else sign-in. A
+  // sign-in asked for on the way to a watch dialog goes on to it (|then|).
   static void Show(CefRefPtr<CefWindow> parent_window,
                    CefRefPtr<PennyloomSidebar> sidebar,
                    CefRefPtr<CefRequestContext> request_context,
-                   const std::string& mode);
+                   const std::string& mode,
+                   const WatchAfterSignIn& then = WatchAfterSignIn());
   // The open dialog, or null.
   static PennyloomAuthModal* GetCurrentInstance();
 
-  // Tells the sidebar's web application of a successful sign-in, then
-  // closes. The password is passed on, never logged or kept.
+  // Tells the sidebar's web application of a successful sign-in (and of the
+  // watch dialog it goes on to, which the application opens once it keeps
+  // the account), then closes. The password is passed on, never logged or
+  // kept.
   void OnAuthComplete(bool success,
                       const std::string& user_id,
                       const std::string& email,
@@ -34,11 +38,14 @@ class PennyloomAuthModal : public PennyloomModalDialog {
  private:
   PennyloomAuthModal(CefRefPtr<CefWindow> parent_window,
                      CefRefPtr<PennyloomSidebar> sidebar,
-                     CefRefPtr<CefRequestContext> request_context);
+                     CefRefPtr<CefRequestContext> request_context,
+                     const WatchAfterSignIn& then);
 
   // PennyloomModalDialog:
   std::string GetWindowTitle() const override;
   void ForgetIfCurrent() override;
+
+  const WatchAfterSignIn then_;
 };
 
 }  // namespace client

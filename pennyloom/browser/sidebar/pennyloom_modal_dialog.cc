@@ -1,5 +1,8 @@
 #include "pennyloom/browser/sidebar/pennyloom_modal_dialog.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "include/base/cef_logging.h"
 #include "include/cef_parser.h"
 #include "include/views/cef_box_layout.h"
@@ -16,6 +19,12 @@ namespace {
 // The dialog window's one accelerator.
 constexpr int kCloseOnEscapeId = 1;
 
+// The dialogs whose window is open.
+std::vector<const PennyloomModalDialog*>& OpenDialogs() {
+  static std::vector<const PennyloomModalDialog*> dialogs;
+  return dialogs;
+}
+
 }  // namespace
 
 PennyloomModalDialog::PennyloomModalDialog(
@@ -30,7 +39,9 @@ PennyloomModalDialog::PennyloomModalDialog(
       sidebar_(sidebar),
       request_context_(request_context) {}
 
-PennyloomModalDialog::~PennyloomModalDialog() = default;
+PennyloomModalDialog::~PennyloomModalDialog() {
+  std::erase(OpenDialogs(), this);
+}
 
 bool PennyloomModalDialog::Open(const std::string& url) {
   CEF_REQUIRE_UI_THREAD();
@@ -122,6 +133,7 @@ CefSize PennyloomModalDialog::GetMinimumSize(CefRefPtr<CefView> view) {
 void PennyloomModalDialog::OnWindowCreated(CefRefPtr<CefWindow> window) {
   CEF_REQUIRE_UI_THREAD();
   window_ = window;
+  OpenDialogs().push_back(this);
   CefRefPtr<CefBoxLayout> layout =
       window->SetToBoxLayout(CefBoxLayoutSettings());
   window->AddChildView(browser_view_);
@@ -144,10 +156,11 @@ void PennyloomModalDialog::OnWindowDestroyed(CefRefPtr<CefWindow> window) {
   CEF_REQUIRE_UI_THREAD();
   LOG(INFO) << log_prefix_ << "Window destroyed";
   ForgetIfCurrent();
+  std::erase(OpenDialogs(), this);
   RestoreParentFocus();
   if (sign_in_after_close_ && parent_window_ && parent_window_->IsValid()) {
     PennyloomAuthModal::Show(parent_window_, sidebar_, request_context_,
-                             std::string());
+                             std::string(), GetWatchAfterSignIn());
   }
   browser_view_ = nullptr;
   window_ = nullptr;
@@ -157,7 +170,8 @@ void PennyloomModalDialog::OnWindowDestroyed(CefRefPtr<CefWindow> window) {
 }
 
 void PennyloomModalDialog::RestoreParentFocus() {
-  if (!parent_window_ || !parent_window_->IsValid()) {
+  if (!parent_window_ || !parent_window_->IsValid() ||
+      AnotherDialogIsOverParent()) {
     return;
   }
   parent_window_->Activate();
@@ -166,6 +180,14 @@ void PennyloomModalDialog::RestoreParentFocus() {
       parent_focused_view_->GetWindow()->IsSame(parent_window_)) {
     parent_focused_view_->RequestFocus();
   }
+}
+
+bool PennyloomModalDialog::AnotherDialogIsOverParent() const {
+  return std::any_of(OpenDialogs().begin(), OpenDialogs().end(),
+                     [this](const PennyloomModalDialog* other) {
+                       return other != this && other->parent_window_ &&
+                              other->parent_window_->IsSame(parent_window_);
+                     });
 }
 
 bool PennyloomModalDialog::OnAccelerator(CefRefPtr<CefWindow> window,

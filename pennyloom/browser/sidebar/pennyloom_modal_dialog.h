@@ -13,6 +13,16 @@
 
 namespace client {
 
+// The watch dialog a sign-in goes on to once the web application keeps the
+// account: the dialog that asked for the sign-in, for the same item.
+struct WatchAfterSignIn {
+  enum class Dialog { kNone, kProduct, kSearch };
+  Dialog dialog = Dialog::kNone;
+  // The product's path and title, or the search's query and path.
+  std::string first;
+  std::string second;
+};
+
 // What the sign-in and watched-item dialogs share: a window-modal window
 // centred on its parent browser window, holding one Alloy-style view of a
 // web application page, opened for one tab's sidebar. UI thread only.
@@ -33,7 +43,8 @@ class PennyloomModalDialog : public CefWindowDelegate,
                  CefRefPtr<CefFrame> frame) const;
   CefRefPtr<CefWindow> GetWindow() const { return window_; }
   // Closes the dialog, which was opened with no one signed in, and opens
-  // the sign-in dialog over the same window once it is gone.
+  // the sign-in dialog over the same window once it is gone; a sign-in
+  // there opens this dialog again.
   void CloseForSignIn();
   CefRefPtr<PennyloomSidebar> GetSidebar() const { return sidebar_; }
 
@@ -97,6 +108,8 @@ class PennyloomModalDialog : public CefWindowDelegate,
   const std::string& log_prefix() const { return log_prefix_; }
 
   virtual std::string GetWindowTitle() const = 0;
+  // This dialog again, as a sign-in it asked for goes on to it.
+  virtual WatchAfterSignIn GetWatchAfterSignIn() const { return {}; }
   // The window is gone: the class forgets its open instance when it is
   // this one.
   virtual void ForgetIfCurrent() = 0;
@@ -107,8 +120,11 @@ class PennyloomModalDialog : public CefWindowDelegate,
   bool Open(const std::string& url);
 
   // The parent window's view that had the focus when the dialog opened gets
-  // it back once the dialog is gone.
+  // it back once the dialog is gone, unless another dialog has come up over
+  // the parent meanwhile (a watch dialog after its sign-in): that one has
+  // the keys.
   void RestoreParentFocus();
+  bool AnotherDialogIsOverParent() const;
 
   const std::string log_prefix_;
   const CefSize size_;

@@ -79,6 +79,10 @@ std::string PennyloomWatchedProductModal::GetWindowTitle() const {
   return title_.empty() ? "Watch Product - Pennyloom" : title_ + " - Pennyloom";
 }
 
+WatchAfterSignIn PennyloomWatchedProductModal::GetWatchAfterSignIn() const {
+  return {WatchAfterSignIn::Dialog::kProduct, path_product_, title_};
+}
+
 void PennyloomWatchedProductModal::ForgetIfCurrent() {
   if (g_current_watched_product_modal == this) {
     g_current_watched_product_modal = nullptr;

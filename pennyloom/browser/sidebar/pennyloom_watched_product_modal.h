@@ -40,6 +40,7 @@ class PennyloomWatchedProductModal : public PennyloomModalDialog {
   // PennyloomModalDialog:
   std::string GetWindowTitle() const override;
   void ForgetIfCurrent() override;
+  WatchAfterSignIn GetWatchAfterSignIn() const override;
 
   const std::string path_product_;
   const std::string title_;

@@ -76,6 +76,10 @@ std::string PennyloomWatchedSearchModal::GetWindowTitle() const {
                         : "Watch \"" + query_ + "\" - Pennyloom";
 }
 
+WatchAfterSignIn PennyloomWatchedSearchModal::GetWatchAfterSignIn() const {
+  return {WatchAfterSignIn::Dialog::kSearch, query_, path_search_};
+}
+
 void PennyloomWatchedSearchModal::ForgetIfCurrent() {
   if (g_current_watched_search_modal == this) {
     g_current_watched_search_modal = nullptr;

@@ -40,6 +40,7 @@ class PennyloomWatchedSearchModal : public PennyloomModalDialog {
   // PennyloomModalDialog:
   std::string GetWindowTitle() const override;
   void ForgetIfCurrent() override;
+  WatchAfterSignIn GetWatchAfterSignIn() const override;
 
   const std::string query_;
   const std::string path_search_;

@@ -34,7 +34,7 @@ void ViewsWindowSidebars::AddContainer(CefRefPtr<CefPanel> content_panel,
   content_panel->AddChildView(container_);
   content_layout->SetFlexForView(container_, 0);
   visible_ = false;
-  container_delegate_->SetSidebarVisible(false);
+  ShowContainer(false);
 }
 
 void ViewsWindowSidebars::OnAddressChanged(const std::string& url) {
@@ -43,7 +43,7 @@ void ViewsWindowSidebars::OnAddressChanged(const std::string& url) {
     if (IsInternalAddress(url)) {
       visible_ = false;
       RememberVisibilityOfActiveTab();
-      container_delegate_->SetSidebarVisible(false);
+      ShowContainer(false);
       if (active_sidebar) {
         active_sidebar->SetLayoutHidden(true);
       }
@@ -52,7 +52,7 @@ void ViewsWindowSidebars::OnAddressChanged(const std::string& url) {
       }
       host_.UpdateDraggableRegions();
     } else if (!visible_) {
-      container_delegate_->SetSidebarVisible(false);
+      ShowContainer(false);
       if (active_sidebar) {
         active_sidebar->SetLayoutHidden(true);
       }
@@ -209,7 +209,7 @@ void ViewsWindowSidebars::Activate(int tab_index) {
       }
     }
   }
-  container_delegate_->SetSidebarVisible(visible_);
+  ShowContainer(visible_);
   RelayoutContainer();
 }
 
@@ -270,7 +270,7 @@ void ViewsWindowSidebars::AttachView(CefRefPtr<PennyloomSidebar> sidebar) {
 
 void ViewsWindowSidebars::ApplyVisibility(CefRefPtr<PennyloomSidebar> sidebar,
                                           bool visible) {
-  container_delegate_->SetSidebarVisible(visible);
+  ShowContainer(visible);
   if (sidebar && visible) {
     AttachView(sidebar);
   }
@@ -281,6 +281,13 @@ void ViewsWindowSidebars::ApplyVisibility(CefRefPtr<PennyloomSidebar> sidebar,
     }
   }
   RelayoutContainer();
+}
+
+void ViewsWindowSidebars::ShowContainer(bool shown) {
+  container_delegate_->SetSidebarVisible(shown);
+  if (container_->IsVisible() != shown) {
+    container_->SetVisible(shown);
+  }
 }
 
 void ViewsWindowSidebars::RelayoutContainer() {
@@ -345,7 +352,7 @@ void ViewsWindowSidebars::WatchThisPage() {
   if (!visible_ && container_ && container_delegate_) {
     visible_ = true;
     AttachView(sidebar);
-    container_delegate_->SetSidebarVisible(true);
+    ShowContainer(true);
     if (container_->IsAttached()) {
       if (CefRefPtr<CefView> parent = container_->GetParentView()) {
         parent->InvalidateLayout();
