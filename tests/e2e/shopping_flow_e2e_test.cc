@@ -527,8 +527,48 @@ constexpr char kBandPage[] =
     "<div style='position:absolute;top:300px;left:0;right:0;height:30px;"
     "background:#d01010'></div></body></html>";
 constexpr char kPageYellow[] = "#ffe000";
-// The window's rightmost column of the page area above the band.
+constexpr char kBandRed[] = "#d01010";
+// Under the omnibar, where the suggestions open; the window's rightmost
+// column of the page area above the band.
+constexpr char kUnderOmnibarArea[] = "800x80+0+100";
 constexpr char kRightEdgeArea[] = "1x250+799+120";
+
+// The suggestions lie over the page, as in other browsers: while they show,
+// the page's band stays where it was.
+TEST_F(ShoppingFlowTest, SuggestionsLieOverThePageWhichStaysPut) {
+  test_support::ThreadHttpServer server;
+  server.Put("/band", kBandPage);
+  Start(server.Url("/band"));
+  ASSERT_TRUE(WindowTitled(kBandPageTitle)) << Log();
+  Box band;
+  ASSERT_TRUE(WaitFor([&] {
+    band = BoxOf(Shot(kBandPageTitle), kPageArea, kBandRed);
+    return !band.empty();
+  })) << "the page's band did not show";
+  const long yellow_before =
+      Pixels(Shot(kBandPageTitle), kUnderOmnibarArea, kPageYellow);
+
+  ASSERT_TRUE(ClickIn(kBandPageTitle, kPageX, kPageY));
+  ASSERT_TRUE(Keys("ctrl+l"));
+  ASSERT_TRUE(Type("kettle"));
+  // The list covers the page under the omnibar.
+  std::string shot;
+  ASSERT_TRUE(WaitFor([&] {
+    shot = Shot(kBandPageTitle);
+    return Pixels(shot, kUnderOmnibarArea, kPageYellow) < yellow_before / 2;
+  })) << "no suggestions showed\n"
+      << Log();
+  const Box band_under_list = BoxOf(shot, kPageArea, kBandRed);
+  EXPECT_EQ(band.y, band_under_list.y) << "the page moved";
+  EXPECT_EQ(band.height, band_under_list.height);
+
+  // Escape takes the list away; the page is all there.
+  ASSERT_TRUE(Keys("Escape"));
+  EXPECT_TRUE(WaitFor([&] {
+    return Pixels(Shot(kBandPageTitle), kUnderOmnibarArea, kPageYellow) ==
+           yellow_before;
+  }));
+}
 
 // A hidden sidebar leaves the page the window's whole width: its rightmost
 // column is the page's, at the start and after the sidebar was shown and

@@ -231,7 +231,7 @@ TEST_F(OmnibarWindowTest, TheButtonsActOnTheActiveTab) {
 
 // The first tab's browser is made before the chrome pages' (its page starts
 // loading first); the dropdown's is made only once that page has loaded and
-// the field has had the keys, into its hidden row under the omnibar's.
+// the field has had the keys, hidden over the window.
 TEST_F(OmnibarWindowTest, TheFirstTabComesBeforeTheChromePages) {
   const int tab =
       tabs_->GetTabState(0)->browser_view->GetBrowser()->GetIdentifier();
@@ -241,14 +241,20 @@ TEST_F(OmnibarWindowTest, TheFirstTabComesBeforeTheChromePages) {
             views_->GetOmnibarDropdownHtml()->GetBrowser()->GetIdentifier());
 
   CefRefPtr<CefWindow> window = window_->window();
-  CefRefPtr<CefView> dropdown_row =
-      views_->GetOmnibarDropdownHtml()->GetBrowserView()->GetParentView();
-  ASSERT_TRUE(dropdown_row);
-  EXPECT_TRUE(dropdown_row->IsSame(window->GetChildViewAt(2)));
   EXPECT_TRUE(
       views_->GetOmnibarHtml()->GetBrowserView()->GetParentView()->IsSame(
           window->GetChildViewAt(1)));
-  EXPECT_FALSE(dropdown_row->IsVisible());
+  // The dropdown takes no row of its own: it is drawn over the page when
+  // shown.
+  CefRefPtr<CefBrowserView> dropdown =
+      views_->GetOmnibarDropdownHtml()->GetBrowserView();
+  for (size_t i = 0; i < window->GetChildViewCount(); ++i) {
+    CefRefPtr<CefView> row = window->GetChildViewAt(static_cast<int>(i));
+    EXPECT_FALSE(row->IsSame(dropdown) ||
+                 row->IsSame(dropdown->GetParentView()))
+        << i;
+  }
+  EXPECT_FALSE(dropdown->IsDrawn());
 }
 
 // A window whose first page never finishes loading: its server takes the

@@ -29,6 +29,11 @@ void PennyloomOmnibarDropdownHtml::Initialize(
 }
 
 void PennyloomOmnibarDropdownHtml::Destroy() {
+  if (overlay_) {
+    overlay_->Destroy();
+    overlay_ = nullptr;
+  }
+  anchor_ = nullptr;
   CloseBrowserView(/*detach=*/false);
   LOG(INFO) << "PennyloomOmnibarDropdownHtml: Destroyed";
 }
@@ -55,7 +60,7 @@ void PennyloomOmnibarDropdownHtml::ShowWithSuggestions(
   }
   browser_view_->SetVisible(true);
   visible_ = true;
-  RelayoutParent(true);
+  FollowAnchor();
 }
 
 void PennyloomOmnibarDropdownHtml::Hide() {
@@ -66,19 +71,44 @@ void PennyloomOmnibarDropdownHtml::Hide() {
   browser_view_->SetVisible(false);
   visible_ = false;
   height_ = 0;
-  RelayoutParent(false);
+  if (overlay_ && overlay_->IsValid()) {
+    overlay_->SetVisible(false);
+  }
 }
 
-void PennyloomOmnibarDropdownHtml::RelayoutParent(bool parent_visible) {
-  if (!browser_view_->IsAttached()) {
+void PennyloomOmnibarDropdownHtml::AttachOver(CefRefPtr<CefWindow> window,
+                                              CefRefPtr<CefView> anchor) {
+  CEF_REQUIRE_UI_THREAD();
+  if (overlay_ || !window || !anchor || !browser_view_ ||
+      browser_view_->IsAttached()) {
     return;
   }
-  if (CefRefPtr<CefView> parent = browser_view_->GetParentView()) {
-    parent->SetVisible(parent_visible);
-    if (CefRefPtr<CefView> grandparent = parent->GetParentView()) {
-      grandparent->InvalidateLayout();
-    }
+  anchor_ = anchor;
+  // Over the window, the view's browser is made at once.
+  overlay_ = window->AddOverlayView(browser_view_, CEF_DOCKING_MODE_CUSTOM,
+                                    /*can_activate=*/true);
+  FollowAnchor();
+}
+
+void PennyloomOmnibarDropdownHtml::FollowAnchor() {
+  if (!overlay_ || !overlay_->IsValid()) {
+    return;
   }
+  if (!visible_) {
+    overlay_->SetVisible(false);
+    return;
+  }
+  overlay_->SetBounds(BoundsUnderAnchor());
+  overlay_->SetVisible(true);
+}
+
+CefRect PennyloomOmnibarDropdownHtml::BoundsUnderAnchor() const {
+  const CefRect anchor_bounds = anchor_->GetBounds();
+  CefPoint origin(0, anchor_bounds.height);
+  if (!anchor_->ConvertPointToWindow(origin)) {
+    origin = CefPoint(0, 0);
+  }
+  return CefRect(origin.x, origin.y, anchor_bounds.width, height_);
 }
 
 void PennyloomOmnibarDropdownHtml::OnPageLoaded(CefRefPtr<CefBrowser> browser) {

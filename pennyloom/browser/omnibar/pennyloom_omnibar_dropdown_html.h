@@ -5,14 +5,16 @@
 
 #include "include/cef_client.h"
 #include "include/cef_request_context.h"
+#include "include/views/cef_overlay_controller.h"
+#include "include/views/cef_window.h"
 #include "pennyloom/browser/window/chrome_page_view.h"
 
 namespace client {
 
 // The suggestion list under the HTML omnibar: the product page
-// "pennyloom://omnibar-dropdown/" in its own browser view, hidden and of no
-// height until suggestions are shown, so that while shown it takes layout
-// space and pushes the content down.
+// "pennyloom://omnibar-dropdown/" in its own browser view, an overlay of the
+// window drawn over the page under the omnibar (the page does not move),
+// hidden and of no height until suggestions are shown.
 class PennyloomOmnibarDropdownHtml : public ChromePageView {
  public:
   class Delegate {
@@ -40,6 +42,11 @@ class PennyloomOmnibarDropdownHtml : public ChromePageView {
                            int selected_index,
                            int count);
   void Hide();
+  // Puts the made view over |window|'s content, opening under |anchor| (the
+  // omnibar's view) and as wide as it; once.
+  void AttachOver(CefRefPtr<CefWindow> window, CefRefPtr<CefView> anchor);
+  // The window's layout changed: a shown list follows its anchor.
+  void FollowAnchor();
   // The dropdown page of |browser| has loaded: a list shown before it could
   // take one is posted to it now.
   void OnPageLoaded(CefRefPtr<CefBrowser> browser);
@@ -56,7 +63,11 @@ class PennyloomOmnibarDropdownHtml : public ChromePageView {
                           CefRefPtr<CefBrowser> browser) override;
 
  private:
-  void RelayoutParent(bool parent_visible);
+  // The list's place under the anchor, in the window's coordinates.
+  CefRect BoundsUnderAnchor() const;
+
+  CefRefPtr<CefOverlayController> overlay_;
+  CefRefPtr<CefView> anchor_;
 
   Delegate* const delegate_;
   bool visible_ = false;

@@ -333,7 +333,7 @@ void ViewsWindow::DestroyOmnibar() {
     omnibar_dropdown_html_->Destroy();
     omnibar_dropdown_html_ = nullptr;
   }
-  dropdown_row_ = nullptr;
+  omnibar_row_ = nullptr;
 }
 
 PennyloomWatchingCache* ViewsWindow::GetWatching() const {

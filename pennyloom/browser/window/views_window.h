@@ -630,7 +630,7 @@ class ViewsWindow : public CefBrowserViewDelegate,
     return window == this;
   }
   // ViewsWindowOmnibar::Host:
-  CefRefPtr<CefPanel> GetDropdownRow() const override { return dropdown_row_; }
+  CefRefPtr<CefView> GetDropdownAnchor() const override { return omnibar_row_; }
   // ViewsWindowSidebars::Host and ViewsWindowTabObserver::Host:
   bool HasSidebars() const override { return with_sidebar_; }
   CefRefPtr<CefRequestContext> GetRequestContext() const override {
@@ -721,8 +721,8 @@ class ViewsWindow : public CefBrowserViewDelegate,
   CefRefPtr<ViewsOverlayControls> overlay_controls_;
   CefRefPtr<ViewsOverlayBrowser> overlay_browser_;
   CefRefPtr<PennyloomOmnibarDropdownHtml> omnibar_dropdown_html_;
-  // The hidden row under the omnibar that receives the dropdown's view.
-  CefRefPtr<CefPanel> dropdown_row_;
+  // The omnibar's row, under which the dropdown opens over the page.
+  CefRefPtr<CefPanel> omnibar_row_;
   CefRefPtr<FindBar> find_bar_;
   CefRefPtr<NoticeBar> notice_bar_;
   CefRefPtr<PennyloomTabManager> tab_manager_;

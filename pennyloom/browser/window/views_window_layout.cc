@@ -73,12 +73,9 @@ void ViewsWindow::AddBrowserView() {
     add_row(tab_strip_html_->GetBrowserView());
   }
   if (omnibar_html_ && omnibar_dropdown_html_) {
-    add_row(omnibar_html_->GetBrowserView());
-    // The dropdown's panel stays hidden until suggestions are shown; while
-    // shown it takes room and pushes the content down. The dropdown's view
-    // joins it when made (after the first tab's page has loaded).
-    dropdown_row_ = add_row(nullptr);
-    dropdown_row_->SetVisible(false);
+    // The dropdown is drawn over the page under this row once made (after
+    // the first tab's page has loaded); it takes no room of its own.
+    omnibar_row_ = add_row(omnibar_html_->GetBrowserView());
     omnibar_handler_->AttachDropdownView();
   }
   // The find bar of the tabbed window sits above the pages and takes room
@@ -318,6 +315,10 @@ void ViewsWindow::OnLayoutChanged(CefRefPtr<CefView> view,
   const bool content_panel = content_panel_ && view->IsSame(content_panel_);
   if (own_browser_view && overlay_controls_) {
     overlay_controls_->UpdateControls();
+  }
+  // A shown dropdown keeps under the omnibar as the window resizes.
+  if (content_panel && omnibar_dropdown_html_) {
+    omnibar_dropdown_html_->FollowAnchor();
   }
   if ((own_browser_view || content_panel) && overlay_browser_) {
     overlay_browser_->UpdateBounds(

@@ -174,15 +174,10 @@ void ViewsWindowOmnibar::MakeDropdown() {
 }
 
 void ViewsWindowOmnibar::AttachDropdownView() {
-  CefRefPtr<CefPanel> row = host_.GetDropdownRow();
   PennyloomOmnibarDropdownHtml* dropdown = dropdown_html();
-  CefRefPtr<CefBrowserView> view =
-      dropdown ? dropdown->GetBrowserView() : nullptr;
-  if (!row || !view || view->IsAttached()) {
-    return;
+  if (dropdown) {
+    dropdown->AttachOver(host_.GetWindow(), host_.GetDropdownAnchor());
   }
-  // In a row of the window, the view's browser is made at once.
-  views_style::AddFlexibleChildView(row, view);
 }
 
 void ViewsWindowOmnibar::FocusAddress(bool with_dropdown) {

@@ -45,10 +45,12 @@ class ViewsWindowOmnibar {
     virtual CefRefPtr<PennyloomOmnibar> GetNativeOmnibar() const = 0;
     virtual CefRefPtr<PennyloomOmnibarHtml> GetOmnibarHtml() const = 0;
     virtual CefRefPtr<CefView> GetLocationBar() const = 0;
-    // The dropdown's page, its hidden row, and the context it loads in.
+    // The dropdown's page, the window it is drawn over, the view it opens
+    // under, and the context it loads in.
     virtual CefRefPtr<PennyloomOmnibarDropdownHtml> GetOmnibarDropdownHtml()
         const = 0;
-    virtual CefRefPtr<CefPanel> GetDropdownRow() const = 0;
+    virtual CefRefPtr<CefWindow> GetWindow() const = 0;
+    virtual CefRefPtr<CefView> GetDropdownAnchor() const = 0;
     virtual CefRefPtr<CefRequestContext> GetRequestContext() const = 0;
 
    protected:
@@ -89,7 +91,7 @@ class ViewsWindowOmnibar {
   void MakeDropdownOnceLoaded(const TabState& tab);
   // Whether MakeDropdownOnceLoaded(|tab|) would make the dropdown now.
   bool DropdownDue(const TabState& tab) const;
-  // Puts the dropdown's view, when made, into its hidden row.
+  // Puts the dropdown's view, when made, over the window under the omnibar.
   void AttachDropdownView();
 
  private:
