@@ -239,10 +239,11 @@ TEST_F(BridgeActionsTest, ProfilesCreateSwitchDeleteAndPrivateWindows) {
       {R"({"action":"switchProfile","profileId":"Nope"})",
        "failure:-1:Failed to get context for profile"},
       {R"({"action":"switchProfile","profileId":"Work"})", kSucceeded},
+      // The asking page's window stays on its own profile, which it marks.
       {R"({"action":"getProfilesAll"})",
-       R"({"profiles":[{"created_time":T,"id":"Default","is_current":false,)"
+       R"({"profiles":[{"created_time":T,"id":"Default","is_current":true,)"
        R"("is_default":true,"name":"Default"},{"created_time":T,"id":"Work",)"
-       R"("is_current":true,"is_default":false,"name":"Work"}]})"},
+       R"("is_current":false,"is_default":false,"name":"Work"}]})"},
       {R"({"action":"deleteProfile"})",
        "failure:-1:Missing required parameter: profileId"},
       {R"({"action":"deleteProfile","profileId":"Work"})",

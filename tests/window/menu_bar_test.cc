@@ -580,6 +580,65 @@ TEST_F(MenuBarTest, EachProfilesWindowsShowItsOwnWatchedItems) {
   EXPECT_TRUE(errands.CloseAndWait());
 }
 
+// Opening another profile's window (as the Profiles menu and page do: the
+// window, then the current profile) leaves each window marking its own
+// profile as current, in the Profiles menu and on the profiles page.
+TEST_F(MenuBarTest, EachWindowMarksItsOwnProfileAsCurrent) {
+  PennyloomProfileManager* profiles = PennyloomProfileManager::GetInstance();
+  if (!profiles->ProfileExists("Errands")) {
+    ASSERT_TRUE(profiles->CreateProfile("Errands"));
+  }
+  auto default_window = OpenTabbedWindow();
+  auto config = std::make_unique<RootWindowConfig>();
+  config->url = "pennyloom://app/profiles";
+  config->request_context = profiles->GetRequestContextForProfile("Errands");
+  OpenWindow errands(std::move(config));
+  profiles->SetCurrentProfile("Errands");
+  ASSERT_TRUE(WaitForTabbedWindow(errands));
+
+  // The profiles checked in the Profiles menu as it opens with |root| the
+  // active window.
+  auto checked_with = [&](RootWindowViews* root) {
+    MainContext::Get()->GetRootWindowManager()->OnRootWindowActivated(root);
+    Menu* menu = Opened(13);
+    std::vector<std::string> checked;
+    for (int i = 0; i < menu->NumberOfItems(); ++i) {
+      MenuItem* item = menu->ItemAtIndex(i);
+      if (item->action() == "menuProfileItemClicked:" && item->checked()) {
+        checked.push_back(item->represented_object().value_or(""));
+      }
+    }
+    return checked;
+  };
+  EXPECT_EQ(std::vector<std::string>{"Default"},
+            checked_with(default_window->root()));
+  EXPECT_EQ(std::vector<std::string>{"Errands"}, checked_with(errands.root()));
+
+  // The profiles page's rows tagged "current", in each window.
+  auto current_on_page = [](CefRefPtr<PennyloomTabManager> tabs,
+                            const std::string& expected) {
+    std::string current;
+    EXPECT_TRUE(RunUntil([&] {
+      CefRefPtr<CefBrowser> page = tabs->GetActiveBrowser();
+      current = page ? Evaluate(page->GetMainFrame(),
+                                "[...document.querySelectorAll('ul.list li')]"
+                                ".filter((row) => [...row.querySelectorAll("
+                                "'.tag')].some((tag) => tag.textContent === "
+                                "'current')).map((row) => row.querySelector("
+                                "'.title').textContent).join(',')")
+                     : std::string();
+      return current == expected;
+    })) << current;
+  };
+  CefRefPtr<PennyloomTabManager> default_tabs =
+      default_window->views_window()->GetTabManager();
+  default_tabs->NavigateActiveTab("pennyloom://app/profiles");
+  current_on_page(default_tabs, "Default");
+  current_on_page(errands.views_window()->GetTabManager(), "Errands");
+  EXPECT_TRUE(errands.CloseAndWait());
+  profiles->SetCurrentProfile(PennyloomProfileManager::GetDefaultProfileName());
+}
+
 TEST_F(MenuBarTest, TabsMenuListsTheTabsAndActsOnThem) {
   auto window = OpenTabbedWindow();
   CefRefPtr<PennyloomTabManager> tabs = window->views_window()->GetTabManager();

@@ -42,7 +42,9 @@ void HandleGetProfilesAll(const ActionRequest& request) {
     AnswerFailure(request, "Profile manager not available");
     return;
   }
-  const std::string current = profiles->GetCurrentProfileName();
+  // The asking page's window marks its own profile as current.
+  const std::string current =
+      profiles->GetProfileNameForBrowser(request.browser);
   CefRefPtr<CefListValue> list = CefListValue::Create();
   for (const ProfileInfo& profile : profiles->GetAvailableProfiles()) {
     list->SetDictionary(list->GetSize(), ProfileToItem(profile, current));
@@ -77,7 +79,7 @@ void HandleSwitchProfile(const ActionRequest& request) {
   }
   const std::string profile_id = GetStringMember(request, "profileId");
   PennyloomProfileManager* profiles = PennyloomProfileManager::GetInstance();
-  if (profile_id == profiles->GetCurrentProfileName()) {
+  if (profile_id == profiles->GetProfileNameForBrowser(request.browser)) {
     LOG(INFO) << "PennyloomHTTP: Already on profile: " << profile_id;
     CefRefPtr<CefDictionaryValue> answer = CefDictionaryValue::Create();
     answer->SetBool("success", true);

@@ -401,6 +401,13 @@ std::string PennyloomProfileManager::GetProfileNameForContext(
   return kDefaultProfileName;
 }
 
+std::string PennyloomProfileManager::GetProfileNameForBrowser(
+    CefRefPtr<CefBrowser> browser) const {
+  CefRefPtr<CefBrowserHost> host = browser ? browser->GetHost() : nullptr;
+  return host ? GetProfileNameForContext(host->GetRequestContext())
+              : GetCurrentProfileName();
+}
+
 // static
 std::string PennyloomProfileManager::GetAppSupportDir() {
   return app_paths::GetAppSupportDir();

@@ -59,6 +59,10 @@ class PennyloomProfileManager {
   // the private windows' in-memory context.
   std::string GetProfileNameForContext(
       CefRefPtr<CefRequestContext> context) const;
+  // The profile a window shows as its own: that of |browser|'s context
+  // (any of the window's browsers), empty in a private window; without a
+  // browser, the current profile.
+  std::string GetProfileNameForBrowser(CefRefPtr<CefBrowser> browser) const;
 
   static std::string GetAppSupportDir();
   bool EnsureAppSupportDirExists();

@@ -12,6 +12,7 @@
 #include "pennyloom/browser/menus/browser_menus.h"
 #include "pennyloom/browser/menus/client_app_menu_delegate.h"
 #include "pennyloom/browser/tabs/pennyloom_tab_manager.h"
+#include "pennyloom/browser/window/root_window.h"
 #include "pennyloom/browser/window/views_window.h"
 
 namespace client {
@@ -273,7 +274,11 @@ void ClientAppMenuDelegate::PopulateProfilesMenu(platform::Menu* menu) {
   }
   PennyloomProfileManager* profiles = PennyloomProfileManager::GetInstance();
   const std::vector<ProfileInfo> available = profiles->GetAvailableProfiles();
-  const std::string current = profiles->GetCurrentProfileName();
+  // Each window marks its own profile: opening another profile's window
+  // makes that one current for new windows, not for this one.
+  scoped_refptr<RootWindow> window = GetActiveRootWindow();
+  const std::string current = profiles->GetProfileNameForBrowser(
+      window ? window->GetBrowser() : nullptr);
   int inserted = 0;
   for (size_t k = 0; k < available.size(); ++k) {
     const ProfileInfo& profile = available[k];
