@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "support/browser_process.h"
 #include "support/child_process.h"
 #include "support/file_util.h"
+#include "support/thread_http_server.h"
 
 namespace {
 
@@ -35,6 +37,11 @@ class TabsEndToEndTest : public test_support::DesktopTest {
   TabsEndToEndTest() : DesktopTest("tabs", std::chrono::seconds(40)) {}
 
   std::string Log() { return test_support::ReadFile(home_ / "browser.log"); }
+
+  // The icon |window| gives the desktop for its title bar and task list
+  // (_NET_WM_ICON): its first image as width, height and ARGB pixels;
+  // empty when the window has none.
+  std::vector<uint32_t> DesktopIcon(const std::string& window);
 
   // Waits until the browser has |expected| renderers: the process of a page
   // just left goes away a little after the next page shows.
@@ -286,6 +293,82 @@ TEST_F(TabsEndToEndTest, AWebPagesTabBringsItsPageAndItsSidebarsRenderers) {
       test_support::WaitForExit(pid_, std::chrono::seconds(60), &exit_status))
       << Log();
   pid_ = -1;
+}
+
+std::vector<uint32_t> TabsEndToEndTest::DesktopIcon(const std::string& window) {
+  const std::string text =
+      RunOnDisplay("xprop -id " + window + " -notype 32c _NET_WM_ICON");
+  std::vector<uint32_t> values;
+  const size_t equals = text.find('=');
+  if (equals == std::string::npos) {
+    return values;
+  }
+  std::istringstream numbers(text.substr(equals + 1));
+  std::string number;
+  while (std::getline(numbers, number, ',')) {
+    values.push_back(static_cast<uint32_t>(std::stoul(number)));
+  }
+  if (values.size() < 2 || values.size() < 2 + values[0] * values[1]) {
+    return {};
+  }
+  values.resize(2 + values[0] * values[1]);
+  return values;
+}
+
+// A tab without an icon of its site shows the browser's own icon in the
+// window's title bar, drawn (a round shape: opaque middle, clear corners)
+// and the same for every such page; a tab with one shows the site's.
+TEST_F(TabsEndToEndTest, ATabWithoutASiteIconShowsTheBrowsersOwn) {
+  const std::filesystem::path png = home_ / "red.png";
+  ASSERT_FALSE(RunOnDisplay("convert -size 16x16 xc:'#d02020' png:'" +
+                            png.string() + "' && echo ok")
+                   .empty());
+  test_support::ThreadHttpServer server;
+  server.Put("/red.png", test_support::ReadFile(png), "image/png");
+  server.Put("/shop",
+             "<html><head><title>Shop</title><link rel=icon href=/red.png>"
+             "</head><body>shop</body></html>");
+  server.Put("/plain", "<html><head><title>Plain</title></head>plain</html>");
+  server.Put("/other", "<html><head><title>Other</title></head>other</html>");
+  pid_ = test_support::LaunchBrowser(
+      PENNYLOOM_BINARY_PATH, display_.name(), home_,
+      {"--url=" + server.Url("/shop"), "--disable-gpu"}, home_ / "browser.log");
+  ASSERT_GT(pid_, 0);
+  constexpr uint32_t kRed = 0xffd02020;
+  // The icon of the window titled |title| once |shows| holds for it.
+  std::vector<uint32_t> icon;
+  auto icon_of = [&](const std::string& title, auto shows) {
+    return WaitFor([&] {
+      const std::string window = FindWindow(title);
+      icon = window.empty() ? std::vector<uint32_t>() : DesktopIcon(window);
+      return !icon.empty() && shows();
+    });
+  };
+  auto pixel = [&](uint32_t x, uint32_t y) {
+    return icon[2 + y * icon[0] + x];
+  };
+  auto middle = [&] { return pixel(icon[0] / 2, icon[1] / 2); };
+  ASSERT_TRUE(icon_of("Shop", [&] { return middle() == kRed; }))
+      << "the site's icon did not show\n"
+      << Log();
+
+  ASSERT_TRUE(
+      XdoTool("search --name '^Shop$' mousemove --window %1 400 400 "
+              "click 1"));
+  ASSERT_TRUE(OpenTab(server.Url("/plain"), "Plain")) << Log();
+  ASSERT_TRUE(icon_of("Plain", [&] { return middle() != kRed; }))
+      << "the site's icon stayed\n"
+      << Log();
+  const std::vector<uint32_t> own = icon;
+  EXPECT_EQ(0xffu, middle() >> 24) << "no icon drawn";
+  EXPECT_EQ(0u, pixel(0, 0) >> 24) << "not round";
+  EXPECT_NE(middle(), pixel(0, icon[1] / 2)) << "no edge drawn";
+
+  ASSERT_TRUE(XdoTool("key ctrl+1"));
+  EXPECT_TRUE(icon_of("Shop", [&] { return middle() == kRed; }));
+  ASSERT_TRUE(OpenTab(server.Url("/other"), "Other")) << Log();
+  EXPECT_TRUE(icon_of("Other", [&] { return icon == own; }))
+      << "another page without an icon shows another";
 }
 
 }  // namespace

@@ -287,28 +287,6 @@ TEST_F(TabManagerTest, ANewTabStartsAsNewTabWithTheDefaultFavicon) {
   EXPECT_EQ(-1, tabs_->FindTabIndexByBrowserId(1 << 30));
 }
 
-TEST(DefaultFaviconTest, IsAGreyDiscWithADarkerRing) {
-  CefRefPtr<CefImage> image = PennyloomTabManager::CreateDefaultFavicon();
-  int width = 0;
-  int height = 0;
-  CefRefPtr<CefBinaryValue> bitmap =
-      image->GetAsBitmap(1.0f, CEF_COLOR_TYPE_RGBA_8888,
-                         CEF_ALPHA_TYPE_PREMULTIPLIED, width, height);
-  ASSERT_TRUE(bitmap);
-  ASSERT_EQ(16, width);
-  ASSERT_EQ(16, height);
-  std::vector<uint8_t> pixels(bitmap->GetSize());
-  bitmap->GetData(pixels.data(), pixels.size(), 0);
-  auto pixel = [&](int x, int y) {
-    const uint8_t* p = &pixels[(y * 16 + x) * 4];
-    return std::vector<int>{p[0], p[1], p[2], p[3]};
-  };
-  EXPECT_EQ((std::vector<int>{180, 180, 180, 255}), pixel(8, 8));
-  EXPECT_EQ((std::vector<int>{180, 180, 180, 255}), pixel(1, 8));
-  EXPECT_EQ((std::vector<int>{120, 120, 120, 255}), pixel(8, 0));
-  EXPECT_EQ(0, pixel(0, 0)[3]);
-}
-
 TEST_F(TabManagerTest, ClosingTheOnlyTabShowsTheStartPageAndRecordsNothing) {
   OpenTabs({});
   ASSERT_TRUE(WaitForBrowsers());
