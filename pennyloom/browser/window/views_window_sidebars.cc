@@ -285,9 +285,6 @@ void ViewsWindowSidebars::ApplyVisibility(CefRefPtr<PennyloomSidebar> sidebar,
 
 void ViewsWindowSidebars::ShowContainer(bool shown) {
   container_delegate_->SetSidebarVisible(shown);
-  if (container_->IsVisible() != shown) {
-    container_->SetVisible(shown);
-  }
 }
 
 void ViewsWindowSidebars::RelayoutContainer() {

@@ -124,9 +124,7 @@ class ViewsWindowSidebars {
   void AttachView(CefRefPtr<PennyloomSidebar> sidebar);
   // Shows or collapses |sidebar| with the container, then lays out again.
   void ApplyVisibility(CefRefPtr<PennyloomSidebar> sidebar, bool visible);
-  // Shows or collapses the container. Collapsed, it is also hidden: its
-  // pixel's width would show a column of the sidebar's page at the window's
-  // edge.
+  // Shows or collapses the container.
   void ShowContainer(bool shown);
   void RelayoutContainer();
   // Remembers |visible_| for the active tab.
