@@ -17,17 +17,17 @@
   function ask(action, members) {
     var request = Object.assign({ action: action }, members || {});
     return new Promise(function (resolve, reject) {
-      if (!window.cefQuery) {
+      whenPageBridge(function () {
+        window.cefQuery({
+          request: JSON.stringify(request),
+          persistent: false,
+          onSuccess: resolve,
+          onFailure: function (code, message) {
+            reject({ code: code, message: message });
+          }
+        });
+      }, function () {
         reject({ code: -1, message: 'No bridge' });
-        return;
-      }
-      window.cefQuery({
-        request: JSON.stringify(request),
-        persistent: false,
-        onSuccess: resolve,
-        onFailure: function (code, message) {
-          reject({ code: code, message: message });
-        }
       });
     });
   }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "gtest/gtest.h"
 #include "include/views/cef_browser_view.h"
@@ -64,6 +65,23 @@ bool CameBack(CefRefPtr<CefBrowser> browser,
 
 class BrowserPagesReturnTest : public TabbedWindowTest {
  protected:
+  // Asks the window, through |browser|'s page as the page itself asks, for
+  // the omnibar's suggestions for |text|: "answered" once the answer came.
+  std::string AskThroughThePage(CefRefPtr<CefBrowser> browser,
+                                const std::string& text) {
+    static int serial = 0;
+    const std::string name = "__asked" + std::to_string(++serial);
+    RunScript(browser, "window." + name +
+                           "='waiting';whenPageBridge(function(){"
+                           "window.cefQuery({request:JSON.stringify({action:"
+                           "'omnibarGetSuggestions',query:'" +
+                           text + "'}),onSuccess:function(){window." + name +
+                           "='answered';},onFailure:function(){window." + name +
+                           "='refused';}});},function(){window." + name +
+                           "='no bridge';});");
+    return AnswerOnceItIs(browser, "window." + name, "answered");
+  }
+
   // A second tab on a page of its own, made active.
   void OpenTab(const std::string& url) {
     const int index = tabs_->CreateTab(url, -1);
@@ -333,6 +351,61 @@ TEST_F(GrownPagesRenewalTest, TheOmnibarWithTheKeysKeepsItsRenderer) {
       << "the tab strip kept its renderer";
   EXPECT_EQ(omnibar_before, RendererOf(omnibar));
   EXPECT_TRUE(view->HasFocus());
+}
+
+// The web engine at times gives the document of a page that came back in a
+// new renderer none of the browser's scripts (most often once pages have
+// been closed): such a page showed, took typed text, and nothing it did
+// reached the browser. Whatever order the pages end in, each comes back
+// talking to the window.
+TEST_F(BrowserPagesReturnTest, EveryPageComesBackTalkingInAnyOrderOfEnds) {
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_NO_FATAL_FAILURE(OpenTab(PageUrl("Closed " + std::to_string(i))));
+  }
+  while (tabs_->GetTabCount() > 1) {
+    const size_t before = tabs_->GetTabCount();
+    tabs_->CloseTab(static_cast<int>(before) - 1);
+    ASSERT_TRUE(RunUntil([&] { return tabs_->GetTabCount() < before; }));
+  }
+  views_->FocusAddress(/*with_dropdown=*/false);
+  CefRefPtr<PennyloomOmnibarDropdownHtml> dropdown =
+      views_->GetOmnibarDropdownHtml();
+  dropdown->ShowWithSuggestions(
+      R"([{"text":"kettle","secondaryText":"Search","iconName":"search"}])", 0,
+      1);
+  struct Page {
+    const char* name;
+    CefRefPtr<CefBrowser> browser;
+    std::string url;
+  };
+  ASSERT_TRUE(RunUntil([&] {
+    return dropdown->GetBrowser() &&
+           ShowsLoaded(dropdown->GetBrowser(), "pennyloom://omnibar-dropdown/");
+  }));
+  const Page strip{"tab strip", views_->GetTabStrip()->GetBrowser(),
+                   "pennyloom://tabs/"};
+  const Page omnibar{"omnibar", Omnibar(), "pennyloom://omnibar/"};
+  const Page suggestions{"dropdown", dropdown->GetBrowser(),
+                         "pennyloom://omnibar-dropdown/"};
+  ASSERT_TRUE(RunUntil([&] { return ShowsLoaded(strip.browser, strip.url); }));
+  ASSERT_TRUE(
+      RunUntil([&] { return ShowsLoaded(omnibar.browser, omnibar.url); }));
+  const std::vector<std::vector<Page>> orders = {
+      {strip, omnibar}, {omnibar, strip}, {suggestions, strip, omnibar}};
+  for (const std::vector<Page>& order : orders) {
+    std::string said;
+    for (const Page& page : order) {
+      said += std::string(said.empty() ? "" : ", then ") + page.name;
+      const qint64 ended = KillRendererOf(page.browser);
+      ASSERT_GT(ended, 0) << said;
+      ASSERT_TRUE(CameBack(page.browser, page.url, ended))
+          << page.name << " did not come back after " << said;
+    }
+    for (const Page& page : order) {
+      EXPECT_EQ("answered", AskThroughThePage(page.browser, "kettle"))
+          << page.name << " came back without the bridge after " << said;
+    }
+  }
 }
 
 }  // namespace

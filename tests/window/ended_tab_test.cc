@@ -1,8 +1,7 @@
 // A tab whose renderer is ended (its process killed, as the hang page's
-// Terminate and the system's out-of-memory killer do): on the page the tab
-// was opened with it says what happened and how to reload, and its Reload
-// button, pressed with the mouse through the X server, brings the page
-// back; on any other page the tab goes back to the page it was opened with.
+// Terminate and the system's out-of-memory killer do) says what happened and
+// how to reload, whatever page it had gone on to, and its Reload button,
+// pressed with the mouse through the X server, brings the page back.
 
 #include <signal.h>
 #include <sys/types.h>
@@ -129,7 +128,10 @@ TEST_F(EndedTabTest, TheTabsFirstPageEndedSaysSoAndReloadsOnTheButton) {
   })) << "the page did not come back";
 }
 
-TEST_F(EndedTabTest, ATabEndedOnAnotherPageGoesBackToItsFirstPage) {
+// A tab opened on one page (as Ctrl+T opens one on the start page) and gone
+// on to another says so too: it is never swapped for the page it was opened
+// with without a word. Its reload brings back the page that ended.
+TEST_F(EndedTabTest, ATabEndedOnAnotherPageSaysSoToo) {
   const std::string first = PageUrl("Kettles");
   const std::string later = PageUrl("Cups");
   const int index = tabs_->CreateTab(first, -1);
@@ -141,11 +143,19 @@ TEST_F(EndedTabTest, ATabEndedOnAnotherPageGoesBackToItsFirstPage) {
 
   const qint64 ended = KillActiveTabsRenderer();
   ASSERT_GT(ended, 0);
+  ASSERT_TRUE(RunUntil([&] { return NoticeShown(); }))
+      << "the tab went on without a word: " << ActiveTabUrl();
+  EXPECT_NE(std::string::npos,
+            Notice()->GetText().find("This tab's page has stopped"));
+  EXPECT_EQ(later, ActiveTabUrl());
+  EXPECT_EQ(later, tabs_->GetTabState(index)->url);
+  EXPECT_FALSE(tabs_->GetActiveBrowserView()->IsVisible());
+
+  tabs_->ReloadTab(index);
   EXPECT_TRUE(RunUntil([&] {
-    return ActiveTabShows(first) && ActiveTabsRenderer() > 0 &&
-           ActiveTabsRenderer() != ended;
+    return ActiveTabShows(later) && !Notice()->IsShown() &&
+           ActiveTabsRenderer() > 0 && ActiveTabsRenderer() != ended;
   })) << ActiveTabUrl();
-  EXPECT_FALSE(Notice()->IsShown());
   EXPECT_TRUE(tabs_->GetActiveBrowserView()->IsVisible());
 }
 

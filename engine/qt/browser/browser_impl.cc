@@ -664,12 +664,16 @@ void BrowserImpl::OnLoadFinished() {
   // The title the document took while it loaded comes before its load's
   // end, as the web engine reported it.
   title_.Flush();
+  if (bridge_)
+    bridge_->OnDocumentLoaded(page_);
   navigation_.OnDocumentLoaded();
   navigation_.NotifyLoadStartOfSameAddress();
 }
 
 void BrowserImpl::OnFollowedLoadFinished() {
   title_.Flush();
+  if (bridge_)
+    bridge_->OnDocumentLoaded(page_);
   navigation_.OnDocumentLoaded();
 }
 

@@ -2,6 +2,8 @@
 
 #include <QFile>
 #include <QJsonDocument>
+#include <QPointer>
+#include <QVariant>
 #include <QWebChannel>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -97,19 +99,34 @@ const QString& OneDocumentLibrary() {
   return library;
 }
 
+QString QuerySource() {
+  return WithAppSchemes(
+      ReadResource(QStringLiteral(":/cefqt/js/cef_query.js")));
+}
+
+QString RelaySource() {
+  return OneDocumentLibrary() + QStringLiteral("\n") +
+         WithAppSchemes(
+             ReadResource(QStringLiteral(":/cefqt/js/cef_query_relay.js")));
+}
+
 void InstallScripts(QWebEnginePage* page) {
   // The page half: every frame, the page's own world.
   page->scripts().insert(DocumentStartScript(
-      QStringLiteral("cefqt-query"),
-      WithAppSchemes(ReadResource(QStringLiteral(":/cefqt/js/cef_query.js"))),
-      QWebEngineScript::MainWorld, /*sub_frames=*/true));
+      QStringLiteral("cefqt-query"), QuerySource(), QWebEngineScript::MainWorld,
+      /*sub_frames=*/true));
   // The relay: top frame only, in the world that holds the web channel.
   page->scripts().insert(DocumentStartScript(
-      QStringLiteral("cefqt-relay"),
-      OneDocumentLibrary() + QStringLiteral("\n") +
-          WithAppSchemes(
-              ReadResource(QStringLiteral(":/cefqt/js/cef_query_relay.js"))),
+      QStringLiteral("cefqt-relay"), RelaySource(),
       QWebEngineScript::ApplicationWorld, /*sub_frames=*/false));
+}
+
+bool IsAppScheme(const QString& scheme) {
+  for (const std::string& name : CustomSchemeNames()) {
+    if (scheme.compare(QString::fromStdString(name), Qt::CaseInsensitive) == 0)
+      return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -122,6 +139,34 @@ PageBridge::PageBridge(QWebEnginePage* page, Delegate* delegate)
 }
 
 PageBridge::~PageBridge() = default;
+
+void PageBridge::OnDocumentLoaded(QWebEnginePage* page) {
+  const int load = ++loads_;
+  if (!IsAppScheme(page->url().scheme()))
+    return;
+  // The relay's web channel library is the one thing it leaves in its world.
+  QPointer<PageBridge> self(this);
+  QPointer<QWebEnginePage> checked(page);
+  page->runJavaScript(QStringLiteral("typeof QWebChannel"),
+                      QWebEngineScript::ApplicationWorld,
+                      [self, checked, load](const QVariant& answer) {
+                        if (!self || !checked || load != self->loads_ ||
+                            answer.toString() == QLatin1String("function")) {
+                          return;
+                        }
+                        self->PutScriptsIn(checked);
+                      });
+}
+
+void PageBridge::PutScriptsIn(QWebEnginePage* page) {
+  LOG(WARNING) << "Page bridge: the web engine put none of its scripts into "
+                  "a document of the application's own pages; they are run "
+                  "in it now";
+  // The relay first: the page half hands its node over either way, and the
+  // page's calls wait for the page half.
+  page->runJavaScript(RelaySource(), QWebEngineScript::ApplicationWorld);
+  page->runJavaScript(QuerySource(), QWebEngineScript::MainWorld);
+}
 
 void PageBridge::SendResponse(const QString& frame_key,
                               const QString& context,

@@ -63,6 +63,16 @@ class PageBridge : public QObject {
   // Clears the delegate; later page messages are dropped.
   void Detach() { delegate_ = nullptr; }
 
+  // A document of |page| has loaded. Qt WebEngine 6.4 at times puts none of
+  // a page's scripts into a new document: in the renderer that replaced one
+  // that ended, once pages of the profile have been closed, every document
+  // of that page's frame goes without them. A document of the application's
+  // own schemes found without the relay is given the relay and the page
+  // half late: its calls wait for them (the application's pages wait for
+  // the bridge), and no web page's script runs before them there. Web
+  // pages are not given them late, as their page scripts would run first.
+  void OnDocumentLoaded(QWebEnginePage* page);
+
   void SendResponse(const QString& frame_key,
                     const QString& context,
                     int id,
@@ -117,8 +127,12 @@ class PageBridge : public QObject {
     bool done;
   };
 
+  void PutScriptsIn(QWebEnginePage* page);
+
   Delegate* delegate_;
   QWebChannel* channel_;
+  // Loads finished so far: a check's answer counts only for the last one.
+  int loads_ = 0;
   QueryInProgress* query_in_progress_ = nullptr;
 };
 

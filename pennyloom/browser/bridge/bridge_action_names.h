@@ -83,6 +83,7 @@ inline constexpr char kActionOmnibarExpeditionClicked[] =
     "omnibarExpeditionClicked";
 inline constexpr char kActionOmnibarGetSuggestions[] = "omnibarGetSuggestions";
 inline constexpr char kActionOmnibarFocusChanged[] = "omnibarFocusChanged";
+inline constexpr char kActionOmnibarTyping[] = "omnibarTyping";
 inline constexpr char kActionOmnibarShowDropdown[] = "omnibarShowDropdown";
 inline constexpr char kActionOmnibarHideDropdown[] = "omnibarHideDropdown";
 inline constexpr char kActionOmnibarSelectSuggestion[] =

@@ -126,6 +126,20 @@ void HandleOmnibarFocusChanged(const ActionRequest& request) {
   AnswerSucceeded(request);
 }
 
+// What the user is typing into the omnibar, kept by the window so that the
+// page that comes back after its renderer ended shows it again. Only the
+// omnibar's own page says it; the text is never logged.
+void HandleOmnibarTyping(const ActionRequest& request) {
+  for (const CefRefPtr<ViewsWindow>& window : GetViewsWindows()) {
+    CefRefPtr<PennyloomOmnibarHtml> omnibar = window->GetOmnibarHtml();
+    if (Shows(omnibar, request.browser)) {
+      omnibar->SetTypedText(GetStringMember(request, "text"));
+      break;
+    }
+  }
+  AnswerSucceeded(request);
+}
+
 void HandleOmnibarShowDropdown(const ActionRequest& request) {
   CefRefPtr<CefListValue> suggestions =
       HasMember(request, "suggestions") ? request.args->GetList("suggestions")
@@ -240,6 +254,7 @@ void RegisterOmnibarActions(ActionTable& table) {
             WindowAction("Omnibar expedition button clicked",
                          &ViewsWindow::OnOmnibarExpeditionClicked));
   table.Add(kActionOmnibarFocusChanged, HandleOmnibarFocusChanged);
+  table.Add(kActionOmnibarTyping, HandleOmnibarTyping);
   table.Add(kActionOmnibarShowDropdown, HandleOmnibarShowDropdown);
   table.Add(kActionOmnibarHideDropdown,
             WindowAction("Hide dropdown", &ViewsWindow::HideOmnibarDropdown));

@@ -141,15 +141,15 @@ void PennyloomOmnibarHtml::SetProductPage(bool is_product_page) {
 
 void PennyloomOmnibarHtml::Focus() {
   CEF_REQUIRE_UI_THREAD();
-  PostFocusMessage("omnibarFocus");
+  PostFocusMessage("{type:'omnibarFocus'}");
 }
 
 void PennyloomOmnibarHtml::FocusWithoutDropdown() {
   CEF_REQUIRE_UI_THREAD();
-  PostFocusMessage("omnibarFocusNoDropdown");
+  PostFocusMessage("{type:'omnibarFocusNoDropdown'}");
 }
 
-void PennyloomOmnibarHtml::PostFocusMessage(const char* type) {
+void PennyloomOmnibarHtml::PostFocusMessage(const std::string& message) {
   // The page takes the focus with the state it has: a state still waiting
   // goes first, as it would have without the wait.
   if (sync_pending_) {
@@ -158,8 +158,7 @@ void PennyloomOmnibarHtml::PostFocusMessage(const char* type) {
   if (browser_view_) {
     browser_view_->RequestFocus();
   }
-  ExecuteJavaScript(std::string("window.postMessage({type:'") + type +
-                    "'}, '*');");
+  ExecuteJavaScript("window.postMessage(" + message + ", '*');");
 }
 
 std::string PennyloomOmnibarHtml::BuildStateJSON() const {
@@ -223,9 +222,17 @@ void PennyloomOmnibarHtml::OnPageLoaded(CefRefPtr<CefBrowser> browser) {
   // What was pushed before went to the document that was there then.
   sent_state_.clear();
   SyncState();
-  if (std::exchange(refocus_when_loaded_, false)) {
-    FocusWithoutDropdown();
+  const std::string typed = std::exchange(text_to_restore_, std::string());
+  if (!std::exchange(refocus_when_loaded_, false)) {
+    return;
   }
+  if (typed.empty()) {
+    FocusWithoutDropdown();
+    return;
+  }
+  // The user goes on typing where they were.
+  PostFocusMessage("{type:'omnibarRestoreTyping',data:{text:\"" +
+                   EscapeForJS(typed) + "\"}}");
 }
 
 void PennyloomOmnibarHtml::OnRendererEnded(CefRefPtr<CefBrowser> browser) {
@@ -235,6 +242,7 @@ void PennyloomOmnibarHtml::OnRendererEnded(CefRefPtr<CefBrowser> browser) {
     return;
   }
   refocus_when_loaded_ = browser_view_->HasFocus();
+  text_to_restore_ = std::exchange(typed_text_, std::string());
 }
 
 CefSize PennyloomOmnibarHtml::GetPreferredSize(CefRefPtr<CefView> view) {

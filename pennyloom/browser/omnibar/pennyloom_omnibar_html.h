@@ -50,10 +50,14 @@ class PennyloomOmnibarHtml : public ChromePageView {
   // frame's time later: the changes until then go as one state.
   void SyncState();
   // The page has loaded (again): it gets the state even if sent before, and
-  // the keys when the page that ended had them.
+  // the keys when the page that ended had them, with the text the user was
+  // typing there.
   void OnPageLoaded(CefRefPtr<CefBrowser> browser);
   // The renderer of |browser|'s page has ended and the page loads again.
   void OnRendererEnded(CefRefPtr<CefBrowser> browser);
+  // What the page reports the user is typing into the field; empty once
+  // the field shows the address again. Kept only for the page's return.
+  void SetTypedText(const std::string& text) { typed_text_ = text; }
 
   // The text the field shows for |url| (empty for the start page, the query
   // for a search page, a page name for the product's own pages).
@@ -68,7 +72,9 @@ class PennyloomOmnibarHtml : public ChromePageView {
   Delegate* delegate() const { return delegate_; }
 
  private:
-  void PostFocusMessage(const char* type);
+  // Gives the page's view the keys and posts |message| (a JSON object) to
+  // the page.
+  void PostFocusMessage(const std::string& message);
   // The push SyncState scheduled, unless it went earlier.
   void SendStateIfPending();
   void SendState();
@@ -92,6 +98,11 @@ class PennyloomOmnibarHtml : public ChromePageView {
   // The field had the keys when its renderer ended: the page that comes
   // back takes them.
   bool refocus_when_loaded_ = false;
+  // What the user is typing into the field, as the page last reported it.
+  std::string typed_text_;
+  // What the user was typing when the renderer ended, for the page that
+  // comes back.
+  std::string text_to_restore_;
 
   IMPLEMENT_REFCOUNTING(PennyloomOmnibarHtml);
 };

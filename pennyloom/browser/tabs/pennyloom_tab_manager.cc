@@ -128,7 +128,6 @@ int PennyloomTabManager::CreateTab(std::string url, int index) {
 
   TabState state;
   state.url = url;
-  state.start_url = url;
   state.title = kNewTabTitle;
   state.favicon = CreateDefaultFavicon();
   state.browser_view = CefBrowserView::CreateBrowserView(
@@ -645,7 +644,6 @@ bool PennyloomTabManager::OnPopupBrowserViewCreated(
   popup_expected_ = false;
   TabState state;
   state.url = popup_url_;
-  state.start_url = popup_url_;
   state.title = kNewTabTitle;
   state.favicon = CreateDefaultFavicon();
   state.browser_view = popup_browser_view;
@@ -1045,13 +1043,6 @@ void PennyloomTabManager::OnRenderProcessTerminated(
   }
   LOG(ERROR) << "PennyloomTabManager: The renderer of tab " << index
              << " ended (" << EndedTabNotice::ReasonFor(status) << ")";
-  CefRefPtr<CefFrame> frame = browser->GetMainFrame();
-  const std::string start_url = tabs_[index].start_url;
-  if (frame && BaseClientHandler::ReloadsStartUrlAfterRendererEnd(
-                   start_url, frame->GetURL().ToString())) {
-    frame->LoadURL(start_url);
-    return;
-  }
   TabState& state = tabs_[index];
   const bool page_had_focus = index == active_tab_index_ &&
                               state.browser_view &&

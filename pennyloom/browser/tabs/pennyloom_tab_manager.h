@@ -60,9 +60,6 @@ struct TabState {
   std::string typed_url;
   // The tab has been loading since |typed_url| was asked for.
   bool typed_url_loading = false;
-  // The address the tab was opened with, which it loads again when its
-  // renderer ends on another page.
-  std::string start_url;
   // The tab's renderer ended and nothing has loaded since: the tab shows
   // why, and how to reload, in place of its page.
   bool renderer_ended = false;
@@ -233,9 +230,10 @@ class PennyloomTabManager : public CefBrowserViewDelegate,
   // the question shows.
   void OnLeavePageAsked(CefRefPtr<CefBrowser> browser);
 
-  // The renderer of |browser|'s tab ended. The tab loads the address it was
-  // opened with again, unless that is the page that ended or no page had
-  // loaded; then it says what happened and how to reload.
+  // The renderer of |browser|'s tab ended: the tab says what happened and
+  // how to load its page again, whatever page it showed, as any browser's
+  // tab does. Nothing loads by itself: the page may have ended because of
+  // what it does.
   void OnRenderProcessTerminated(CefRefPtr<CefBrowser> browser,
                                  cef_termination_status_t status);
   // What the window shows for its active tab in place of an ended page;
