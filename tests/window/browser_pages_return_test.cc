@@ -126,17 +126,37 @@ TEST_F(BrowserPagesReturnTest, TheTabStripComesBackWithTheTabs) {
 }
 
 // Renderers that keep ending right after the page came back (a page that
-// can't live) make it wait a little longer each time; it still comes back.
+// can't live) make it wait longer each time, so that it does not keep the
+// machine busy starting renderers; it still comes back each time. The first
+// end brings it back at once, the fifth in a row only after seconds.
 TEST_F(BrowserPagesReturnTest, AStripEndedAgainAndAgainStillComesBack) {
   CefRefPtr<CefBrowser> strip = views_->GetTabStrip()->GetBrowser();
   ASSERT_TRUE(
       RunUntil([&] { return ShowsLoaded(strip, "pennyloom://tabs/"); }));
   const std::string url = strip->GetMainFrame()->GetURL();
-  for (int end = 1; end <= 4; ++end) {
+  std::vector<std::chrono::milliseconds> waits;
+  std::string said;
+  for (int end = 1; end <= 5; ++end) {
+    const auto killed = std::chrono::steady_clock::now();
     const qint64 ended = KillRendererOf(strip);
     ASSERT_GT(ended, 0) << end;
+    // The page is loaded again, in a new renderer, once its pause is over:
+    // timed to the renderer's start, which a busy machine delays far less
+    // than the whole load.
+    ASSERT_TRUE(RunUntil([&] {
+      const qint64 now = RendererOf(strip);
+      return now > 0 && now != ended;
+    })) << "no new renderer after end "
+        << end;
+    waits.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - killed));
+    said += " " + std::to_string(waits.back().count()) + " ms";
     ASSERT_TRUE(CameBack(strip, url, ended)) << "not back after end " << end;
   }
+  // Not before: the fifth return waits whatever the machine's load.
+  EXPECT_GE(waits.back(), std::chrono::milliseconds(3500)) << said;
+  EXPECT_GT(waits.back(), waits.front() + std::chrono::milliseconds(2000))
+      << said;
 }
 
 TEST_F(BrowserPagesReturnTest, TheOmnibarComesBackWithTheAddressAndTheKeys) {
