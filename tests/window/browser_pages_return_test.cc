@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <limits>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,13 @@ bool CameBack(CefRefPtr<CefBrowser> browser,
     const qint64 now = RendererOf(browser);
     return now > 0 && now != ended && ShowsLoaded(browser, url);
   });
+}
+
+// Types |text| through the X server into the window that has the keys.
+bool TypeKeys(const std::string& text) {
+  const std::string command =
+      "timeout 30 xdotool type --delay 40 '" + text + "' >/dev/null 2>&1";
+  return system(command.c_str()) == 0;
 }
 
 class BrowserPagesReturnTest : public TabbedWindowTest {
@@ -289,6 +297,95 @@ TEST_F(BrowserPagesReturnTest, TheTaskManagersEndOnTheOmnibar) {
   EXPECT_EQ(address, AnswerOnceItIs(omnibar, kOmnibarFieldScript, address));
 }
 
+// What the user is typing into the omnibar when its renderer ends is there
+// again when the page comes back, with the keys: typing goes on at its end.
+TEST_F(BrowserPagesReturnTest, TextBeingTypedInTheOmnibarComesBackWithIt) {
+  ASSERT_NO_FATAL_FAILURE(OpenTab(PageUrl("Teapots")));
+  CefRefPtr<CefBrowser> omnibar = Omnibar();
+  const std::string url = "pennyloom://omnibar/";
+  ASSERT_TRUE(RunUntil([&] { return ShowsLoaded(omnibar, url); }));
+  window_->window()->Activate();
+  views_->FocusAddress(/*with_dropdown=*/false);
+  CefRefPtr<CefBrowserView> view = views_->GetOmnibarHtml()->GetBrowserView();
+  ASSERT_TRUE(RunUntil([&] { return view->HasFocus(); }));
+  ASSERT_EQ("true", AnswerOnceItIs(omnibar, kOmnibarHasKeysScript, "true"));
+  ASSERT_TRUE(TypeKeys("kett"));
+  ASSERT_EQ("kett", AnswerOnceItIs(omnibar, kOmnibarFieldScript, "kett"));
+  // The window has heard of the text once its suggestions have come.
+  CefRefPtr<PennyloomOmnibarDropdownHtml> dropdown =
+      views_->GetOmnibarDropdownHtml();
+  ASSERT_TRUE(RunUntil([&] {
+    CefRefPtr<CefBrowser> rows = dropdown->GetBrowser();
+    return rows &&
+           Evaluate(rows->GetMainFrame(), kDropdownRowsScript).find("kett") !=
+               std::string::npos;
+  }));
+
+  const qint64 ended = KillRendererOf(omnibar);
+  ASSERT_GT(ended, 0);
+  ASSERT_TRUE(CameBack(omnibar, url, ended)) << "the omnibar did not come back";
+  EXPECT_EQ("kett", AnswerOnceItIs(omnibar, kOmnibarFieldScript, "kett"))
+      << "the text being typed was lost";
+  ASSERT_EQ("true", AnswerOnceItIs(omnibar, kOmnibarHasKeysScript, "true"));
+  ASSERT_TRUE(TypeKeys("le"));
+  EXPECT_EQ("kettle", AnswerOnceItIs(omnibar, kOmnibarFieldScript, "kettle"));
+}
+
+// The web engine at times gives the document of a page that came back in a
+// new renderer none of the browser's scripts (most often once pages have
+// been closed): such a page showed, took typed text, and nothing it did
+// reached the browser. Whatever order the pages end in, each comes back
+// talking to the window.
+TEST_F(BrowserPagesReturnTest, EveryPageComesBackTalkingInAnyOrderOfEnds) {
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_NO_FATAL_FAILURE(OpenTab(PageUrl("Closed " + std::to_string(i))));
+  }
+  while (tabs_->GetTabCount() > 1) {
+    const size_t before = tabs_->GetTabCount();
+    tabs_->CloseTab(static_cast<int>(before) - 1);
+    ASSERT_TRUE(RunUntil([&] { return tabs_->GetTabCount() < before; }));
+  }
+  views_->FocusAddress(/*with_dropdown=*/false);
+  CefRefPtr<PennyloomOmnibarDropdownHtml> dropdown =
+      views_->GetOmnibarDropdownHtml();
+  dropdown->ShowWithSuggestions(
+      R"([{"text":"kettle","secondaryText":"Search","iconName":"search"}])", 0,
+      1);
+  struct Page {
+    const char* name;
+    CefRefPtr<CefBrowser> browser;
+    std::string url;
+  };
+  ASSERT_TRUE(RunUntil([&] {
+    return dropdown->GetBrowser() &&
+           ShowsLoaded(dropdown->GetBrowser(), "pennyloom://omnibar-dropdown/");
+  }));
+  const Page strip{"tab strip", views_->GetTabStrip()->GetBrowser(),
+                   "pennyloom://tabs/"};
+  const Page omnibar{"omnibar", Omnibar(), "pennyloom://omnibar/"};
+  const Page suggestions{"dropdown", dropdown->GetBrowser(),
+                         "pennyloom://omnibar-dropdown/"};
+  ASSERT_TRUE(RunUntil([&] { return ShowsLoaded(strip.browser, strip.url); }));
+  ASSERT_TRUE(
+      RunUntil([&] { return ShowsLoaded(omnibar.browser, omnibar.url); }));
+  const std::vector<std::vector<Page>> orders = {
+      {strip, omnibar}, {omnibar, strip}, {suggestions, strip, omnibar}};
+  for (const std::vector<Page>& order : orders) {
+    std::string said;
+    for (const Page& page : order) {
+      said += std::string(said.empty() ? "" : ", then ") + page.name;
+      const qint64 ended = KillRendererOf(page.browser);
+      ASSERT_GT(ended, 0) << said;
+      ASSERT_TRUE(CameBack(page.browser, page.url, ended))
+          << page.name << " did not come back after " << said;
+    }
+    for (const Page& page : order) {
+      EXPECT_EQ("answered", AskThroughThePage(page.browser, "kettle"))
+          << page.name << " came back without the bridge after " << said;
+    }
+  }
+}
+
 // The browser's pages renewed once grown: here any growth counts, and the
 // look comes a tenth of a second after a tab closed.
 class GrownPagesRenewalTest : public BrowserPagesReturnTest {
@@ -371,61 +468,6 @@ TEST_F(GrownPagesRenewalTest, TheOmnibarWithTheKeysKeepsItsRenderer) {
       << "the tab strip kept its renderer";
   EXPECT_EQ(omnibar_before, RendererOf(omnibar));
   EXPECT_TRUE(view->HasFocus());
-}
-
-// The web engine at times gives the document of a page that came back in a
-// new renderer none of the browser's scripts (most often once pages have
-// been closed): such a page showed, took typed text, and nothing it did
-// reached the browser. Whatever order the pages end in, each comes back
-// talking to the window.
-TEST_F(BrowserPagesReturnTest, EveryPageComesBackTalkingInAnyOrderOfEnds) {
-  for (int i = 0; i < 3; ++i) {
-    ASSERT_NO_FATAL_FAILURE(OpenTab(PageUrl("Closed " + std::to_string(i))));
-  }
-  while (tabs_->GetTabCount() > 1) {
-    const size_t before = tabs_->GetTabCount();
-    tabs_->CloseTab(static_cast<int>(before) - 1);
-    ASSERT_TRUE(RunUntil([&] { return tabs_->GetTabCount() < before; }));
-  }
-  views_->FocusAddress(/*with_dropdown=*/false);
-  CefRefPtr<PennyloomOmnibarDropdownHtml> dropdown =
-      views_->GetOmnibarDropdownHtml();
-  dropdown->ShowWithSuggestions(
-      R"([{"text":"kettle","secondaryText":"Search","iconName":"search"}])", 0,
-      1);
-  struct Page {
-    const char* name;
-    CefRefPtr<CefBrowser> browser;
-    std::string url;
-  };
-  ASSERT_TRUE(RunUntil([&] {
-    return dropdown->GetBrowser() &&
-           ShowsLoaded(dropdown->GetBrowser(), "pennyloom://omnibar-dropdown/");
-  }));
-  const Page strip{"tab strip", views_->GetTabStrip()->GetBrowser(),
-                   "pennyloom://tabs/"};
-  const Page omnibar{"omnibar", Omnibar(), "pennyloom://omnibar/"};
-  const Page suggestions{"dropdown", dropdown->GetBrowser(),
-                         "pennyloom://omnibar-dropdown/"};
-  ASSERT_TRUE(RunUntil([&] { return ShowsLoaded(strip.browser, strip.url); }));
-  ASSERT_TRUE(
-      RunUntil([&] { return ShowsLoaded(omnibar.browser, omnibar.url); }));
-  const std::vector<std::vector<Page>> orders = {
-      {strip, omnibar}, {omnibar, strip}, {suggestions, strip, omnibar}};
-  for (const std::vector<Page>& order : orders) {
-    std::string said;
-    for (const Page& page : order) {
-      said += std::string(said.empty() ? "" : ", then ") + page.name;
-      const qint64 ended = KillRendererOf(page.browser);
-      ASSERT_GT(ended, 0) << said;
-      ASSERT_TRUE(CameBack(page.browser, page.url, ended))
-          << page.name << " did not come back after " << said;
-    }
-    for (const Page& page : order) {
-      EXPECT_EQ("answered", AskThroughThePage(page.browser, "kettle"))
-          << page.name << " came back without the bridge after " << said;
-    }
-  }
 }
 
 }  // namespace
