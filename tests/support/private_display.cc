@@ -69,50 +69,71 @@ bool PrivateDisplay::Start(std::optional<KeyRepeat> key_repeat) {
   return true;
 }
 
-bool PrivateDisplay::StartWindowManager() {
-  if (name_.empty())
-    return false;
-  // On a busy machine openbox now and then gives up at once; a second start
-  // on the same display succeeds.
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    if (LaunchWindowManager())
-      return true;
-  }
-  return false;
-}
+namespace {
 
-bool PrivateDisplay::LaunchWindowManager() {
-  window_manager_pid_ = fork();
-  if (window_manager_pid_ == 0) {
-    setenv("DISPLAY", name_.c_str(), 1);
+// Starts openbox on |display|; its process id once it manages windows, -1
+// when it did not start.
+pid_t LaunchWindowManager(const std::string& display) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setenv("DISPLAY", display.c_str(), 1);
     const int devnull = open("/dev/null", O_WRONLY);
     dup2(devnull, STDOUT_FILENO);
     dup2(devnull, STDERR_FILENO);
     execlp("openbox", "openbox", static_cast<char*>(nullptr));
     _exit(127);
   }
-  if (window_manager_pid_ < 0)
-    return false;
+  if (pid < 0)
+    return -1;
   // A window manager announces itself on the root window; on a busy
   // machine it takes its time to start, as does each look.
-  const std::string check = "DISPLAY=" + name_ +
+  const std::string check = "DISPLAY=" + display +
                             " xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null"
                             " | grep -q 'window id'";
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (std::chrono::steady_clock::now() < deadline) {
     int status = 0;
-    if (waitpid(window_manager_pid_, &status, WNOHANG) == window_manager_pid_) {
-      window_manager_pid_ = -1;
-      return false;
-    }
+    if (waitpid(pid, &status, WNOHANG) == pid)
+      return -1;
     if (system(check.c_str()) == 0)
-      return true;
+      return pid;
     usleep(100 * 1000);
   }
-  KillAndReap(window_manager_pid_);
-  window_manager_pid_ = -1;
-  return false;
+  KillAndReap(pid);
+  return -1;
+}
+
+// On a busy machine openbox now and then gives up at once; a second start
+// on the same display succeeds.
+pid_t StartWindowManagerOn(const std::string& display) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const pid_t pid = LaunchWindowManager(display);
+    if (pid > 0)
+      return pid;
+  }
+  return -1;
+}
+
+}  // namespace
+
+bool PrivateDisplay::StartWindowManager() {
+  if (name_.empty())
+    return false;
+  window_manager_pid_ = StartWindowManagerOn(name_);
+  return window_manager_pid_ > 0;
+}
+
+WindowManager::~WindowManager() {
+  KillAndReap(pid_);
+}
+
+bool WindowManager::Start() {
+  const char* display = getenv("DISPLAY");
+  if (!display || !*display)
+    return false;
+  pid_ = StartWindowManagerOn(display);
+  return pid_ > 0;
 }
 
 }  // namespace test_support

@@ -40,11 +40,26 @@ class PrivateDisplay {
   const std::string& name() const { return name_; }
 
  private:
-  bool LaunchWindowManager();
-
   pid_t pid_ = -1;
   pid_t window_manager_pid_ = -1;
   std::string name_;
+};
+
+// A window manager (openbox) on the display the test runs on, for a test
+// of windows that behave as users know them only under one (the focus a
+// dialog takes, a window activated by a click); ended when destroyed.
+class WindowManager {
+ public:
+  WindowManager() = default;
+  WindowManager(const WindowManager&) = delete;
+  WindowManager& operator=(const WindowManager&) = delete;
+  ~WindowManager();
+
+  // Returns once it manages windows; false if it did not start.
+  bool Start();
+
+ private:
+  pid_t pid_ = -1;
 };
 
 }  // namespace test_support

@@ -102,9 +102,7 @@ QInputDialog* MakePromptDialog(QWidget* page_widget,
   return dialog;
 }
 
-// A dialog takes no clicks or keys until it has been up for a double
-// click's time, nor a held key's repeats until a key is pressed anew: what
-// the user meant for the page can't answer a dialog that just appeared.
+// What ProtectFromEarlyInput gives a dialog, living as its child.
 class InputProtector : public QObject {
  public:
   explicit InputProtector(QDialog* dialog) : QObject(dialog) {
@@ -261,6 +259,10 @@ class InFrontWatch : public QObject {
 };
 
 }  // namespace
+
+void ProtectFromEarlyInput(QDialog* dialog) {
+  new InputProtector(dialog);
+}
 
 QString DialogTitleFor(const QUrl& origin) {
   // A name that could pass for another site's is shown in ASCII; an origin

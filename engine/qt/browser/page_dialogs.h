@@ -76,6 +76,12 @@ void RunWhileInFront(QEventLoop* loop,
 // |resend| only if the user agrees. Modal to the page's own window.
 void AskToResendForm(QWidget* page_widget, std::function<void()> resend);
 
+// Makes |dialog|, with the buttons it has now, take no clicks or keys until
+// it has been up for a double click's time, nor a held key's repeats until a
+// key is pressed anew: what the user meant for the page can't answer a
+// dialog that just appeared.
+void ProtectFromEarlyInput(QDialog* dialog);
+
 // The title of a dialog asked for by a frame of |origin|.
 QString DialogTitleFor(const QUrl& origin);
 

@@ -13,12 +13,14 @@
 #include <map>
 #include <memory>
 
+#include "hang_monitor/hang_dialog.h"
 #include "include/base/cef_logging.h"
 #include "include/cef_client.h"
 #include "include/cef_request_handler.h"
 #include "include/cef_unresponsive_process_callback.h"
 #include "include/wrapper/cef_closure_task.h"
 #include "include/wrapper/cef_helpers.h"
+#include "page_hooks/periphery_registry.h"
 
 namespace cefqt {
 
@@ -81,6 +83,8 @@ class Monitor {
                      });
     since_last_ping_.start();
   }
+
+  ~Monitor() { WithdrawQuestion(); }
 
   bool unresponsive() const { return unresponsive_; }
   int pings_sent() const { return pings_sent_; }
@@ -211,6 +215,7 @@ class Monitor {
     timer_.stop();
     if (unresponsive_) {
       unresponsive_ = false;
+      WithdrawQuestion();
       CefRefPtr<CefRequestHandler> handler = RequestHandler();
       if (handler)
         handler->OnRenderProcessResponsive(browser_);
@@ -220,6 +225,7 @@ class Monitor {
   }
 
   void ForgetPing() {
+    WithdrawQuestion();
     ++generation_;
     ping_outstanding_ = false;
     work_after_ping_ = false;
@@ -230,11 +236,31 @@ class Monitor {
     CefRefPtr<UnresponsiveCallback> callback =
         new UnresponsiveCallback(browser_->GetIdentifier(), generation_);
     CefRefPtr<CefRequestHandler> handler = RequestHandler();
-    if (!handler || !handler->OnRenderProcessUnresponsive(browser_, callback)) {
-      // Default handling: keep waiting for the page.
-      LOG(WARNING) << "The renderer of browser " << browser_->GetIdentifier()
-                   << " is not responding";
-    }
+    if (handler && handler->OnRenderProcessUnresponsive(browser_, callback))
+      return;
+    LOG(WARNING) << "The renderer of browser " << browser_->GetIdentifier()
+                 << " is not responding";
+    // Default handling: the user is asked, in either style (this engine has
+    // no browser UI of its own to leave it to).
+    AskTheUser(callback);
+  }
+
+  void AskTheUser(CefRefPtr<UnresponsiveCallback> callback) {
+    WithdrawQuestion();
+    QWidget* view = PeripheryViewForBrowser(browser_->GetIdentifier());
+    question_ = HangDialog::Open(view, page_ ? page_->title() : QString(),
+                                 [callback](bool end) {
+                                   if (end)
+                                     callback->Terminate();
+                                   else
+                                     callback->Wait();
+                                 });
+  }
+
+  // The page answered after all, or went: nothing is left to ask.
+  void WithdrawQuestion() {
+    if (question_)
+      question_->Withdraw();
   }
 
   CefRefPtr<CefRequestHandler> RequestHandler() {
@@ -257,6 +283,8 @@ class Monitor {
   bool unresponsive_ = false;
   bool renderer_gone_ = false;
   bool dialog_open_ = false;
+  // The user's question about the unresponsive page, while it is asked.
+  QPointer<HangDialog> question_;
 };
 
 // The monitor of |browser_id| on the UI thread, if it still exists.

@@ -3,7 +3,9 @@
 // with a tiny script, and an idle page not at all; an answer missing past the
 // deadline makes the renderer unresponsive (CefRequestHandler::
 // OnRenderProcessUnresponsive with a wait/terminate callback), a late answer
-// responsive again.
+// responsive again. A client that leaves the report to the engine gets its
+// default: the user is asked whether to wait or to end the page
+// (hang_dialog.h).
 #ifndef CEFQT_HANG_MONITOR_HANG_MONITOR_H_
 #define CEFQT_HANG_MONITOR_HANG_MONITOR_H_
 

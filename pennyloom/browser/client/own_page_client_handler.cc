@@ -61,6 +61,16 @@ void OwnPageClientHandler::OnBeforeClose(CefRefPtr<CefBrowser> browser) {
   DefaultClientHandler::OnBeforeClose(browser);
 }
 
+bool OwnPageClientHandler::OnRenderProcessUnresponsive(
+    CefRefPtr<CefBrowser> browser,
+    CefRefPtr<CefUnresponsiveProcessCallback> callback) {
+  CEF_REQUIRE_UI_THREAD();
+  LOG(WARNING) << "The renderer of a browser page is not responding; it is "
+                  "waited for";
+  callback->Wait();
+  return true;
+}
+
 void OwnPageClientHandler::OnRenderProcessTerminated(
     CefRefPtr<CefBrowser> browser,
     TerminationStatus status,

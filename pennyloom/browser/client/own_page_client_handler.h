@@ -50,6 +50,12 @@ class OwnPageClientHandler : public DefaultClientHandler {
   // CefLifeSpanHandler:
   void OnBeforeClose(CefRefPtr<CefBrowser> browser) override;
 
+  // CefRequestHandler: a page of the window's own never asks the user about
+  // its renderer; it keeps waiting for it, as a page of its own that hung
+  // for good would still be ended by the user's task manager, and come back.
+  bool OnRenderProcessUnresponsive(
+      CefRefPtr<CefBrowser> browser,
+      CefRefPtr<CefUnresponsiveProcessCallback> callback) override;
   // CefRequestHandler: the page comes back in a new renderer.
   void OnRenderProcessTerminated(CefRefPtr<CefBrowser> browser,
                                  TerminationStatus status,

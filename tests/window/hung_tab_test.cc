@@ -1,0 +1,240 @@
+// A tab whose page stops responding (a click that runs a loop): once the
+// engine finds its renderer unresponsive, a dialog over that tab asks
+// whether to wait or to end the page. It holds only that tab: another tab
+// clicked in the strip takes the keys typed next, and the question is back
+// with the hung tab. Ending the page shows the tab's stopped notice; waiting
+// asks again later, and a page that answers after all takes the question
+// away. Everything the user does goes through the X server, under a window
+// manager.
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "gtest/gtest.h"
+#include "hang_monitor/hang_monitor.h"
+#include "include/views/cef_browser_view.h"
+#include "page_hooks/periphery_registry.h"
+#include "pennyloom/browser/tabs/ended_tab_notice.h"
+#include "pennyloom/browser/tabs/pennyloom_tab_strip_html.h"
+#include "support/private_display.h"
+#include "window_test_util.h"
+
+namespace client::window_test {
+namespace {
+
+constexpr char kQuestionTitle[] = "Page unresponsive";
+// Short enough for a test, long enough for a loaded page on a busy host.
+constexpr int kDeadlineMs = 2000;
+
+// Runs xdotool on the test's display; the window's events are handled
+// afterwards, in order, by the waits of the test.
+bool XdoTool(const std::string& args) {
+  const std::string command = "timeout 30 xdotool " + args + " >/dev/null 2>&1";
+  return system(command.c_str()) == 0;
+}
+
+// Moves the pointer to |at| on the screen and clicks there.
+bool ClickAt(const QPoint& at) {
+  return XdoTool("mousemove --sync " + std::to_string(at.x()) + " " +
+                 std::to_string(at.y()) + " click 1");
+}
+
+// A page titled |title| that is one button: the first click arms it (the
+// page then takes clicks), the next runs |on_click|.
+std::string ButtonPage(const std::string& title, const std::string& on_click) {
+  const std::string path = std::string(getenv("HOME")) + "/" + title + ".html";
+  std::ofstream page(path);
+  page << "<!DOCTYPE html><html><head><title>" << title
+       << "</title><style>html,body{margin:0;height:100%}"
+          "button{width:100%;height:100%}</style></head><body>"
+          "<button onclick=\"if(!window.armed){window.armed=true;return;}"
+       << on_click << "\">" << title << "</button></body></html>";
+  return "file://" + path;
+}
+
+class HungTabTest : public TabbedWindowTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(window_manager_.Start()) << "openbox did not start";
+    TabbedWindowTest::SetUp();
+  }
+  void TearDown() override {
+    cefqt::SetHangDeadlineForTesting(15000);
+    TabbedWindowTest::TearDown();
+  }
+
+  // Opens |url| in a new active tab; its index. Pages are given the short
+  // deadline once the window's pages have loaded.
+  int OpenTab(const std::string& url) {
+    const int index = tabs_->CreateTab(url, -1);
+    tabs_->ActivateTab(index);
+    EXPECT_TRUE(RunUntil([&] { return ActiveTabShows(url); })) << url;
+    cefqt::SetHangDeadlineForTesting(kDeadlineMs);
+    return index;
+  }
+
+  static QWidget* ViewOf(CefRefPtr<CefBrowser> browser) {
+    return browser ? cefqt::PeripheryViewForBrowser(browser->GetIdentifier())
+                   : nullptr;
+  }
+
+  // Clicks the active tab's page until it has taken a click, then once
+  // more, which runs its button's script.
+  bool ClickThePageTwice() {
+    CefRefPtr<CefFrame> frame = tabs_->GetActiveBrowser()->GetMainFrame();
+    const bool armed = RunUntil([&] {
+      return ClickAt(ActivePageMiddle()) &&
+             RunUntil([&] { return Evaluate(frame, "window.armed") == "true"; },
+                      std::chrono::seconds(2));
+    });
+    return armed && ClickAt(ActivePageMiddle());
+  }
+
+  // The middle of the active tab's page on the screen.
+  QPoint ActivePageMiddle() {
+    QWidget* view = ViewOf(tabs_->GetActiveBrowser());
+    return view ? view->mapToGlobal(view->rect().center()) : QPoint();
+  }
+
+  // The middle of the tab at |index| in the strip, on the screen.
+  QPoint TabInStrip(int index) {
+    CefRefPtr<CefBrowser> strip = views_->GetTabStrip()->GetBrowser();
+    const std::string box =
+        Evaluate(strip->GetMainFrame(),
+                 "(function(){var r=document.querySelectorAll('#tabs .tab')[" +
+                     std::to_string(index) +
+                     "].getBoundingClientRect();"
+                     "return Math.round(r.left+r.width/2)+','+"
+                     "Math.round(r.top+r.height/2);})()");
+    QWidget* view = ViewOf(strip);
+    const size_t comma = box.find(',');
+    if (!view || comma == std::string::npos) {
+      return QPoint();
+    }
+    return view->mapToGlobal(
+        QPoint(std::stoi(box), std::stoi(box.substr(comma + 1))));
+  }
+
+  // The question about a hung page, while it shows.
+  static QMessageBox* Question() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      auto* box = qobject_cast<QMessageBox*>(widget);
+      if (box && box->isVisible() &&
+          box->windowTitle() == QLatin1String(kQuestionTitle)) {
+        return box;
+      }
+    }
+    return nullptr;
+  }
+
+  // The question shows, mapped on the screen where the user sees it.
+  static bool QuestionShown() {
+    return Question() && XdoTool(std::string("search --onlyvisible --name '^") +
+                                 kQuestionTitle + "$'");
+  }
+
+  static QAbstractButton* Button(const char* text) {
+    QMessageBox* box = Question();
+    if (!box) {
+      return nullptr;
+    }
+    for (QAbstractButton* button : box->buttons()) {
+      if (button->text() == QLatin1String(text)) {
+        return button;
+      }
+    }
+    return nullptr;
+  }
+
+  // Clicks the question's button |text| as the user does, again should the
+  // first click come before the dialog takes clicks; true once it went.
+  static bool Answer(const char* text) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      QAbstractButton* button = Button(text);
+      if (!button) {
+        return false;
+      }
+      if (!ClickAt(button->mapToGlobal(button->rect().center()))) {
+        return false;
+      }
+      if (RunUntil([] { return !Question(); }, std::chrono::seconds(2))) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  CefRefPtr<EndedTabNotice> Notice() { return tabs_->GetEndedTabNotice(); }
+
+  test_support::WindowManager window_manager_;
+};
+
+TEST_F(HungTabTest, TheQuestionHoldsOnlyItsTabAndEndingShowsTheNotice) {
+  const std::string hung = ButtonPage("Looper", "while(true){}");
+  const int index = OpenTab(hung);
+  ASSERT_TRUE(ClickThePageTwice());
+  ASSERT_TRUE(RunUntil(QuestionShown)) << "nothing told of the hung page";
+  EXPECT_NE(-1, Question()->text().indexOf(QLatin1String("Looper")))
+      << Question()->text().toStdString();
+  ASSERT_TRUE(Button("Wait"));
+  ASSERT_TRUE(Button("End the page"));
+
+  // Another tab, clicked in the strip: the question goes with its tab, and
+  // the keys typed next are that tab's.
+  ASSERT_TRUE(ClickAt(TabInStrip(0)));
+  ASSERT_TRUE(RunUntil([&] { return tabs_->GetActiveTabIndex() == 0; }));
+  EXPECT_TRUE(RunUntil([] { return !Question(); }))
+      << "the question stayed over another tab";
+  const std::string typed = PageUrl("Typed");
+  ASSERT_TRUE(XdoTool("key ctrl+l"));
+  ASSERT_TRUE(XdoTool("type --delay 20 '" + typed + "'"));
+  ASSERT_TRUE(XdoTool("key Return"));
+  EXPECT_TRUE(RunUntil([&] { return ActiveTabShows(typed); }))
+      << "the keys typed for another tab were lost";
+  EXPECT_FALSE(Question());
+
+  // Back on the hung tab, the question is back; ending the page shows why
+  // the tab is empty and how to reload it.
+  ASSERT_TRUE(ClickAt(TabInStrip(index)));
+  ASSERT_TRUE(RunUntil([&] { return tabs_->GetActiveTabIndex() == index; }));
+  ASSERT_TRUE(RunUntil(QuestionShown)) << "the hung tab's question went";
+  ASSERT_TRUE(Answer("End the page"));
+  ASSERT_TRUE(RunUntil([&] { return Notice() && Notice()->IsShown(); }))
+      << "the ended page's tab says nothing";
+  const std::string text = Notice()->GetText();
+  EXPECT_NE(std::string::npos, text.find("This tab's page has stopped"))
+      << text;
+  EXPECT_NE(std::string::npos, text.find("Reload")) << text;
+  EXPECT_EQ(typed, tabs_->GetTabState(0)->url)
+      << "the other tab's page went too";
+}
+
+// A page that loops for seconds and then answers: waiting asks again after
+// another deadline, and the page's answer takes the question away, leaving
+// the page as it was.
+TEST_F(HungTabTest, WaitingAsksAgainUntilThePageAnswers) {
+  const std::string slow =
+      ButtonPage("Slow",
+                 "var end=Date.now()+12000;while(Date.now()<end){}"
+                 "document.title='Answered';");
+  OpenTab(slow);
+  ASSERT_TRUE(ClickThePageTwice());
+  ASSERT_TRUE(RunUntil(QuestionShown)) << "nothing told of the hung page";
+  ASSERT_TRUE(Answer("Wait"));
+  EXPECT_TRUE(RunUntil(QuestionShown)) << "waiting did not ask again";
+  EXPECT_TRUE(RunUntil([] { return !Question(); }))
+      << "the question stayed after the page answered";
+  EXPECT_TRUE(RunUntil([&] {
+    return tabs_->GetActiveBrowser()->GetMainFrame() &&
+           Evaluate(tabs_->GetActiveBrowser()->GetMainFrame(),
+                    "document.title") == "Answered";
+  }));
+  EXPECT_FALSE(Notice() && Notice()->IsShown());
+}
+
+}  // namespace
+}  // namespace client::window_test
