@@ -9,8 +9,8 @@
 #include <QWebEnginePage>
 #include <chrono>
 #include <cstdint>
-#include <limits>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
