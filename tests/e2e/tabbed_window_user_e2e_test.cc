@@ -685,7 +685,23 @@ class HeldKeysTest : public TabbedWindowUserTest {
   bool Hold(const std::string& title, const std::string& keys) {
     return XdoTool("search --onlyvisible --name '^" + title +
                    "$' windowactivate --sync") &&
-           XdoTool("keydown " + keys + " sleep 2 keyup " + keys);
+           XdoTool("keydown " + keys + " sleep 2 keyup " + KeyFirst(keys));
+  }
+
+  // |keys| with the key before its modifiers, as they are let go: a
+  // modifier let go first would leave the display a moment to repeat the
+  // bare key, which types it.
+  static std::string KeyFirst(const std::string& keys) {
+    std::vector<std::string> parts;
+    std::stringstream combo(keys);
+    for (std::string part; std::getline(combo, part, '+');) {
+      parts.insert(parts.begin(), part);
+    }
+    std::string reversed;
+    for (const std::string& part : parts) {
+      reversed += (reversed.empty() ? "" : "+") + part;
+    }
+    return reversed;
   }
 };
 

@@ -21,6 +21,7 @@
 #include "pennyloom/browser/tabs/ended_tab_notice.h"
 #include "pennyloom/browser/tabs/pennyloom_tab_strip_html.h"
 #include "support/private_display.h"
+#include "support/thread_http_server.h"
 #include "window_test_util.h"
 
 namespace client::window_test {
@@ -45,14 +46,18 @@ bool ClickAt(const QPoint& at) {
 
 // A page titled |title| that is one button: the first click arms it (the
 // page then takes clicks), the next runs |on_click|.
+std::string ButtonHtml(const std::string& title, const std::string& on_click) {
+  return "<!DOCTYPE html><html><head><title>" + title +
+         "</title><style>html,body{margin:0;height:100%}"
+         "button{width:100%;height:100%}</style></head><body>"
+         "<button onclick=\"if(!window.armed){window.armed=true;return;}" +
+         on_click + "\">" + title + "</button></body></html>";
+}
+
+// That page as a file in HOME.
 std::string ButtonPage(const std::string& title, const std::string& on_click) {
   const std::string path = std::string(getenv("HOME")) + "/" + title + ".html";
-  std::ofstream page(path);
-  page << "<!DOCTYPE html><html><head><title>" << title
-       << "</title><style>html,body{margin:0;height:100%}"
-          "button{width:100%;height:100%}</style></head><body>"
-          "<button onclick=\"if(!window.armed){window.armed=true;return;}"
-       << on_click << "\">" << title << "</button></body></html>";
+  std::ofstream(path) << ButtonHtml(title, on_click);
   return "file://" + path;
 }
 
@@ -213,19 +218,25 @@ TEST_F(HungTabTest, TheQuestionHoldsOnlyItsTabAndEndingShowsTheNotice) {
       << "the other tab's page went too";
 }
 
-// A page that loops for seconds and then answers: waiting asks again after
-// another deadline, and the page's answer takes the question away, leaving
-// the page as it was.
+// A page that stays busy until it is let go (a synchronous request the
+// server holds): waiting asks again after another deadline, and the page's
+// answer takes the question away, leaving the page as it was.
 TEST_F(HungTabTest, WaitingAsksAgainUntilThePageAnswers) {
-  const std::string slow =
-      ButtonPage("Slow",
-                 "var end=Date.now()+12000;while(Date.now()<end){}"
-                 "document.title='Answered';");
-  OpenTab(slow);
+  test_support::ThreadHttpServer server;
+  ASSERT_TRUE(server.listening());
+  server.Put("/slow.html",
+             ButtonHtml("Slow",
+                        "var x=new XMLHttpRequest();"
+                        "x.open('GET','/answer',false);x.send();"
+                        "document.title=x.responseText;"));
+  server.Put("/answer", "Answered");
+  server.Hold("/answer");
+  OpenTab(server.Url("/slow.html"));
   ASSERT_TRUE(ClickThePageTwice());
   ASSERT_TRUE(RunUntil(QuestionShown)) << "nothing told of the hung page";
   ASSERT_TRUE(Answer("Wait"));
   EXPECT_TRUE(RunUntil(QuestionShown)) << "waiting did not ask again";
+  server.Release("/answer");
   EXPECT_TRUE(RunUntil([] { return !Question(); }))
       << "the question stayed after the page answered";
   EXPECT_TRUE(RunUntil([&] {
