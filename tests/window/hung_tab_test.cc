@@ -224,11 +224,10 @@ TEST_F(HungTabTest, TheQuestionHoldsOnlyItsTabAndEndingShowsTheNotice) {
 TEST_F(HungTabTest, WaitingAsksAgainUntilThePageAnswers) {
   test_support::ThreadHttpServer server;
   ASSERT_TRUE(server.listening());
-  server.Put("/slow.html",
-             ButtonHtml("Slow",
-                        "var x=new XMLHttpRequest();"
-                        "x.open('GET','/answer',false);x.send();"
-                        "document.title=x.responseText;"));
+  server.Put("/slow.html", ButtonHtml("Slow",
+                                      "var x=new XMLHttpRequest();"
+                                      "x.open('GET','/answer',false);x.send();"
+                                      "document.title=x.responseText;"));
   server.Put("/answer", "Answered");
   server.Hold("/answer");
   OpenTab(server.Url("/slow.html"));
