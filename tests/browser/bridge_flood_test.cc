@@ -160,7 +160,9 @@ TEST_P(BridgeFloodTest, HeartbeatOfAnotherPageKeepsTickingWhileRefused) {
                  GetParam().script + "}, 0);</script>");
   // From the flooder's opening to its last answer.
   const Clock::time_point opened_at = Clock::now();
-  ASSERT_TRUE(flooder_->OpenAndWaitForLoadEnd(server.Url("/flood.html")));
+  // Not its load's end: the flood starts as the document does, and the
+  // load's end waits behind it as any of the page's messages would.
+  ASSERT_TRUE(flooder_->Open(server.Url("/flood.html")));
 
   const std::optional<ArrivalRecorder::Report> start = WaitForReport("start");
   ASSERT_TRUE(start);

@@ -1006,7 +1006,16 @@ struct TabbedPages {
     info.bounds = CefRect(0, 0, 640, 480);
     CefRefPtr<CefBrowser> browser = CefBrowserHost::CreateBrowserSync(
         info, client.get(), url, CefBrowserSettings(), nullptr, nullptr);
-    RunLoopUntil([&]() { return !client->last_title().empty(); });
+    // Its load's end, not its title: the engine loads a document that came
+    // without the page's scripts again, and a dialog asked before that
+    // would go with the first document.
+    RunLoopUntil([&]() {
+      for (const std::string& event : client->events()) {
+        if (event.rfind("load-end:", 0) == 0)
+          return true;
+      }
+      return false;
+    });
     return browser;
   }
   static QWidget* ViewOf(CefRefPtr<CefBrowser> browser) {

@@ -51,13 +51,17 @@ bool PageClient::OnBeforeBrowse(CefRefPtr<CefBrowser> browser,
 
 bool PageClient::OpenAndWaitForLoadEnd(const std::string& url,
                                        CefRefPtr<CefRequestContext> context) {
+  return Open(url, context) &&
+         RunLoopUntil([this] { return main_frame_load_ends_ > 0; });
+}
+
+bool PageClient::Open(const std::string& url,
+                      CefRefPtr<CefRequestContext> context) {
   CefWindowInfo info;
   info.bounds = CefRect(0, 0, 800, 600);
-  CefRefPtr<CefBrowser> browser = CefBrowserHost::CreateBrowserSync(
-      info, this, url, CefBrowserSettings(), nullptr, context);
-  if (!browser)
-    return false;
-  return RunLoopUntil([this] { return main_frame_load_ends_ > 0; });
+  return CefBrowserHost::CreateBrowserSync(info, this, url,
+                                           CefBrowserSettings(), nullptr,
+                                           context) != nullptr;
 }
 
 void PageClient::RunScript(const std::string& script) {

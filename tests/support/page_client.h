@@ -64,6 +64,9 @@ class PageClient : public CefClient,
   // false if it was not created or never did.
   bool OpenAndWaitForLoadEnd(const std::string& url,
                              CefRefPtr<CefRequestContext> context = nullptr);
+  // Opens it without waiting: false if it was not created.
+  bool Open(const std::string& url,
+            CefRefPtr<CefRequestContext> context = nullptr);
   // Runs |script| in the main frame.
   void RunScript(const std::string& script);
   // Closes the browser (forced) and waits for OnBeforeClose.
