@@ -652,6 +652,7 @@ int PennyloomStorageManager::OpenHistoryDb(const std::string& db_path) {
   }
   sqlite3_busy_timeout(history_db_, kBusyTimeoutMs);
   Execute(history_db_, "PRAGMA journal_mode=WAL;");
+  log_checkpoints_.Attach(history_db_, db_path);
   Execute(history_db_, kCacheSize);
   // The set-up is some thirty small statements, each its own commit; waiting
   // for the disk after every one of them held the first window back. In WAL
@@ -714,6 +715,7 @@ void PennyloomStorageManager::CloseHistoryDb() {
     cached_statements_.clear();
     // The last connection to close folds the log into the database and
     // removes it.
+    log_checkpoints_.Detach();
     if (sqlite3_close(history_db_) != SQLITE_OK) {
       LOG(ERROR) << "PENNYLOOM-STORAGE: History.db could not be closed: "
                  << sqlite3_errmsg(history_db_);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pennyloom/browser/data/history_db_check.h"
+#include "pennyloom/browser/data/history_log_checkpoints.h"
 #include "pennyloom/browser/data/history_write_queue.h"
 #include "pennyloom/browser/data/history_writes.h"
 
@@ -260,6 +261,8 @@ class PennyloomStorageManager {
   // GetVisitsTimeBackstep).
   bool visits_time_step_kept_ = false;
   HistoryWriteQueue write_queue_{[this](int result) { OnDamageFound(result); }};
+  // Off the UI thread: folding the log in waits for the disk.
+  HistoryLogCheckpoints log_checkpoints_;
   bool write_retry_scheduled_ = false;
   // Until when the writes kept at the last quit wait for the start's own
   // work (see OnWindowPageLoaded).
