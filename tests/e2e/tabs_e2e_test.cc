@@ -231,6 +231,44 @@ TEST_F(TabsEndToEndTest, KeysOpenSwitchCloseAndReopenTabs) {
   EXPECT_EQ(0, exit_status) << Log();
 }
 
+// A tab closed and reopened with Ctrl+Shift+T keeps its Back list: Back
+// goes to the page the tab showed before, Forward again to the last.
+TEST_F(TabsEndToEndTest, AReopenedTabKeepsItsBackList) {
+  test_support::ThreadHttpServer server;
+  server.Put("/first", "<html><head><title>First</title></head>1</html>");
+  server.Put("/second", "<html><head><title>Second</title></head>2</html>");
+  pid_ = test_support::LaunchBrowser(
+      PENNYLOOM_BINARY_PATH, display_.name(), home_,
+      {"--url=" + server.Url("/first"), "--disable-gpu"},
+      home_ / "browser.log");
+  ASSERT_GT(pid_, 0);
+  ASSERT_TRUE(WindowTitled("First")) << Log();
+  ASSERT_TRUE(
+      XdoTool("search --name '^First$' mousemove --window %1 400 400 "
+              "click 1"));
+  ASSERT_TRUE(XdoTool("key ctrl+l") &&
+              XdoTool("type --delay 5 '" + server.Url("/second") + "'") &&
+              XdoTool("key Return"));
+  ASSERT_TRUE(WindowTitled("Second")) << Log();
+  ASSERT_TRUE(XdoTool("key ctrl+t"));
+  ASSERT_TRUE(WindowTitled(kStartPageTitle)) << Log();
+  ASSERT_TRUE(XdoTool("key ctrl+1"));
+  ASSERT_TRUE(WindowTitled("Second")) << Log();
+  ASSERT_TRUE(XdoTool("key ctrl+w"));
+  ASSERT_TRUE(WindowTitled(kStartPageTitle)) << Log();
+
+  ASSERT_TRUE(XdoTool("key ctrl+shift+t"));
+  ASSERT_TRUE(WindowTitled("Second")) << "Ctrl+Shift+T\n" << Log();
+  ASSERT_TRUE(XdoTool("key alt+Left"));
+  EXPECT_TRUE(WindowTitled("First", std::chrono::seconds(30)))
+      << "Back did not go to the tab's earlier page\n"
+      << Log();
+  ASSERT_TRUE(XdoTool("key alt+Right"));
+  EXPECT_TRUE(WindowTitled("Second", std::chrono::seconds(30)))
+      << "Forward did not come back\n"
+      << Log();
+}
+
 bool TabsEndToEndTest::RenderersBecome(int expected) {
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::seconds(30);

@@ -7,6 +7,7 @@
 #include "include/base/cef_callback.h"
 #include "include/base/cef_logging.h"
 #include "include/cef_parser.h"
+#include "include/cef_session_history.h"
 #include "include/cef_task.h"
 #include "include/wrapper/cef_closure_task.h"
 #include "include/wrapper/cef_helpers.h"
@@ -328,7 +329,10 @@ void PennyloomTabManager::CloseTab(int index) {
     if (closed_tab_places_.size() == kClosedTabsKept) {
       closed_tab_places_.erase(closed_tab_places_.begin());
     }
-    closed_tab_places_.push_back({state.url, index});
+    CefRefPtr<CefBrowser> browser =
+        state.browser_view ? state.browser_view->GetBrowser() : nullptr;
+    closed_tab_places_.push_back(
+        {state.url, index, browser ? CefSaveBrowserHistory(browser) : nullptr});
   }
 
   const int browser_id = state.browser_id;
@@ -381,24 +385,35 @@ int PennyloomTabManager::ReopenClosedTab() {
   if (!PennyloomHistoryManager::GetInstance()->PopClosedTab(&entry)) {
     return -1;
   }
-  const int index = CreateTab(entry.url, TakeClosedTabPlace(entry.url));
-  if (index >= 0) {
-    ActivateTab(index);
+  ClosedTabPlace place = TakeClosedTabPlace(entry.url);
+  const int index = CreateTab(entry.url, place.index);
+  if (index < 0) {
+    return index;
   }
+  // Its Back list comes back with it; the page it showed loads from there.
+  CefRefPtr<CefBrowserView> view = tabs_[index].browser_view;
+  CefRefPtr<CefBrowser> browser = view ? view->GetBrowser() : nullptr;
+  if (browser && place.history &&
+      !CefRestoreBrowserHistory(browser, place.history)) {
+    LOG(WARNING) << "PennyloomTabManager: A reopened tab's history was lost";
+  }
+  ActivateTab(index);
   return index;
 }
 
-int PennyloomTabManager::TakeClosedTabPlace(const std::string& url) {
+PennyloomTabManager::ClosedTabPlace PennyloomTabManager::TakeClosedTabPlace(
+    const std::string& url) {
   for (auto it = closed_tab_places_.rbegin(); it != closed_tab_places_.rend();
        ++it) {
     if (it->url == url) {
-      const int index = it->index;
+      ClosedTabPlace place = std::move(*it);
       closed_tab_places_.erase(std::next(it).base());
       // Pinned tabs stay at the strip's start: it comes right after them.
-      return std::max(index, PinnedCount());
+      place.index = std::max(place.index, PinnedCount());
+      return place;
     }
   }
-  return -1;
+  return ClosedTabPlace();
 }
 
 int PennyloomTabManager::PinnedCount() const {

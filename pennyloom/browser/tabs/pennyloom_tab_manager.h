@@ -13,6 +13,7 @@
 #include "include/cef_life_span_handler.h"
 #include "include/cef_load_handler.h"
 #include "include/cef_request_context.h"
+#include "include/cef_values.h"
 #include "include/views/cef_browser_view.h"
 #include "include/views/cef_browser_view_delegate.h"
 #include "include/views/cef_panel.h"
@@ -251,9 +252,11 @@ class PennyloomTabManager : public CefBrowserViewDelegate,
   }
   int PinnedCount() const;
   int InsertTab(TabState state, int index);
-  // The place of the newest tab closed here on |url|, forgotten once taken;
-  // -1 (the end) for one closed elsewhere or before this session.
-  int TakeClosedTabPlace(const std::string& url);
+  struct ClosedTabPlace;
+  // The place and history of the newest tab closed here on |url|, forgotten
+  // once taken; index -1 (the end) and no history for one closed elsewhere
+  // or before this session.
+  ClosedTabPlace TakeClosedTabPlace(const std::string& url);
   void AttachView(CefRefPtr<CefBrowserView> view);
   CefRefPtr<CefBrowser> BoundBrowser(int index);
   void UpdateBrowserViewVisibility();
@@ -298,12 +301,15 @@ class PennyloomTabManager : public CefBrowserViewDelegate,
   // title, where the tab's may still be the last document's.
   std::map<int, std::string> document_titles_;
 
-  // Where the tabs this window closed stood, newest last: Ctrl+Shift+T puts
-  // a tab back where it was. The history keeps the closed tabs; their places
-  // are this session's.
+  // Where the tabs this window closed stood, newest last, with their Back
+  // and Forward lists: Ctrl+Shift+T puts a tab back where it was, as it
+  // was. The history keeps the closed tabs; their places are this
+  // session's.
   struct ClosedTabPlace {
     std::string url;
     int index = -1;
+    // The engine's bytes of the tab's session history; null for none.
+    CefRefPtr<CefBinaryValue> history;
   };
   std::vector<ClosedTabPlace> closed_tab_places_;
 
