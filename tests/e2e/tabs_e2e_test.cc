@@ -232,39 +232,39 @@ TEST_F(TabsEndToEndTest, KeysOpenSwitchCloseAndReopenTabs) {
 }
 
 // A tab closed and reopened with Ctrl+Shift+T keeps its Back list: Back
-// goes to the page the tab showed before, Forward again to the last.
+// goes to the page the tab showed before, Forward again to the last. The
+// demo shop answers only requests that passed the browser's request path,
+// as every page's must, reopened or not.
 TEST_F(TabsEndToEndTest, AReopenedTabKeepsItsBackList) {
-  test_support::ThreadHttpServer server;
-  server.Put("/first", "<html><head><title>First</title></head>1</html>");
-  server.Put("/second", "<html><head><title>Second</title></head>2</html>");
+  constexpr char kFirst[] = "Brightwater Electric Kettle 1.7 L";
+  constexpr char kSecond[] = "Stoneleaf Ceramic Teapot";
   pid_ = test_support::LaunchBrowser(
       PENNYLOOM_BINARY_PATH, display_.name(), home_,
-      {"--url=" + server.Url("/first"), "--disable-gpu"},
+      {"--url=https://tests/product/kettle.html", "--disable-gpu"},
       home_ / "browser.log");
   ASSERT_GT(pid_, 0);
-  ASSERT_TRUE(WindowTitled("First")) << Log();
-  ASSERT_TRUE(
-      XdoTool("search --name '^First$' mousemove --window %1 400 400 "
-              "click 1"));
+  ASSERT_TRUE(WindowTitled(kFirst)) << Log();
+  ASSERT_TRUE(XdoTool("search --name '^" + std::string(kFirst) +
+                      "$' mousemove --window %1 400 400 click 1"));
   ASSERT_TRUE(XdoTool("key ctrl+l") &&
-              XdoTool("type --delay 5 '" + server.Url("/second") + "'") &&
+              XdoTool("type --delay 5 'https://tests/product/teapot.html'") &&
               XdoTool("key Return"));
-  ASSERT_TRUE(WindowTitled("Second")) << Log();
+  ASSERT_TRUE(WindowTitled(kSecond)) << Log();
   ASSERT_TRUE(XdoTool("key ctrl+t"));
   ASSERT_TRUE(WindowTitled(kStartPageTitle)) << Log();
   ASSERT_TRUE(XdoTool("key ctrl+1"));
-  ASSERT_TRUE(WindowTitled("Second")) << Log();
+  ASSERT_TRUE(WindowTitled(kSecond)) << Log();
   ASSERT_TRUE(XdoTool("key ctrl+w"));
   ASSERT_TRUE(WindowTitled(kStartPageTitle)) << Log();
 
   ASSERT_TRUE(XdoTool("key ctrl+shift+t"));
-  ASSERT_TRUE(WindowTitled("Second")) << "Ctrl+Shift+T\n" << Log();
+  ASSERT_TRUE(WindowTitled(kSecond)) << "Ctrl+Shift+T\n" << Log();
   ASSERT_TRUE(XdoTool("key alt+Left"));
-  EXPECT_TRUE(WindowTitled("First", std::chrono::seconds(30)))
+  EXPECT_TRUE(WindowTitled(kFirst, std::chrono::seconds(30)))
       << "Back did not go to the tab's earlier page\n"
       << Log();
   ASSERT_TRUE(XdoTool("key alt+Right"));
-  EXPECT_TRUE(WindowTitled("Second", std::chrono::seconds(30)))
+  EXPECT_TRUE(WindowTitled(kSecond, std::chrono::seconds(30)))
       << "Forward did not come back\n"
       << Log();
 }

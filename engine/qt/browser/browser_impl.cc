@@ -1,6 +1,7 @@
 #include "browser/browser_impl.h"
 
 #include <QCloseEvent>
+#include <QDataStream>
 #include <QWebEngineFullScreenRequest>
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
@@ -745,6 +746,21 @@ void BrowserImpl::OnContentsAdopted() {
   // before its first one goes out.
   InstallRequestInterceptor(this, page_);
   ApplyPageSettings();
+}
+
+bool BrowserImpl::RestoreHistory(const QByteArray& bytes) {
+  QDataStream stream(bytes);
+  stream >> *page_->history();
+  if (stream.status() != QDataStream::Ok)
+    return false;
+  // The web engine restores into contents of its own, made afresh, and
+  // starts their load before this page's request interceptor is theirs:
+  // the entry is loaded again once every request of the page passes the
+  // same path (the request handler, the test origin's route).
+  InstallRequestInterceptor(this, page_);
+  ApplyPageSettings();
+  page_->triggerAction(QWebEnginePage::Reload);
+  return true;
 }
 
 // ---- Developer tools ----

@@ -89,6 +89,10 @@ class BrowserImpl : public CefBrowser,
   QWebEnginePage* NewPopupPage();
   // The page has taken over the contents the web engine made for a popup.
   void OnContentsAdopted();
+  // Gives the page the session history saved from another (Back and
+  // Forward lists and the entry shown) and loads that entry; false for
+  // bytes the web engine cannot read.
+  bool RestoreHistory(const QByteArray& bytes);
 
   // Developer tools of this page (UI thread). The client decides where they
   // go (OnBeforeDevToolsPopup): a browser of their own, placed like a popup,

@@ -41,13 +41,12 @@ CefRefPtr<CefBinaryValue> CefSaveBrowserHistory(CefRefPtr<CefBrowser> browser) {
 bool CefRestoreBrowserHistory(CefRefPtr<CefBrowser> browser,
                               CefRefPtr<CefBinaryValue> history) {
   CEF_REQUIRE_UI_THREAD();
-  QWebEnginePage* page = LivePage(browser);
-  if (!page || !history || history->GetSize() == 0) {
+  CefRefPtr<CefBrowser> live =
+      browser ? cefqt::GetBrowserById(browser->GetIdentifier()) : nullptr;
+  if (!live || !history || history->GetSize() == 0) {
     return false;
   }
   QByteArray bytes(static_cast<qsizetype>(history->GetSize()), '\0');
   history->GetData(bytes.data(), history->GetSize(), 0);
-  QDataStream stream(bytes);
-  stream >> *page->history();
-  return stream.status() == QDataStream::Ok;
+  return static_cast<cefqt::BrowserImpl*>(live.get())->RestoreHistory(bytes);
 }
