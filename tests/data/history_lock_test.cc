@@ -415,6 +415,9 @@ TEST_F(HistoryLockTest, WritesWaitingAtQuitAreMadeAtTheNextStart) {
   EXPECT_FALSE(fs::exists(KeptWritesPath()));
   ExpectWritesMadeOnce(reader.get());
   EXPECT_THAT(data_notices::TakePending(), IsEmpty());
+  // They were made through a small cache; the searches have theirs back.
+  EXPECT_THAT(QueryColumn(storage()->GetHistoryDb(), "PRAGMA cache_size;"),
+              ElementsAre("-8192"));
 }
 
 // The lock is still held at the next start: the kept writes wait there, ahead

@@ -121,6 +121,10 @@ bool IsDamagedOrForeign(int result) {
 // SQLite's default cache (2 MB) lets one search's pages push out the next
 // one's. The cache grows to this only as pages are read.
 constexpr char kCacheSize[] = "PRAGMA cache_size=-8192;";
+// The writes kept at the last quit come by the thousand, each touching a few
+// pages once: made through the searches' cache they would only fill it, and
+// a start with them would hold 8 MB more than one without.
+constexpr char kKeptWritesCacheSize[] = "PRAGMA cache_size=-1024;";
 
 constexpr char kCreateVisits[] =
     "CREATE TABLE IF NOT EXISTS visits ("
@@ -808,9 +812,19 @@ bool PennyloomStorageManager::FinishSchema() {
 
 bool PennyloomStorageManager::RunQueuedNow(
     std::chrono::steady_clock::time_point deadline) {
-  return FinishSchema() && WritesAllowed() &&
-         write_queue_.RunQueued(history_db_, std::numeric_limits<size_t>::max(),
-                                deadline);
+  if (!FinishSchema() || !WritesAllowed()) {
+    return false;
+  }
+  const bool kept_first = write_queue_.kept() != nullptr;
+  if (kept_first) {
+    Execute(history_db_, kKeptWritesCacheSize);
+  }
+  const bool made = write_queue_.RunQueued(
+      history_db_, std::numeric_limits<size_t>::max(), deadline);
+  if (kept_first && history_db_) {
+    Execute(history_db_, kCacheSize);
+  }
+  return made;
 }
 
 bool PennyloomStorageManager::WritesAllowed() const {
