@@ -232,7 +232,10 @@ void DataNoticesTest::AddBookmarkUnderLockAndQuit(QuitBy how) {
     EXPECT_EQ(std::vector<std::string>{kBookmarkedAddress},
               reader.Column("SELECT url FROM bookmarks;"));
   }
-  EXPECT_FALSE(fs::exists(HistoryDb().string() + "-kept"));
+  // The kept file goes once what was made from it is on the disk, just
+  // after the writes are made.
+  EXPECT_TRUE(
+      WaitFor([&] { return !fs::exists(HistoryDb().string() + "-kept"); }));
 
   // A clean quit closes the database: no log is left beside it.
   ASSERT_NO_FATAL_FAILURE(Quit(QuitBy::kCtrlQ, "Bookmarks"));
