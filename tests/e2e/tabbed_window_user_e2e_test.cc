@@ -895,11 +895,7 @@ TEST_F(KeysAndFocusTest, EscapeInAPageStopsItsLoadUnlessThePageTakesIt) {
 // Ctrl+Shift+D opens the watch dialog through the menu, which takes the
 // key with its press; once the dialog is closed, the next "d" typed is the
 // user's, in the omnibar as anywhere.
-// Disabled: a "d" typed within a moment of the dialog's close is still lost
-// now and then (a "d" typed a second later, or another key, is not); the
-// cause is not found yet.
-TEST_F(KeysAndFocusTest,
-       DISABLED_TheKeyThatOpenedTheWatchDialogCostsNoLaterKey) {
+TEST_F(KeysAndFocusTest, TheKeyThatOpenedTheWatchDialogCostsNoLaterKey) {
   const struct {
     const char* address;
     const char* title;
@@ -923,11 +919,16 @@ TEST_F(KeysAndFocusTest,
       ASSERT_TRUE(WindowTitled(title)) << Titles();
     }
     // The sidebar's web application opens the dialog once it has loaded:
-    // the key is pressed until the dialog comes.
+    // the key is pressed until the dialog comes. It goes by the keyboard,
+    // as a user's does: sent to a window (xdotool's key after a search), the
+    // "d" let go once the dialog has the focus would be let go by an event
+    // of its own the display never sees, and the display, still holding
+    // the key down, would drop the next "d" pressed.
     bool opened = false;
     for (int press = 0; press < 30 && !opened; ++press) {
       ASSERT_TRUE(XdoTool("search --onlyvisible --name '^" + title +
-                          "$' windowactivate --sync key ctrl+shift+d"));
+                          "$' windowactivate --sync") &&
+                  Keys("ctrl+shift+d"));
       opened = WindowTitled(title + " - Pennyloom", std::chrono::seconds(3));
     }
     ASSERT_TRUE(opened) << title << "\n" << Titles();
