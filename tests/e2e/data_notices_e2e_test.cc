@@ -73,8 +73,9 @@ class DataNoticesTest : public test_support::DesktopTest {
     // A key can be lost while the window takes the focus: pressed again.
     for (int attempt = 0; how == QuitBy::kCtrlQ && attempt < 3 && !exited;
          ++attempt) {
-      XdoTool("search --onlyvisible --name '^" + title +
-              "$' windowactivate --sync key ctrl+q");
+      KeyboardAfter(
+          "search --onlyvisible --name '^" + title + "$' windowactivate --sync",
+          "key ctrl+q");
       exited =
           test_support::WaitForExit(pid_, std::chrono::seconds(20), &exit_code);
     }
@@ -149,8 +150,8 @@ TEST_F(DataNoticesTest, HugeSettingsFileIsSetAsideAndCtrlQQuits) {
   bool exited = false;
   // A key can be lost while the window takes the focus: pressed again.
   for (int attempt = 0; attempt < 3 && !exited; ++attempt) {
-    XdoTool(
-        "search --onlyvisible --name '^Notice Page$' windowactivate --sync "
+    KeyboardAfter(
+        "search --onlyvisible --name '^Notice Page$' windowactivate --sync",
         "key ctrl+q");
     exited =
         test_support::WaitForExit(pid_, std::chrono::seconds(20), &exit_code);

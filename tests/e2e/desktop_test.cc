@@ -67,6 +67,11 @@ bool DesktopTest::XdoTool(const std::string& args) {
   return system(command.c_str()) == 0;
 }
 
+bool DesktopTest::KeyboardAfter(const std::string& bring_forward,
+                                const std::string& keyboard) {
+  return XdoTool(bring_forward) && XdoTool(keyboard);
+}
+
 long DesktopTest::NoticeBarPixels(const std::string& window) {
   const std::string shot = (home_ / "notice-shot.png").string();
   RunOnDisplay("import -window " + window + " " + shot);

@@ -46,6 +46,16 @@ class DesktopTest : public testing::Test {
   // Runs xdotool on the test's display; true when it succeeded in time.
   bool XdoTool(const std::string& args);
 
+  // Brings a window forward with xdotool's |bring_forward| ("search ...
+  // windowactivate --sync"), then runs |keyboard| ("key ctrl+q") in a run
+  // of its own, on the keyboard as a user's keys go. Keys run after the
+  // search would go to the found window: once a press moved the focus away
+  // (a window opened, closed or quit), xdotool lets the key go by an event
+  // of its own the display never sees, and the display, holding the key
+  // down still, drops its next press.
+  bool KeyboardAfter(const std::string& bring_forward,
+                     const std::string& keyboard);
+
   // Runs the shell |command| on the test's display; its output, empty when
   // it failed or took longer than the xdotool time-out.
   std::string RunOnDisplay(const std::string& command);

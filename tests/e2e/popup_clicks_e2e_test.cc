@@ -186,9 +186,9 @@ TEST_P(PopupClicksTest, OneClickOpensOneTabAndSendsOneRequest) {
   EXPECT_TRUE(WindowTitled("Clicks refused:true later")) << Log();
 
   // The opener is the only tab: closing it leaves the start page.
-  ASSERT_TRUE(
-      XdoTool("search --onlyvisible --name '^Clicks refused.*$' "
-              "windowactivate --sync key ctrl+w"));
+  ASSERT_TRUE(KeyboardAfter(
+      "search --onlyvisible --name '^Clicks refused.*$' windowactivate --sync",
+      "key ctrl+w"));
   EXPECT_TRUE(WindowTitled(kStartPageTitle)) << Log();
   for (const ClickCase& c : kCases) {
     if (*c.path)

@@ -207,14 +207,16 @@ class TabbedWindowUserTest : public test_support::DesktopTest {
     return XdoTool("type --delay 40 '" + text + "'");
   }
 
-  // Presses |keys| and types |text| at full speed right after them, in one
-  // run of xdotool, into the window titled |title|.
+  // Activates the window titled |title|, then presses |keys| and types
+  // |text| at full speed right after them, in one run of xdotool, on the
+  // keyboard: what follows a key that moves the focus goes where the focus
+  // went.
   bool KeysThenTypeAtOnce(const std::string& title,
                           const std::string& keys,
                           const std::string& text) {
-    return XdoTool("search --onlyvisible --name '^" + title +
-                   "$' windowactivate --sync %1 key --clearmodifiers " + keys +
-                   " type --delay 0 '" + text + "'");
+    return KeyboardAfter(
+        "search --onlyvisible --name '^" + title + "$' windowactivate --sync",
+        "key --clearmodifiers " + keys + " type --delay 0 '" + text + "'");
   }
 
   // Takes the address the omnibar shows (a click into the field, or
@@ -598,7 +600,12 @@ TEST_F(KeysAndFocusTest, KeysTypedForANewWindowNeverReachTheFirst) {
                                       std::to_string(kUncoveredX) + " " +
                                       std::to_string(kPageY) + " click 1";
     const std::string title = typed.empty() ? "Field" : "Field " + typed;
-    ASSERT_TRUE(KeysThenTypeAtOnce(title, "ctrl+n", PageUrl("a.html") + query));
+    // Keys and address go to the first window even once the new one has
+    // come forward, as keys typed ahead of the new window reach it.
+    ASSERT_TRUE(XdoTool("search --onlyvisible --name '^" + title +
+                        "$' windowactivate --sync %1 key --clearmodifiers "
+                        "ctrl+n type --delay 0 '" +
+                        PageUrl("a.html") + query + "'"));
     ASSERT_TRUE(XdoTool("key Return" + back_in_first));
     // The user goes on in the first window: a desktop that brings the new
     // window forward as it appears makes them click back.
@@ -919,16 +926,14 @@ TEST_F(KeysAndFocusTest, TheKeyThatOpenedTheWatchDialogCostsNoLaterKey) {
       ASSERT_TRUE(WindowTitled(title)) << Titles();
     }
     // The sidebar's web application opens the dialog once it has loaded:
-    // the key is pressed until the dialog comes. It goes by the keyboard,
-    // as a user's does: sent to a window (xdotool's key after a search), the
-    // "d" let go once the dialog has the focus would be let go by an event
-    // of its own the display never sees, and the display, still holding
-    // the key down, would drop the next "d" pressed.
+    // the key is pressed until the dialog comes. It goes by the keyboard:
+    // sent to the window, its "d" would stay down on the display once the
+    // dialog had the focus, and the next "d" pressed would be dropped.
     bool opened = false;
     for (int press = 0; press < 30 && !opened; ++press) {
-      ASSERT_TRUE(XdoTool("search --onlyvisible --name '^" + title +
-                          "$' windowactivate --sync") &&
-                  Keys("ctrl+shift+d"));
+      ASSERT_TRUE(KeyboardAfter(
+          "search --onlyvisible --name '^" + title + "$' windowactivate --sync",
+          "key ctrl+shift+d"));
       opened = WindowTitled(title + " - Pennyloom", std::chrono::seconds(3));
     }
     ASSERT_TRUE(opened) << title << "\n" << Titles();
@@ -952,9 +957,10 @@ TEST_F(KeysAndFocusTest, TheWatchPriceDialogTakesTypedDigitsAtOnce) {
   StartAt(kProductUrl);
   ASSERT_TRUE(WindowTitled(kProductTitle)) << Log();
   BusyCores busy;
-  ASSERT_TRUE(XdoTool("search --onlyvisible --name '^" +
-                      std::string(kProductTitle) +
-                      "$' windowactivate --sync key ctrl+shift+s"));
+  ASSERT_TRUE(KeyboardAfter("search --onlyvisible --name '^" +
+                                std::string(kProductTitle) +
+                                "$' windowactivate --sync",
+                            "key ctrl+shift+s"));
   // The sidebar's card takes its final place once the price search is done:
   // its button is clicked until the dialog comes.
   bool opened = false;

@@ -125,7 +125,8 @@ class UserSessionTest : public test_support::DesktopTest {
   std::string PressAndWaitForQuestion(const std::string& title,
                                       const std::string& keys) {
     for (int attempt = 0; attempt < 3; ++attempt) {
-      XdoTool("search --name '^" + title + "$' windowfocus --sync key " + keys);
+      KeyboardAfter("search --name '^" + title + "$' windowfocus --sync",
+                    "key " + keys);
       const std::string question = WaitForQuestion(std::chrono::seconds(20));
       if (!question.empty()) {
         return question;
@@ -173,14 +174,13 @@ TEST_F(UserSessionTest, LinkDragIsRefusedWithoutCrashOrFreeze) {
   ASSERT_TRUE(Answer(notice, "Return")) << Log();
   ASSERT_TRUE(Running()) << Log();
   // The page's own window takes Ctrl+W once it is the visible one again.
-  // xdotool can fail either way: its search ends with an X error when the
-  // notice's window goes while it looks, and its key ends with one when the
-  // window closed before the key was released. What counts is the exit.
+  // xdotool's search can end with an X error when the notice's window goes
+  // while it looks. What counts is the exit.
   bool exited = false;
   for (int attempt = 0; attempt < 5 && !exited; ++attempt) {
-    XdoTool(
-        "search --sync --onlyvisible --name '^Links$' windowfocus --sync key "
-        "ctrl+w");
+    KeyboardAfter(
+        "search --sync --onlyvisible --name '^Links$' windowfocus --sync",
+        "key ctrl+w");
     exited = ExitsWithin(std::chrono::seconds(10));
   }
   EXPECT_TRUE(exited) << Log();
@@ -220,8 +220,8 @@ TEST_F(UserSessionTest, CancelledQuitLeavesEveryWindowOpen) {
   // the page takes the focus).
   bool opened = false;
   for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
-    ASSERT_TRUE(
-        XdoTool("search --name '^Armed 1$' windowfocus --sync key ctrl+n"));
+    ASSERT_TRUE(KeyboardAfter("search --name '^Armed 1$' windowfocus --sync",
+                              "key ctrl+n"));
     opened = WaitForTitle("Keep");
   }
   ASSERT_TRUE(opened) << Log();

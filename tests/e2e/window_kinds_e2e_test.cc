@@ -240,9 +240,10 @@ TEST_F(WindowKindsTest, ANewTabOfAWindowWithoutSidebarTakesTheTypedAddress) {
   for (const bool at_once : {false, true}) {
     SCOPED_TRACE(at_once ? "typed at once" : "typed on the start page");
     const std::string type = "type --delay 20 '" + keys_page + "'";
-    ASSERT_TRUE(XdoTool(
-        "search --onlyvisible --name '^" + std::string(kPageTitle) +
-        "$' windowactivate --sync %1 key ctrl+t " + (at_once ? type : "")));
+    ASSERT_TRUE(KeyboardAfter("search --onlyvisible --name '^" +
+                                  std::string(kPageTitle) +
+                                  "$' windowactivate --sync",
+                              "key ctrl+t " + (at_once ? type : "")));
     if (!at_once) {
       ASSERT_TRUE(WindowTitled("Pennyloom")) << Log();
       ASSERT_TRUE(XdoTool(type));
