@@ -14,17 +14,19 @@
 
 namespace {
 
-QWebEnginePage* LivePage(CefRefPtr<CefBrowser> browser) {
+// The engine's browser behind |browser|, while it lives.
+cefqt::BrowserImpl* LiveBrowser(CefRefPtr<CefBrowser> browser) {
   CefRefPtr<CefBrowser> live =
       browser ? cefqt::GetBrowserById(browser->GetIdentifier()) : nullptr;
-  return live ? static_cast<cefqt::BrowserImpl*>(live.get())->page() : nullptr;
+  return static_cast<cefqt::BrowserImpl*>(live.get());
 }
 
 }  // namespace
 
 CefRefPtr<CefBinaryValue> CefSaveBrowserHistory(CefRefPtr<CefBrowser> browser) {
   CEF_REQUIRE_UI_THREAD();
-  QWebEnginePage* page = LivePage(browser);
+  cefqt::BrowserImpl* live = LiveBrowser(browser);
+  QWebEnginePage* page = live ? live->page() : nullptr;
   if (!page || page->history()->count() == 0) {
     return nullptr;
   }
@@ -41,12 +43,11 @@ CefRefPtr<CefBinaryValue> CefSaveBrowserHistory(CefRefPtr<CefBrowser> browser) {
 bool CefRestoreBrowserHistory(CefRefPtr<CefBrowser> browser,
                               CefRefPtr<CefBinaryValue> history) {
   CEF_REQUIRE_UI_THREAD();
-  CefRefPtr<CefBrowser> live =
-      browser ? cefqt::GetBrowserById(browser->GetIdentifier()) : nullptr;
+  cefqt::BrowserImpl* live = LiveBrowser(browser);
   if (!live || !history || history->GetSize() == 0) {
     return false;
   }
   QByteArray bytes(static_cast<qsizetype>(history->GetSize()), '\0');
   history->GetData(bytes.data(), history->GetSize(), 0);
-  return static_cast<cefqt::BrowserImpl*>(live.get())->RestoreHistory(bytes);
+  return live->RestoreHistory(bytes);
 }
