@@ -63,6 +63,10 @@ done
 
 for test in "${passed_on_retry[@]}"; do
   echo "run-group: FLAKY: $test failed, then passed when run again"
+  # ctest shows no passing group's output: scripts/test.sh lists these.
+  if [ -n "${PENNYLOOM_FLAKY_LIST:-}" ]; then
+    echo "$test" >>"$PENNYLOOM_FLAKY_LIST"
+  fi
 done
 for test in "${still_failing[@]}"; do
   echo "run-group: FAILED: $test failed on every try"
