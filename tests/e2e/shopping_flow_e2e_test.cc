@@ -573,11 +573,7 @@ TEST_F(ShoppingFlowTest, SuggestionsLieOverThePageWhichStaysPut) {
 // A hidden sidebar leaves the page the window's whole width: its rightmost
 // column is the page's, at the start and after the sidebar was shown and
 // hidden again.
-// Disabled: hiding the collapsed sidebar's container, which made this pass,
-// changed when a fresh tab's first loads reach the web engine, and the
-// engine then dropped the tab's next load; the container is collapsed
-// only, and its column shows, until that is mended.
-TEST_F(ShoppingFlowTest, DISABLED_AHiddenSidebarLeavesThePageTheWholeWidth) {
+TEST_F(ShoppingFlowTest, AHiddenSidebarLeavesThePageTheWholeWidth) {
   test_support::ThreadHttpServer server;
   server.Put("/band", kBandPage);
   Start(server.Url("/band"));

@@ -2,6 +2,7 @@
 // begins while the last one still loads, and none for a document that
 // changes its own address: the client tells the two apart by it.
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -130,6 +131,51 @@ TEST_F(LoadStartTest, ANewDocumentWhileThePageLoadsStartsALoad) {
                                       "address /slow-then-next", "start /next",
                                       "address /next"}),
             client_->Take());
+}
+
+// A load asked while the browser's first one has not yet started, or while
+// that one's document is still being looked at, is the one that stays: in
+// CEF the later load wins. A tab closed at once is given the start page
+// this way, and a tab the user types into before its first page shows.
+TEST_F(LoadStartTest, TheLaterLoadWinsFromTheBrowsersFirstMoment) {
+  struct Moment {
+    const char* name;
+    std::string first;  // the browser's first address
+    std::function<bool()> reached;
+  };
+  // A blank document comes without the page's scripts at first, and is
+  // loaded again to get them.
+  const std::string blank = "about:blank#first";
+  const Moment moments[] = {
+      {"as the browser is made", server_.Url("/page"), [] { return true; }},
+      {"as the first load starts", server_.Url("/page"),
+       [&] { return client_->Saw("start /page"); }},
+      {"as the first page's address shows", server_.Url("/page"),
+       [&] { return client_->Saw("address /page"); }},
+      {"as a blank first page is made", blank, [] { return true; }},
+      {"as a blank first page starts", blank,
+       [&] { return client_->Saw("start " + blank); }},
+      {"as a blank first page shows", blank,
+       [&] { return client_->Saw("address " + blank); }},
+  };
+  for (const Moment& moment : moments) {
+    SCOPED_TRACE(moment.name);
+    client_ = new LoadStartClient();
+    client_->set_origin(server_.Url(""));
+    ASSERT_TRUE(CefBrowserHost::CreateBrowser(
+        CefWindowInfo(), client_.get(), moment.first, CefBrowserSettings(),
+        nullptr, nullptr));
+    ASSERT_TRUE(RunLoopUntil([&] { return client_->browser().get(); }));
+    ASSERT_TRUE(RunLoopUntil(moment.reached));
+    client_->browser()->GetMainFrame()->LoadURL(server_.Url("/next"));
+    ASSERT_TRUE(RunLoopUntil([&] { return client_->Saw("address /next"); }));
+    // Nothing brings the first page back afterwards.
+    RunLoopUntil([] { return false; }, 1500);
+    EXPECT_EQ(server_.Url("/next"),
+              client_->browser()->GetMainFrame()->GetURL().ToString());
+    EXPECT_EQ("next", client_->last_title());
+    client_->CloseAndWait();
+  }
 }
 
 // Once the next page's document has come, going back is possible while it

@@ -371,7 +371,14 @@ bool BrowserImpl::TakeLeavePageMark(const QString& text, QString* answer) {
 
 void BrowserImpl::StartNavigation(std::function<void(QWebEnginePage*)> navigate,
                                   bool is_reload) {
-  close_.StartNavigation(std::move(navigate), is_reload);
+  // Counted as the page is given it (after the page's leave question, if
+  // it asks one).
+  close_.StartNavigation(
+      [this, navigate = std::move(navigate)](QWebEnginePage* page) {
+        load_state_.OnBrowserNavigationAsked();
+        navigate(page);
+      },
+      is_reload);
 }
 
 QWebEnginePage* BrowserImpl::ClosingPage() {
@@ -654,6 +661,17 @@ CefRefPtr<CefFrame> BrowserImpl::LoadingMainFrame() {
   return main_frame_.get();
 }
 
+void BrowserImpl::LoadInPage(QWebEnginePage* page,
+                             std::function<void(QWebEnginePage*)> load) {
+  first_load_hold_.Run(page,
+                       [this, load = std::move(load)](QWebEnginePage* page) {
+                         // A held load is counted again as the page is given
+                         // it.
+                         load_state_.OnBrowserNavigationAsked();
+                         load(page);
+                       });
+}
+
 void BrowserImpl::OnLoadStarted(const QUrl& url) {
   RenewUserScripts();
   ForgetLastDocumentsDialogs();
@@ -682,6 +700,7 @@ void BrowserImpl::OnLoadEnded() {
   // A stopped load's too, before the client hears that loading stopped.
   title_.Flush();
   close_.OnLoadEnded();
+  first_load_hold_.OnLoadEnded();
 }
 
 void BrowserImpl::OnNewDocumentLoads() {

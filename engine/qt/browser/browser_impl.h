@@ -12,6 +12,7 @@
 #include "browser/browser_close.h"
 #include "browser/browser_devtools.h"
 #include "browser/browser_host_view.h"
+#include "browser/first_load_hold.h"
 #include "browser/frame_bridge.h"
 #include "browser/load_state.h"
 #include "browser/navigation.h"
@@ -89,6 +90,10 @@ class BrowserImpl : public CefBrowser,
   QWebEnginePage* NewPopupPage();
   // The page has taken over the contents the web engine made for a popup.
   void OnContentsAdopted();
+  // The browser's own load (LoadURL, LoadRequest) into |page|; see
+  // first_load_hold.h.
+  void LoadInPage(QWebEnginePage* page,
+                  std::function<void(QWebEnginePage*)> load);
   // Gives the page the session history saved from another (Back and
   // Forward lists and the entry shown) and loads that entry; false for
   // bytes the web engine cannot read.
@@ -268,6 +273,7 @@ class BrowserImpl : public CefBrowser,
   BrowserDevTools devtools_{this, &popups_};
   // What the page navigates to, and how.
   Navigation navigation_{this};
+  FirstLoadHold first_load_hold_;
 
   // Close state (UI thread).
   std::atomic<bool> destroyed_{false};

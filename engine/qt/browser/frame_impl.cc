@@ -149,8 +149,14 @@ void FrameImpl::LoadRequest(CefRefPtr<CefRequest> request) {
   }
   QWebEngineHttpRequest http = ToHttpRequest(request);
   WithBrowser([http](BrowserImpl* b) {
-    b->StartNavigation([http](QWebEnginePage* page) { page->load(http); },
-                       /*is_reload=*/false);
+    // The browser keeps the navigation it starts: not the other way round.
+    BrowserImpl* browser = b;
+    b->StartNavigation(
+        [browser, http](QWebEnginePage* page) {
+          browser->LoadInPage(
+              page, [http](QWebEnginePage* page) { page->load(http); });
+        },
+        /*is_reload=*/false);
   });
 }
 
@@ -172,8 +178,14 @@ void FrameImpl::LoadURL(const CefString& url) {
     return;
   }
   WithBrowser([target](BrowserImpl* b) {
-    b->StartNavigation([target](QWebEnginePage* page) { page->load(target); },
-                       /*is_reload=*/false);
+    // The browser keeps the navigation it starts: not the other way round.
+    BrowserImpl* browser = b;
+    b->StartNavigation(
+        [browser, target](QWebEnginePage* page) {
+          browser->LoadInPage(
+              page, [target](QWebEnginePage* page) { page->load(target); });
+        },
+        /*is_reload=*/false);
   });
 }
 

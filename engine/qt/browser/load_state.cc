@@ -42,6 +42,7 @@ void LoadState::OnLoadingChanged(const QWebEngineLoadingInfo& info) {
       // told before the next one starts.
       FinishCheckedLoad();
       ForgetUntrackedLoad();
+      browser_navigations_at_start_ = browser_navigations_;
       {
         std::lock_guard<std::mutex> guard(lock_);
         loading_ = true;
@@ -95,7 +96,11 @@ void LoadState::CheckDocumentThenFinish(const QWebEngineLoadingInfo& info) {
     if (!page || self->delegate_->LoadingBrowserClosed() ||
         self->document_check_ != check || !self->checked_load_)
       return;
-    if (found == PageScripts::kMissing &&
+    // A reload would cancel a navigation the browser asked for since this
+    // load started, whose document is checked in its turn.
+    const bool superseded =
+        self->browser_navigations_ != self->browser_navigations_at_start_;
+    if (found == PageScripts::kMissing && !superseded &&
         self->scripts_reloads_ < kMaxScriptsReloads) {
       ++self->scripts_reloads_;
       LOG(WARNING) << "A document came without the page's scripts; loading "

@@ -55,6 +55,10 @@ class LoadState {
 
   // The page's loadingChanged.
   void OnLoadingChanged(const QWebEngineLoadingInfo& info);
+  // The browser gave the page a navigation of its own (an address, a
+  // reload, a step in history): a document of the current load that came
+  // without the page's scripts is not loaded again over it.
+  void OnBrowserNavigationAsked() { ++browser_navigations_; }
   // A new document committed without a load the web engine reports: the
   // browser is loading until the document is complete.
   void BeginUntrackedLoad();
@@ -105,6 +109,10 @@ class LoadState {
   std::optional<QWebEngineLoadingInfo> checked_load_;
   int document_check_ = 0;
   int scripts_reloads_ = 0;
+  // Navigations the browser gave the page, and their count when the current
+  // load started: a reload may only repeat a load nothing came after.
+  int browser_navigations_ = 0;
+  int browser_navigations_at_start_ = 0;
 
   // State mirrored for other threads; written on the UI thread only.
   std::mutex lock_;

@@ -285,6 +285,10 @@ void ViewsWindowSidebars::ApplyVisibility(CefRefPtr<PennyloomSidebar> sidebar,
 
 void ViewsWindowSidebars::ShowContainer(bool shown) {
   container_delegate_->SetSidebarVisible(shown);
+  // Hidden, not only collapsed: a collapsed view keeps a column of its page
+  // at the window's edge.
+  if (container_)
+    container_->SetVisible(shown);
 }
 
 void ViewsWindowSidebars::RelayoutContainer() {
