@@ -138,11 +138,28 @@ class PageDialogsE2eBase : public test_support::DesktopTest {
                    window);
   }
 
-  // A real click at |x|, |y| of |window|, raised and focused first.
+  // A real click at |x|, |y| of |window|, raised and focused first. A
+  // window the test opened just before may still come forward over it (its
+  // activation is the window manager's to finish): the click waits until
+  // |window| has stayed the active one for a moment.
   bool ClickAt(const std::string& window, int x, int y) {
-    return Activate(window) &&
+    bool settled = false;
+    for (int attempt = 0; attempt < 5 && !settled; ++attempt) {
+      if (!Activate(window))
+        return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+      settled = !window_manager_ || StaysActive(window);
+    }
+    return settled &&
            XdoTool("mousemove --window " + window + " " + std::to_string(x) +
                    " " + std::to_string(y) + " click 1");
+  }
+
+  bool StaysActive(const std::string& window) {
+    std::string active = XdoToolOutput("getactivewindow");
+    while (!active.empty() && (active.back() == '\n' || active.back() == ' '))
+      active.pop_back();
+    return active == window;
   }
 
   // The user goes back to |window| and to its dialog, titled with the
