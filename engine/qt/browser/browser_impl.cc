@@ -694,6 +694,8 @@ void BrowserImpl::OnFollowedLoadFinished() {
   if (bridge_)
     bridge_->OnDocumentLoaded(page_);
   navigation_.OnDocumentLoaded();
+  // A first load the web engine did not report ends here.
+  first_load_hold_.OnLoadEnded();
 }
 
 void BrowserImpl::OnLoadEnded() {
