@@ -285,7 +285,12 @@ TEST_F(OverlayControlsWindowTest, ARowChosenWithTheKeysLoads) {
   window_->window()->SendKeyPress(kUp, 0);
   window_->window()->SendKeyPress(kDown, 0);
   window_->window()->SendKeyPress(kEnter, 0);
-  EXPECT_TRUE(RunUntil([&] { return OwnURL() == page; })) << OwnURL();
+  EXPECT_TRUE(RunUntil([&] { return OwnURL() == page; }))
+      << OwnURL() << ", the omnibar in state " << omnibar_->GetState()
+      << " with \"" << omnibar_->GetTextField()->GetText().ToString()
+      << "\", the list " << (dropdown->IsVisible() ? "shown" : "hidden")
+      << " on row " << dropdown->GetSelectedIndex() << ", the page "
+      << (window_->browser()->IsLoading() ? "loading" : "not loading");
   // Idle again: the field shows the page's address.
   EXPECT_TRUE(RunUntil(
       [&] { return omnibar_->GetTextField()->GetText().ToString() == page; }));
