@@ -72,6 +72,11 @@ bool DesktopTest::KeyboardAfter(const std::string& bring_forward,
   return XdoTool(bring_forward) && XdoTool(keyboard);
 }
 
+std::string DesktopTest::ActiveWindow() {
+  const std::string id = XdoToolOutput("getactivewindow");
+  return id.substr(0, id.find('\n'));
+}
+
 long DesktopTest::NoticeBarPixels(const std::string& window) {
   const std::string shot = (home_ / "notice-shot.png").string();
   RunOnDisplay("import -window " + window + " " + shot);

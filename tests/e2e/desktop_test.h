@@ -56,6 +56,9 @@ class DesktopTest : public testing::Test {
   bool KeyboardAfter(const std::string& bring_forward,
                      const std::string& keyboard);
 
+  // The id of the active window; empty when there is none.
+  std::string ActiveWindow();
+
   // Runs the shell |command| on the test's display; its output, empty when
   // it failed or took longer than the xdotool time-out.
   std::string RunOnDisplay(const std::string& command);

@@ -254,10 +254,7 @@ class DownloadTest : public test_support::DesktopTest {
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline) {
-      std::string active = XdoToolOutput("getactivewindow");
-      while (!active.empty() && active.back() == '\n')
-        active.pop_back();
-      if (active == id)
+      if (ActiveWindow() == id)
         return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }

@@ -148,18 +148,11 @@ class PageDialogsE2eBase : public test_support::DesktopTest {
       if (!Activate(window))
         return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(250));
-      settled = !window_manager_ || StaysActive(window);
+      settled = !window_manager_ || ActiveWindow() == window;
     }
     return settled &&
            XdoTool("mousemove --window " + window + " " + std::to_string(x) +
                    " " + std::to_string(y) + " click 1");
-  }
-
-  bool StaysActive(const std::string& window) {
-    std::string active = XdoToolOutput("getactivewindow");
-    while (!active.empty() && (active.back() == '\n' || active.back() == ' '))
-      active.pop_back();
-    return active == window;
   }
 
   // The user goes back to |window| and to its dialog, titled with the

@@ -221,12 +221,6 @@ class ShoppingFlowTest : public test_support::DesktopTest {
     return ids;
   }
 
-  // The id of the active window; empty when there is none.
-  std::string ActiveWindow() {
-    const std::string id = XdoToolOutput("getactivewindow");
-    return id.empty() ? id : id.substr(0, id.find('\n'));
-  }
-
   // From the one window titled |from|, opens a window of the profile at
   // |index| in the Profiles menu (0 is Default) and closes the window it
   // came from once the new one is up on the start page: one window at a

@@ -661,15 +661,16 @@ CefRefPtr<CefFrame> BrowserImpl::LoadingMainFrame() {
   return main_frame_.get();
 }
 
-void BrowserImpl::LoadInPage(QWebEnginePage* page,
-                             std::function<void(QWebEnginePage*)> load) {
-  first_load_hold_.Run(page,
-                       [this, load = std::move(load)](QWebEnginePage* page) {
-                         // A held load is counted again as the page is given
-                         // it.
-                         load_state_.OnBrowserNavigationAsked();
-                         load(page);
-                       });
+void BrowserImpl::StartLoad(std::function<void(QWebEnginePage*)> load) {
+  StartNavigation(
+      [this, load = std::move(load)](QWebEnginePage* page) {
+        first_load_hold_.Run(page, [this, load](QWebEnginePage* page) {
+          // A held load is counted again as the page is given it.
+          load_state_.OnBrowserNavigationAsked();
+          load(page);
+        });
+      },
+      /*is_reload=*/false);
 }
 
 void BrowserImpl::OnLoadStarted(const QUrl& url) {

@@ -90,10 +90,10 @@ class BrowserImpl : public CefBrowser,
   QWebEnginePage* NewPopupPage();
   // The page has taken over the contents the web engine made for a popup.
   void OnContentsAdopted();
-  // The browser's own load (LoadURL, LoadRequest) into |page|; see
-  // first_load_hold.h.
-  void LoadInPage(QWebEnginePage* page,
-                  std::function<void(QWebEnginePage*)> load);
+  // The browser's own load of an address (LoadURL, LoadRequest): a
+  // navigation (through the page's leave question) that a fresh page's
+  // first load may hold (first_load_hold.h).
+  void StartLoad(std::function<void(QWebEnginePage*)> load);
   // Gives the page the session history saved from another (Back and
   // Forward lists and the entry shown) and loads that entry; false for
   // bytes the web engine cannot read.

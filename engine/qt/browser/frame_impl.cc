@@ -149,14 +149,7 @@ void FrameImpl::LoadRequest(CefRefPtr<CefRequest> request) {
   }
   QWebEngineHttpRequest http = ToHttpRequest(request);
   WithBrowser([http](BrowserImpl* b) {
-    // The browser keeps the navigation it starts: not the other way round.
-    BrowserImpl* browser = b;
-    b->StartNavigation(
-        [browser, http](QWebEnginePage* page) {
-          browser->LoadInPage(
-              page, [http](QWebEnginePage* page) { page->load(http); });
-        },
-        /*is_reload=*/false);
+    b->StartLoad([http](QWebEnginePage* page) { page->load(http); });
   });
 }
 
@@ -178,14 +171,7 @@ void FrameImpl::LoadURL(const CefString& url) {
     return;
   }
   WithBrowser([target](BrowserImpl* b) {
-    // The browser keeps the navigation it starts: not the other way round.
-    BrowserImpl* browser = b;
-    b->StartNavigation(
-        [browser, target](QWebEnginePage* page) {
-          browser->LoadInPage(
-              page, [target](QWebEnginePage* page) { page->load(target); });
-        },
-        /*is_reload=*/false);
+    b->StartLoad([target](QWebEnginePage* page) { page->load(target); });
   });
 }
 
