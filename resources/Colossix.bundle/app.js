@@ -384,7 +384,18 @@
   var lastURL = '';
 
   function onURLChanged(url) {
-    if (!isWebURL(url) || url === lastURL) {
+    if (!isWebURL(url)) {
+      // The tab left the page for one of the browser's own: the search
+      // was that page's, and coming back to it is a new visit.
+      if (lastURL) {
+        lastURL = '';
+        stopSearch(true);
+        product = null;
+        render();
+      }
+      return;
+    }
+    if (url === lastURL) {
       return;
     }
     lastURL = url;

@@ -695,33 +695,71 @@ TEST_F(WebMessageChannelTest, TheOverlayRedrawsOnlyWhatAStepChanges) {
   EXPECT_NE(first, Evaluate(Page(0), "window.__drawn"));
 }
 
-// The whole flow with the web application in the sidebar: a window opened on
-// a demo product page gets the watch button, then the price search in the
-// overlay and the omnibar.
-TEST(ProductPageFlowTest, ADemoProductPageGetsItsPriceSearch) {
-  auto config = std::make_unique<RootWindowConfig>();
-  config->url = kKettle;
-  OpenWindow window(std::move(config));
-  ASSERT_TRUE(window.ready());
-  CefRefPtr<ViewsWindow> views = window.views_window();
-  MainContext::Get()->GetRootWindowManager()->OnRootWindowActivated(
-      window.root());
-  auto omnibar = [&](const std::string& key) {
-    return views->GetOmnibarHtml()
-               ? Member(views->GetOmnibarHtml()->BuildStateJSON(), key)
+// The whole flow with the web application in the sidebar, in a window
+// opened on a demo product page.
+class ProductPageFlowTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    auto config = std::make_unique<RootWindowConfig>();
+    config->url = kKettle;
+    window_ = std::make_unique<OpenWindow>(std::move(config));
+    ASSERT_TRUE(window_->ready());
+    views_ = window_->views_window();
+    MainContext::Get()->GetRootWindowManager()->OnRootWindowActivated(
+        window_->root());
+  }
+
+  void TearDown() override {
+    if (window_) {
+      EXPECT_TRUE(window_->CloseAndWait());
+    }
+  }
+
+  std::string Omnibar(const std::string& key) {
+    return views_->GetOmnibarHtml()
+               ? Member(views_->GetOmnibarHtml()->BuildStateJSON(), key)
                : std::string();
-  };
-  EXPECT_TRUE(RunUntil([&] { return omnibar("expeditionState") == "2"; }))
-      << omnibar("expeditionState");
-  EXPECT_EQ("true", omnibar("isProductPage"));
-  EXPECT_TRUE(views->IsExpeditionOverlayInjected());
+  }
+
+  std::unique_ptr<OpenWindow> window_;
+  CefRefPtr<ViewsWindow> views_;
+};
+
+// The page gets the watch button, then the price search in the overlay and
+// the omnibar.
+TEST_F(ProductPageFlowTest, ADemoProductPageGetsItsPriceSearch) {
+  EXPECT_TRUE(RunUntil([&] { return Omnibar("expeditionState") == "2"; }))
+      << Omnibar("expeditionState");
+  EXPECT_EQ("true", Omnibar("isProductPage"));
+  EXPECT_TRUE(views_->IsExpeditionOverlayInjected());
   CefRefPtr<CefFrame> page =
-      views->GetTabManager()->GetActiveBrowser()->GetMainFrame();
+      views_->GetTabManager()->GetActiveBrowser()->GetMainFrame();
   EXPECT_EQ("1 0", Evaluate(page,
                             "document.querySelectorAll('#pennyloom-expedition-"
                             "iframe').length+' '+document.querySelectorAll("
                             "'#pennyloom-watch-button').length"));
-  EXPECT_TRUE(window.CloseAndWait());
+}
+
+// A tab that leaves its product page for one of the browser's own pages and
+// comes back to it searches again: the page the web application last saw
+// is not the one the tab shows any more.
+TEST_F(ProductPageFlowTest, AProductPageSearchesAgainAfterAnOwnPage) {
+  ASSERT_TRUE(RunUntil([&] { return Omnibar("expeditionState") == "2"; }))
+      << Omnibar("expeditionState");
+
+  views_->GetTabManager()->NavigateActiveTab(kQuietSidebarPage);
+  ASSERT_TRUE(RunUntil([&] {
+    return Omnibar("expeditionState") == "0" &&
+           Omnibar("isProductPage") == "false";
+  })) << Omnibar("expeditionState")
+      << " " << Omnibar("isProductPage");
+
+  views_->GetTabManager()->NavigateActiveTab(kKettle);
+  EXPECT_TRUE(RunUntil([&] {
+    return Omnibar("expeditionState") == "2" &&
+           views_->IsExpeditionOverlayInjected();
+  })) << Omnibar("expeditionState");
+  EXPECT_EQ("true", Omnibar("isProductPage"));
 }
 
 }  // namespace
