@@ -522,9 +522,10 @@ constexpr char kBandPage[] =
     "background:#d01010'></div></body></html>";
 constexpr char kPageYellow[] = "#ffe000";
 constexpr char kBandRed[] = "#d01010";
-// Under the omnibar, where the suggestions open; the window's rightmost
-// column of the page area above the band.
-constexpr char kUnderOmnibarArea[] = "800x80+0+100";
+// Under the omnibar, where the suggestions open, short of the lane where the
+// page's overlay scrollbar shows after the load and fades at its own pace;
+// the window's rightmost column of the page area above the band.
+constexpr char kUnderOmnibarArea[] = "780x80+0+100";
 constexpr char kRightEdgeArea[] = "1x250+799+120";
 
 // The suggestions lie over the page, as in other browsers: while they show,

@@ -444,6 +444,31 @@ TEST_F(WebMessageChannelTest, AReloadedPageShowsItsSearchAgain) {
   EXPECT_EQ("3", Omnibar("expeditionOffers"));
 }
 
+// What the sidebar asked for a page while its tab was on its way to one of
+// the browser's own is about the left page: the own page gets no watch
+// button and shows no search, and the tab keeps none for when it is active
+// again.
+TEST_F(WebMessageChannelTest, RequestsForALeftPageStayOffAnOwnPage) {
+  ASSERT_NO_FATAL_FAILURE(LoadInTab(0, kQuietSidebarPage));
+  EXPECT_EQ("{}", Send(0, R"({"id":"inject-watch-button","url":")" +
+                              std::string(kKettle) + R"("})"));
+  EXPECT_EQ("{}", Send(0, FinishedSearch("late")));
+  EXPECT_EQ("false", Omnibar("isProductPage"));
+  EXPECT_EQ("0", Omnibar("expeditionState"));
+  EXPECT_EQ("0", Omnibar("expeditionOffers"));
+  EXPECT_FALSE(views_->IsExpeditionOverlayInjected());
+  EXPECT_EQ("0 0", Evaluate(Page(0),
+                            "document.querySelectorAll('#pennyloom-watch-"
+                            "button').length+' '+document.querySelectorAll("
+                            "'#pennyloom-expedition-iframe').length"));
+
+  ASSERT_EQ(1, tabs_->CreateTab(kOtherPage, 1));
+  tabs_->ActivateTab(1);
+  tabs_->ActivateTab(0);
+  EXPECT_EQ("0", Omnibar("expeditionState"));
+  EXPECT_EQ("0", Omnibar("expeditionOffers"));
+}
+
 // A search its sidebar reported while the tab was in the background shows
 // in the tab's page once the tab is active; a tab whose page is left for
 // another shows nothing of it.
@@ -487,11 +512,12 @@ TEST_F(WebMessageChannelTest, NoWatchButtonBesideTheOverlay) {
                           "'#pennyloom-watch-button').length"));
 }
 
-// The report that injects the overlay also updates it, before the overlay's
-// own page can have loaded; a page that builds its price block late keeps
-// the overlay waiting longer still. Either way the overlay shows the last
-// state once its page is there. The host is one of the product's pages, so
-// that the test can read the overlay's text.
+// The overlay is injected and updated at once, as a report does it, before
+// its own page can have loaded; a page that builds its price block late
+// keeps the overlay waiting longer still. Either way the overlay shows the
+// last state once its page is there. The host is one of the product's pages,
+// so that the test can read the overlay's text; the bridge takes no report
+// for such a page, so the test makes the window's calls itself.
 TEST_F(WebMessageChannelTest, OverlayShowsTheLatestStateOnceItsPageLoads) {
   const char kAddPrice[] =
       "(function(){var d=document.createElement('div');"
@@ -500,12 +526,9 @@ TEST_F(WebMessageChannelTest, OverlayShowsTheLatestStateOnceItsPageLoads) {
       "(function(){var f=document.getElementById('pennyloom-expedition-"
       "iframe');var d=f&&f.contentDocument;var s=d&&d.getElementById("
       "'status');return s?s.textContent:'(no overlay page)';})()";
-  const std::string report =
-      R"({"id":"expedition-state","progressPercentage":100,)"
-      R"("isComplete":true,"offersFound":2,"expeditionId":"e1",)"
-      R"("expeditionJson":"{\"isComplete\":true,\"offers\":[)"
-      R"({\"price\":24.5,\"currency\":\"USD\"},)"
-      R"({\"price\":19.99,\"currency\":\"USD\"}]}"})";
+  const char kExpedition[] =
+      R"({"isComplete":true,"offers":[{"price":24.5,"currency":"USD"},)"
+      R"({"price":19.99,"currency":"USD"}]})";
   for (bool place_comes_late : {false, true}) {
     ASSERT_NO_FATAL_FAILURE(LoadInTab(0, place_comes_late
                                              ? "pennyloom://app/startpage?late"
@@ -514,7 +537,8 @@ TEST_F(WebMessageChannelTest, OverlayShowsTheLatestStateOnceItsPageLoads) {
       Evaluate(Page(0), kAddPrice);
     }
     RunUntil([] { return false; }, std::chrono::milliseconds(520));
-    EXPECT_EQ("{}", Send(0, report));
+    views_->InjectExpeditionOverlay("e1", "[]");
+    views_->UpdateExpeditionOverlay(kExpedition, "tests-kettle");
     ASSERT_TRUE(views_->IsExpeditionOverlayInjected());
     if (place_comes_late) {
       RunUntil([] { return false; }, std::chrono::milliseconds(1200));

@@ -20,6 +20,7 @@
 #include "pennyloom/browser/sidebar/pennyloom_sidebar.h"
 #include "pennyloom/browser/tabs/pennyloom_tab_manager.h"
 #include "pennyloom/browser/window/views_window.h"
+#include "pennyloom/browser/window/views_window_util.h"
 
 namespace client::pennyloom_http {
 
@@ -90,6 +91,20 @@ void RunSetup(const ActionRequest& request) {
   LOG(INFO) << "PennyloomHTTP: Sent setup message to Colossix";
 }
 
+// Whether the sender's tab (the active one for no sidebar) shows one of the
+// browser's own pages. A request still on its way when the tab left its page
+// for one is about the left page: an own page shows no search and no watch
+// button.
+bool SendersTabShowsOwnPage(const Sender& sender) {
+  CefRefPtr<PennyloomTabManager> tabs = sender.window->GetTabManager();
+  if (!tabs) {
+    return false;
+  }
+  const TabState* state = tabs->GetTabState(
+      sender.tab_index >= 0 ? sender.tab_index : tabs->GetActiveTabIndex());
+  return state && views_window_util::IsInternalAddress(state->url);
+}
+
 void InjectWatchButton(const ActionRequest& request,
                        const ActionRequest& message) {
   if (!HasMember(message, "url")) {
@@ -97,7 +112,7 @@ void InjectWatchButton(const ActionRequest& request,
   }
   const std::string url = GetStringMember(message, "url");
   const Sender sender = LocateSender(request.browser);
-  if (!sender.window) {
+  if (!sender.window || SendersTabShowsOwnPage(sender)) {
     return;
   }
   if (SpeaksForActiveTab(sender)) {
@@ -198,6 +213,11 @@ void OnExpeditionState(const ActionRequest& request,
             << " expeditionId=" << report.expedition_id;
   const Sender sender = LocateSender(request.browser);
   if (!sender.window) {
+    return;
+  }
+  if (SendersTabShowsOwnPage(sender)) {
+    LOG(INFO) << "PennyloomHTTP: Expedition state dropped: its tab has left "
+                 "the page";
     return;
   }
   CacheReport(sender, report);
