@@ -134,6 +134,18 @@ TEST_F(KeysTest, SendKeyPressReachesAccelerators) {
   EXPECT_EQ(1u, delegate_->accelerators.size());
 }
 
+// A key sent to a window goes to the view its focus is on also while the
+// window is not the active one: on a display without a window manager no
+// window is active once the last active one has closed.
+TEST_F(KeysTest, SendKeyPressReachesTheFocusedViewOfAWindowNotActive) {
+  ASSERT_TRUE(views_test::WaitFor([this]() { return textfield_->HasFocus(); }));
+  textfield_->SetText("example.com");
+  QApplication::setActiveWindow(nullptr);
+  ASSERT_EQ(nullptr, QApplication::focusWidget());
+  window_->SendKeyPress(13, 0);
+  EXPECT_EQ("example.com", text_delegate_->submitted);
+}
+
 TEST_F(KeysTest, ReturnInTheTextfieldReachesItsDelegate) {
   ASSERT_TRUE(views_test::WaitFor([this]() { return textfield_->HasFocus(); }));
   textfield_->SetText("example.com");

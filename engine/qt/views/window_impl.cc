@@ -950,8 +950,13 @@ void WindowImpl::SendKeyPress(int key_code, uint32_t event_flags) {
   CEF_REQUIRE_UI_THREAD();
   if (!widget_)
     return;
+  // The key goes to the window's focused view, as in CEF, whether or not
+  // the desktop has made the window the active one: a window that is not
+  // active still knows the view its focus is on.
   QWidget* target = QApplication::focusWidget();
   if (!target || target->window() != widget_)
+    target = widget_->focusWidget();
+  if (!target)
     target = widget_;
   const int qt_key = QtKeyForWindowsKeyCode(key_code);
   const Qt::KeyboardModifiers modifiers = QtModifiersFromCefFlags(event_flags);
