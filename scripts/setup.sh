@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-webengine-dev qt6-webchannel-dev libqt6webenginecore6-bin
   libboost-json1.81-dev libsqlite3-dev sqlite3 libssl-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-utils xdotool imagemagick openbox
+  xvfb xauth x11-utils xdotool imagemagick openbox python3
   fonts-dejavu-core libgl1-mesa-dri libgl-dev libx11-dev
 )
 

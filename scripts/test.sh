@@ -12,15 +12,6 @@ build_dir="${PENNYLOOM_BUILD_DIR:-$root/build}"
 cores="$(nproc)"
 jobs="${PENNYLOOM_TEST_JOBS:-$((cores > 4 ? cores / 2 : 2))}"
 cd "$build_dir"
-# Tests that passed only when run again (scripts/run-group.sh), named after
-# the run whatever its result.
-export PENNYLOOM_FLAKY_LIST="$build_dir/Testing/flaky-tests.txt"
-mkdir -p "$build_dir/Testing"
-: >"$PENNYLOOM_FLAKY_LIST"
-status=0
-ctest --output-on-failure --timeout 900 -j "$jobs" "$@" || status=$?
-if [ -s "$PENNYLOOM_FLAKY_LIST" ]; then
-  echo "Tests that failed, then passed when run again:"
-  sed 's/^/  /' "$PENNYLOOM_FLAKY_LIST"
-fi
-exit "$status"
+# ctest lists the tests that passed only when run again, and those skipped,
+# after its summary (scripts/run-group.sh, tests/CTestCustom.cmake.in).
+exec ctest --output-on-failure --timeout 900 -j "$jobs" "$@"
