@@ -34,6 +34,7 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineView>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -137,26 +138,41 @@ class BareProgram : public QObject {
     return view;
   }
 
+  // Runs every whole line each read of stdin brings: a benchmark may write
+  // several commands before the program reads any, and the notifier tells
+  // of them once.
   void WatchStdin() {
     notifier_ =
         std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
     connect(notifier_.get(), &QSocketNotifier::activated, this, [this] {
-      char line[64] = {};
-      if (!fgets(line, sizeof(line), stdin)) {
+      char bytes[256];
+      const ssize_t count = read(STDIN_FILENO, bytes, sizeof(bytes));
+      if (count < 0 && errno == EINTR)
+        return;  // the notifier tells again
+      if (count <= 0) {
         notifier_->setEnabled(false);
         return;
       }
-      const std::string command(line);
-      if (command.rfind("open", 0) == 0)
-        opened_.push_back(OpenView(url_));
-      else if (command.rfind("close", 0) == 0)
-        CloseNewestView();
-      else if (command.rfind("quit", 0) == 0)
-        QApplication::quit();
+      pending_.append(bytes, count);
+      size_t end;
+      while ((end = pending_.find('\n')) != std::string::npos) {
+        const std::string command = pending_.substr(0, end);
+        pending_.erase(0, end + 1);
+        RunCommand(command);
+      }
     });
   }
 
  private:
+  void RunCommand(const std::string& command) {
+    if (command.rfind("open", 0) == 0)
+      opened_.push_back(OpenView(url_));
+    else if (command.rfind("close", 0) == 0)
+      CloseNewestView();
+    else if (command.rfind("quit", 0) == 0)
+      QApplication::quit();
+  }
+
   void CloseNewestView() {
     while (!opened_.isEmpty()) {
       QPointer<QWebEngineView> view = opened_.takeLast();
@@ -173,6 +189,7 @@ class BareProgram : public QObject {
   // Views opened on stdin's request; closed ones turn null.
   QList<QPointer<QWebEngineView>> opened_;
   std::unique_ptr<QSocketNotifier> notifier_;
+  std::string pending_;  // what stdin brought after its last whole line
 };
 
 }  // namespace
