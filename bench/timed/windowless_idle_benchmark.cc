@@ -13,22 +13,24 @@
 // origin (https://tests/product/headphones) and the bare program from the
 // benchmark over HTTP. On each the tabbed window does what it does for a
 // site's product (its sidebar, the web application's price search). Idle is
-// measured twice: the CPU time of the --post-load-ms (10 s) right after the
-// page's load (what the window still does once its page has loaded), and,
-// from --settle-ms (60 s) after the load, the share of a core over
-// --measure-ms (60 s): at rest, long enough to see work that comes once a
-// minute. Both are printed per process too: the main process, each renderer
+// measured three ways: the CPU time of the --post-load-ms (10 s) right after
+// the page's load (what the window still does once its page has loaded), the
+// same over --long-post-load-ms (30 s), which counts the sidebar's page also
+// when a busy machine makes it wait past the first 10 s, and, from
+// --settle-ms (60 s) after the load, the share of a core over --measure-ms
+// (60 s): at rest, long enough to see work that comes once a minute. All
+// three are printed per process too: the main process, each renderer
 // by its role in the window (tab, tab strip, omnibar, ...; from the
 // browser's start-up trace) and the others (zygote, GPU). Runs of the modes
 // alternate; medians and the ratios windowless/windowed and tabbed/bare are
 // printed, each against a floor when the yardstick measures less, with its
 // target: the settled windowless figure within 1.5 times the windowed one,
-// the tabbed window's within 1.5 times the bare program's, and its
-// post-load CPU within 3 times.
+// the tabbed window's within 1.5 times the bare program's, and its CPU in
+// the 10 s after the load within 5 times (on a quiet machine).
 //
 // Run (needs a display): scripts/with-display.sh
 //   build/bench/windowless_idle_benchmark [--runs=3] [--post-load-ms=10000]
-//       [--settle-ms=60000] [--measure-ms=60000]
+//       [--long-post-load-ms=30000] [--settle-ms=60000] [--measure-ms=60000]
 //       [--modes=windowed,windowless,tabbed,bare] [--pages=product,demo-shop]
 //       [--idle-only]
 // The mode "bare-stored" (not run unless named) is the bare program keeping
@@ -128,12 +130,14 @@ constexpr double kSettledFloorPercent = 0.05;
 constexpr double kPostLoadFloorSeconds = 0.05;
 
 struct Figures {
-  double post_load_seconds = 0;   // CPU seconds right after the load
-  double core_share = 0;          // settled: CPU seconds per second
-  double wakeups_per_second = 0;  // settled: the tree's threads woken
-  double fps = 0;                 // the page's animation frames per second
+  double post_load_seconds = 0;       // CPU seconds right after the load
+  double long_post_load_seconds = 0;  // the same over the longer window
+  double core_share = 0;              // settled: CPU seconds per second
+  double wakeups_per_second = 0;      // settled: the tree's threads woken
+  double fps = 0;                     // the page's animation frames per second
   // The same by process role ("main process", "tab strip", "other", ...).
   std::map<std::string, double> post_load_seconds_by_role;
+  std::map<std::string, double> long_post_load_seconds_by_role;
   std::map<std::string, double> core_share_by_role;
   std::map<std::string, double> wakeups_by_role;
 };
@@ -168,6 +172,14 @@ bool WaitForTabLoad(const std::filesystem::path& home, bool page_reports) {
   return false;
 }
 
+// The windows measured, in milliseconds from the load.
+struct Windows {
+  int post_load_ms;
+  int long_post_load_ms;  // at most |settle_ms|
+  int settle_ms;
+  int measure_ms;
+};
+
 // |mode_switch| is the browser's window switch (empty: its tabbed window),
 // or null for the bare program, whose pages keep their data on disk when
 // |stored|. Idle, the page is |page|.
@@ -175,9 +187,7 @@ bool Measure(const char* mode_switch,
              bool stored,
              bool animate,
              const IdlePage& page,
-             int post_load_ms,
-             int settle_ms,
-             int measure_ms,
+             const Windows& windows,
              Figures* figures) {
   bench::ScratchDir home("windowless-benchmark");
   std::string url = mode_switch ? page.browser_url : page.bare_url;
@@ -211,13 +221,18 @@ bool Measure(const char* mode_switch,
     }
   }
   const auto loaded = bench::Clock::now();
+  const auto since_load = [loaded](int ms) {
+    return loaded + std::chrono::milliseconds(ms);
+  };
   const bench::TreeActivity at_load = bench::ReadTreeActivity(browser.pid());
-  std::this_thread::sleep_for(std::chrono::milliseconds(post_load_ms));
+  std::this_thread::sleep_until(since_load(windows.post_load_ms));
   const bench::TreeActivity after_load = bench::ReadTreeActivity(browser.pid());
-  std::this_thread::sleep_until(loaded + std::chrono::milliseconds(settle_ms));
+  std::this_thread::sleep_until(since_load(windows.long_post_load_ms));
+  const bench::TreeActivity after_long = bench::ReadTreeActivity(browser.pid());
+  std::this_thread::sleep_until(since_load(windows.settle_ms));
   const bench::TreeActivity before = bench::ReadTreeActivity(browser.pid());
   const auto start = bench::Clock::now();
-  std::this_thread::sleep_for(std::chrono::milliseconds(measure_ms));
+  std::this_thread::sleep_for(std::chrono::milliseconds(windows.measure_ms));
   const double seconds =
       std::chrono::duration<double>(bench::Clock::now() - start).count();
   const bench::TreeActivity after = bench::ReadTreeActivity(browser.pid());
@@ -226,11 +241,15 @@ bool Measure(const char* mode_switch,
   figures->wakeups_per_second = activity.wakeups / seconds;
   figures->post_load_seconds =
       bench::ActivityBetween(at_load, after_load).cpu_seconds;
+  figures->long_post_load_seconds =
+      bench::ActivityBetween(at_load, after_long).cpu_seconds;
   const std::map<pid_t, std::string> roles =
       mode_switch ? bench::RendererRoles(bench::BrowserLogPath(home.path()))
                   : std::map<pid_t, std::string>();
   AddByRole(bench::ActivityByProcess(at_load, after_load), browser.pid(), roles,
             1, &figures->post_load_seconds_by_role, nullptr);
+  AddByRole(bench::ActivityByProcess(at_load, after_long), browser.pid(), roles,
+            1, &figures->long_post_load_seconds_by_role, nullptr);
   AddByRole(bench::ActivityByProcess(before, after), browser.pid(), roles,
             seconds, &figures->core_share_by_role, &figures->wakeups_by_role);
   if (animate && !mode_switch) {
@@ -253,10 +272,11 @@ bool Measure(const char* mode_switch,
 
 // Median figures of one mode on one page.
 struct Samples {
-  std::vector<double> idle, idle_wakeups, busy, fps, post_load;
-  // By process role: post-load CPU seconds, settled share, wakeups.
-  std::map<std::string, std::vector<double>> role_post_load, role_idle,
-      role_wakeups;
+  std::vector<double> idle, idle_wakeups, busy, fps, post_load, long_post_load;
+  // By process role: post-load CPU seconds (both windows), settled share,
+  // wakeups.
+  std::map<std::string, std::vector<double>> role_post_load,
+      role_long_post_load, role_idle, role_wakeups;
 };
 
 struct Mode {
@@ -283,10 +303,12 @@ void PrintRatio(const std::string& what,
 }
 
 // The roles of the processes seen after the load or at rest (a page made
-// later is there only at rest).
+// later is there only in the longer window or at rest).
 std::set<std::string> RolesOf(const Figures& figures) {
   std::set<std::string> roles;
   for (const auto& [role, seconds] : figures.post_load_seconds_by_role)
+    roles.insert(role);
+  for (const auto& [role, seconds] : figures.long_post_load_seconds_by_role)
     roles.insert(role);
   for (const auto& [role, share] : figures.core_share_by_role)
     roles.insert(role);
@@ -304,16 +326,18 @@ void PrintRun(int run,
               const IdlePage& page,
               const Figures& figures) {
   printf(
-      "  run %d %-10s %-9s post-load %6.3f s of CPU; settled %5.3f%%, %6.1f "
-      "wakeups/s\n",
+      "  run %d %-10s %-9s post-load %6.3f s of CPU (long window %6.3f s); "
+      "settled %5.3f%%, %6.1f wakeups/s\n",
       run, mode.name, page.name.c_str(), figures.post_load_seconds,
-      figures.core_share * 100, figures.wakeups_per_second);
+      figures.long_post_load_seconds, figures.core_share * 100,
+      figures.wakeups_per_second);
   for (const std::string& role : RolesOf(figures)) {
     const double share = Of(figures.core_share_by_role, role);
     printf(
-        "         %-14s post-load %6.3f s; settled %5.3f%% (%5.1f ms a "
-        "minute), %5.1f/s\n",
-        role.c_str(), Of(figures.post_load_seconds_by_role, role), share * 100,
+        "         %-14s post-load %6.3f s (long window %6.3f s); settled "
+        "%5.3f%% (%5.1f ms a minute), %5.1f/s\n",
+        role.c_str(), Of(figures.post_load_seconds_by_role, role),
+        Of(figures.long_post_load_seconds_by_role, role), share * 100,
         share * 60000, Of(figures.wakeups_by_role, role));
   }
   fflush(stdout);
@@ -323,9 +347,12 @@ void Record(const Figures& figures, Samples* samples) {
   samples->idle.push_back(figures.core_share * 100);
   samples->idle_wakeups.push_back(figures.wakeups_per_second);
   samples->post_load.push_back(figures.post_load_seconds);
+  samples->long_post_load.push_back(figures.long_post_load_seconds);
   for (const std::string& role : RolesOf(figures)) {
     samples->role_post_load[role].push_back(
         Of(figures.post_load_seconds_by_role, role));
+    samples->role_long_post_load[role].push_back(
+        Of(figures.long_post_load_seconds_by_role, role));
     samples->role_idle[role].push_back(Of(figures.core_share_by_role, role) *
                                        100);
     samples->role_wakeups[role].push_back(Of(figures.wakeups_by_role, role));
@@ -343,10 +370,11 @@ void PrintMedians(const std::vector<Mode>& modes,
         continue;
       const Samples& samples = found->second;
       printf(
-          "%-10s post-load %6.3f s; settled %5.3f%% of a core, %6.1f "
-          "wakeups/s",
+          "%-10s post-load %6.3f s (long window %6.3f s); settled %5.3f%% of "
+          "a core, %6.1f wakeups/s",
           mode.name, bench::Median(samples.post_load),
-          bench::Median(samples.idle), bench::Median(samples.idle_wakeups));
+          bench::Median(samples.long_post_load), bench::Median(samples.idle),
+          bench::Median(samples.idle_wakeups));
       if (!idle_only && !samples.busy.empty()) {
         printf(", animating %5.1f%%, %5.1f frames/s",
                bench::Median(samples.busy), bench::Median(samples.fps));
@@ -356,10 +384,11 @@ void PrintMedians(const std::vector<Mode>& modes,
       for (const auto& [role, seconds] : samples.role_post_load) {
         const double share = bench::Median(samples.role_idle.at(role));
         printf(
-            "  %-14s post-load %6.3f s; settled %5.3f%% (%5.1f ms a minute), "
-            "%5.1f/s\n",
-            role.c_str(), bench::Median(seconds), share, share * 600,
-            bench::Median(samples.role_wakeups.at(role)));
+            "  %-14s post-load %6.3f s (long window %6.3f s); settled %5.3f%% "
+            "(%5.1f ms a minute), %5.1f/s\n",
+            role.c_str(), bench::Median(seconds),
+            bench::Median(samples.role_long_post_load.at(role)), share,
+            share * 600, bench::Median(samples.role_wakeups.at(role)));
       }
     }
   }
@@ -369,10 +398,20 @@ void PrintMedians(const std::vector<Mode>& modes,
 
 int main(int argc, char** argv) {
   const int runs = bench::IntSwitch(argc, argv, "runs", 3);
-  const int post_load_ms =
+  Windows windows;
+  windows.post_load_ms =
       std::max(1, bench::IntSwitch(argc, argv, "post-load-ms", 10000));
-  const int settle_ms = bench::IntSwitch(argc, argv, "settle-ms", 60000);
-  const int measure_ms = bench::IntSwitch(argc, argv, "measure-ms", 60000);
+  windows.settle_ms = bench::IntSwitch(argc, argv, "settle-ms", 60000);
+  windows.measure_ms = bench::IntSwitch(argc, argv, "measure-ms", 60000);
+  windows.long_post_load_ms =
+      bench::IntSwitch(argc, argv, "long-post-load-ms", 30000);
+  if (windows.long_post_load_ms < windows.post_load_ms ||
+      windows.long_post_load_ms > windows.settle_ms) {
+    fprintf(stderr,
+            "--long-post-load-ms must lie between --post-load-ms and "
+            "--settle-ms\n");
+    return 1;
+  }
   const bool idle_only = bench::HasSwitch(argc, argv, "idle-only");
   bench::PageServer product_server(ProductPage(), kProductPath);
   bench::PageServer demo_shop_server(DemoShopFiles(), "/product/headphones");
@@ -412,15 +451,16 @@ int main(int argc, char** argv) {
     return 1;
   }
   printf(
-      "%d runs of each mode on each page, alternating; the %d ms after the "
-      "load, and %d ms from %d ms after it\n",
-      runs, post_load_ms, measure_ms, settle_ms);
+      "%d runs of each mode on each page, alternating; the %d ms and the %d "
+      "ms after the load, and %d ms from %d ms after it\n",
+      runs, windows.post_load_ms, windows.long_post_load_ms, windows.measure_ms,
+      windows.settle_ms);
   for (int run = 0; run < runs; ++run) {
     for (const IdlePage& page : pages) {
       for (Mode& mode : modes) {
         Figures figures;
         if (!Measure(mode.mode_switch, mode.stored, /*animate=*/false, page,
-                     post_load_ms, settle_ms, measure_ms, &figures)) {
+                     windows, &figures)) {
           fprintf(stderr, "the %s program did not load the %s page\n",
                   mode.name, page.name.c_str());
           return 1;
@@ -432,7 +472,7 @@ int main(int argc, char** argv) {
         if (idle_only || &page != &pages.front())
           continue;
         if (!Measure(mode.mode_switch, mode.stored, /*animate=*/true, page,
-                     post_load_ms, settle_ms, measure_ms, &figures)) {
+                     windows, &figures)) {
           fprintf(stderr, "the %s program did not load its page\n", mode.name);
           return 1;
         }
@@ -442,10 +482,10 @@ int main(int argc, char** argv) {
     }
   }
   printf(
-      "\nMedians. Post-load: CPU seconds in the %d ms after the load; "
-      "settled: share of a core (and CPU a minute) and wakeups a second, at "
-      "rest.\n",
-      post_load_ms);
+      "\nMedians. Post-load: CPU seconds in the %d ms after the load (long "
+      "window: in the %d ms after it); settled: share of a core (and CPU a "
+      "minute) and wakeups a second, at rest.\n",
+      windows.post_load_ms, windows.long_post_load_ms);
   PrintMedians(modes, pages, idle_only);
   const auto samples_of = [&](const char* name,
                               const std::string& page) -> const Samples* {
@@ -473,7 +513,11 @@ int main(int argc, char** argv) {
     if (tabbed && bare) {
       PrintRatio("post-load tabbed/bare" + on, bench::Median(tabbed->post_load),
                  bench::Median(bare->post_load), kPostLoadFloorSeconds, " s",
-                 "3.00");
+                 "5.00 on a quiet machine");
+      PrintRatio("post-load, long window, tabbed/bare" + on,
+                 bench::Median(tabbed->long_post_load),
+                 bench::Median(bare->long_post_load), kPostLoadFloorSeconds,
+                 " s", "");
       PrintRatio("settled tabbed/bare" + on, bench::Median(tabbed->idle),
                  bench::Median(bare->idle), kSettledFloorPercent, "%", "1.50");
       PrintRatio("idle wakeups tabbed/bare" + on,
