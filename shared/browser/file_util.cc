@@ -264,19 +264,71 @@ void RemoveStaleTemporaryFiles(const std::string& path) {
   }
 }
 
-std::string MoveDamagedFileAside(const std::string& path) {
+namespace {
+
+// The first "<path>.bad", "<path>.bad.1", ... that names nothing yet, or
+// empty.
+std::string FreeDamagedName(const std::string& path) {
   for (int copy = 0; copy < kMaxDamagedCopies; ++copy) {
     const std::string aside =
         path + kDamagedSuffix + (copy ? "." + std::to_string(copy) : "");
     struct stat info;
     if (lstat(aside.c_str(), &info) == 0)
       continue;  // An earlier copy: kept.
-    if (errno != ENOENT || rename(path.c_str(), aside.c_str()) != 0)
-      return std::string();
-    SyncFolder(FolderOf(path));
-    return aside;
+    return errno == ENOENT ? aside : std::string();
   }
   return std::string();
+}
+
+}  // namespace
+
+std::string MoveDamagedFileAside(const std::string& path) {
+  const std::string aside = FreeDamagedName(path);
+  if (aside.empty() || rename(path.c_str(), aside.c_str()) != 0)
+    return std::string();
+  SyncFolder(FolderOf(path));
+  return aside;
+}
+
+bool CopyRegularFile(const std::string& path, const std::string& to) {
+  const int from =
+      open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (from < 0)
+    return false;
+  const ScopedFd from_closer(from);
+  struct stat info;
+  if (fstat(from, &info) != 0 || !S_ISREG(info.st_mode))
+    return false;
+  const int fd = open(
+      to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0)
+    return false;
+  auto buffer = std::make_unique<char[]>(kChunkSize);
+  bool copied = true;
+  while (copied) {
+    const ssize_t count = read(from, buffer.get(), kChunkSize);
+    if (count < 0 && errno == EINTR)
+      continue;
+    if (count <= 0) {
+      copied = count == 0;
+      break;
+    }
+    copied = WriteAll(
+        fd, std::string_view(buffer.get(), static_cast<size_t>(count)));
+  }
+  copied = copied && fsync(fd) == 0;
+  copied = close(fd) == 0 && copied;
+  if (!copied)
+    unlink(to.c_str());
+  return copied;
+}
+
+std::string CopyDamagedFileAside(const std::string& path) {
+  const std::string aside = FreeDamagedName(path);
+  if (aside.empty() || !CopyRegularFile(path, aside))
+    return std::string();
+  SyncFolder(FolderOf(path));
+  return aside;
 }
 
 }  // namespace client::file_util

@@ -86,6 +86,15 @@ void RemoveStaleTemporaryFiles(const std::string& path);
 // new name, or empty when it could not be moved.
 std::string MoveDamagedFileAside(const std::string& path);
 
+// Copies the regular file at |path| (never through a link, never a FIFO or a
+// folder) to |to|, a new file (0600) flushed to disk. False, and nothing
+// left at |to|, when it can't be.
+bool CopyRegularFile(const std::string& path, const std::string& to);
+
+// Copies the file at |path| to the name MoveDamagedFileAside would give it,
+// leaving |path| as it is. Returns the copy's name, or empty.
+std::string CopyDamagedFileAside(const std::string& path);
+
 }  // namespace client::file_util
 
 #endif  // PENNYLOOM_SHARED_BROWSER_FILE_UTIL_H_

@@ -182,7 +182,7 @@ TEST_F(DamagedFilesTest, DamagedHistoryDatabaseIsToldAbout) {
 
 // A database SQLite reads well, whose tables are not History.db's: history
 // would stay off. It is set aside as damaged, with the notice, and history
-// starts afresh.
+// starts afresh with the rows of it that fit History.db's tables.
 TEST_F(DamagedFilesTest, HistoryDatabaseOfOtherTablesIsSetAside) {
   const char* kOldVisit =
       "CREATE TABLE visits (id INTEGER PRIMARY KEY AUTOINCREMENT, "
@@ -193,19 +193,24 @@ TEST_F(DamagedFilesTest, HistoryDatabaseOfOtherTablesIsSetAside) {
   struct Case {
     const char* what;
     std::string sql;
+    // Whether its visit fits History.db's and is carried over.
+    bool visit_carried;
   };
   const Case cases[] = {
       {"an index named as a table",
-       std::string(kOldVisit) + "CREATE INDEX omnibar_inputs ON visits(url);"},
+       std::string(kOldVisit) + "CREATE INDEX omnibar_inputs ON visits(url);",
+       true},
       {"visits of other columns",
        "CREATE TABLE visits (page TEXT, seen INTEGER);"
-       "INSERT INTO visits VALUES ('https://old.example/', 1);"},
+       "INSERT INTO visits VALUES ('https://old.example/', 1);",
+       false},
       {"bookmarks without one row per address",
        std::string(kOldVisit) +
            "CREATE TABLE bookmarks (id INTEGER PRIMARY KEY, url TEXT, "
-           "title TEXT, created_time INTEGER, visit_count INTEGER);"},
+           "title TEXT, created_time INTEGER, visit_count INTEGER);",
+       true},
       {"another program's tables only where ours go",
-       "CREATE TABLE closed_tabs (tab BLOB);"},
+       "CREATE TABLE closed_tabs (tab BLOB);", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -217,7 +222,25 @@ TEST_F(DamagedFilesTest, HistoryDatabaseOfOtherTablesIsSetAside) {
     ASSERT_TRUE(PennyloomStorageManager::GetInstance()->InitializeForProfile(
         "Default"));
 
-    ExpectOneNoticeAbout(HistoryDbPath(), /*kept=*/false);
+    if (c.visit_carried) {
+      const std::vector<std::string> notices = data_notices::TakePending();
+      ASSERT_THAT(notices, SizeIs(1));
+      EXPECT_THAT(notices[0], HasSubstr("(History.db) could not be read in "
+                                        "full: what still read of it was "
+                                        "carried over into a new History.db "
+                                        "(1 visit)"));
+      EXPECT_THAT(notices[0], HasSubstr(HistoryDbPath().string() + ".bad"));
+      const std::vector<HistoryVisit> visits =
+          PennyloomHistoryManager::GetInstance()->GetRecentVisits(10);
+      ASSERT_THAT(visits, SizeIs(1));
+      EXPECT_EQ(visits[0].url, "https://old.example/");
+      EXPECT_EQ(visits[0].title, "Old page");
+      EXPECT_EQ(visits[0].visit_time, 1000);
+      // The new visit comes after it.
+      ASSERT_TRUE(PennyloomHistoryManager::GetInstance()->ClearAllHistory());
+    } else {
+      ExpectOneNoticeAbout(HistoryDbPath(), /*kept=*/false);
+    }
     ExpectHistoryKept();
     // The old file is as it was, for the user.
     sqlite3* aside = nullptr;

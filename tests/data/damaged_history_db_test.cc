@@ -1,8 +1,8 @@
 // A History.db whose pages are damaged, found by the quick check at opening
 // or by any statement later: the file is set aside with the notice, history
-// goes on in a new one, and every write that waited (this start's own and
-// those kept at the last quit) is made there; the kept file goes only once
-// they are.
+// goes on in a new one that holds what still read of the old one, and every
+// write that waited (this start's own and those kept at the last quit) is
+// made there; the kept file goes only once they are.
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -162,26 +162,31 @@ class DamagedHistoryDbTest : public TempHomeTest {
 
 // Each kind of damage inside the file, its header intact or the file cut:
 // the check at opening finds it before anything is written there. The file
-// is set aside as it was, and the new one holds the kept visits and the new
-// ones, each once; nothing of the old file is read into it.
+// is set aside as it was, and the new one holds the old visits that still
+// read, then the kept visits and the new ones, each once.
 TEST_F(DamagedHistoryDbTest, DamageFoundAtOpeningKeepsWhatWaitedAndWhatIsNew) {
   struct Case {
     const char* what;
     std::function<void(const fs::path& db)> damage;
+    // How many old visits still read; -1: some.
+    int old_visits_read;
   };
   const Case cases[] = {
       {"visits' pages garbled, header intact",
-       [](const fs::path& db) { GarblePages(db, PagesOf(db, {"visits"})); }},
+       [](const fs::path& db) { GarblePages(db, PagesOf(db, {"visits"})); }, 0},
       {"index pages garbled",
        [](const fs::path& db) {
          GarblePages(db, PagesOf(db, IndexesOf(db, "visits")));
-       }},
+       },
+       kOldVisits},
       {"search index pages garbled",
        [](const fs::path& db) {
          GarblePages(db, PagesOf(db, {"visits_fts_data", "visits_fts_idx"}));
-       }},
+       },
+       kOldVisits},
       {"cut short",
-       [](const fs::path& db) { fs::resize_file(db, fs::file_size(db) / 2); }},
+       [](const fs::path& db) { fs::resize_file(db, fs::file_size(db) / 2); },
+       -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -205,20 +210,29 @@ TEST_F(DamagedHistoryDbTest, DamageFoundAtOpeningKeepsWhatWaitedAndWhatIsNew) {
     EXPECT_EQ(ReadFile(aside), damaged);
     EXPECT_FALSE(fs::exists(KeptWritesPath()));
     EXPECT_THAT(
-        Urls("SELECT url FROM visits;"),
+        Urls("SELECT url FROM visits WHERE url NOT LIKE 'https://old.%';"),
         UnorderedElementsAre("https://kept.example/1", "https://kept.example/2",
                              "https://new.example/1", "https://new.example/2",
                              "https://new.example/3"));
-    EXPECT_THAT(Urls("SELECT count(DISTINCT id) FROM visits;"),
-                ElementsAre("5"));
-    EXPECT_THAT(Urls("SELECT url FROM bookmarks;"), IsEmpty());
+    const std::vector<std::string> old_visits =
+        Urls("SELECT count(*) FROM visits WHERE url LIKE 'https://old.%';");
+    if (c.old_visits_read >= 0) {
+      EXPECT_THAT(old_visits, ElementsAre(std::to_string(c.old_visits_read)));
+    }
+    EXPECT_THAT(Urls("SELECT count(DISTINCT id) = count(*) FROM visits;"),
+                ElementsAre("1"));
+    if (c.old_visits_read >= 0) {
+      EXPECT_THAT(Urls("SELECT url FROM bookmarks;"),
+                  ElementsAre("https://old.example/bookmarked"));
+    }
     EXPECT_THAT(Urls("PRAGMA quick_check;"), ElementsAre("ok"));
   }
 }
 
 // Damage the check can't see (the search index's records garbled, its pages
 // whole) is found by the search that reads it: the database is set aside
-// then, and visits go on in the new one.
+// then, its visits carried over, and visits go on in the new one, whose
+// search index is whole.
 TEST_F(DamagedHistoryDbTest, DamageFoundByASearchStartsAfresh) {
   ASSERT_NO_FATAL_FAILURE(MakeHistory());
   {
@@ -240,9 +254,17 @@ TEST_F(DamagedHistoryDbTest, DamageFoundByASearchStartsAfresh) {
   ASSERT_TRUE(WaitForQueueToEmpty());
 
   ExpectSetAsideNotice(HistoryDbPath().string() + ".bad");
-  EXPECT_THAT(Urls("SELECT url FROM visits;"),
-              ElementsAre("https://new.example/after"));
+  // The probe (made until it went through) and the visit after the damage.
+  EXPECT_THAT(
+      Urls("SELECT url FROM visits WHERE url NOT LIKE 'https://old.%' "
+           "GROUP BY url ORDER BY max(id);"),
+      ElementsAre("https://new.example/probe", "https://new.example/after"));
+  EXPECT_THAT(
+      Urls("SELECT count(*) FROM visits WHERE url LIKE 'https://old.%';"),
+      ElementsAre(std::to_string(kOldVisits)));
   EXPECT_THAT(history()->SearchVisits("after", 5), SizeIs(1));
+  EXPECT_THAT(history()->SearchVisits("zzzz", 5), IsEmpty());
+  EXPECT_THAT(history()->SearchVisits("length 399", 5), SizeIs(1));
 }
 
 // The file is garbled while the browser runs, and writes wait for another
@@ -275,8 +297,9 @@ TEST_F(DamagedHistoryDbTest, DamageFoundLaterKeepsTheWaitingWrites) {
   ExpectSetAsideNotice(HistoryDbPath().string() + ".bad");
   EXPECT_THAT(Urls("SELECT url FROM visits ORDER BY id;"),
               ElementsAre("https://new.example/1", "https://new.example/2"));
-  EXPECT_THAT(Urls("SELECT url FROM bookmarks;"),
-              ElementsAre("https://new.example/1"));
+  EXPECT_THAT(
+      Urls("SELECT url FROM bookmarks ORDER BY id;"),
+      ElementsAre("https://old.example/bookmarked", "https://new.example/1"));
   EXPECT_FALSE(fs::exists(KeptWritesPath()));
 }
 

@@ -164,9 +164,10 @@ TEST_F(StorageManagerTest, PlantedLinksAreMovedAsideWithoutTouchingTargets) {
   ASSERT_TRUE(Storage()->InitializeForProfile("Default"));
 
   EXPECT_THAT(capture.Finish(), HasSubstr("is a symbolic link; moved it to"));
-  // The links went aside as they were; what they point to is unchanged.
+  // The links went aside as they were, the log's beside the database's;
+  // what they point to is unchanged.
   EXPECT_TRUE(fs::is_symlink(HistoryDbPath().string() + ".bad"));
-  EXPECT_TRUE(fs::is_symlink(HistoryDbPath().string() + "-wal.bad"));
+  EXPECT_TRUE(fs::is_symlink(HistoryDbPath().string() + ".bad-wal"));
   EXPECT_EQ("someone else's file", ReadFile(target));
   EXPECT_EQ("another file", ReadFile(wal_target));
   EXPECT_EQ(0644, FolderMode(target));

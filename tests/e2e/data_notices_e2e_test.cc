@@ -469,6 +469,51 @@ TEST_F(DataNoticesTest, DamageFoundWhileRunningKeepsTheWaitingVisit) {
   ASSERT_NO_FATAL_FAILURE(Quit(QuitBy::kCtrlQ, "Second"));
 }
 
+// The browser is killed while its visit is only in History.db's log, and a
+// folder takes History.db's place before the next start. The folder goes
+// aside with the log beside it, the window says how much was carried over
+// and where the old files are, and the killed run's visit is in the new
+// History.db, before the new start's own.
+TEST_F(DataNoticesTest, WhatTheLogOfAFolderedHistoryDbHoldsIsCarriedOver) {
+  test_support::ThreadHttpServer server;
+  std::string window;
+  ASSERT_NO_FATAL_FAILURE(StartWithAVisit(&server, &window));
+  ASSERT_EQ(0, kill(pid_, SIGKILL));
+  int exit_code = 0;
+  ASSERT_TRUE(
+      test_support::WaitForExit(pid_, std::chrono::seconds(60), &exit_code));
+  pid_ = -1;
+  const std::string log = test_support::ReadFile(HistoryDb().string() + "-wal");
+  ASSERT_FALSE(log.empty());
+  fs::remove(HistoryDb());
+  fs::create_directories(HistoryDb() / "inside");
+
+  Start(server.Url("/second"));
+  window = FindWindow("Second");
+  ASSERT_FALSE(window.empty()) << Log();
+  ASSERT_TRUE(
+      WaitForLog("Telling the user: Your history and bookmarks "
+                 "(History.db) could not be read in full: what still "
+                 "read of it was carried over into a new History.db "
+                 "(1 visit); what no longer read is lost. The old "
+                 "file is kept at " +
+                     HistoryDb().string() + ".bad.",
+                 std::chrono::seconds(60)))
+      << Log();
+  EXPECT_TRUE(WaitFor([&] { return NoticeBarPixels(window) > 5000; }))
+      << "no notice in the window\n"
+      << Log();
+  EXPECT_TRUE(WaitFor([&] {
+    return OtherConnection(HistoryDb()).Column("SELECT url FROM visits;") ==
+           std::vector<std::string>{server.Url("/first"),
+                                    server.Url("/second")};
+  })) << Log();
+
+  ASSERT_NO_FATAL_FAILURE(Quit(QuitBy::kCtrlQ, "Second"));
+  EXPECT_TRUE(fs::is_directory(HistoryDb().string() + ".bad"));
+  EXPECT_EQ(log, test_support::ReadFile(HistoryDb().string() + ".bad-wal"));
+}
+
 // Data files that are no files: settings.json a link to /dev/zero (a device
 // that never ends), blocker-settings.json, profiles.json and History.db FIFOs
 // nobody writes. The window opens, the browser doesn't grow, each is set

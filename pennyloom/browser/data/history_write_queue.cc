@@ -341,6 +341,21 @@ bool HistoryWriteQueue::ForgetMadeWrites(sqlite3* db) {
   return !noted || ExecuteHistorySql(db, kForgetMadeWrites) == SQLITE_OK;
 }
 
+// static
+int HistoryWriteQueue::NoteMadeWrites(sqlite3* db,
+                                      const std::string& run,
+                                      int64_t last_number) {
+  int64_t noted = 0;
+  int result = ExecuteHistorySql(db, kCreateMadeWrites);
+  if (result == SQLITE_OK) {
+    result = ReadLastMade(db, run, &noted);
+  }
+  if (result == SQLITE_OK && last_number > noted) {
+    result = NoteMade(db, run, last_number);
+  }
+  return result;
+}
+
 void HistoryWriteQueue::Push(HistoryWrite write) {
   if (pending_.size() >= kMaxQueuedWrites) {
     LOG(WARNING) << "PENNYLOOM-HISTORY: History.db has stayed locked; "

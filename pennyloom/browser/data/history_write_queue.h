@@ -107,6 +107,13 @@ class HistoryWriteQueue {
   // forgotten later).
   static bool ForgetMadeWrites(sqlite3* db);
 
+  // Notes that the writes of |run| up to |last_number| are made, as a
+  // database set aside as damaged had noted: they are not made again over
+  // the rows carried over from it. SQLite's result.
+  static int NoteMadeWrites(sqlite3* db,
+                            const std::string& run,
+                            int64_t last_number);
+
   // Forgets every waiting write (at quit, once they are kept on disk).
   void Clear();
 

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -22,6 +23,8 @@
 #include "include/wrapper/cef_closure_task.h"
 #include "pennyloom/browser/data/damaged_file.h"
 #include "pennyloom/browser/data/data_notices.h"
+#include "pennyloom/browser/data/history_db_aside.h"
+#include "pennyloom/browser/data/history_db_carry_over.h"
 #include "pennyloom/browser/data/kept_writes_file.h"
 #include "shared/browser/file_util.h"
 
@@ -64,15 +67,10 @@ constexpr char kRoomReserveSuffix[] = "-reserve";
 constexpr off_t kRoomReserveBytes = 1024 * 1024;
 // A disk that damages every new database too gets no more of them.
 constexpr int64_t kMaxFreshStartsPerRun = 3;
-
-const data_notices::DataFileWords& HistoryWords() {
-  static const data_notices::DataFileWords* words =
-      new data_notices::DataFileWords{
-          "Your history and bookmarks",
-          "your earlier history, bookmarks and recently closed tabs",
-          "New visits and bookmarks are kept from now on."};
-  return *words;
-}
+// Carrying a damaged database's rows over holds the UI thread: a history of
+// 100,000 visits takes about a second. A larger or stranger file gives up
+// after this, keeping what it carried; the rest stays in the old file.
+constexpr auto kCarryOverTime = std::chrono::seconds(10);
 
 const data_notices::DataFileWords& KeptWritesWords() {
   static const data_notices::DataFileWords* words =
@@ -435,6 +433,7 @@ bool PennyloomStorageManager::InitializeForProfile(
     checked_path_.clear();
   }
   db_path_ = db_path;
+  history_db_carry_over::RemoveLeftCopies(db_path);
   const bool had_data = HasData(db_path) || HasData(db_path + "-wal");
   const bool opened = OpenOrReplaceHistoryDb(db_path);
   if (!history_db_ || sqlite3_db_readonly(history_db_, "main") == 1) {
@@ -536,7 +535,8 @@ void PennyloomStorageManager::ReplaceIfDamaged() {
   check_.Cancel();
   ++generation_;
   const bool fresh =
-      ++fresh_starts_ <= kMaxFreshStartsPerRun && StartAfresh(damage_result_);
+      ++fresh_starts_ <= kMaxFreshStartsPerRun &&
+      StartAfresh(history_db_aside::Why::kDamaged, damage_result_);
   damage_found_ = false;
   checked_ = true;
   if (!fresh) {
@@ -560,7 +560,8 @@ void PennyloomStorageManager::StopKeepingHistory() {
   data_notices::ReportHistoryNotKept(db_path_);
 }
 
-bool PennyloomStorageManager::StartAfresh(int error) {
+bool PennyloomStorageManager::StartAfresh(history_db_aside::Why why,
+                                          int error) {
   const std::string db_path = db_path_;
   LOG(WARNING) << "PENNYLOOM-STORAGE: History.db is damaged ("
                << sqlite3_errstr(error) << "); starting a new one";
@@ -572,27 +573,44 @@ bool PennyloomStorageManager::StartAfresh(int error) {
   }
   CloseHistoryDb();
   damage_found_ = false;  // That damage goes with the file.
-  const std::string aside = damaged_file::SetAside(
-      db_path, HistoryWords(), /*kept_readable_part=*/false);
+  const std::string aside = history_db_aside::SetAside(db_path);
   if (aside.empty()) {
+    history_db_aside::Tell(why, aside, {});
     return false;
   }
-  const std::string log = db_path + "-wal";
-  if (rename(log.c_str(), (aside + "-wal").c_str()) != 0 && errno != ENOENT) {
-    // Never replayed into the new database.
-    file_util::MoveDamagedFileAside(log);
-  }
-  unlink((db_path + "-shm").c_str());
   if (!AcceptOpened(OpenHistoryDb(db_path))) {
     CloseHistoryDb();
     LOG(ERROR) << "PENNYLOOM-STORAGE: Failed to start a new History.db";
+    history_db_aside::Tell(why, aside, {});
     return false;
   }
+  // Before any write waiting for the new database: what reads of the old
+  // one comes first, as it came first.
+  history_db_aside::Tell(
+      why, aside,
+      history_db_carry_over::CarryOver(
+          aside, history_db_,
+          std::chrono::steady_clock::now() + kCarryOverTime));
   return true;
 }
 
 bool PennyloomStorageManager::OpenOrReplaceHistoryDb(
     const std::string& db_path) {
+  // The log a crash left is read before SQLite replays it and writes over
+  // what it drops.
+  history_db_aside::KeepDamagedLogCopy(db_path);
+  if (const std::optional<history_db_aside::Why> why =
+          history_db_aside::FindNoDatabase(
+              db_path, {GetRoomReservePath(), GetKeptWritesPath()})) {
+    // Opened as it is, it would be a new, empty database, and its log
+    // dropped: it is set aside, what of it reads carried over.
+    if (!StartAfresh(*why, SQLITE_NOTADB)) {
+      return false;
+    }
+    checked_ = true;
+    checked_path_ = db_path;
+    return true;
+  }
   const int error = OpenHistoryDb(db_path);
   if (AcceptOpened(error)) {
     return true;
@@ -605,7 +623,7 @@ bool PennyloomStorageManager::OpenOrReplaceHistoryDb(
       return false;
     }
     // A damaged database would stay unusable: keep it aside, start afresh.
-    if (!StartAfresh(error)) {
+    if (!StartAfresh(history_db_aside::Why::kDamaged, error)) {
       return false;
     }
     checked_ = true;
@@ -682,7 +700,9 @@ int PennyloomStorageManager::OpenHistoryDb(const std::string& db_path) {
 // static
 void PennyloomStorageManager::MoveForeignFilesAside(
     const std::string& db_path) {
-  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+  // History.db itself, when no regular file, went aside with these before
+  // the open (see history_db_aside::FindNoDatabase).
+  for (const char* suffix : {"-wal", "-shm", "-journal"}) {
     const std::string path = db_path + suffix;
     struct stat info;
     if (lstat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) {
@@ -696,11 +716,6 @@ void PennyloomStorageManager::MoveForeignFilesAside(
                                            : " is not a regular file; ")
                  << (aside.empty() ? "could not move it aside"
                                    : "moved it to " + aside);
-    if (*suffix == '\0') {
-      // History starts afresh in a file of its own: the user must know.
-      data_notices::ReportFileSetAside(HistoryWords(), "History.db", aside,
-                                       /*kept_readable_part=*/false);
-    }
   }
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "pennyloom/browser/data/history_db_aside.h"
 #include "pennyloom/browser/data/history_db_check.h"
 #include "pennyloom/browser/data/history_log_checkpoints.h"
 #include "pennyloom/browser/data/history_write_queue.h"
@@ -147,17 +148,20 @@ class PennyloomStorageManager {
   // schema failed.
   int OpenHistoryDb(const std::string& db_path);
   // Opens |db_path|; a damaged database, or one whose tables are not
-  // History.db's, is set aside (and the user told) and a new one started.
+  // History.db's, is set aside (and the user told) and a new one started;
+  // so is what stands in its place and is no database (see
+  // history_db_aside::FindNoDatabase).
   // One that finds the disk full or the database locked stays open, its
   // tables made later. False when none could be opened and set up.
   bool OpenOrReplaceHistoryDb(const std::string& db_path);
   // Takes the result of OpenHistoryDb: true when the database is ready, or
   // open and waiting for room or a lock to make its tables.
   bool AcceptOpened(int error);
-  // Sets the open database at |db_path_|, found damaged (|error|), aside
-  // with its log and the notice, and opens a new one there. False when
-  // none could be opened.
-  bool StartAfresh(int error);
+  // Sets the database at |db_path_|, found damaged (|error|) or no database
+  // (|why|), aside with its log, opens a new one there, carries over what
+  // still reads of the old one and tells the user. False when none could be
+  // opened.
+  bool StartAfresh(history_db_aside::Why why, int error);
   // Checks the database just opened, unless this run checked it already or
   // it is new (|had_data| false); writes wait for the outcome.
   void CheckOpenedDatabase(bool had_data);
@@ -171,9 +175,9 @@ class PennyloomStorageManager {
   // Whether the waiting writes may be made now: the tables are there, the
   // check passed and no damage waits to be dealt with.
   bool WritesAllowed() const;
-  // Renames what is no regular file where the database or its journals go
-  // (a symbolic link, a FIFO, a folder), so that SQLite makes files of its
-  // own there; the database's own is set aside as damage, with the notice.
+  // Renames what is no regular file where the database's journals go (a
+  // symbolic link, a FIFO, a folder), so that SQLite makes files of its own
+  // there.
   static void MoveForeignFilesAside(const std::string& db_path);
   void CloseHistoryDb();
 
