@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -388,6 +389,16 @@ TEST_F(HistoryDbCarryOverTest, DamageBetweenStartsCarriesOverWhatReads) {
                              Listed(carried) +
                              "); what no longer read is lost.");
     EXPECT_EQ(ReadFile(Aside()), damaged);
+    // The search index and the visits' time step hold the rows carried
+    // over, as they hold those added one by one.
+    EXPECT_THAT(
+        history()->SearchVisits("some length 1", 500),
+        SizeIs(static_cast<size_t>(std::count_if(
+            carried.tables.at("visits").begin(),
+            carried.tables.at("visits").end(), [](const std::string& row) {
+              return row.find("some length 1") != std::string::npos;
+            }))));
+    EXPECT_EQ(storage()->GetVisitsTimeBackstep(), 0);
     // The new visit's id is past every old one's, lost ones too.
     const std::string& last_old = before.tables.at("visits").back();
     const int64_t new_id =

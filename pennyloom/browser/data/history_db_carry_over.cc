@@ -39,7 +39,7 @@ constexpr off_t kDefaultPageSize = 4096;
 constexpr int kMaxValueBytes = 2 * static_cast<int>(kMaxHistoryTextBytes);
 // Rows carried over are committed this many at a time: a full disk keeps
 // the ones before.
-constexpr int kRowsPerTransaction = 500;
+constexpr int kRowsPerTransaction = 2000;
 // Ids the browser hands out are counted up from 1; a row of another id
 // gets a new one, so that none is near the largest SQLite can give.
 constexpr int64_t kLargestCarriedId = int64_t{1} << 52;

@@ -67,10 +67,11 @@ constexpr char kRoomReserveSuffix[] = "-reserve";
 constexpr off_t kRoomReserveBytes = 1024 * 1024;
 // A disk that damages every new database too gets no more of them.
 constexpr int64_t kMaxFreshStartsPerRun = 3;
-// Carrying a damaged database's rows over holds the UI thread: a history of
-// 100,000 visits takes about a second. A larger or stranger file gives up
-// after this, keeping what it carried; the rest stays in the old file.
-constexpr auto kCarryOverTime = std::chrono::seconds(10);
+// Carrying a damaged database's rows over holds the UI thread, once: 20,000
+// visits took a second on a busy 8-core machine (load 45). A larger or
+// stranger file gives up after this, keeping what it carried; the rest
+// stays in the old file.
+constexpr auto kCarryOverTime = std::chrono::seconds(20);
 
 const data_notices::DataFileWords& KeptWritesWords() {
   static const data_notices::DataFileWords* words =
@@ -329,6 +330,7 @@ constexpr char kSelectVisitsTimeStep[] =
     "SELECT backstep FROM visits_time_step WHERE id = 1;";
 constexpr char kResetVisitsTimeStep[] =
     "UPDATE visits_time_step SET backstep = 0;";
+constexpr char kForgetVisitsTimeStep[] = "DELETE FROM visits_time_step;";
 
 // Emptying the index in one step spares the delete trigger's call per visit.
 // One write: when a step fails, the visits, the index and its triggers stay
@@ -586,12 +588,35 @@ bool PennyloomStorageManager::StartAfresh(history_db_aside::Why why,
   }
   // Before any write waiting for the new database: what reads of the old
   // one comes first, as it came first.
-  history_db_aside::Tell(
-      why, aside,
+  PauseRowTriggers();
+  const history_db_carry_over::Carried carried =
       history_db_carry_over::CarryOver(
           aside, history_db_,
-          std::chrono::steady_clock::now() + kCarryOverTime));
+          std::chrono::steady_clock::now() + kCarryOverTime);
+  ResumeRowTriggers();
+  history_db_aside::Tell(why, aside, carried);
   return true;
+}
+
+void PennyloomStorageManager::PauseRowTriggers() {
+  if (!schema_ready_) {
+    return;
+  }
+  // Indexing text row by row takes most of the time adding a row takes; the
+  // indexes are made whole from the tables afterwards instead.
+  for (const SearchIndex& index : SearchIndexes()) {
+    Execute(history_db_,
+            std::string("DROP TRIGGER IF EXISTS ") + index.index + "_insert;");
+  }
+  Execute(history_db_, "DROP TRIGGER IF EXISTS visits_time_step_insert;");
+}
+
+void PennyloomStorageManager::ResumeRowTriggers() {
+  if (!schema_ready_) {
+    return;
+  }
+  // Also done at the next open, should this run end first.
+  InitializeHistoryDb();
 }
 
 bool PennyloomStorageManager::OpenOrReplaceHistoryDb(
@@ -1075,6 +1100,11 @@ bool PennyloomStorageManager::InitializeHistoryDb() {
       }
     }
   }
+  // Without its trigger (rows were added in bulk), the step is worked out
+  // again from every visit.
+  if (!TriggerExists(db, "visits_time_step_insert")) {
+    Execute(db, kForgetVisitsTimeStep);
+  }
   Execute(db, kCreateVisitsTimeStep);
   if (!HasVisitsTimeStepRow(db)) {
     Execute(db, kFillVisitsTimeStep);
@@ -1089,6 +1119,8 @@ bool PennyloomStorageManager::InitializeSearchIndex(
     const std::string& index,
     const std::string& create_sql,
     const std::string& triggers_sql) {
+  const std::string rebuild =
+      "INSERT INTO " + index + "(" + index + ") VALUES('rebuild');";
   if (!TableExists(db, index)) {
     // A database from before the index, or a fresh one: index what is there.
     // Without FTS5 in this SQLite the searches simply scan.
@@ -1097,11 +1129,14 @@ bool PennyloomStorageManager::InitializeSearchIndex(
                    << "; searches scan the table";
       return false;
     }
-    if (!Execute(db, "INSERT INTO " + index + "(" + index +
-                         ") VALUES('rebuild');")) {
+    if (!Execute(db, rebuild)) {
       Execute(db, "DROP TABLE IF EXISTS " + index + ";");
       return false;
     }
+  } else if (!TriggerExists(db, index + "_insert")) {
+    // Rows were added without it (in bulk, see PauseRowTriggers): it is
+    // made again from the table.
+    Execute(db, rebuild);
   }
   return Execute(db, triggers_sql);
 }

@@ -162,6 +162,11 @@ class PennyloomStorageManager {
   // still reads of the old one and tells the user. False when none could be
   // opened.
   bool StartAfresh(history_db_aside::Why why, int error);
+  // Rows added in bulk go in without the triggers that index them row by
+  // row; resuming makes the search indexes and the visits' time step whole
+  // again from the tables (as the next open would, when a run ends first).
+  void PauseRowTriggers();
+  void ResumeRowTriggers();
   // Checks the database just opened, unless this run checked it already or
   // it is new (|had_data| false); writes wait for the outcome.
   void CheckOpenedDatabase(bool had_data);
