@@ -225,8 +225,8 @@ void KeepDamagedLogCopy(const std::string& db_path) {
   data_notices::ReportFileRepaired(
       kWhat, "History.db-wal", copy,
       "was left damaged when Pennyloom last stopped: " + changes +
-          " after the damage could not be read, so the latest visits, "
-          "bookmarks or closed tabs from before then may be missing.");
+          " after the damage could not be read, so the last visits, "
+          "bookmarks or closed tabs before it stopped may be missing.");
 }
 
 }  // namespace client::history_db_aside

@@ -1102,7 +1102,8 @@ bool PennyloomStorageManager::InitializeHistoryDb() {
   }
   // Without its trigger (rows were added in bulk), the step is worked out
   // again from every visit.
-  if (!TriggerExists(db, "visits_time_step_insert")) {
+  if (TableExists(db, "visits_time_step") &&
+      !TriggerExists(db, "visits_time_step_insert")) {
     Execute(db, kForgetVisitsTimeStep);
   }
   Execute(db, kCreateVisitsTimeStep);
