@@ -17,6 +17,7 @@
 #include <mutex>
 
 #include "client_test_util.h"
+#include "dialogs/page_modality.h"
 #include "downloads/downloads.h"
 #include "include/cef_client.h"
 #include "include/cef_download_handler.h"
@@ -418,8 +419,9 @@ QFileDialog* SaveDialog(bool shown) {
 }
 
 // The save dialog of a window the user is not in waits for the window, and
-// then holds only that window; a dialog that goes unanswered is a cancel.
-TEST_F(EnginePeripheryTest, SaveDialogHoldsOnlyItsWindowAndGoingIsACancel) {
+// then holds only the page that started the download, showing only while
+// that page does; a dialog that goes unanswered is a cancel.
+TEST_F(EnginePeripheryTest, SaveDialogHoldsOnlyItsPageAndGoingIsACancel) {
   auto* view = static_cast<QWidget*>(browser_->GetHost()->GetWindowHandle());
   ASSERT_TRUE(view);
   QWidget elsewhere;
@@ -436,10 +438,17 @@ TEST_F(EnginePeripheryTest, SaveDialogHoldsOnlyItsWindowAndGoingIsACancel) {
   ASSERT_TRUE(test_support::ActivateWindowOf(view));
   // The loop goes on while the dialog shows: it has none of its own.
   ASSERT_TRUE(RunLoopUntil([&] { return SaveDialog(true) == dialog; }));
-  EXPECT_EQ(Qt::WindowModal, dialog->windowModality());
+  EXPECT_EQ(view, cefqt::PageOfDialog(dialog));
   ASSERT_TRUE(dialog->parentWidget());
   EXPECT_EQ(view->window(), dialog->parentWidget()->window());
   EXPECT_EQ("Save As (from tests)", dialog->windowTitle().toStdString());
+  // Its page goes out of sight (as behind another tab): the dialog goes
+  // with it, and comes back with it.
+  view->hide();
+  EXPECT_TRUE(RunLoopUntil([&] { return !dialog->isVisible(); }));
+  view->show();
+  ASSERT_TRUE(test_support::ActivateWindowOf(view));
+  EXPECT_TRUE(RunLoopUntil([&] { return dialog->isVisible(); }));
   {
     // Until the user answers, the handler hears nothing more.
     std::lock_guard<std::mutex> guard(client_->lock_);

@@ -3,14 +3,17 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHideEvent>
 #include <QMessageBox>
 #include <QMimeDatabase>
 #include <QPointer>
+#include <QShowEvent>
 #include <QStringList>
 #include <QTimer>
 
 #include <memory>
 
+#include "dialogs/page_modality.h"
 #include "dialogs/window_attention.h"
 #include "include/wrapper/cef_helpers.h"
 
@@ -36,18 +39,19 @@ QStringList PatternsFor(const QString& filter) {
   return patterns;
 }
 
-// A save dialog whose Save counts only after it has been the active window
-// for a moment, and that asks before replacing a file without a loop of its
-// own (QFileDialog's own question would run one).
-class ProtectedSaveDialog : public QFileDialog {
+// A file dialog a page asked for: its Save or Open counts only after it has
+// been the active window for a moment, and a save dialog asks before
+// replacing a file without a loop of its own (QFileDialog's own question
+// would run one).
+class ProtectedFileDialog : public QFileDialog {
  public:
-  explicit ProtectedSaveDialog(QWidget* parent) : QFileDialog(parent) {
+  ProtectedFileDialog(QWidget* parent, QFileDialog::AcceptMode accept_mode)
+      : QFileDialog(parent) {
     setOption(QFileDialog::DontUseNativeDialog);
     setOption(QFileDialog::DontConfirmOverwrite);
-    setFileMode(QFileDialog::AnyFile);
-    setAcceptMode(QFileDialog::AcceptSave);
+    setAcceptMode(accept_mode);
     arm_timer_.setSingleShot(true);
-    arm_timer_.setInterval(kSaveDialogInputProtectionMs);
+    arm_timer_.setInterval(kFileDialogInputProtectionMs);
     QObject::connect(&arm_timer_, &QTimer::timeout, this,
                      [this] { armed_ = true; });
   }
@@ -56,8 +60,8 @@ class ProtectedSaveDialog : public QFileDialog {
     if (!armed_ || question_)
       return;
     const QStringList files = selectedFiles();
-    if (files.size() != 1 || confirmed_ == files.front() ||
-        !QFileInfo(files.front()).exists()) {
+    if (acceptMode() != QFileDialog::AcceptSave || files.size() != 1 ||
+        confirmed_ == files.front() || !QFileInfo(files.front()).exists()) {
       QFileDialog::accept();
       return;
     }
@@ -76,6 +80,24 @@ class ProtectedSaveDialog : public QFileDialog {
         arm_timer_.stop();
     }
     QFileDialog::changeEvent(event);
+  }
+
+  // The question over the dialog is a window of its own: it goes behind
+  // with the dialog (its page went behind another tab) and comes back
+  // with it.
+  void hideEvent(QHideEvent* event) override {
+    if (question_ && question_->isVisible()) {
+      question_->hide();
+      question_hidden_ = true;
+    }
+    QFileDialog::hideEvent(event);
+  }
+  void showEvent(QShowEvent* event) override {
+    QFileDialog::showEvent(event);
+    if (question_ && question_hidden_) {
+      question_hidden_ = false;
+      question_->open();
+    }
   }
 
  private:
@@ -103,8 +125,60 @@ class ProtectedSaveDialog : public QFileDialog {
   QTimer arm_timer_;
   bool armed_ = false;
   QPointer<QMessageBox> question_;
+  bool question_hidden_ = false;
   QString confirmed_;
 };
+
+// Sets |dialog| up for |mode|, titled |title| (or the default for its
+// mode), starting at |default_path| and offering |accept_filters|.
+void SetUpFileDialog(QFileDialog* dialog,
+                     cef_file_dialog_mode_t mode,
+                     QString title,
+                     const QString& default_path,
+                     const std::vector<CefString>& accept_filters) {
+  switch (mode) {
+    case FILE_DIALOG_OPEN_MULTIPLE:
+      dialog->setFileMode(QFileDialog::ExistingFiles);
+      break;
+    case FILE_DIALOG_OPEN_FOLDER:
+      dialog->setFileMode(QFileDialog::Directory);
+      dialog->setOption(QFileDialog::ShowDirsOnly);
+      break;
+    case FILE_DIALOG_SAVE:
+      dialog->setFileMode(QFileDialog::AnyFile);
+      dialog->setAcceptMode(QFileDialog::AcceptSave);
+      break;
+    default:
+      dialog->setFileMode(QFileDialog::ExistingFile);
+      break;
+  }
+  if (title.isEmpty())
+    title = mode == FILE_DIALOG_SAVE ? "Save File" : "Open File";
+  dialog->setWindowTitle(title);
+  if (!default_path.isEmpty()) {
+    const QFileInfo info(default_path);
+    if (info.isDir() || default_path.endsWith('/')) {
+      dialog->setDirectory(default_path);
+    } else {
+      if (!info.path().isEmpty())
+        dialog->setDirectory(info.path());
+      dialog->selectFile(info.fileName());
+    }
+  }
+  if (mode != FILE_DIALOG_OPEN_FOLDER) {
+    const QStringList filters = FileDialogNameFilters(accept_filters);
+    if (!filters.isEmpty())
+      dialog->setNameFilters(filters);
+  }
+}
+
+// Shows a dialog modal to its page, which is not modal in Qt's terms, and
+// gives it the keys.
+void ShowPageModal(QDialog* dialog) {
+  dialog->show();
+  dialog->raise();
+  dialog->activateWindow();
+}
 
 }  // namespace
 
@@ -142,6 +216,22 @@ QStringList FileDialogNameFilters(
   return filters;
 }
 
+CefString FileDialogExtensions(const CefString& accept_filter) {
+  const QString text =
+      QString::fromStdString(accept_filter.ToString()).trimmed();
+  const int bar = text.indexOf('|');
+  QStringList extensions;
+  for (const QString& entry :
+       (bar >= 0 ? text.mid(bar + 1) : text).split(';', Qt::SkipEmptyParts)) {
+    for (const QString& pattern : PatternsFor(entry.trimmed())) {
+      if (pattern.startsWith("*."))
+        extensions << pattern.mid(1);
+    }
+  }
+  extensions.removeDuplicates();
+  return extensions.join(';').toStdString();
+}
+
 void RunFileDialog(QWidget* parent,
                    cef_file_dialog_mode_t mode,
                    const CefString& title,
@@ -153,42 +243,9 @@ void RunFileDialog(QWidget* parent,
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   // The same dialog everywhere, also where no desktop portal exists.
   dialog->setOption(QFileDialog::DontUseNativeDialog);
-  QString caption = QString::fromStdString(title.ToString());
-  switch (mode) {
-    case FILE_DIALOG_OPEN_MULTIPLE:
-      dialog->setFileMode(QFileDialog::ExistingFiles);
-      break;
-    case FILE_DIALOG_OPEN_FOLDER:
-      dialog->setFileMode(QFileDialog::Directory);
-      dialog->setOption(QFileDialog::ShowDirsOnly);
-      break;
-    case FILE_DIALOG_SAVE:
-      dialog->setFileMode(QFileDialog::AnyFile);
-      dialog->setAcceptMode(QFileDialog::AcceptSave);
-      break;
-    default:
-      dialog->setFileMode(QFileDialog::ExistingFile);
-      break;
-  }
-  if (caption.isEmpty())
-    caption = mode == FILE_DIALOG_SAVE ? "Save File" : "Open File";
-  dialog->setWindowTitle(caption);
-  const QString path = QString::fromStdString(default_file_path.ToString());
-  if (!path.isEmpty()) {
-    const QFileInfo info(path);
-    if (info.isDir() || path.endsWith('/')) {
-      dialog->setDirectory(path);
-    } else {
-      if (!info.path().isEmpty())
-        dialog->setDirectory(info.path());
-      dialog->selectFile(info.fileName());
-    }
-  }
-  if (mode != FILE_DIALOG_OPEN_FOLDER) {
-    const QStringList filters = FileDialogNameFilters(accept_filters);
-    if (!filters.isEmpty())
-      dialog->setNameFilters(filters);
-  }
+  SetUpFileDialog(dialog, mode, QString::fromStdString(title.ToString()),
+                  QString::fromStdString(default_file_path.ToString()),
+                  accept_filters);
   QObject::connect(dialog, &QFileDialog::finished, dialog,
                    [dialog, callback](int result) {
                      std::vector<CefString> paths;
@@ -203,12 +260,14 @@ void RunFileDialog(QWidget* parent,
 }
 
 QDialog* OpenDownloadSaveDialog(
-    QWidget* parent,
+    QWidget* page,
     const QString& title,
     const QString& proposed,
     std::function<void(const QString& path)> answer) {
   CEF_REQUIRE_UI_THREAD();
-  auto* dialog = new ProtectedSaveDialog(parent);
+  auto* dialog =
+      new ProtectedFileDialog(WindowTheUserSees(page), QFileDialog::AcceptSave);
+  dialog->setFileMode(QFileDialog::AnyFile);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setWindowTitle(title);
   const QFileInfo info(proposed);
@@ -232,8 +291,28 @@ QDialog* OpenDownloadSaveDialog(
                                                                : QString());
       });
   QObject::connect(dialog, &QObject::destroyed, [reply] { reply(QString()); });
-  // Its keys are the user's for another window while the user types there.
-  ShowWhenItsWindowIsActive(dialog);
+  if (!page) {
+    dialog->setWindowModality(Qt::WindowModal);
+    ShowWhenItsWindowIsActive(dialog);
+    return dialog;
+  }
+  // Its page's question: the page's view takes no input while it lives,
+  // the window's tab strip and other tabs do.
+  MakeModalToPage(dialog, page);
+  // Its keys are the user's for another tab or window while the user types
+  // there.
+  ShowWhenItsPageIsInFront(dialog, page, &ShowPageModal);
+  return dialog;
+}
+
+QFileDialog* MakePageFileChooser(QWidget* parent,
+                                 cef_file_dialog_mode_t mode,
+                                 const QString& title,
+                                 const QString& default_path,
+                                 const std::vector<CefString>& accept_filters) {
+  CEF_REQUIRE_UI_THREAD();
+  auto* dialog = new ProtectedFileDialog(parent, QFileDialog::AcceptOpen);
+  SetUpFileDialog(dialog, mode, title, default_path, accept_filters);
   return dialog;
 }
 

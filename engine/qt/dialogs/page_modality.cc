@@ -91,13 +91,25 @@ bool KeysIn(const QWidget* widget) {
           focus->isAncestorOf(widget));
 }
 
+// The dialog that takes the keys for |dialog|: a question shown modal over
+// it (a save dialog's "Replace it?"), or the dialog itself.
+QDialog* TopDialogOf(QDialog* dialog) {
+  for (QDialog* over :
+       dialog->findChildren<QDialog*>(Qt::FindDirectChildrenOnly)) {
+    if (over->isVisible() && over->isModal())
+      return TopDialogOf(over);
+  }
+  return dialog;
+}
+
 // The dialog takes the keys, when it shows: one waiting for its page or
 // its window to come forward shows then.
 void BringForward(QDialog* dialog) {
   if (!dialog->isVisible())
     return;
-  dialog->raise();
-  dialog->activateWindow();
+  QDialog* top = TopDialogOf(dialog);
+  top->raise();
+  top->activateWindow();
 }
 
 // Sees every event of the application while any dialog is modal to a page.
@@ -132,6 +144,35 @@ class PageInputFilter : public QObject {
   }
 };
 
+// Gives the keys back to a dialog's window when the dialog goes while it
+// has them (answered), as a window-modal dialog's going does: the desktop
+// would give them to whichever window had them before, maybe another
+// window, where the user is not. Lives as the dialog's child.
+class KeysBackOnHide : public QObject {
+ public:
+  explicit KeysBackOnHide(QDialog* dialog) : QObject(dialog) {
+    dialog->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // A window that is being hidden loses the keys before it hears of its
+    // hiding.
+    auto* dialog = static_cast<QDialog*>(watched);
+    if (event->type() != QEvent::WindowDeactivate || watched != parent() ||
+        !dialog->testAttribute(Qt::WA_WState_Hidden)) {
+      return false;
+    }
+    QWidget* parent = dialog->parentWidget();
+    QPointer<QWidget> window = parent ? parent->window() : nullptr;
+    QTimer::singleShot(0, window, [window]() {
+      if (window && window->isVisible())
+        window->activateWindow();
+    });
+    return false;
+  }
+};
+
 void InstallPageInputFilter() {
   static PageInputFilter* const filter = [] {
     auto* installed = new PageInputFilter();
@@ -150,6 +191,7 @@ void MakeModalToPage(QDialog* dialog, QWidget* page) {
   dialog->setWindowModality(Qt::NonModal);
   dialog->setProperty(kPageModalProperty, true);
   PageModalDialogs().push_back({dialog, page});
+  new KeysBackOnHide(dialog);
   // The page is free again once the dialog is answered, before the dialog
   // itself is deleted.
   QObject::connect(dialog, &QDialog::finished, dialog,

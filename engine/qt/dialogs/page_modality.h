@@ -13,7 +13,8 @@ class QWidget;
 namespace cefqt {
 
 // Makes |dialog| modal to |page| (a page's view) until it finishes or
-// goes. UI thread.
+// goes. When it goes while it has the keys (answered), its window takes
+// them back, as from a window-modal dialog. UI thread.
 void MakeModalToPage(QDialog* dialog, QWidget* page);
 
 // True for a dialog made modal to a page: a question of its window as a

@@ -215,9 +215,9 @@ QString DefaultDownloadFolder() {
   return folder;
 }
 
-// The window the user sees |browser| in, over which its dialogs open.
-QWidget* BrowserWindow(CefRefPtr<CefBrowser> browser) {
-  return WindowTheUserSees(PeripheryViewForBrowser(browser->GetIdentifier()));
+// The view of |browser|'s page, whose questions its downloads' are.
+QWidget* BrowserPageView(CefRefPtr<CefBrowser> browser) {
+  return PeripheryViewForBrowser(browser->GetIdentifier());
 }
 
 // One download, from the handler's OnBeforeDownload to its end. The web
@@ -367,9 +367,9 @@ class Download : public std::enable_shared_from_this<Download> {
   bool reported_end_ = false;
 };
 
-// The save dialogs of a window, asked one after another. Qt blocks a
-// window-modal dialog under a later one of the same window, so several open
-// at once would leave all but the newest deaf to the user.
+// The save dialogs of a page, asked one after another: one page's questions
+// come in the order its downloads started, and a page's waiting question
+// (a background tab's) keeps no other page's back.
 class SaveQuestions {
  public:
   struct Question {
@@ -379,13 +379,14 @@ class SaveQuestions {
     std::function<void()> drop;
   };
 
-  static void Ask(QWidget* window, Question question) {
-    auto [entry, added] = Queues().try_emplace(window);
+  static void Ask(QWidget* page, Question question) {
+    auto [entry, added] = Queues().try_emplace(page);
     entry->second.waiting.push_back(std::move(question));
     if (added) {
-      // A window that goes drops what it still had to ask.
-      QObject::connect(window, &QObject::destroyed, [window] {
-        auto found = Queues().find(window);
+      // A page that goes (its tab or window closed) drops what it still had
+      // to ask.
+      QObject::connect(page, &QObject::destroyed, [page] {
+        auto found = Queues().find(page);
         if (found == Queues().end())
           return;
         std::deque<Question> waiting = std::move(found->second.waiting);
@@ -395,7 +396,7 @@ class SaveQuestions {
       });
     }
     if (!entry->second.open)
-      OpenNext(window);
+      OpenNext(page);
   }
 
  private:
@@ -409,8 +410,8 @@ class SaveQuestions {
     return *queues;
   }
 
-  static void OpenNext(QWidget* window) {
-    auto found = Queues().find(window);
+  static void OpenNext(QWidget* page) {
+    auto found = Queues().find(page);
     if (found == Queues().end())
       return;
     Queue& queue = found->second;
@@ -423,7 +424,7 @@ class SaveQuestions {
         continue;
       queue.open = true;
       // The next question comes once this dialog is gone, from the loop.
-      QPointer<QWidget> guarded = window;
+      QPointer<QWidget> guarded = page;
       QObject::connect(dialog, &QObject::destroyed, [guarded] {
         QTimer::singleShot(0, guarded, [guarded] {
           if (guarded)
@@ -434,9 +435,10 @@ class SaveQuestions {
   }
 };
 
-// Asks the user where |download| goes, in a dialog modal to |window| only.
+// Asks the user where |download| goes, in a dialog of |page|'s (the view of
+// the page that started it): it shows only while that page is in front.
 void AskWhereToSave(std::shared_ptr<Download> download,
-                    QWidget* window,
+                    QWidget* page_view,
                     QWebEngineDownloadRequest* request,
                     const QString& proposed) {
   if (Chooser()) {
@@ -445,10 +447,11 @@ void AskWhereToSave(std::shared_ptr<Download> download,
     return;
   }
   QPointer<QWebEngineDownloadRequest> guarded = request;
-  auto open = [download, window, guarded, proposed]() -> QDialog* {
+  QPointer<QWidget> view = page_view;
+  auto open = [download, view, guarded, proposed]() -> QDialog* {
     // A tab that closed took its question with it: a cancel.
     QWebEnginePage* page = guarded ? guarded->page() : nullptr;
-    if (!page) {
+    if (!page || !view) {
       download->Answer(QString());
       return nullptr;
     }
@@ -457,13 +460,15 @@ void AskWhereToSave(std::shared_ptr<Download> download,
                                          : QStringLiteral("Save As (from ") +
                                                host + QStringLiteral(")");
     QDialog* dialog = OpenDownloadSaveDialog(
-        window, title, proposed,
+        view, title, proposed,
         [download](const QString& path) { download->Answer(path); });
     QObject::connect(page, &QObject::destroyed, dialog, &QDialog::reject);
+    // The window may stay when the page's view goes (its tab closed).
+    QObject::connect(view, &QObject::destroyed, dialog, &QDialog::reject);
     return dialog;
   };
-  SaveQuestions::Ask(
-      window, {std::move(open), [download] { download->Answer(QString()); }});
+  SaveQuestions::Ask(page_view, {std::move(open),
+                                 [download] { download->Answer(QString()); }});
 }
 
 void OnDownloadRequested(QWebEngineDownloadRequest* request) {
@@ -503,18 +508,20 @@ void OnDownloadRequested(QWebEngineDownloadRequest* request) {
     download->AcceptAt(path);
     return;
   }
-  // Only the user answers the dialog, and only in the window of the page
-  // that asked; a page without a window gets no download.
-  QWidget* window = BrowserWindow(browser);
-  if (!window || !download->AcceptStaged(QFileInfo(path).fileName())) {
-    request->cancel();
+  // Only the user answers the dialog, and only in the tab of the page that
+  // asked; a page without a window gets no download, and its handler hears
+  // it was cancelled.
+  QWidget* view = BrowserPageView(browser);
+  if (!view || !WindowTheUserSees(view) ||
+      !download->AcceptStaged(QFileInfo(path).fileName())) {
+    download->Answer(QString());
     return;
   }
   // A name the folder has already is offered numbered, not replaced.
   const QFileInfo proposed(path);
   const QString free =
       UnusedPathIn(proposed.absolutePath(), proposed.fileName());
-  AskWhereToSave(download, window, request, free.isEmpty() ? path : free);
+  AskWhereToSave(download, view, request, free.isEmpty() ? path : free);
 }
 
 }  // namespace

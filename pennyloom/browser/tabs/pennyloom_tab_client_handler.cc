@@ -46,7 +46,7 @@ PennyloomTabClientHandler::PennyloomTabClientHandler(
     bool use_alloy_style)
     : DefaultClientHandler(use_alloy_style),
       tab_manager_(tab_manager),
-      download_handler_(new ClientDownloadHandler()) {
+      download_handler_(new TabDownloadHandler(tab_manager->GetWeakPtr())) {
   CHECK(tab_manager_);
   // Tabs close with their window; they never keep the application alive.
   set_track_as_other_browser(false);

@@ -8,8 +8,8 @@
 #include "include/cef_display_handler.h"
 #include "include/cef_jsdialog_handler.h"
 #include "include/cef_keyboard_handler.h"
-#include "pennyloom/browser/client/client_download_handler.h"
 #include "pennyloom/browser/client/default_client_handler.h"
+#include "pennyloom/browser/tabs/tab_download_handler.h"
 
 namespace client {
 
@@ -158,8 +158,9 @@ class PennyloomTabClientHandler : public DefaultClientHandler,
   static constexpr int kTypeKey = 0;
 
   PennyloomTabManager* const tab_manager_;
-  // Saves into the download folder as a window's own browser does.
-  const CefRefPtr<ClientDownloadHandler> download_handler_;
+  // Saves into the download folder as a window's own browser does, and
+  // marks a tab whose download asks where it goes.
+  const CefRefPtr<TabDownloadHandler> download_handler_;
   // The last popup let through, with its address and whether a click
   // opened it: one without that the engine aborts at once was refused by
   // the pop-up blocker.

@@ -1036,6 +1036,22 @@ void PennyloomTabManager::OnPageAsking(CefRefPtr<CefBrowser> browser,
   NotifyTabUpdated(index);
 }
 
+void PennyloomTabManager::OnSaveQuestion(CefRefPtr<CefBrowser> browser,
+                                         uint32_t download_id,
+                                         bool asking) {
+  CEF_REQUIRE_UI_THREAD();
+  const int index = FindTabIndexByBrowserId(browser->GetIdentifier());
+  if (index < 0) {
+    return;
+  }
+  std::set<uint32_t>& questions = tabs_[index].save_questions;
+  const bool changed = asking ? questions.insert(download_id).second
+                              : questions.erase(download_id) > 0;
+  if (changed) {
+    NotifyTabUpdated(index);
+  }
+}
+
 void PennyloomTabManager::OnLeavePageAsked(CefRefPtr<CefBrowser> browser) {
   CEF_REQUIRE_UI_THREAD();
   OnPageAsking(browser, true);

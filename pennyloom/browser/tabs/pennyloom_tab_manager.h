@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "include/base/cef_weak_ptr.h"
 #include "include/cef_client.h"
 #include "include/cef_display_handler.h"
 #include "include/cef_image.h"
@@ -49,6 +51,12 @@ struct TabState {
   // a leave-page question): a background tab shows it, and its dialog
   // shows once the user goes to it.
   bool is_asking = false;
+  // The downloads of the tab's page whose save question waits for the
+  // user's answer, by download id: the tab shows them as it shows a
+  // dialog.
+  std::set<uint32_t> save_questions;
+  // Whether the tab shows that it asks the user something.
+  bool AsksTheUser() const { return is_asking || !save_questions.empty(); }
   double loading_progress = 0.0;
   bool can_go_back = false;
   bool can_go_forward = false;
@@ -226,6 +234,14 @@ class PennyloomTabManager : public CefBrowserViewDelegate,
   // The page of |browser|'s tab asks the user something, or no longer
   // does (answered, or gone with its document).
   void OnPageAsking(CefRefPtr<CefBrowser> browser, bool asking);
+  // A download of |browser|'s tab, |download_id|, asks the user where it
+  // goes (|asking|), or no longer does (answered, or ended).
+  void OnSaveQuestion(CefRefPtr<CefBrowser> browser,
+                      uint32_t download_id,
+                      bool asking);
+  base::WeakPtr<PennyloomTabManager> GetWeakPtr() {
+    return weak_factory_.GetWeakPtr();
+  }
   // The page of |browser|'s tab asks whether it may be left: while the
   // browser asks its pages before quitting, its tab comes forward, so that
   // the question shows.
@@ -317,6 +333,9 @@ class PennyloomTabManager : public CefBrowserViewDelegate,
   bool popup_expected_ = false;
   bool popup_in_background_ = false;
   std::string popup_url_;
+
+  // Last: the pointers it gave go before the other members.
+  base::WeakPtrFactory<PennyloomTabManager> weak_factory_{this};
 
   IMPLEMENT_REFCOUNTING(PennyloomTabManager);
 };

@@ -117,7 +117,7 @@ std::string PennyloomTabStripHtml::BuildTabStateJSON() const {
             "\",\"isPinned\":" + Bool(tab->is_pinned) +
             ",\"isMuted\":" + Bool(tab->is_muted) +
             ",\"isLoading\":" + Bool(tab->is_loading) +
-            ",\"isAsking\":" + Bool(tab->is_asking) +
+            ",\"isAsking\":" + Bool(tab->AsksTheUser()) +
             ",\"loadingProgress\":" + Number(tab->loading_progress) +
             ",\"canGoBack\":" + Bool(tab->can_go_back) +
             ",\"canGoForward\":" + Bool(tab->can_go_forward) + "}";
