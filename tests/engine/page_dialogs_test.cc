@@ -10,11 +10,13 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -30,6 +32,7 @@
 #include "dialogs/page_modality.h"
 #include "engine_test_util.h"
 #include "include/base/cef_callback.h"
+#include "include/cef_dialog_handler.h"
 #include "include/cef_jsdialog_handler.h"
 #include "include/cef_request_context.h"
 #include "include/cef_task.h"
@@ -1257,6 +1260,178 @@ TEST(PageDialogsTest, TheClientsDialogHandlerHearsOfEachDialog) {
   const std::vector<std::string> heard = client->heard();
   EXPECT_NE(heard.end(), std::find(heard.begin(), heard.end(), "reset"));
   client->CloseAndWait();
+}
+
+// A client that hears of the page's file chooser first, as CEF's dialog
+// handler does, and answers it itself when it has a path to give; it also
+// hears the page's console.
+class ChooserClient : public ConsoleClient, public CefDialogHandler {
+ public:
+  CefRefPtr<CefDialogHandler> GetDialogHandler() override { return this; }
+
+  bool OnFileDialog(CefRefPtr<CefBrowser> browser,
+                    FileDialogMode mode,
+                    const CefString& title,
+                    const CefString& default_file_path,
+                    const std::vector<CefString>& accept_filters,
+                    const std::vector<CefString>& accept_extensions,
+                    const std::vector<CefString>& accept_descriptions,
+                    CefRefPtr<CefFileDialogCallback> callback) override {
+    std::string heard = "chooser " + std::to_string(mode);
+    for (const CefString& filter : accept_filters)
+      heard += " " + filter.ToString();
+    heard += " |";
+    for (const CefString& extensions : accept_extensions)
+      heard += " " + extensions.ToString();
+    Note(heard);
+    if (answer_.empty())
+      return false;
+    // Answered later, as a dialog of the client's would be.
+    CefPostTask(TID_UI,
+                CefCreateClosureTask(base::BindOnce(
+                    [](CefRefPtr<CefFileDialogCallback> callback,
+                       std::string path) { callback->Continue({path}); },
+                    callback, answer_)));
+    return true;
+  }
+
+  void set_answer(const std::string& path) { answer_ = path; }
+  std::vector<std::string> heard() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return heard_;
+  }
+  void Forget() {
+    std::lock_guard<std::mutex> guard(lock_);
+    heard_.clear();
+  }
+
+ private:
+  void Note(const std::string& what) {
+    std::lock_guard<std::mutex> guard(lock_);
+    heard_.push_back(what);
+  }
+  std::mutex lock_;
+  std::vector<std::string> heard_;
+  std::string answer_;
+  IMPLEMENT_REFCOUNTING(ChooserClient);
+};
+
+// A page's file chooser: the client's dialog handler hears of it first, and
+// the page gets what it answers. Raised while its page is behind another
+// (the user went to another tab), with the user's click still recent, it is
+// answered at once: the client hears nothing, no dialog shows, and the
+// page's console says why. The engine's own chooser, titled with the page's
+// site and modal to the page only, ends cancelled once the user goes to
+// another window, which goes on.
+TEST(PageDialogsTest, AFileChooserIsAskedOnlyWhileItsPageIsInFront) {
+  Pages()->Put(
+      "dialogs/chooser.html",
+      "<title>chooser</title><body style='margin:0'>"
+      "<input type=file id=f accept='.txt,image/png' style='position:fixed;"
+      "left:0;top:0;width:100%;height:50%' onchange=\"document.title = "
+      "'chose ' + this.files.length + ' ' + this.files[0].name\">"
+      "<div style='position:fixed;left:0;top:50%;width:100%;height:50%' "
+      "onmousedown=\"document.title = 'clicked'\"></div>");
+  Pages()->Put("dialogs/front.html",
+               "<title>tick 0</title><script>let n = 0;"
+               "setInterval(() => document.title = 'tick ' + (++n), 30);"
+               "</script>");
+  TabbedPages tabs;
+  CefRefPtr<ChooserClient> asker = new ChooserClient();
+  CefRefPtr<CefBrowser> asking =
+      tabs.Add(asker, "enginetest://dialogs/chooser.html");
+  CefRefPtr<TestClient> front_client = new TestClient();
+  CefRefPtr<CefBrowser> front =
+      tabs.Add(front_client, "enginetest://dialogs/front.html");
+  ASSERT_TRUE(asking && front);
+  auto* view = static_cast<QWebEngineView*>(TabbedPages::ViewOf(asking));
+  tabs.Show(asking, front);
+  ASSERT_TRUE(test_support::ActivateWindowOf(&tabs.window));
+  auto click_until = [&](const QPoint& at, const std::function<bool()>& done) {
+    for (int attempt = 0; attempt < 30; ++attempt) {
+      test_support::ClickPage(view, at, Qt::LeftButton);
+      if (RunLoopUntil(done, 2000))
+        return true;
+    }
+    return false;
+  };
+  const QPoint input(20, 20);
+  const QPoint beside(20, 400);
+
+  // In front, the user's click on the input: the client's chooser.
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString notes = folder.filePath("notes.txt");
+  {
+    QFile file(notes);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  asker->set_answer(notes.toStdString());
+  ASSERT_TRUE(click_until(input, [&]() { return !asker->heard().empty(); }));
+  EXPECT_TRUE(RunLoopUntil([&]() {
+    return asker->last_title() == "chose 1 notes.txt";
+  })) << asker->last_title();
+  EXPECT_EQ((std::vector<std::string>{"chooser 0 image/png .txt | .png .txt"}),
+            asker->heard());
+
+  // Behind the other page, with the click still recent.
+  asker->Forget();
+  bool raised = false;
+  for (int attempt = 0; attempt < 5 && !raised; ++attempt) {
+    tabs.Show(asking, front);
+    ASSERT_TRUE(click_until(
+        beside, [&]() { return asker->last_title() == "clicked"; }));
+    tabs.Show(front, asking);
+    asker->RunScript(
+        "const active = navigator.userActivation.isActive;"
+        "document.getElementById('f').click();"
+        "document.title = 'raised ' + active;");
+    ASSERT_TRUE(RunLoopUntil(
+        [&]() { return asker->last_title().rfind("raised", 0) == 0; }));
+    raised = asker->last_title() == "raised true";
+  }
+  ASSERT_TRUE(raised) << "the click was never recent enough";
+  EXPECT_TRUE(RunLoopUntil([&]() {
+    return asker->Heard("file chooser was answered as cancelled without");
+  })) << "the console said nothing";
+  EXPECT_TRUE(asker->heard().empty());
+  EXPECT_EQ(0, VisibleDialogs());
+  EXPECT_EQ("raised true", asker->last_title());
+
+  // The engine's own, in front, until the user goes to another window.
+  asker->set_answer(std::string());
+  asker->Forget();
+  tabs.Show(asking, front);
+  ASSERT_TRUE(test_support::ActivateWindowOf(&tabs.window));
+  TickingPage other;
+  ASSERT_TRUE(other.browser);
+  QPointer<QWidget> page_of_dialog;
+  std::string title;
+  QObject context;
+  QObject::connect(
+      qApp, &QGuiApplication::focusWindowChanged, &context, [&](QWindow*) {
+        auto* shown = qobject_cast<QDialog*>(QApplication::activeWindow());
+        if (!shown || page_of_dialog)
+          return;
+        page_of_dialog = cefqt::PageOfDialog(shown);
+        title = shown->windowTitle().toStdString();
+        other.view()->window()->raise();
+        other.view()->window()->activateWindow();
+      });
+  ASSERT_TRUE(click_until(input, [&]() { return !page_of_dialog.isNull(); }));
+  EXPECT_TRUE(RunLoopUntil([&]() {
+    return asker->Heard("file chooser was answered as cancelled when");
+  })) << "the console said nothing";
+  EXPECT_EQ(view, page_of_dialog);
+  EXPECT_EQ("Open File (from dialogs)", title);
+  EXPECT_EQ((std::vector<std::string>{"chooser 0 image/png .txt | .png .txt"}),
+            asker->heard());
+  EXPECT_TRUE(other.KeepsTicking());
+  EXPECT_EQ(0, VisibleDialogs());
+  EXPECT_EQ("raised true", asker->last_title());
+  other.client->CloseAndWait();
+  front_client->CloseAndWait();
+  asker->CloseAndWait();
 }
 
 // The visible dialog asking to send form data again, if any.

@@ -104,6 +104,15 @@ class BrowserPage : public QWebEnginePage {
     return browser_ &&
            browser_->OnWaitedPageDialog(origin, text, default_value, result);
   }
+  // Qt takes the answer before this returns: FileChooserHost says when a
+  // chooser is asked.
+  QStringList chooseFiles(FileSelectionMode mode,
+                          const QStringList& old_files,
+                          const QStringList& accepted_types) override {
+    if (!browser_)
+      return QStringList();
+    return browser_->OnFileChooser(mode, old_files, accepted_types);
+  }
   void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level,
                                 const QString& message,
                                 int line,
@@ -433,6 +442,37 @@ CefRefPtr<CefBrowser> BrowserImpl::DialogBrowser() {
 
 CefRefPtr<CefJSDialogHandler> BrowserImpl::DialogHandler() {
   return client_ ? client_->GetJSDialogHandler() : nullptr;
+}
+
+// ---- The page's file chooser ----
+
+QStringList BrowserImpl::OnFileChooser(QWebEnginePage::FileSelectionMode mode,
+                                       const QStringList& old_files,
+                                       const QStringList& accepted_types) {
+  return file_chooser_.Choose(mode, old_files, accepted_types);
+}
+
+QWebEnginePage* BrowserImpl::ChooserPage() {
+  return page_;
+}
+
+bool BrowserImpl::ChoosersRefused() {
+  return DialogsRefused();
+}
+
+CefRefPtr<CefBrowser> BrowserImpl::ChooserBrowser() {
+  return this;
+}
+
+CefRefPtr<CefDialogHandler> BrowserImpl::ChooserHandler() {
+  return client_ ? client_->GetDialogHandler() : nullptr;
+}
+
+void BrowserImpl::TellChooserConsole(int kind, const QString& message) {
+  page_dialogs_.TellConsole(kind == FileChooserHost::kNotInFront
+                                ? PageDialogHost::kChooserNotInFront
+                                : PageDialogHost::kChooserLeftFront,
+                            message);
 }
 
 // ---- The browser's end ----

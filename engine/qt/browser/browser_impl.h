@@ -12,6 +12,7 @@
 #include "browser/browser_close.h"
 #include "browser/browser_devtools.h"
 #include "browser/browser_host_view.h"
+#include "browser/file_chooser.h"
 #include "browser/first_load_hold.h"
 #include "browser/frame_bridge.h"
 #include "browser/load_state.h"
@@ -42,6 +43,7 @@ class BrowserImpl : public CefBrowser,
                     private LoadState::Delegate,
                     private Navigation::Delegate,
                     private PageDialogHost::Delegate,
+                    private FileChooserHost::Delegate,
                     private PageTitle::Delegate,
                     private BrowserClose::Delegate {
  public:
@@ -130,6 +132,11 @@ class BrowserImpl : public CefBrowser,
                           const QString& default_value,
                           QString* user_input);
   void OnUnscriptedAlert(const QUrl& origin, const QString& text);
+  // The page's own file chooser: FileChooserHost's, which says when it is
+  // asked.
+  QStringList OnFileChooser(QWebEnginePage::FileSelectionMode mode,
+                            const QStringList& old_files,
+                            const QStringList& accepted_types);
   // The page's window.open asks whether a window on |target_url| (resolved;
   // empty for a blank one) may open: the client's OnBeforePopup answers
   // before the call returns, so a refused popup answers null, as in CEF.
@@ -233,6 +240,12 @@ class BrowserImpl : public CefBrowser,
   bool DialogsRefused() override;
   CefRefPtr<CefBrowser> DialogBrowser() override;
   CefRefPtr<CefJSDialogHandler> DialogHandler() override;
+  // FileChooserHost::Delegate:
+  QWebEnginePage* ChooserPage() override;
+  bool ChoosersRefused() override;
+  CefRefPtr<CefBrowser> ChooserBrowser() override;
+  CefRefPtr<CefDialogHandler> ChooserHandler() override;
+  void TellChooserConsole(int kind, const QString& message) override;
   // PageTitle::Delegate:
   void OnPageTitle(const QString& title) override;
   // BrowserClose::Delegate:
@@ -279,6 +292,8 @@ class BrowserImpl : public CefBrowser,
   std::atomic<bool> destroyed_{false};
   // The page's dialogs, one at a time.
   PageDialogHost page_dialogs_{this, id_};
+  // The page's own file chooser.
+  FileChooserHost file_chooser_{this};
   // The close sequence and the page's leave-page question.
   BrowserClose close_{this, &page_dialogs_, id_, is_popup_};
   // The main frame's loads, and the state other threads read of them.

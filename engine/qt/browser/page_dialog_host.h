@@ -54,7 +54,13 @@ class PageDialogHost {
   };
 
   // What the page's console is told of, each at most once a second.
-  enum ConsoleKind { kWaitedNotAsked, kWaitedLeftFront, kFrameKept };
+  enum ConsoleKind {
+    kWaitedNotAsked,
+    kWaitedLeftFront,
+    kFrameKept,
+    kChooserNotInFront,
+    kChooserLeftFront
+  };
 
   // What a leave-page question answers.
   struct LeavePageQuestion {

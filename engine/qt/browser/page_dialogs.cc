@@ -319,6 +319,46 @@ void RunWhileInFront(QEventLoop* loop,
   loop->exec(QEventLoop::DialogExec);
 }
 
+bool RunDialogWhileInFront(QWidget* page_widget,
+                           QDialog* dialog,
+                           QEventLoop* loop) {
+  QPointer<QDialog> shown(dialog);
+  QPointer<QWidget> page(page_widget);
+  ShowAndActivate(dialog);
+  QElapsedTimer since_shown;
+  since_shown.start();
+  bool activated = false;
+  // In front: the dialog has the keys (or a window over it has), its page
+  // still shows; until the desktop first hands it the keys, its page is
+  // the one the user is in.
+  auto in_front = [shown, page, since_shown, &activated]() {
+    if (!shown || !page || !PageShows(page))
+      return false;
+    QWidget* active = QApplication::activeWindow();
+    if (active && IsInOrOverWindow(active, shown))
+      activated = true;
+    if (activated)
+      return active && IsInOrOverWindow(active, shown);
+    return PageIsInFront(page) &&
+           since_shown.elapsed() < kLongestActivationWaitMs;
+  };
+  bool left_front = false;
+  RunWhileInFront(loop, page_widget, in_front, [&left_front, shown, loop]() {
+    left_front = true;
+    if (shown) {
+      // A question over it (a file dialog's "not found") runs a loop of its
+      // own, which ours waits for.
+      for (QDialog* over : shown->findChildren<QDialog*>()) {
+        if (over->isVisible())
+          over->reject();
+      }
+      shown->reject();
+    }
+    loop->quit();
+  });
+  return left_front;
+}
+
 InFrontAnswer RunPageDialogInFront(QWidget* page_widget,
                                    PageDialogType type,
                                    const QUrl& origin,
@@ -347,32 +387,9 @@ InFrontAnswer RunPageDialogInFront(QWidget* page_widget,
                        answer->loop.quit();
                      });
   *shown_dialog = dialog;
-  ShowAndActivate(dialog);
-  QPointer<QWidget> page(page_widget);
-  QElapsedTimer shown;
-  shown.start();
-  bool activated = false;
-  // In front: the dialog has the keys (or a window over it has), its page
-  // still shows; until the desktop first hands it the keys, its page is
-  // the one the user is in.
-  auto in_front = [dialog, page, shown, &activated]() {
-    if (!dialog || !page || !PageShows(page))
-      return false;
-    QWidget* active = QApplication::activeWindow();
-    if (active && IsInOrOverWindow(active, dialog))
-      activated = true;
-    if (activated)
-      return active && IsInOrOverWindow(active, dialog);
-    return PageIsInFront(page) && shown.elapsed() < kLongestActivationWaitMs;
-  };
-  if (!answer->given) {
-    RunWhileInFront(&answer->loop, page_widget, in_front, [answer, dialog]() {
-      answer->left_front = true;
-      if (dialog)
-        dialog->reject();
-      answer->loop.quit();
-    });
-  }
+  if (!answer->given &&
+      RunDialogWhileInFront(page_widget, dialog, &answer->loop))
+    answer->left_front = true;
   delete dialog.data();
   *user_input = answer->user_input;
   if (answer->left_front)

@@ -64,6 +64,14 @@ InFrontAnswer RunPageDialogInFront(QWidget* page_widget,
                                    QString* user_input,
                                    QPointer<QDialog>* shown);
 
+// Shows |dialog|, made modal to |page_widget| and not shown yet, and runs
+// |loop|, which the dialog's answer is to end, while the dialog is in front
+// as RunPageDialogInFront's is. Once it no longer is, the dialog is
+// rejected and the loop ends: true then.
+bool RunDialogWhileInFront(QWidget* page_widget,
+                           QDialog* dialog,
+                           QEventLoop* loop);
+
 // Runs |loop| while |in_front| holds, looked at whenever the application's
 // active window changes, |page_widget| shows or hides, and a few times a
 // second; once it no longer holds, |left_front| runs (it ends the loop).
