@@ -12,9 +12,15 @@
 //   asked again after "stay" until the user clicks in it, and the tab's
 //   close, the window's close and quit take effect within 5 seconds while
 //   its question is up;
-// - a quit brings a background tab that asks before it goes forward.
+// - a quit brings a background tab that asks before it goes forward;
+// - what a page raises while the user is in another tab or window (a
+//   download's save question, a file chooser after the user's click, an
+//   alert) takes none of the keys typed there and writes no file: the save
+//   question and the alert wait for their tab, the chooser, which can only
+//   be shown by holding the browser, is answered at once.
 
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -22,6 +28,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "desktop_test.h"
@@ -267,18 +274,24 @@ class PageInItsTabTest : public test_support::DesktopTest {
 
   // Answers the dialog with |key| as a person does: again when the key came
   // in its first moments, which take no key.
-  bool Answer(const std::string& key) {
-    const std::string dialog =
-        FindWindowMatching("--name '" + DialogTitle() + "'");
+  bool Answer(const std::string& key) { return Answer(DialogTitle(), key); }
+  // The same for the dialog titled |title| (an anchored pattern).
+  bool Answer(const std::string& title, const std::string& key) {
+    const std::string dialog = FindWindowMatching("--name '" + title + "'");
     if (dialog.empty())
       return false;
+    auto shown = [&] {
+      return !RunOnDisplay("xdotool search --onlyvisible --name '" + title +
+                           "'")
+                  .empty();
+    };
     for (int attempt = 0; attempt < 10; ++attempt) {
       if (!XdoTool("windowactivate --sync " + dialog + " windowfocus --sync " +
                    dialog + " key " + key)) {
-        return !DialogShown();
+        return !shown();
       }
       for (int wait = 0; wait < 15; ++wait) {
-        if (!DialogShown())
+        if (!shown())
           return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
       }
@@ -455,6 +468,251 @@ TEST_F(PageInItsTabTest, ABackgroundWindowsBlockingDialogHoldsNoOtherWindow) {
     NextCase();
   }
 }
+
+// What a page raises once the user has gone from it, and what the user
+// finds on coming back.
+enum class Raised { kSaveQuestion, kFileChooser, kAlert };
+// Where the user went meanwhile, and what they do afterwards.
+enum class Away { kOtherTab, kOtherWindow };
+enum class Then { kGoBack, kCloseItsTab };
+
+struct RaisedCase {
+  const char* name;
+  Raised raised;
+  // Run by the page, which the user clicked, once the typist's first key
+  // came.
+  const char* raise;
+  Away away;
+  Then then;
+};
+
+// The page's hidden file input tells the server of any file it was given.
+const std::string kRaiserBody =
+    "<input type=file id=chooser hidden onchange=\""
+    "navigator.sendBeacon('/chosen')\">"
+    "<a id=saver href='/file.bin' download='please-keep.txt' hidden>save</a>";
+
+// The download the server offers, by its own word.
+const char kAttachmentHeaders[] =
+    "Content-Disposition: attachment; filename=\"please-keep.txt\"\r\n";
+
+class RaisedWhileAwayTest : public PageInItsTabTest,
+                            public testing::WithParamInterface<RaisedCase> {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(PageInItsTabTest::SetUp());
+    // Downloads wait for their question in a folder of the test's.
+    const char* outer = getenv("TMPDIR");
+    if (outer)
+      saved_tmpdir_ = outer;
+    std::filesystem::create_directories(Temp());
+    setenv("TMPDIR", Temp().c_str(), 1);
+    server_.Put(
+        "/raiser",
+        Page("Asker", kRaiserBody,
+             AskOnTyping(
+                 std::string("if (!navigator.userActivation.isActive)"
+                             "  navigator.sendBeacon('/no-activation');") +
+                 GetParam().raise)));
+    server_.Put("/file.bin", "secret bytes", "application/octet-stream");
+    server_.Put("/attachment", "secret bytes", "application/octet-stream",
+                kAttachmentHeaders);
+  }
+  void TearDown() override {
+    if (saved_tmpdir_)
+      setenv("TMPDIR", saved_tmpdir_->c_str(), 1);
+    else
+      unsetenv("TMPDIR");
+    PageInItsTabTest::TearDown();
+  }
+
+  std::filesystem::path Temp() { return home_ / "tmp"; }
+
+  // The files under |folder| whose path has |part|, one a line; empty when
+  // there are none (or no folder).
+  static std::string FilesIn(const std::filesystem::path& folder,
+                             const std::string& part = "") {
+    std::string files;
+    std::error_code error;
+    for (auto entry =
+             std::filesystem::recursive_directory_iterator(folder, error);
+         !error && entry != std::filesystem::recursive_directory_iterator();
+         entry.increment(error)) {
+      const std::string path = entry->path().string();
+      if (entry->is_regular_file() && path.find(part) != std::string::npos)
+        files += path + "\n";
+    }
+    return files;
+  }
+
+  // Any window a page's question would be: a save dialog, a file chooser,
+  // a dialog titled with the page's origin.
+  bool AnyQuestionShown() {
+    return !RunOnDisplay(
+                "xdotool search --onlyvisible --name "
+                "'^(Save As.*|Open.*|Choose.*|" +
+                server_.Url("") + ")$'")
+                .empty();
+  }
+
+  // The user, in the page's tab, clicks it, then goes to the typist,
+  // another tab or another window, and clicks into its field.
+  void ClickThePageAndGoAway() {
+    const RaisedCase& raised = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Start("/raiser", "Asker"));
+    if (raised.away == Away::kOtherTab) {
+      ASSERT_TRUE(XdoTool("key ctrl+t"));
+      ASSERT_TRUE(WindowTitled("Pennyloom")) << Log();
+      ASSERT_TRUE(TypeAddress(server_.Url("/typist"), "Typist")) << Log();
+    } else {
+      // A second launch hands its window to the running browser.
+      const pid_t second = Launch("/typist", "second.log");
+      ASSERT_GT(second, 0);
+      ASSERT_TRUE(WindowTitled("Typist")) << Log();
+      int second_exit = -1;
+      ASSERT_TRUE(test_support::WaitForExit(second, std::chrono::seconds(60),
+                                            &second_exit));
+    }
+    ASSERT_TRUE(FocusTypist()) << Log();
+    if (raised.away == Away::kOtherTab) {
+      ASSERT_TRUE(XdoTool("key ctrl+1"));
+      ASSERT_TRUE(WindowTitled("Asker")) << Log();
+    }
+    ASSERT_TRUE(
+        ClickUntilTitled("Asker.*", 100, kPageTop + 100, "Asker clicked"))
+        << Log();
+    if (raised.away == Away::kOtherTab) {
+      ASSERT_TRUE(XdoTool("key ctrl+2"));
+      ASSERT_TRUE(WindowTitled("Typist focused")) << Log();
+    }
+    ASSERT_TRUE(FocusTypist()) << Log();
+  }
+
+  // The window the page is in.
+  std::string AskerWindow() {
+    return FindWindowMatching("--pid " + std::to_string(pid_) +
+                              " --name '^(Asker|Typist|Typed).*'");
+  }
+
+  std::optional<std::string> saved_tmpdir_;
+};
+
+// Keys typed into another tab or window while the page raises its question
+// all land there, and none of them answers it: no file is written, and the
+// question that waits for its tab shows when the user goes back.
+TEST_P(RaisedWhileAwayTest, KeysTypedElsewhereAllArriveThereAndWriteNothing) {
+  const RaisedCase& raised = GetParam();
+  std::optional<size_t> typed;
+  // A chooser needs the user's click to be recent when the page raises it:
+  // on a machine so busy that it no longer is, the user tries again.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    ASSERT_NO_FATAL_FAILURE(ClickThePageAndGoAway());
+    typed = TypeUntilAsked();
+    ASSERT_TRUE(typed) << "the page never raised its question\n" << Log();
+    if (raised.raised != Raised::kFileChooser ||
+        server_.Count("POST", "/no-activation") == 0) {
+      break;
+    }
+    NextCase();
+    typed.reset();
+  }
+  ASSERT_TRUE(typed) << "the click was never recent enough for a chooser";
+  const std::string window = AskerWindow();
+  ASSERT_FALSE(window.empty());
+  EXPECT_TRUE(WindowTitled("Typed " + std::to_string(*typed) + " whole"))
+      << "keys went elsewhere: "
+      << RunOnDisplay("xdotool getwindowname " + window);
+  EXPECT_FALSE(AnyQuestionShown()) << "the page's question showed away from it";
+  EXPECT_EQ(0, server_.Count("POST", "/asker-key"));
+  const bool waits = raised.raised != Raised::kFileChooser;
+  if (raised.raised == Raised::kSaveQuestion) {
+    EXPECT_TRUE(WaitFor([&] {
+      return server_.Count("GET", "/file.bin") +
+                 server_.Count("GET", "/attachment") >
+             0;
+    })) << "the download never started";
+  }
+  if (waits && raised.away == Away::kOtherTab) {
+    EXPECT_TRUE(WaitFor([&] { return AskingSignShown(window); },
+                        std::chrono::seconds(20)))
+        << "the asking tab showed nothing";
+  }
+
+  if (raised.then == Then::kCloseItsTab) {
+    ASSERT_TRUE(XdoTool("windowactivate --sync " + window +
+                        " mousemove --window " + window + " " +
+                        std::to_string(kSecondTabCloseX - 181) + " " +
+                        std::to_string(kTabRowY) + " click 1"));
+    ASSERT_TRUE(WindowTitled("Typed .*")) << Log();
+    // The question went with its tab: the download ends, its staged data
+    // with it.
+    EXPECT_TRUE(
+        WaitFor([&] { return FilesIn(Temp(), "pennyloom-download-").empty(); },
+                std::chrono::seconds(20)))
+        << FilesIn(Temp());
+  } else {
+    // The user goes back to the page.
+    if (raised.away == Away::kOtherTab) {
+      ASSERT_TRUE(XdoTool("windowactivate --sync " + window +
+                          " mousemove --window " + window + " " +
+                          std::to_string(kFirstTabX) + " " +
+                          std::to_string(kTabRowY) + " click 1"));
+    } else {
+      ASSERT_TRUE(ClickIn("Asker.*", 100, kPageTop + 100));
+    }
+    switch (raised.raised) {
+      case Raised::kSaveQuestion:
+        ASSERT_TRUE(Answer("^Save As.*$", "Escape"))
+            << "no save question once its tab was in front\n"
+            << Log();
+        break;
+      case Raised::kAlert:
+        ASSERT_TRUE(Answer("Return")) << "no alert once its tab was in front\n"
+                                      << Log();
+        EXPECT_TRUE(WindowTitled("Alerted")) << Log();
+        break;
+      case Raised::kFileChooser:
+        // Answered when it was raised; the page's console says why.
+        EXPECT_TRUE(WaitFor([&] {
+          return Log().find("file chooser was answered as cancelled") !=
+                 std::string::npos;
+        })) << Log();
+        break;
+    }
+  }
+  EXPECT_FALSE(AnyQuestionShown());
+  EXPECT_EQ(0, server_.Count("POST", "/chosen"));
+  EXPECT_EQ(0, server_.Count("POST", "/asker-key"));
+  EXPECT_EQ("", FilesIn(Home() / "Downloads"));
+  if (waits && raised.away == Away::kOtherTab && raised.then == Then::kGoBack) {
+    EXPECT_TRUE(WaitFor([&] { return !AskingSignShown(window); },
+                        std::chrono::seconds(20)));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Questions,
+    RaisedWhileAwayTest,
+    testing::Values(RaisedCase{"SaveQuestionOfALink", Raised::kSaveQuestion,
+                               "document.getElementById('saver').click();",
+                               Away::kOtherTab, Then::kGoBack},
+                    RaisedCase{"SaveQuestionOfAnAttachment",
+                               Raised::kSaveQuestion,
+                               "location.href = '/attachment';",
+                               Away::kOtherTab, Then::kCloseItsTab},
+                    RaisedCase{"FileChooserAfterAClick", Raised::kFileChooser,
+                               "document.getElementById('chooser').click();",
+                               Away::kOtherTab, Then::kGoBack},
+                    RaisedCase{"FileChooserAfterAClickInAnotherWindow",
+                               Raised::kFileChooser,
+                               "document.getElementById('chooser').click();",
+                               Away::kOtherWindow, Then::kGoBack},
+                    RaisedCase{"Alert", Raised::kAlert,
+                               "alert('Hello'); document.title = 'Alerted';",
+                               Away::kOtherTab, Then::kGoBack}),
+    [](const testing::TestParamInfo<RaisedCase>& info) {
+      return std::string(info.param.name);
+    });
 
 // Asks before it goes once the user typed into it.
 const std::string kLeaverPage =
