@@ -71,14 +71,30 @@ bool TurnsToPage(QEvent::Type type) {
 // strip, the omnibar): the dialog takes them only if they stay there.
 constexpr int kActivationSettleMs = 150;
 
-// The newest dialog modal to the page |widget| is in, if any.
-QDialog* DialogHolding(const QWidget* widget) {
+// The widget of |page| that |object| is: the page's view or one inside it;
+// null for any other object. Found by comparing pointers only: the
+// application's filter sees objects Qt is still making or unmaking, which
+// can't be asked anything.
+QWidget* WidgetOfPage(QWidget* page, const QObject* object) {
+  if (object == page)
+    return page;
+  for (QWidget* inside : page->findChildren<QWidget*>()) {
+    // Not a window of its own over the page (a pop-up).
+    if (static_cast<const QObject*>(inside) == object)
+      return page->isAncestorOf(inside) ? inside : nullptr;
+  }
+  return nullptr;
+}
+
+// The newest dialog modal to the page |object| is in, if any, and the
+// page's widget |object| is.
+QDialog* DialogHolding(const QObject* object, QWidget** widget) {
   const std::vector<PageModalDialog>& dialogs = PageModalDialogs();
   for (auto entry = dialogs.rbegin(); entry != dialogs.rend(); ++entry) {
-    if (entry->dialog && entry->page &&
-        (entry->page == widget || entry->page->isAncestorOf(widget))) {
+    if (!entry->dialog || !entry->page)
+      continue;
+    if ((*widget = WidgetOfPage(entry->page, object)))
       return entry->dialog;
-    }
   }
   return nullptr;
 }
@@ -118,11 +134,10 @@ class PageInputFilter : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     const QEvent::Type type = event->type();
     const bool input = IsPageInput(type);
-    if ((!input && type != QEvent::FocusIn) || PageModalDialogs().empty() ||
-        !watched->isWidgetType()) {
+    if ((!input && type != QEvent::FocusIn) || PageModalDialogs().empty())
       return false;
-    }
-    QDialog* dialog = DialogHolding(static_cast<QWidget*>(watched));
+    QWidget* widget = nullptr;
+    QDialog* dialog = DialogHolding(watched, &widget);
     if (!dialog)
       return false;
     if (TurnsToPage(type)) {
@@ -131,7 +146,7 @@ class PageInputFilter : public QObject {
                                   Qt::ActiveWindowFocusReason;
       // Not inside the event: the window may still be becoming active.
       QPointer<QDialog> holding(dialog);
-      QPointer<QWidget> page(static_cast<QWidget*>(watched));
+      QPointer<QWidget> page(widget);
       QTimer::singleShot(activation ? kActivationSettleMs : 0, dialog,
                          [holding, page, activation]() {
                            if (holding && (!activation || KeysIn(page)))
@@ -157,12 +172,12 @@ class KeysBackOnHide : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     // A window that is being hidden loses the keys before it hears of its
-    // hiding.
-    auto* dialog = static_cast<QDialog*>(watched);
-    if (event->type() != QEvent::WindowDeactivate || watched != parent() ||
-        !dialog->testAttribute(Qt::WA_WState_Hidden)) {
+    // hiding. One being destroyed is no dialog any more.
+    if (event->type() != QEvent::WindowDeactivate || watched != parent())
       return false;
-    }
+    auto* dialog = qobject_cast<QDialog*>(watched);
+    if (!dialog || !dialog->testAttribute(Qt::WA_WState_Hidden))
+      return false;
     QWidget* parent = dialog->parentWidget();
     QPointer<QWidget> window = parent ? parent->window() : nullptr;
     QTimer::singleShot(0, window, [window]() {
