@@ -489,12 +489,14 @@ TEST_F(EnginePeripheryTest, CancelledDownloadLeavesNoFile) {
 }
 
 TEST_F(EnginePeripheryTest, TestOriginHasASecureConnectionWithItsCertificate) {
+  // The page is a secure connection once loaded; the details come with the
+  // engine's own look at the server.
   CefRefPtr<CefSSLStatus> status;
   ASSERT_TRUE(RunLoopUntil([&] {
     CefRefPtr<CefNavigationEntry> entry =
         browser_->GetHost()->GetVisibleNavigationEntry();
     status = entry ? entry->GetSSLStatus() : nullptr;
-    return status != nullptr;
+    return status && status->GetX509Certificate();
   }));
   EXPECT_TRUE(status->IsSecureConnection());
   EXPECT_EQ(SSL_CONNECTION_VERSION_TLS1_3, status->GetSSLVersion());

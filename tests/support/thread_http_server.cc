@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace test_support {
 
@@ -72,6 +74,30 @@ void DrainBody(int fd, const std::string& head) {
   }
 }
 
+// The header lines of a request's head, names lower-cased.
+std::map<std::string, std::string> HeadersOf(const std::string& head) {
+  std::map<std::string, std::string> headers;
+  size_t line = head.find("\r\n");
+  while (line != std::string::npos) {
+    const size_t start = line + 2;
+    const size_t end = head.find("\r\n", start);
+    if (end == std::string::npos || end == start)
+      break;
+    const std::string field = head.substr(start, end - start);
+    const size_t colon = field.find(':');
+    if (colon != std::string::npos) {
+      std::string name = field.substr(0, colon);
+      std::transform(name.begin(), name.end(), name.begin(),
+                     [](unsigned char c) { return std::tolower(c); });
+      const size_t value = field.find_first_not_of(' ', colon + 1);
+      headers[name] =
+          value == std::string::npos ? std::string() : field.substr(value);
+    }
+    line = end;
+  }
+  return headers;
+}
+
 }  // namespace
 
 ThreadHttpServer::ThreadHttpServer() {
@@ -113,6 +139,17 @@ void ThreadHttpServer::Put(const std::string& path,
                            const std::string& extra_headers) {
   std::lock_guard<std::mutex> guard(lock_);
   pages_[path] = Page{body, mime_type, extra_headers};
+}
+
+void ThreadHttpServer::Guard(const std::string& path,
+                             const std::string& status,
+                             const std::string& challenge,
+                             const std::string& credentials_header,
+                             const std::string& accepted,
+                             const std::string& refusal) {
+  std::lock_guard<std::mutex> guard(lock_);
+  guarded_[path] =
+      Guarded{status, challenge, credentials_header, accepted, refusal};
 }
 
 void ThreadHttpServer::Delay(const std::string& path,
@@ -175,6 +212,11 @@ std::string ThreadHttpServer::Url(const std::string& path) const {
   return "http://127.0.0.1:" + std::to_string(port_) + path;
 }
 
+std::vector<ThreadHttpServer::Request> ThreadHttpServer::requests() {
+  std::lock_guard<std::mutex> guard(lock_);
+  return requests_;
+}
+
 std::vector<std::string> ThreadHttpServer::requested() {
   std::lock_guard<std::mutex> guard(lock_);
   return requested_;
@@ -206,17 +248,26 @@ void ThreadHttpServer::Answer(int fd) {
   const std::string path =
       head.substr(first_space + 1, second_space - first_space - 1);
   DrainBody(fd, head);
+  const std::map<std::string, std::string> headers = HeadersOf(head);
   Page page;
   bool found = false;
+  std::optional<Guarded> refused;
   std::chrono::milliseconds delay(0);
   {
     std::lock_guard<std::mutex> guard(lock_);
     requested_.push_back(path);
     request_lines_.push_back(head.substr(0, second_space));
+    requests_.push_back(Request{path, headers});
     auto it = pages_.find(path);
     if (it != pages_.end()) {
       page = it->second;
       found = true;
+    }
+    auto guarded = guarded_.find(path);
+    if (guarded != guarded_.end()) {
+      auto given = headers.find(guarded->second.credentials_header);
+      if (given == headers.end() || given->second != guarded->second.accepted)
+        refused = guarded->second;
     }
     auto slow = delays_.find(path);
     if (slow != delays_.end())
@@ -226,6 +277,14 @@ void ThreadHttpServer::Answer(int fd) {
     std::this_thread::sleep_for(delay);
   if (!WaitWhileHeld(fd, path))
     return;
+  if (refused) {
+    WriteAll(fd, "HTTP/1.1 " + refused->status +
+                     "\r\nContent-Type: text/html\r\nContent-Length: " +
+                     std::to_string(refused->refusal.size()) +
+                     "\r\nConnection: close\r\n" + refused->challenge + "\r\n" +
+                     refused->refusal);
+    return;
+  }
   if (!found)
     page = Page{"Not Found", "text/plain", ""};
   WriteAll(fd, std::string("HTTP/1.1 ") + (found ? "200 OK" : "404 Not Found") +

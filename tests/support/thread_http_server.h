@@ -28,6 +28,19 @@ class ThreadHttpServer {
            const std::string& mime_type = "text/html",
            const std::string& extra_headers = "");
 
+  // Answers |path| (for a proxy, the whole address asked for) with the
+  // status line |status| ("401 Unauthorized") and the header line
+  // |challenge| ("WWW-Authenticate: Basic realm=\"shop\"\r\n") unless the
+  // request's header |credentials_header| ("authorization", lower case) is
+  // |accepted|; then with the page put for it. |refusal| is the refusal's
+  // body, an HTML page.
+  void Guard(const std::string& path,
+             const std::string& status,
+             const std::string& challenge,
+             const std::string& credentials_header,
+             const std::string& accepted,
+             const std::string& refusal);
+
   // Answers for |path| come after |delay|, as from a slow server; the
   // server answers nothing else meanwhile.
   void Delay(const std::string& path, std::chrono::milliseconds delay);
@@ -48,6 +61,14 @@ class ThreadHttpServer {
   // How often |path| was asked for with |method| ("GET", "POST").
   int Count(const std::string& method, const std::string& path);
 
+  struct Request {
+    std::string path;
+    // Names lower-cased; a name sent twice keeps its last value.
+    std::map<std::string, std::string> headers;
+  };
+  // Every request so far, in order.
+  std::vector<Request> requests();
+
  private:
   struct Page {
     std::string body;
@@ -64,8 +85,17 @@ class ThreadHttpServer {
   int stop_pipe_[2] = {-1, -1};
   int port_ = 0;
   std::mutex lock_;
+  struct Guarded {
+    std::string status;
+    std::string challenge;
+    std::string credentials_header;
+    std::string accepted;
+    std::string refusal;
+  };
   std::map<std::string, Page> pages_;
+  std::map<std::string, Guarded> guarded_;
   std::vector<std::string> requested_;
+  std::vector<Request> requests_;
   // "METHOD path" of each request, in order.
   std::vector<std::string> request_lines_;
   std::map<std::string, std::chrono::milliseconds> delays_;

@@ -247,6 +247,8 @@ void BrowserImpl::ConnectPage() {
   QWebEnginePage* page = page_;
   QObject::connect(page, &QWebEnginePage::loadingChanged, page,
                    [this](const QWebEngineLoadingInfo& info) {
+                     if (!destroyed_)
+                       PeripheryLoadingChanged(id_, page_, info);
                      load_state_.OnLoadingChanged(info);
                    });
   QObject::connect(page, &QWebEnginePage::urlChanged, page,
@@ -646,6 +648,8 @@ void BrowserImpl::OnUrlChanged(const QUrl& url) {
   // The title the last address held goes first.
   title_.Flush();
   const bool new_document = navigation_.TakeNewDocument(url);
+  if (!destroyed_)
+    PeripheryAddressChanged(id_, url, new_document);
   load_state_.SetAddress(UrlForEmbedder(url));
   ApplyWindowOpening(load_state_.url());
   if (new_document && !page_->isLoading())

@@ -71,10 +71,12 @@ class CertificateErrorCallback : public CefCallback {
       return;
     OnUiThread(base::BindOnce(
         [](std::shared_ptr<QWebEngineCertificateError> e, bool ok) {
-          if (ok)
+          if (ok) {
+            NoteCertificateErrorOverridden(e->url());
             e->acceptCertificate();
-          else
+          } else {
             e->rejectCertificate();
+          }
         },
         error, accept));
   }
@@ -144,6 +146,12 @@ class AuthCallback : public CefAuthCallback {
   IMPLEMENT_REFCOUNTING(AuthCallback);
 };
 
+// The web engine takes an authenticator left as it came for empty
+// credentials (and keeps them for the origin): only a null one cancels.
+void CancelAuthentication(QAuthenticator* authenticator) {
+  *authenticator = QAuthenticator();
+}
+
 // The web engine needs the credentials before its signal returns, so the
 // IO-thread callback is run at once and waited for; an answer the handler
 // gives later is too late and the challenge is cancelled.
@@ -153,8 +161,10 @@ void OnAuthenticationRequired(CefRefPtr<CefBrowser> browser,
                               bool is_proxy,
                               const QString& proxy_host) {
   CefRefPtr<CefRequestHandler> handler = RequestHandlerOf(browser);
-  if (!handler)
-    return;  // An empty authenticator cancels the request.
+  if (!handler) {
+    CancelAuthentication(authenticator);
+    return;
+  }
   CefRefPtr<AuthCallback> callback = new AuthCallback();
   const std::string origin = UrlForEmbedder(url.adjusted(
                                  QUrl::RemovePath | QUrl::RemoveQuery |
@@ -181,10 +191,12 @@ void OnAuthenticationRequired(CefRefPtr<CefBrowser> browser,
   const bool handled = result.get();
   std::string username;
   std::string password;
-  if (handled && callback->TakeCredentials(&username, &password)) {
-    authenticator->setUser(QString::fromStdString(username));
-    authenticator->setPassword(QString::fromStdString(password));
+  if (!handled || !callback->TakeCredentials(&username, &password)) {
+    CancelAuthentication(authenticator);
+    return;
   }
+  authenticator->setUser(QString::fromStdString(username));
+  authenticator->setPassword(QString::fromStdString(password));
 }
 
 // ---- Permissions -----------------------------------------------------------
@@ -396,13 +408,6 @@ void PeripheryAttachPage(CefRefPtr<CefBrowser> browser,
                 int exit_code) {
         OnRenderProcessTerminated(browser, status, exit_code);
       }));
-  connections.push_back(QObject::connect(page, &QWebEnginePage::loadFinished,
-                                         page, [id, page](bool ok) {
-                                           if (ok)
-                                             ProbeSSLStatus(id, page->url());
-                                           else
-                                             ForgetSSLStatus(id);
-                                         }));
 
   if (view) {
     view->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -419,6 +424,20 @@ void PeripheryAttachPage(CefRefPtr<CefBrowser> browser,
           RunContextMenu(browser, page, view, data);
         }));
   }
+}
+
+void PeripheryLoadingChanged(int browser_id,
+                             QWebEnginePage* page,
+                             const QWebEngineLoadingInfo& info) {
+  CEF_REQUIRE_UI_THREAD();
+  OnPageLoadingChanged(browser_id, page->url(), info);
+}
+
+void PeripheryAddressChanged(int browser_id,
+                             const QUrl& url,
+                             bool new_document) {
+  CEF_REQUIRE_UI_THREAD();
+  OnPageAddressChanged(browser_id, url, new_document);
 }
 
 void PeripheryDetachPage(int browser_id) {

@@ -15,6 +15,8 @@
 #include "include/cef_navigation_entry.h"
 #include "include/cef_values.h"
 
+class QUrl;
+class QWebEngineLoadingInfo;
 class QWebEnginePage;
 class QWebEngineView;
 class QWebEngineUrlRequestInfo;
@@ -36,6 +38,16 @@ void PeripheryAttachPage(CefRefPtr<CefBrowser> browser,
                          QWebEnginePage* page,
                          QWebEngineView* view);
 void PeripheryDetachPage(int browser_id);
+
+// Each loading change and address change of a browser's page, before the
+// client hears of it: the SSL status of the visible page follows them.
+// UI thread.
+void PeripheryLoadingChanged(int browser_id,
+                             QWebEnginePage* page,
+                             const QWebEngineLoadingInfo& info);
+void PeripheryAddressChanged(int browser_id,
+                             const QUrl& url,
+                             bool new_document);
 
 // First thing for every request of a browser's page. True means handled: the
 // request was refused (the browser is offline) or tagged for the in-process

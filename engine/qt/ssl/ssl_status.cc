@@ -6,9 +6,11 @@
 #include <QPointer>
 #include <QSslConfiguration>
 #include <QSslSocket>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 
 #include <map>
+#include <set>
 
 #include "core/host_display.h"
 #include "page_hooks/periphery_hooks.h"
@@ -159,21 +161,35 @@ struct ProbeResult {
   QList<QSslCertificate> chain;
 };
 
+// What the load of a browser's page showed of its connection.
+struct PageSecurity {
+  QUrl url;
+  // Loaded over https with a certificate the web engine accepted.
+  bool secure = false;
+  // The main frame's certificate error, for a page that failed on one.
+  cef_cert_status_t certificate_error = CERT_STATUS_NONE;
+};
+
 class SSLStatus : public CefSSLStatus {
  public:
-  explicit SSLStatus(const ProbeResult& result) : result_(result) {}
-  bool IsSecureConnection() override { return true; }
-  cef_cert_status_t GetCertStatus() override { return result_.cert_status; }
-  cef_ssl_version_t GetSSLVersion() override { return result_.version; }
+  // |probe| holds the connection's details once the probe is done.
+  SSLStatus(const PageSecurity& page, const ProbeResult* probe)
+      : page_(page), probe_(probe ? *probe : ProbeResult()) {}
+  bool IsSecureConnection() override { return page_.secure; }
+  cef_cert_status_t GetCertStatus() override {
+    return page_.secure ? probe_.cert_status : page_.certificate_error;
+  }
+  cef_ssl_version_t GetSSLVersion() override { return probe_.version; }
   cef_ssl_content_status_t GetContentStatus() override {
-    return result_.content_status;
+    return probe_.content_status;
   }
   CefRefPtr<CefX509Certificate> GetX509Certificate() override {
-    return MakeX509Certificate(result_.chain);
+    return MakeX509Certificate(probe_.chain);
   }
 
  private:
-  const ProbeResult result_;
+  const PageSecurity page_;
+  const ProbeResult probe_;
   IMPLEMENT_REFCOUNTING(SSLStatus);
 };
 
@@ -223,6 +239,11 @@ cef_ssl_version_t VersionFromProtocol(QSsl::SslProtocol protocol) {
   }
 }
 
+std::map<int, PageSecurity>& Pages() {
+  static auto* pages = new std::map<int, PageSecurity>();
+  return *pages;
+}
+
 std::map<int, ProbeResult>& Results() {
   static auto* results = new std::map<int, ProbeResult>();
   return *results;
@@ -267,6 +288,45 @@ const ProbeResult* RecentServerProbe(const QUrl& url) {
 
 bool SameDocument(const QUrl& a, const QUrl& b) {
   return a.adjusted(QUrl::RemoveFragment) == b.adjusted(QUrl::RemoveFragment);
+}
+
+// Servers whose certificate error a client let a page load past; the web
+// engine remembers such a decision for the rest of the session.
+std::set<QString>& OverriddenServers() {
+  static auto* servers = new std::set<QString>();
+  return *servers;
+}
+
+bool IsHttps(const QUrl& url) {
+  return url.scheme() == QLatin1String("https") && !url.host().isEmpty();
+}
+
+int NetErrorOf(const QWebEngineLoadingInfo& info) {
+  const int code = info.errorCode();
+  return code > 0 ? -code : code;
+}
+
+void StartProbe(int browser_id, const QUrl& url);
+
+void RecordLoadedPage(int browser_id, const QUrl& url) {
+  if (!IsHttps(url))
+    return;
+  PageSecurity page;
+  page.url = url;
+  if (OverriddenServers().count(ServerKey(url))) {
+    page.certificate_error = CERT_STATUS_INVALID;
+  } else {
+    page.secure = true;
+  }
+  Pages()[browser_id] = page;
+  StartProbe(browser_id, url);
+}
+
+void RecordCertificateFailure(int browser_id, const QUrl& url, int net_error) {
+  PageSecurity page;
+  page.url = url;
+  page.certificate_error = CertStatusFromNetError(net_error);
+  Pages()[browser_id] = page;
 }
 
 }  // namespace
@@ -344,10 +404,9 @@ cef_cert_status_t CertStatusFromNetError(int net_error) {
   }
 }
 
-void ProbeSSLStatus(int browser_id, const QUrl& url) {
-  ForgetSSLStatus(browser_id);
-  if (url.scheme() != QLatin1String("https") || url.host().isEmpty())
-    return;
+namespace {
+
+void StartProbe(int browser_id, const QUrl& url) {
   if (const ProbeResult* recent = RecentServerProbe(url)) {
     ProbeResult result = *recent;
     result.url = url;
@@ -406,7 +465,62 @@ void ProbeSSLStatus(int browser_id, const QUrl& url) {
   }
 }
 
+}  // namespace
+
+void OnPageLoadingChanged(int browser_id,
+                          const QUrl& page_url,
+                          const QWebEngineLoadingInfo& info) {
+  switch (info.status()) {
+    case QWebEngineLoadingInfo::LoadStartedStatus:
+      ForgetSSLStatus(browser_id);
+      return;
+    case QWebEngineLoadingInfo::LoadSucceededStatus:
+      if (!info.isErrorPage())
+        RecordLoadedPage(browser_id, page_url);
+      return;
+    case QWebEngineLoadingInfo::LoadFailedStatus:
+      ForgetSSLStatus(browser_id);
+      // A site's own page for an error status (401, 404) came over its
+      // connection as any other page.
+      if (!info.isErrorPage() &&
+          info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain) {
+        RecordLoadedPage(browser_id, page_url);
+      } else if (info.errorDomain() ==
+                 QWebEngineLoadingInfo::CertificateErrorDomain) {
+        RecordCertificateFailure(browser_id, info.url(), NetErrorOf(info));
+      }
+      return;
+    case QWebEngineLoadingInfo::LoadStoppedStatus:
+      return;
+  }
+}
+
+void OnPageAddressChanged(int browser_id, const QUrl& url, bool new_document) {
+  auto it = Pages().find(browser_id);
+  if (it == Pages().end())
+    return;
+  // The status of a failed load belongs to its error page, whose address
+  // is the one that failed.
+  if (new_document && !SameDocument(it->second.url, url)) {
+    ForgetSSLStatus(browser_id);
+    return;
+  }
+  // history.pushState keeps the document, and an origin's address only.
+  if (!new_document &&
+      it->second.url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery |
+                              QUrl::RemoveFragment) ==
+          url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery |
+                       QUrl::RemoveFragment)) {
+    it->second.url = url;
+  }
+}
+
+void NoteCertificateErrorOverridden(const QUrl& url) {
+  OverriddenServers().insert(ServerKey(url));
+}
+
 void ForgetSSLStatus(int browser_id) {
+  Pages().erase(browser_id);
   Results().erase(browser_id);
   auto it = Probes().find(browser_id);
   if (it != Probes().end()) {
@@ -423,6 +537,10 @@ void SetSSLStatusForTesting(int browser_id,
                             cef_cert_status_t cert_status,
                             const QList<QSslCertificate>& chain) {
   ForgetSSLStatus(browser_id);
+  PageSecurity page;
+  page.url = url;
+  page.secure = true;
+  Pages()[browser_id] = page;
   ProbeResult result;
   result.url = url;
   result.version = version;
@@ -440,9 +558,12 @@ CefRefPtr<CefNavigationEntry> GetVisibleNavigationEntry(
     return nullptr;
   const QUrl url = page->url();
   CefRefPtr<CefSSLStatus> ssl_status;
-  auto it = Results().find(browser_id);
-  if (it != Results().end() && SameDocument(it->second.url, url))
-    ssl_status = new SSLStatus(it->second);
+  auto it = Pages().find(browser_id);
+  if (it != Pages().end() && SameDocument(it->second.url, url)) {
+    auto probe = Results().find(browser_id);
+    ssl_status = new SSLStatus(
+        it->second, probe != Results().end() ? &probe->second : nullptr);
+  }
   return new NavigationEntry(url, page->requestedUrl(), page->title(),
                              transition, ssl_status);
 }

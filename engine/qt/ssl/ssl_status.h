@@ -2,13 +2,18 @@
 //
 // Certificates, SSL status and navigation entries over Qt's TLS types.
 //
-// Qt WebEngine does not expose the connection a page came over, so the SSL
-// status of the visible entry comes from a TLS connection of our own to the
-// page's host, made when an https main-frame load finishes (once per server
-// within a few minutes; later pages of the server reuse it): the server's
-// certificate chain, the protocol version and the certificate errors our
-// connection saw. A page whose host cannot be reached that way has no SSL
-// status, and "secure connection" questions answer no.
+// Whether the visible page came over a secure connection follows its own
+// load: an https document that finished loading, not as an error page,
+// whose certificate the web engine accepted by its own checks (or is the
+// test origin's, which only this process holds). A page whose certificate
+// failed them has a status that is no secure connection and names the
+// error; any other page has none.
+//
+// Qt WebEngine does not expose the connection itself, so the details (the
+// server's certificate chain, the protocol version and the certificate
+// errors) come from a TLS connection of our own to the page's host, made
+// once the page has loaded (once per server within a few minutes; later
+// pages of the server reuse it). Until it is done they are unknown.
 
 #ifndef CEFQT_SSL_SSL_STATUS_H_
 #define CEFQT_SSL_SSL_STATUS_H_
@@ -23,6 +28,7 @@
 #include "include/cef_ssl_status.h"
 #include "include/cef_x509_certificate.h"
 
+class QWebEngineLoadingInfo;
 class QWebEnginePage;
 
 namespace cefqt {
@@ -37,9 +43,20 @@ CefRefPtr<CefSSLInfo> MakeSSLInfo(cef_cert_status_t status,
 cef_cert_status_t CertStatusFromSslErrors(const QList<QSslError>& errors);
 cef_cert_status_t CertStatusFromNetError(int net_error);
 
-// Starts probing the connection of |url| for |browser_id| (https only).
-// UI thread.
-void ProbeSSLStatus(int browser_id, const QUrl& url);
+// Follows the loads of |browser_id|'s page, whose address is |page_url|:
+// a load's start forgets the last page's status; its end records the new
+// page's and starts probing its connection. UI thread, before the client
+// hears of the load.
+void OnPageLoadingChanged(int browser_id,
+                          const QUrl& page_url,
+                          const QWebEngineLoadingInfo& info);
+// The page's address changed to |url|: within the document (history.pushState,
+// a fragment) the status moves along; a new document has none until its
+// load ends. UI thread.
+void OnPageAddressChanged(int browser_id, const QUrl& url, bool new_document);
+// A client let a page of |url|'s server load past a certificate error: its
+// pages are no secure connection from then on. UI thread.
+void NoteCertificateErrorOverridden(const QUrl& url);
 void ForgetSSLStatus(int browser_id);
 
 // Records an SSL status for |browser_id| as a finished probe of |url| would,
