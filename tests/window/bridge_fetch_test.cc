@@ -3,7 +3,6 @@
 // server: answers, redirects, time-outs, cancellation per expedition, and
 // the refusals that keep a page from reaching the user's own network.
 
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -16,6 +15,7 @@
 #include "pennyloom/browser/bridge/pennyloom_http_handler.h"
 #include "pennyloom/browser/window/views_window.h"
 #include "support/local_http_server.h"
+#include "support/untrusted_tls_server.h"
 #include "window_test_util.h"
 
 namespace client::window_test {
@@ -294,55 +294,41 @@ TEST_F(BridgeFetchTest, RemoteCallsPostJSONToTheProductAPI) {
   unsetenv(pennyloom_http::kProductApiUrlVariable);
 }
 
-// A TLS server whose certificate nobody trusts: "openssl s_server" on a
-// loopback port of its choosing, ending after one connection.
-class UntrustedTlsServer {
- public:
-  UntrustedTlsServer() {
-    char folder[] = "/tmp/untrusted-tls-XXXXXX";
-    if (!mkdtemp(folder)) {
-      return;
+// No address is built in: until one is named, a remote call fails at once
+// with the reason, and no request is made; once a local stand-in is named,
+// calls reach it.
+TEST_F(BridgeFetchTest, RemoteCallsGoNowhereUntilAServerIsNamed) {
+  unsetenv(pennyloom_http::kProductApiUrlVariable);
+  ASSERT_FALSE(MainContext::Get()->GetCommandLine()->HasSwitch(
+      pennyloom_http::kProductApiUrlSwitch));
+  server_->Put("/api/lookup", R"({"found":true})", "application/json");
+  const std::string refused =
+      std::string("failure:-1:") + pennyloom_http::kNoProductApi;
+  const size_t requests_before = server_->requests().size();
+  // Not named, or named as no API server may be (plain http off loopback).
+  for (const char* configured : {"", "http://api.example/", "ftp://x/"}) {
+    if (*configured) {
+      setenv(pennyloom_http::kProductApiUrlVariable, configured, 1);
     }
-    folder_ = folder;
-    const std::string make_certificate =
-        "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1"
-        " -keyout " +
-        folder_ + "/key.pem -out " + folder_ + "/cert.pem >/dev/null 2>&1";
-    if (std::system(make_certificate.c_str()) != 0) {
-      return;
-    }
-    const std::string serve =
-        "timeout 30 openssl s_server -accept 127.0.0.1:0 -naccept 1 -www "
-        "-cert " +
-        folder_ + "/cert.pem -key " + folder_ + "/key.pem 2>&1";
-    output_ = popen(serve.c_str(), "r");
-    char line[256];
-    while (output_ && fgets(line, sizeof(line), output_)) {
-      const std::string text = line;
-      if (text.starts_with("ACCEPT ")) {
-        port_ = std::atoi(text.substr(text.rfind(':') + 1).c_str());
-        break;
-      }
-    }
+    // The answer comes before any network round trip could.
+    CefRefPtr<AnswerRecorder> call =
+        Start(R"({"action":"verbRemote","verb":"lookup",)"
+              R"("params":{"account":"eve@example.com"}})");
+    ASSERT_FALSE(call->answers.empty()) << configured;
+    EXPECT_EQ(refused, call->answers.front()) << configured;
   }
-  ~UntrustedTlsServer() {
-    if (output_) {
-      pclose(output_);
-    }
-    if (!folder_.empty()) {
-      std::system(("rm -rf " + folder_).c_str());
-    }
-  }
-  int port() const { return port_; }
+  EXPECT_EQ(requests_before, server_->requests().size());
 
- private:
-  std::string folder_;
-  FILE* output_ = nullptr;
-  int port_ = 0;
-};
+  setenv(pennyloom_http::kProductApiUrlVariable, server_->Url("/api").c_str(),
+         1);
+  EXPECT_EQ(R"({"found":true})",
+            Ask(R"({"action":"verbRemote","verb":"lookup"})"));
+  EXPECT_EQ("/api/lookup", server_->requests().back().path);
+  unsetenv(pennyloom_http::kProductApiUrlVariable);
+}
 
 TEST_F(BridgeFetchTest, RemoteCallsNeverIgnoreCertificateErrors) {
-  UntrustedTlsServer tls;
+  test_support::UntrustedTlsServer tls;
   if (tls.port() <= 0) {
     GTEST_SKIP() << "the openssl command is not available";
   }
@@ -360,11 +346,12 @@ TEST(FetchRulesTest, ProductApiAddressAndTimeouts) {
     const char* configured;
     const char* expected;
   } api_cases[] = {
-      {"", pennyloom_http::kDefaultProductApiUrl},
+      // None named: none at all.
+      {"", ""},
       {"https://api.example/v2", "https://api.example/v2/"},
       {"http://127.0.0.1:8080/", "http://127.0.0.1:8080/"},
-      {"http://api.example/", pennyloom_http::kDefaultProductApiUrl},
-      {"ftp://api.example/", pennyloom_http::kDefaultProductApiUrl},
+      {"http://api.example/", ""},
+      {"ftp://api.example/", ""},
   };
   for (const ApiCase& c : api_cases) {
     setenv(pennyloom_http::kProductApiUrlVariable, c.configured, 1);

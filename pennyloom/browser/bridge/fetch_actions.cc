@@ -229,6 +229,11 @@ void HandleVerbRemote(const ActionRequest& request) {
     return;
   }
   LOG(INFO) << "PennyloomHTTP: verbRemote request for: " << verb;
+  const std::string api = GetProductApiBaseUrl();
+  if (api.empty()) {
+    AnswerFailure(request, kNoProductApi);
+    return;
+  }
   const std::string body =
       request.args->GetType("params") == VTYPE_DICTIONARY
           ? ToJSON(request.args->GetDictionary("params")->Copy(false))
@@ -239,8 +244,7 @@ void HandleVerbRemote(const ActionRequest& request) {
   CefRefPtr<CefURLRequest> url_request =
       request.frame
           ? request.frame->CreateURLRequest(
-                BuildRemoteCallRequest(GetProductApiBaseUrl() + verb, body),
-                client.get())
+                BuildRemoteCallRequest(api + verb, body), client.get())
           : nullptr;
   if (!url_request) {
     AnswerFailure(request, kFailedToCreateRequest);

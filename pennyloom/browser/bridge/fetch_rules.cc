@@ -253,12 +253,12 @@ std::string GetProductApiBaseUrl() {
     url = variable;
   }
   if (url.empty()) {
-    return kDefaultProductApiUrl;
+    return std::string();
   }
   if (!IsAcceptableApiUrl(url)) {
-    LOG(WARNING) << "PennyloomHTTP: ignoring the product API address " << url
-                 << " (https, or http to a loopback address only)";
-    return kDefaultProductApiUrl;
+    LOG(WARNING) << "PennyloomHTTP: ignoring the product API address "
+                    "configured (https, or http to a loopback address only)";
+    return std::string();
   }
   return url.ends_with("/") ? url : url + "/";
 }

@@ -22,11 +22,14 @@ inline constexpr char kInvalidVerb[] = "Invalid verb";
 // server, which page fetches may then reach although it is on loopback.
 inline constexpr char kFetchTestServerSwitch[] = "fetch-test-server";
 
-// Where the product's API is: the switch, else the environment variable,
-// else the built-in address.
+// Where the product's API is: the switch, else the environment variable.
+// There is no built-in address: until one is named, remote calls fail at
+// once and send nothing.
 inline constexpr char kProductApiUrlSwitch[] = "product-api-url";
 inline constexpr char kProductApiUrlVariable[] = "PENNYLOOM_PRODUCT_API_URL";
-inline constexpr char kDefaultProductApiUrl[] = "https://api.pennyloom.app/v1/";
+inline constexpr char kNoProductApi[] =
+    "No product API server is configured (--product-api-url or "
+    "PENNYLOOM_PRODUCT_API_URL)";
 
 // The parts of an http(s) URL that the destination checks need.
 struct FetchTarget {
@@ -67,9 +70,9 @@ inline constexpr int kDefaultFetchTimeoutMs = 8000;
 // Verbs are API paths: letters, digits, "_", "/" and "-", never "..".
 bool IsValidVerb(const std::string& verb);
 
-// The product API's base URL, ending with "/". An override must be https, or
-// http to a loopback address (a local stand-in); another is ignored with a
-// warning.
+// The product API's base URL, ending with "/"; empty when none is
+// configured. It must be https, or http to a loopback address (a local
+// stand-in); another is ignored with a warning, as if none were named.
 std::string GetProductApiBaseUrl();
 
 // |location| (absolute or relative) resolved against |base|.
