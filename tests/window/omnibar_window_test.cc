@@ -438,14 +438,24 @@ TEST(OmnibarStateTest, DisplayTextOfAddresses) {
 TEST(OmnibarStateTest, TheStateObjectStaysValidJson) {
   CefRefPtr<PennyloomOmnibarHtml> omnibar = new PennyloomOmnibarHtml(nullptr);
   omnibar->SetAddress("https://a.example/\"q\"\\\n");
+  omnibar->SetPageSecurity(PageSecurity::kSecure);
   omnibar->SetNavigationState(true, false);
   omnibar->SetExpeditionState(1, 40, 3);
   EXPECT_EQ(
       R"({"url":"https://a.example/\"q\"\\\n","realUrl":"https://a.example/)"
       R"(\"q\"\\\n","isSecure":true,"isLoading":false,"canGoBack":true,)"
       R"("canGoForward":false,"expeditionState":1,"expeditionProgress":40,)"
-      R"("expeditionOffers":3,"isProductPage":false})",
+      R"("expeditionOffers":3,"isProductPage":false,"certificateError":false})",
       omnibar->BuildStateJSON());
+  // A new address is no secure connection until the window says so.
+  omnibar->SetAddress("https://b.example/");
+  EXPECT_NE(omnibar->BuildStateJSON().find(R"("isSecure":false)"),
+            std::string::npos);
+  omnibar->SetPageSecurity(PageSecurity::kCertificateError);
+  EXPECT_NE(omnibar->BuildStateJSON().find(R"("isSecure":false,)"),
+            std::string::npos);
+  EXPECT_NE(omnibar->BuildStateJSON().find(R"("certificateError":true)"),
+            std::string::npos);
   omnibar->SetAddress("http://a.example/");
   EXPECT_NE(omnibar->BuildStateJSON().find(R"("isSecure":false)"),
             std::string::npos);

@@ -105,7 +105,8 @@ test_support::ThreadHttpServer& NamedSitesServer() {
 
 std::string NamedSitesResolverRule() {
   const std::string url = NamedSitesServer().Url("");
-  return "MAP xn--* " + url.substr(url.find("127.0.0.1"));
+  return "MAP xn--* " + url.substr(url.find("127.0.0.1")) + ", MAP " +
+         kUnresolvedHost + " ~NOTFOUND";
 }
 
 CefRefPtr<CefCommandLine> CommandLineWith(

@@ -33,7 +33,10 @@ std::string PageUrl(const std::string& title);
 // ("xn--...") reaches, through the host resolver rule test_main gives the
 // engine: real pages for tests of how the browser names sites.
 test_support::ThreadHttpServer& NamedSitesServer();
-// That rule, as the value of "--host-resolver-rules".
+// A name the host resolver never finds, without asking any server.
+inline constexpr char kUnresolvedHost[] = "unresolved.test";
+// That rule, and the one for kUnresolvedHost, as the value of
+// "--host-resolver-rules".
 std::string NamedSitesResolverRule();
 
 // The process's command line with |switches| added ("name" or

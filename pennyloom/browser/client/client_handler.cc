@@ -11,6 +11,7 @@
 #include "include/wrapper/cef_helpers.h"
 #include "pennyloom/browser/app/main_context.h"
 #include "pennyloom/browser/client/browser_message.h"
+#include "pennyloom/browser/client/page_security.h"
 #include "pennyloom/browser/client/ssl_information_page.h"
 #include "pennyloom/browser/client/timing_test_messages.h"
 #include "pennyloom/browser/test_pages/test_runner.h"
@@ -216,10 +217,8 @@ void ClientHandler::SetOfflineState(CefRefPtr<CefBrowser> browser,
 }
 
 bool ClientHandler::HasSSLInformation(CefRefPtr<CefBrowser> browser) {
-  CefRefPtr<CefNavigationEntry> nav =
-      browser->GetHost()->GetVisibleNavigationEntry();
-  return nav && nav->GetSSLStatus() &&
-         nav->GetSSLStatus()->IsSecureConnection();
+  // The same test as the omnibar's padlock.
+  return SecurityOfPage(browser) == PageSecurity::kSecure;
 }
 
 void ClientHandler::ShowSSLInformation(CefRefPtr<CefBrowser> browser) {

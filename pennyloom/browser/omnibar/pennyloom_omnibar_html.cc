@@ -105,11 +105,13 @@ std::string PennyloomOmnibarHtml::DisplayTextForAddress(
 void PennyloomOmnibarHtml::SetAddress(const std::string& url) {
   display_text_ = DisplayTextForAddress(url);
   real_url_ = IsStartPageAddress(url) ? std::string() : url;
-  if (StartsWith(url, kProductScheme)) {
-    is_secure_ = true;
-  } else {
-    is_secure_ = url.size() >= 8 && StartsWith(url, "https://");
-  }
+  is_own_page_ = StartsWith(url, kProductScheme);
+  page_security_ = PageSecurity::kNone;
+  SyncState();
+}
+
+void PennyloomOmnibarHtml::SetPageSecurity(PageSecurity security) {
+  page_security_ = security;
   SyncState();
 }
 
@@ -162,15 +164,21 @@ void PennyloomOmnibarHtml::PostFocusMessage(const std::string& message) {
 }
 
 std::string PennyloomOmnibarHtml::BuildStateJSON() const {
+  const bool is_secure =
+      is_own_page_ || page_security_ == PageSecurity::kSecure;
   return "{\"url\":\"" + EscapeForJS(display_text_) + "\",\"realUrl\":\"" +
-         EscapeForJS(real_url_) + "\",\"isSecure\":" + Bool(is_secure_) +
+         EscapeForJS(real_url_) + "\",\"isSecure\":" + Bool(is_secure) +
          ",\"isLoading\":" + Bool(is_loading_) +
          ",\"canGoBack\":" + Bool(can_go_back_) +
          ",\"canGoForward\":" + Bool(can_go_forward_) +
          ",\"expeditionState\":" + std::to_string(expedition_state_) +
          ",\"expeditionProgress\":" + std::to_string(expedition_progress_) +
          ",\"expeditionOffers\":" + std::to_string(expedition_offers_) +
-         ",\"isProductPage\":" + Bool(is_product_page_) + "}";
+         ",\"isProductPage\":" + Bool(is_product_page_) +
+         ",\"certificateError\":" +
+         Bool(!is_own_page_ &&
+              page_security_ == PageSecurity::kCertificateError) +
+         "}";
 }
 
 void PennyloomOmnibarHtml::SyncState() {

@@ -5,6 +5,7 @@
 
 #include "include/cef_client.h"
 #include "include/cef_request_context.h"
+#include "pennyloom/browser/client/page_security.h"
 #include "pennyloom/browser/window/chrome_page_view.h"
 
 namespace client {
@@ -34,7 +35,13 @@ class PennyloomOmnibarHtml : public ChromePageView {
                   CefRefPtr<CefRequestContext> request_context);
   void Destroy();
 
+  // A new address is no secure connection until SetPageSecurity says so;
+  // the browser's own pages keep their padlock.
   void SetAddress(const std::string& url);
+  // What the page on screen came over: the padlock shows only for a
+  // certificate that passed the checks, and a failed certificate is said in
+  // words.
+  void SetPageSecurity(PageSecurity security);
   void SetLoading(bool loading);
   void SetNavigationState(bool can_go_back, bool can_go_forward);
   void SetExpeditionState(int state, int progress, int offers);
@@ -82,7 +89,8 @@ class PennyloomOmnibarHtml : public ChromePageView {
   Delegate* const delegate_;
   std::string display_text_;
   std::string real_url_;
-  bool is_secure_ = false;
+  bool is_own_page_ = false;
+  PageSecurity page_security_ = PageSecurity::kNone;
   bool is_loading_ = false;
   bool can_go_back_ = false;
   bool can_go_forward_ = false;

@@ -5,6 +5,7 @@
 
 #include "include/base/cef_logging.h"
 #include "include/wrapper/cef_helpers.h"
+#include "pennyloom/browser/client/page_security.h"
 #include "pennyloom/browser/window/views_window.h"
 #include "pennyloom/browser/window/views_window_util.h"
 
@@ -121,8 +122,10 @@ void ViewsWindowPageState::SetAddress(const std::string& url) {
 }
 
 void ViewsWindowPageState::ShowAddress(const std::string& url) {
+  shown_address_ = url;
   if (host_.GetOmnibarHtml()) {
     host_.GetOmnibarHtml()->SetAddress(url);
+    ShowPageSecurity();
   } else if (host_.GetNativeOmnibar()) {
     host_.GetNativeOmnibar()->SetAddress(url);
   } else if (host_.GetLocationBar()) {
@@ -149,6 +152,28 @@ void ViewsWindowPageState::ShowInAddressField(CefTextfield& field,
   }
   // Otherwise the user is typing: the text is theirs.
   address_field_text_ = text;
+}
+
+CefRefPtr<CefBrowser> ViewsWindowPageState::ShownPageBrowser() const {
+  if (host_.IsTabsEnabled()) {
+    CefRefPtr<PennyloomTabManager> tabs = host_.GetTabManager();
+    return tabs ? tabs->GetActiveBrowser() : nullptr;
+  }
+  CefRefPtr<CefBrowserView> view = host_.GetBrowserView();
+  return view ? view->GetBrowser() : nullptr;
+}
+
+void ViewsWindowPageState::ShowPageSecurity() {
+  if (!host_.GetOmnibarHtml()) {
+    return;
+  }
+  // An address typed and still on its way is no page yet: what the page
+  // still on screen came over is not its.
+  CefRefPtr<CefBrowser> page = ShownPageBrowser();
+  CefRefPtr<CefFrame> frame = page ? page->GetMainFrame() : nullptr;
+  const bool shows_page = frame && frame->GetURL().ToString() == shown_address_;
+  host_.GetOmnibarHtml()->SetPageSecurity(shows_page ? SecurityOfPage(page)
+                                                     : PageSecurity::kNone);
 }
 
 void ViewsWindowPageState::SetTitle(const std::string& title) {
@@ -191,6 +216,8 @@ void ViewsWindowPageState::SetLoadingState(bool is_loading,
   if (host_.GetOmnibarHtml()) {
     host_.GetOmnibarHtml()->SetLoading(is_loading);
     host_.GetOmnibarHtml()->SetNavigationState(can_go_back, can_go_forward);
+    // A load's end is when its page's connection is known.
+    ShowPageSecurity();
   }
 
   if (host_.GetWindow() && host_.HasControls() && !host_.HasChromeToolbar() &&

@@ -91,10 +91,17 @@ class ViewsWindowPageState {
  private:
   // Shows |text| in the plain address field unless the user types there.
   void ShowInAddressField(CefTextfield& field, const std::string& text);
+  // The browser whose page the window shows: the active tab's, or the
+  // window's own without tabs.
+  CefRefPtr<CefBrowser> ShownPageBrowser() const;
+  // Tells the omnibar what the shown page came over.
+  void ShowPageSecurity();
 
   Host& host_;
   // What the plain address field was last given to show.
   std::string address_field_text_;
+  // The address the window last showed, whichever the field.
+  std::string shown_address_;
   std::string last_title_;
   // The icon last given, before it was fitted.
   CefRefPtr<CefImage> last_favicon_;
