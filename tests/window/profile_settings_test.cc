@@ -13,6 +13,7 @@
 #include "pennyloom/browser/data/app_paths.h"
 #include "pennyloom/browser/data/pennyloom_profile_manager.h"
 #include "pennyloom/browser/data/pennyloom_watching_cache.h"
+#include "pennyloom/browser/tabs/pennyloom_tab_manager.h"
 #include "pennyloom/browser/window/root_window.h"
 #include "support/file_util.h"
 #include "window_test_util.h"
@@ -125,6 +126,57 @@ TEST_F(ProfileSettingsTest, EachProfileKeepsItsOwnAccount) {
   for (auto& [profile, window] : windows) {
     EXPECT_TRUE(window->CloseAndWait()) << profile;
   }
+}
+
+// The profiles page says who is signed in and offers "Sign out", as the
+// menus do; a click on it signs the window's profile out.
+TEST_F(ProfileSettingsTest, TheProfilesPageShowsTheAccountAndSignsOut) {
+  std::unique_ptr<OpenWindow> window = OpenProfileWindow("Dora");
+  ASSERT_TRUE(window->ready());
+  CefRefPtr<CefBrowser> sidebar = WebApplicationSidebarOf(*window);
+  ASSERT_TRUE(sidebar);
+  ASSERT_EQ(std::string(kSucceeded) + kSucceeded + kSucceeded,
+            SignIn(sidebar, "dora@example.com", "products/kettle"));
+  CefRefPtr<ViewsWindow> views = window->views_window();
+  ASSERT_TRUE(views->IsSignedIn());
+
+  CefRefPtr<PennyloomTabManager> tabs = views->GetTabManager();
+  tabs->NavigateActiveTab("pennyloom://app/profiles");
+  auto page = [&] { return tabs->GetActiveBrowser(); };
+  auto buttons = [&] {
+    return Evaluate(page()->GetMainFrame(),
+                    "[...document.querySelectorAll('#account button')]"
+                    ".map((b) => b.textContent).join('|')");
+  };
+  ASSERT_TRUE(RunUntil([&] {
+    return PageText(page()).find("Signed in as dora@example.com") !=
+           std::string::npos;
+  })) << PageText(page());
+  EXPECT_EQ("Sign out", buttons());
+
+  // A click on the button, where it is on the screen.
+  const std::string center =
+      Evaluate(page()->GetMainFrame(),
+               "(function(){var r=document.querySelector('#account button')."
+               "getBoundingClientRect();return Math.round(r.left+r.width/2)+"
+               "' '+Math.round(r.top+r.height/2);})()");
+  const size_t space = center.find(' ');
+  ASSERT_NE(std::string::npos, space) << center;
+  const CefRect view = tabs->GetActiveBrowserView()->GetBoundsInScreen();
+  const CefRect frame = window->window()->GetBoundsInScreen();
+  views->TestSendMouseClick(
+      view.x - frame.x + std::stoi(center.substr(0, space)),
+      view.y - frame.y + std::stoi(center.substr(space + 1)), false);
+
+  EXPECT_TRUE(RunUntil([&] { return buttons() == "Sign in"; })) << buttons();
+  EXPECT_NE(std::string::npos, PageText(page()).find("Not signed in."))
+      << PageText(page());
+  EXPECT_NE(std::string::npos,
+            SettingsFileOf("Dora").find(R"("account.email":"")"))
+      << SettingsFileOf("Dora");
+  EXPECT_FALSE(views->IsSignedIn());
+  EXPECT_FALSE(views->GetWatching()->GetData().signed_in);
+  EXPECT_TRUE(window->CloseAndWait());
 }
 
 }  // namespace

@@ -108,6 +108,7 @@ inline constexpr char kActionSwitchProfile[] = "switchProfile";
 inline constexpr char kActionDeleteProfile[] = "deleteProfile";
 inline constexpr char kActionOpenGuestWindow[] = "openGuestWindow";
 inline constexpr char kActionShowSignIn[] = "showSignIn";
+inline constexpr char kActionSignOut[] = "signOut";
 
 }  // namespace client::pennyloom_http
 

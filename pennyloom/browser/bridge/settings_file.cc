@@ -188,6 +188,25 @@ void StoreValue(CefRefPtr<CefDictionaryValue> settings,
   }
 }
 
+// Stores the "value" of |args| under |key| in the settings of the page in
+// |sender|; false when they could not be written.
+bool StoreSetting(CefRefPtr<CefBrowser> sender,
+                  const std::string& key,
+                  CefRefPtr<CefDictionaryValue> args) {
+  const std::string profile = ProfileOfSender(sender);
+  CefRefPtr<CefDictionaryValue> settings = ParseJSON(
+      profile.empty() ? *PrivateSettings() : ReadSettingsFile(profile));
+  if (!settings) {
+    settings = CefDictionaryValue::Create();
+  }
+  StoreValue(settings, key, args);
+  if (profile.empty()) {
+    *PrivateSettings() = ToJSON(settings);
+    return true;
+  }
+  return WriteSettingsFile(profile, ToJSON(settings));
+}
+
 // The web application keeps the products the user watches under this key:
 // a JSON list of objects whose "url" the browser's pages open.
 constexpr char kWatchedProductsKey[] = "watching.products";
@@ -225,19 +244,7 @@ void HandleSettingsSet(const ActionRequest& request) {
     AnswerFailure(request, kURLNotAllowed);
     return;
   }
-  const std::string profile = ProfileOfSender(request.browser);
-  CefRefPtr<CefDictionaryValue> settings = ParseJSON(
-      profile.empty() ? *PrivateSettings() : ReadSettingsFile(profile));
-  if (!settings) {
-    settings = CefDictionaryValue::Create();
-  }
-  StoreValue(settings, key, request.args);
-  if (profile.empty()) {
-    *PrivateSettings() = ToJSON(settings);
-    AnswerSucceeded(request);
-    return;
-  }
-  AnswerOutcome(request, WriteSettingsFile(profile, ToJSON(settings)),
+  AnswerOutcome(request, StoreSetting(request.browser, key, request.args),
                 "Failed to save settings");
 }
 
@@ -309,6 +316,12 @@ bool WriteSettingsFile(const std::string& text) {
 std::string ReadSettingsFor(CefRefPtr<CefBrowser> sender) {
   const std::string profile = ProfileOfSender(sender);
   return profile.empty() ? *PrivateSettings() : ReadSettingsFile(profile);
+}
+
+bool ForgetAccountOf(CefRefPtr<CefBrowser> sender) {
+  CefRefPtr<CefDictionaryValue> args = CefDictionaryValue::Create();
+  args->SetString("value", std::string());
+  return StoreSetting(sender, kAccountEmailKey, args);
 }
 
 void RegisterSettingsFileActions(ActionTable& table) {

@@ -36,6 +36,14 @@ bool WriteSettingsFile(const std::string& text);
 // so that nothing a private window stores reaches the disk.
 std::string ReadSettingsFor(CefRefPtr<CefBrowser> sender);
 
+// The web application's signed-in account, an e-mail address; empty when
+// signed out.
+inline constexpr char kAccountEmailKey[] = "account.email";
+
+// Signs the settings that the page in |sender| reads out of their account,
+// as the web application does; false when they could not be written.
+bool ForgetAccountOf(CefRefPtr<CefBrowser> sender);
+
 }  // namespace client::pennyloom_http
 
 #endif  // PENNYLOOM_BROWSER_BRIDGE_SETTINGS_FILE_H_

@@ -371,6 +371,21 @@ void HandleShowSignIn(const ActionRequest& request) {
   AnswerSucceeded(request);
 }
 
+// The profiles page's Sign out: as File > Sign Out, for the window the
+// page is in, and the page's profile's account is forgotten before the
+// answer, so that the page shows it signed out when it asks again.
+void HandleSignOut(const ActionRequest& request) {
+  LOG(INFO) << "PennyloomHTTP: Sign-out request";
+  CefRefPtr<ViewsWindow> window = FindWindowShowing(request.browser);
+  if (!window) {
+    AnswerFailure(request, "Not the active tab");
+    return;
+  }
+  window->SignOut();
+  AnswerOutcome(request, ForgetAccountOf(request.browser),
+                "Failed to save settings");
+}
+
 }  // namespace
 
 void HandleTestShowAuthModal(const ActionRequest& request) {
@@ -419,6 +434,7 @@ void RegisterSidebarActions(ActionTable& table) {
   table.Add(kActionWatchedSearchSettingsComplete,
             HandleWatchedSearchSettingsComplete);
   table.Add(kActionShowSignIn, HandleShowSignIn);
+  table.Add(kActionSignOut, HandleSignOut);
 }
 
 }  // namespace client::pennyloom_http

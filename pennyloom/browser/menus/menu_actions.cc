@@ -179,18 +179,8 @@ void ClientAppMenuDelegate::MenuFileSignOut(platform::MenuItem* sender) {
     LOG(WARNING) << "No active window for sign-out";
     return;
   }
-  // The web application forgets the account; its sidebar's page is made
-  // for it when none exists yet (the menu offers Sign Out from the start).
-  CefRefPtr<PennyloomSidebar> sidebar = GetActiveSidebar();
-  if (sidebar && sidebar->IsValid()) {
-    sidebar->DeliverToPage("window.postMessage({ id: 'sign-out' }, '*');");
-    LOG(INFO) << "Sent sign-out message to sidebar";
-  }
-  window->SetAuthState(false);
-  // A private window's copy has no file to save to.
-  PennyloomWatchingCache* watching = window->GetWatching();
-  watching->SetSignedIn(false);
-  watching->Save();
+  // The menu offers Sign Out from the start, before the sidebar has a page.
+  window->SignOut();
 }
 
 // Application and View menus.

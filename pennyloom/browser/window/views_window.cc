@@ -340,6 +340,19 @@ PennyloomWatchingCache* ViewsWindow::GetWatching() const {
   return PennyloomWatchingCache::ForContext(request_context_);
 }
 
+void ViewsWindow::SignOut() {
+  CefRefPtr<PennyloomSidebar> sidebar = GetActiveSidebar();
+  if (sidebar && sidebar->IsValid()) {
+    sidebar->DeliverToPage("window.postMessage({ id: 'sign-out' }, '*');");
+    LOG(INFO) << "Sent sign-out message to sidebar";
+  }
+  SetAuthState(false);
+  // A private window's copy has no file to save to.
+  PennyloomWatchingCache* watching = GetWatching();
+  watching->SetSignedIn(false);
+  watching->Save();
+}
+
 bool ViewsWindow::IsPrivate() const {
   return PennyloomProfileManager::GetInstance()->IsGuestRequestContext(
       request_context_);

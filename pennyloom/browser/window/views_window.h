@@ -317,6 +317,11 @@ class ViewsWindow : public CefBrowserViewDelegate,
     omnibar_handler_->FocusAddress(with_dropdown);
   }
   void SetAuthState(bool signed_in) { page_state_->SetAuthState(signed_in); }
+  // Signs the window's profile out, wherever the user asked (File > Sign
+  // Out, the profiles page): the web application forgets the account (its
+  // sidebar's page is made for it when none exists yet), and the menus'
+  // copy follows.
+  void SignOut();
   bool IsOnInternalPage() override { return page_state_->IsOnInternalPage(); }
   void TestSendKeyPress(int key_code, uint32_t modifiers);
   void TestSendMouseClick(int x, int y, bool right_button);
