@@ -180,4 +180,25 @@ std::string TextForLog(std::string_view text, size_t max_bytes) {
   return out;
 }
 
+std::string TextForTitle(std::string_view text) {
+  std::string title;
+  size_t characters = 0;
+  size_t i = 0;
+  while (i < text.size() && characters < kPageTitleMaxCharacters) {
+    char32_t c = 0;
+    const size_t length = DecodeUtf8(text, i, &c);
+    if (!length) {
+      ++i;
+      continue;
+    }
+    const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
+    if (!control && !IsLayoutControl(c)) {
+      title.append(text.substr(i, length));
+      ++characters;
+    }
+    i += length;
+  }
+  return title;
+}
+
 }  // namespace client

@@ -38,6 +38,19 @@ inline constexpr size_t kMaxLoggedTextBytes = 2048;
 std::string TextForLog(std::string_view text,
                        size_t max_bytes = kMaxLoggedTextBytes);
 
+// The most characters a name keeps (TextForTitle).
+inline constexpr size_t kPageTitleMaxCharacters = 200;
+
+// A name a page chose or a user typed (a title, a profile's name) as the
+// browser shows or writes it: at most kPageTitleMaxCharacters characters,
+// without control characters (C0, DEL, C1) and line separators, and without
+// the direction controls (embeddings and overrides U+202A-U+202E, isolates
+// U+2066-U+2069, marks U+200E, U+200F and U+061C) that would let it disguise
+// the rest of the name or the text around it ("\u202Egpj.exe" reads
+// "exe.jpg"). Invalid UTF-8 is dropped. The menus, the window's title and a
+// profile's folder take names from here.
+std::string TextForTitle(std::string_view text);
+
 }  // namespace client
 
 #endif  // PENNYLOOM_SHARED_COMMON_STRING_UTIL_H_

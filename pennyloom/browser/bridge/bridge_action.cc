@@ -86,56 +86,6 @@ bool IsAllowedTypedURL(const std::string& url) {
          lower.starts_with("about:");
 }
 
-namespace {
-
-// The length of the UTF-8 sequence that starts with |lead|; 0 when |lead|
-// starts none.
-size_t SequenceLength(unsigned char lead) {
-  if (lead < 0x80) {
-    return 1;
-  }
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    return 2;
-  }
-  if (lead >= 0xE0 && lead <= 0xEF) {
-    return 3;
-  }
-  if (lead >= 0xF0 && lead <= 0xF4) {
-    return 4;
-  }
-  return 0;
-}
-
-// The code point of the |length| bytes at |bytes|; none when they are not a
-// well-formed sequence.
-std::optional<uint32_t> DecodeSequence(const unsigned char* bytes,
-                                       size_t length) {
-  static constexpr uint32_t kLeadMask[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
-  static constexpr uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  uint32_t code_point = bytes[0] & kLeadMask[length];
-  for (size_t i = 1; i < length; ++i) {
-    if ((bytes[i] & 0xC0) != 0x80) {
-      return std::nullopt;
-    }
-    code_point = (code_point << 6) | (bytes[i] & 0x3F);
-  }
-  if (code_point < kSmallest[length] || code_point > 0x10FFFF ||
-      (code_point >= 0xD800 && code_point <= 0xDFFF)) {
-    return std::nullopt;
-  }
-  return code_point;
-}
-
-bool IsUnwantedInTitle(uint32_t code_point) {
-  const bool control =
-      code_point < 0x20 || (code_point >= 0x7F && code_point <= 0x9F);
-  const bool bidi_override = code_point >= 0x202A && code_point <= 0x202E;
-  const bool bidi_isolate = code_point >= 0x2066 && code_point <= 0x2069;
-  return control || bidi_override || bidi_isolate;
-}
-
-}  // namespace
-
 CefRefPtr<ViewsWindow> GetPageScriptWindow(const ActionRequest& request) {
   return request.sender == BridgeSender::kProductPage
              ? GetActiveViewsWindow()
@@ -149,29 +99,6 @@ bool RequireActiveSenderTab(const ActionRequest& request) {
   }
   AnswerFailure(request, kNotTheActiveTab);
   return false;
-}
-
-std::string TextForTitle(const std::string& text) {
-  std::string title;
-  size_t characters = 0;
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  size_t i = 0;
-  while (i < text.size() && characters < kPageTitleMaxCharacters) {
-    const size_t length = SequenceLength(bytes[i]);
-    const std::optional<uint32_t> code_point =
-        length && i + length <= text.size() ? DecodeSequence(bytes + i, length)
-                                            : std::nullopt;
-    if (!code_point) {
-      ++i;
-      continue;
-    }
-    if (!IsUnwantedInTitle(*code_point)) {
-      title.append(text, i, length);
-      ++characters;
-    }
-    i += length;
-  }
-  return title;
 }
 
 void AnswerText(const ActionRequest& request, const std::string& text) {

@@ -92,13 +92,6 @@ CefRefPtr<ViewsWindow> GetPageScriptWindow(const ActionRequest& request);
 bool RequireActiveSenderTab(const ActionRequest& request);
 inline constexpr char kNotTheActiveTab[] = "Not the active tab";
 
-// Text a page wants in a window or dialog title: at most
-// kPageTitleMaxCharacters characters, without control characters or the
-// bidirectional overrides and isolates (U+202A-U+202E, U+2066-U+2069) that
-// would let it disguise the rest of the title. Invalid UTF-8 is dropped.
-inline constexpr size_t kPageTitleMaxCharacters = 200;
-std::string TextForTitle(const std::string& text);
-
 // Answers.
 void AnswerText(const ActionRequest& request, const std::string& text);
 void AnswerJSON(const ActionRequest& request,

@@ -24,6 +24,7 @@
 #include "pennyloom/browser/window/root_window_manager.h"
 #include "pennyloom/browser/window/root_window_views.h"
 #include "pennyloom/browser/window/views_window.h"
+#include "shared/common/string_util.h"
 
 namespace client::pennyloom_http {
 

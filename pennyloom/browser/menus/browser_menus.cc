@@ -8,10 +8,10 @@
 #include <span>
 #include <vector>
 
-#include "pennyloom/browser/bridge/bridge_action.h"
 #include "pennyloom/browser/commands/command_table.h"
 #include "pennyloom/browser/commands/menu_bar_commands.h"
 #include "platform/application.h"
+#include "shared/common/string_util.h"
 
 namespace client::menus {
 
@@ -263,7 +263,7 @@ std::string ShortenMenuTitle(const std::string& title, size_t max_length) {
 }
 
 std::string MenuTitleForName(const std::string& name, size_t max_length) {
-  return ShortenMenuTitle(pennyloom_http::TextForTitle(name), max_length);
+  return ShortenMenuTitle(TextForTitle(name), max_length);
 }
 
 }  // namespace client::menus

@@ -36,11 +36,12 @@ platform::MenuItem* GetMenuItemWithAction(platform::Menu* menu,
 std::string ShortenMenuTitle(const std::string& title, size_t max_length);
 
 // A name from a file or a page (a profile's, a visit's or a tab's title, a
-// watched item's) as a menu item shows it, shortened as ShortenMenuTitle:
+// watched item's) as a menu item shows it: as TextForTitle makes it,
 // without control characters, which the menu would take for its own (a tab
-// starts a key's text), and without the bidirectional overrides and
-// isolates that would turn the name or the text around it ("\u202Eevil"
-// shows as "live"). Every menu item naming such a name takes it from here.
+// starts a key's text), and without the direction controls that would turn
+// the name or the text around it ("\u202Eevil" shows as "live"), then
+// shortened as ShortenMenuTitle. Every menu item naming such a name takes
+// it from here.
 std::string MenuTitleForName(const std::string& name, size_t max_length);
 
 }  // namespace client::menus

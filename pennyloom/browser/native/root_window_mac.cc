@@ -18,6 +18,7 @@
 #include "pennyloom/common/url_display.h"
 #include "platform/native_window.h"
 #include "shared/browser/main_message_loop.h"
+#include "shared/common/string_util.h"
 
 namespace client {
 
@@ -770,7 +771,7 @@ void RootWindowMac::OnSetAddress(const std::string& url) {
 void RootWindowMac::OnSetTitle(const std::string& title) {
   REQUIRE_MAIN_THREAD();
   if (impl_->window_) {
-    impl_->window_->SetTitle(title);
+    impl_->window_->SetTitle(TextForTitle(title));
   }
 }
 

@@ -1,8 +1,8 @@
 #include "pennyloom/browser/window/blocked_popup_notice.h"
 
-#include "pennyloom/browser/bridge/bridge_action.h"
 #include "pennyloom/browser/data/address_rules.h"
 #include "pennyloom/common/url_display.h"
+#include "shared/common/string_util.h"
 
 namespace client::blocked_popup_notice {
 
@@ -21,8 +21,7 @@ std::string TextFor(const std::string& url) {
   if (url.empty() || url == "about:blank") {
     return std::string(kBlocked) + ".";
   }
-  return std::string(kBlocked) + ": " +
-         pennyloom_http::TextForTitle(UrlForDisplay(url));
+  return std::string(kBlocked) + ": " + TextForTitle(UrlForDisplay(url));
 }
 
 std::string ActionFor(const std::string& url) {

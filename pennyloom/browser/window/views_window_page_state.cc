@@ -8,6 +8,7 @@
 #include "pennyloom/browser/client/page_security.h"
 #include "pennyloom/browser/window/views_window.h"
 #include "pennyloom/browser/window/views_window_util.h"
+#include "shared/common/string_util.h"
 
 namespace client {
 
@@ -179,8 +180,10 @@ void ViewsWindowPageState::ShowPageSecurity() {
 void ViewsWindowPageState::SetTitle(const std::string& title) {
   CEF_REQUIRE_UI_THREAD();
   last_title_ = title;
+  // The desktop shows the window's title in task bars and window switchers,
+  // beside other programs' names: a page's title can't turn it around there.
   if (host_.GetWindow()) {
-    host_.GetWindow()->SetTitle(title);
+    host_.GetWindow()->SetTitle(TextForTitle(title));
   }
 }
 
