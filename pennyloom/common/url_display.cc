@@ -1,6 +1,10 @@
 #include "pennyloom/common/url_display.h"
 
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <string_view>
 
 #include "include/cef_parser.h"
@@ -62,9 +66,62 @@ bool MayBeInternational(std::string_view host) {
   return false;
 }
 
-}  // namespace
+// A character that shows as nothing or as another's space, or that turns
+// the text around it: the direction controls (embeddings, overrides,
+// isolates and marks), the format characters, the default-ignorable ones
+// (fillers, variation selectors, tags), C1 controls, the line and
+// paragraph separators and the spaces other than the ASCII one.
+bool IsHiddenInAddress(UChar32 c) {
+  if (c < 0x80) {
+    return false;
+  }
+  switch (u_charType(c)) {
+    case U_CONTROL_CHAR:
+    case U_FORMAT_CHAR:
+    case U_LINE_SEPARATOR:
+    case U_PARAGRAPH_SEPARATOR:
+    case U_SPACE_SEPARATOR:
+      return true;
+    default:
+      return u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
+  }
+}
 
-std::string UrlForDisplay(const std::string& url) {
+void AppendPercentEncoded(std::string_view bytes, std::string* out) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (const char byte : bytes) {
+    const auto value = static_cast<unsigned char>(byte);
+    out->push_back('%');
+    out->push_back(kHex[value >> 4]);
+    out->push_back(kHex[value & 0xF]);
+  }
+}
+
+// |url| with every hidden character, and every byte that is no UTF-8,
+// percent-encoded as the engine would send it: the same address, which a
+// copy of the text loads, that can't be made to read as another.
+std::string WithHiddenCharactersEncoded(const std::string& url) {
+  std::string shown;
+  shown.reserve(url.size());
+  const auto* bytes = reinterpret_cast<const uint8_t*>(url.data());
+  const auto length = static_cast<int32_t>(url.size());
+  int32_t i = 0;
+  while (i < length) {
+    const int32_t start = i;
+    UChar32 c;
+    U8_NEXT(bytes, i, length, c);
+    const std::string_view character(url.data() + start, i - start);
+    if (c < 0 || IsHiddenInAddress(c)) {
+      AppendPercentEncoded(character, &shown);
+    } else {
+      shown.append(character);
+    }
+  }
+  return shown;
+}
+
+// |url| with its international host as the browser names sites.
+std::string WithHostForDisplay(const std::string& url) {
   const HostSpan span = FindHost(url);
   if (span.begin == span.end) {
     return url;
@@ -84,6 +141,12 @@ std::string UrlForDisplay(const std::string& url) {
     shown.pop_back();
   }
   return url.substr(0, span.begin) + shown + url.substr(span.end);
+}
+
+}  // namespace
+
+std::string UrlForDisplay(const std::string& url) {
+  return WithHiddenCharactersEncoded(WithHostForDisplay(url));
 }
 
 }  // namespace client
