@@ -29,6 +29,7 @@
 #include "browser/scheme_impl.h"
 #include "browser/thread_util.h"
 #include "core/host_display.h"
+#include "core/shown_text.h"
 #include "hang_monitor/hang_monitor.h"
 #include "include/base/cef_logging.h"
 #include "include/cef_life_span_handler.h"
@@ -785,9 +786,11 @@ void BrowserImpl::OnConsoleMessage(int level,
 // ---- Title (PageTitle::Delegate) ----
 
 void BrowserImpl::OnPageTitle(const QString& title) {
-  // The window CEF gives a browser no application window hosts shows it.
+  // The window CEF gives a browser no application window hosts shows it,
+  // where the desktop lists it beside other programs: the page can't turn
+  // the title around there.
   if (owns_view_ && view_)
-    view_->setWindowTitle(title);
+    view_->setWindowTitle(WithoutControls(title));
   CefRefPtr<CefDisplayHandler> handler =
       client_ && !destroyed_ ? client_->GetDisplayHandler() : nullptr;
   if (handler)

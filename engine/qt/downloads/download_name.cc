@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "core/shown_text.h"
+
 namespace cefqt {
 
 namespace {
@@ -21,15 +23,6 @@ constexpr qsizetype kMaxNameBytes =
 // An extension longer than this is not kept whole when the name is cut.
 constexpr qsizetype kMaxKeptExtension = 16;
 
-bool IsBidiControl(char32_t c) {
-  return c == 0x061C || c == 0x200E || c == 0x200F ||
-         (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
-}
-
-bool IsControl(char32_t c) {
-  return c < 0x20 || (c >= 0x7F && c <= 0x9F);
-}
-
 // Both separators count: a name made on another system may use either.
 QString LastPathComponent(const QString& name) {
   const qsizetype slash =
@@ -38,11 +31,8 @@ QString LastPathComponent(const QString& name) {
 }
 
 QString WithoutUnsafeCharacters(const QString& name) {
-  QString kept;
-  for (char32_t c : name.toUcs4()) {
-    if (!IsControl(c) && !IsBidiControl(c) && c != 0xFFFD)
-      kept.append(QString::fromUcs4(&c, 1));
-  }
+  QString kept = WithoutControls(name);
+  kept.remove(QChar(0xFFFD));
   return kept;
 }
 

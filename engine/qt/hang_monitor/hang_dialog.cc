@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "browser/page_dialogs.h"
+#include "core/shown_text.h"
 #include "dialogs/window_attention.h"
 
 namespace cefqt {
@@ -17,8 +18,10 @@ namespace {
 // A page's title may be anything: long ones are cut.
 constexpr int kLongestTitle = 80;
 
+// The page's title can't turn the question around ("\u202Egpj.exe" would
+// read "exe.jpg") or break its line.
 QString QuestionFor(const QString& page_title) {
-  const QString title = page_title.trimmed();
+  const QString title = WithoutControls(page_title).trimmed();
   if (title.isEmpty())
     return QStringLiteral("This page is not responding.");
   const QString shown = title.size() > kLongestTitle
