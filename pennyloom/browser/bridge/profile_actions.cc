@@ -59,13 +59,14 @@ void HandleCreateProfile(const ActionRequest& request) {
   if (!RequireMember(request, "name")) {
     return;
   }
-  const std::string name = GetStringMember(request, "name");
+  const std::string typed = GetStringMember(request, "name");
+  const std::string name = PennyloomProfileManager::ProfileNameFor(typed);
   PennyloomProfileManager* profiles = PennyloomProfileManager::GetInstance();
   if (name.empty()) {
     AnswerRefused(request, "Profile name is empty");
   } else if (profiles->ProfileExists(name)) {
     AnswerRefused(request, "Profile already exists");
-  } else if (!profiles->CreateProfile(name)) {
+  } else if (!profiles->CreateProfile(typed)) {
     AnswerRefused(request, "Failed to create profile");
   } else {
     AnswerSucceeded(request);

@@ -20,6 +20,7 @@
 #include "pennyloom/browser/data/damaged_file.h"
 #include "pennyloom/browser/data/pennyloom_storage_manager.h"
 #include "shared/browser/file_util.h"
+#include "shared/common/string_util.h"
 
 namespace client {
 
@@ -264,8 +265,17 @@ bool PennyloomProfileManager::ProfileExists(const std::string& name) const {
       [&name](const ProfileInfo& profile) { return profile.name == name; });
 }
 
-bool PennyloomProfileManager::CreateProfile(const std::string& name) {
-  if (!app_paths::IsPlainFolderName(name)) {
+// static
+std::string PennyloomProfileManager::ProfileNameFor(const std::string& typed) {
+  return TextForTitle(typed);
+}
+
+bool PennyloomProfileManager::CreateProfile(const std::string& typed) {
+  // A name that would be no folder name of its own is refused as typed, not
+  // mended; what is left of one that is must still be.
+  const std::string name = ProfileNameFor(typed);
+  if (!app_paths::IsPlainFolderName(typed) ||
+      !app_paths::IsPlainFolderName(name)) {
     return false;
   }
   if (ProfileExists(name)) {

@@ -37,9 +37,16 @@ class PennyloomProfileManager {
   std::vector<ProfileInfo> GetAvailableProfiles() const;
   bool ProfileExists(const std::string& name) const;
 
+  // The profile a user's |typed| name makes: its name, which is also its
+  // folder's, is the typed name as TextForTitle shows names, without control
+  // characters or direction controls (a folder "\u202Egpj.exe" would list
+  // as "exe.jpg" in a file manager).
+  static std::string ProfileNameFor(const std::string& typed);
+
   // Both return false, and leave list, file and folders as they were, when
-  // the change cannot be made or cannot be saved.
-  bool CreateProfile(const std::string& name);
+  // the change cannot be made or cannot be saved. CreateProfile makes the
+  // profile ProfileNameFor(|typed|).
+  bool CreateProfile(const std::string& typed);
   bool DeleteProfile(const std::string& name);
 
   // The profile's context, created at the first request; null for a name
