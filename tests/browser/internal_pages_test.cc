@@ -229,7 +229,18 @@ TEST_F(InternalPagesTest, StoredAddressesLinkOnlyToTheWeb) {
     sqlite3_bind_int64(insert, 3, 1000 + static_cast<int64_t>(i));
     EXPECT_EQ(SQLITE_DONE, sqlite3_step(insert));
     sqlite3_finalize(insert);
-    AddBookmark(stored[i], title);
+    // Nor are bookmarks of them: another writer's rows too.
+    ASSERT_EQ(
+        SQLITE_OK,
+        sqlite3_prepare_v2(
+            PennyloomStorageManager::GetInstance()->GetHistoryDb(),
+            "INSERT INTO bookmarks (url, title, created_time) VALUES (?, ?, ?)",
+            -1, &insert, nullptr));
+    sqlite3_bind_text(insert, 1, stored[i].c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(insert, 2, title.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int64(insert, 3, 1000 + static_cast<int64_t>(i));
+    EXPECT_EQ(SQLITE_DONE, sqlite3_step(insert));
+    sqlite3_finalize(insert);
     CefRefPtr<CefDictionaryValue> product = CefDictionaryValue::Create();
     product->SetString("path", "products/" + std::to_string(i));
     product->SetString("title", title);

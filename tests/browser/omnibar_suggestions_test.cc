@@ -1,6 +1,8 @@
 // The HTML omnibar's suggestions: the text rules, and the list built from a
 // real history database in a temporary HOME.
 
+#include <sqlite3.h>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "pennyloom/browser/bridge/pennyloom_http_handler.h"
 #include "pennyloom/browser/data/pennyloom_bookmarks_manager.h"
 #include "pennyloom/browser/data/pennyloom_history_manager.h"
+#include "pennyloom/browser/data/pennyloom_storage_manager.h"
 
 namespace {
 
@@ -97,6 +100,33 @@ class OmnibarSuggestionsTest : public browser_test::DefaultStorageTest {
     Later();
     ASSERT_TRUE(
         PennyloomBookmarksManager::GetInstance()->AddBookmark(url, title));
+  }
+  // A row another program stored, with an address the browser never stores
+  // itself.
+  void StoredRow(const char* sql,
+                 const std::string& url,
+                 const std::string& title) {
+    Later();
+    sqlite3_stmt* insert = nullptr;
+    ASSERT_EQ(
+        SQLITE_OK,
+        sqlite3_prepare_v2(
+            client::PennyloomStorageManager::GetInstance()->GetHistoryDb(), sql,
+            -1, &insert, nullptr));
+    sqlite3_bind_text(insert, 1, url.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(insert, 2, title.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int64(insert, 3, client::GetCurrentTimeMs());
+    EXPECT_EQ(SQLITE_DONE, sqlite3_step(insert));
+    sqlite3_finalize(insert);
+  }
+  void StoredBookmark(const std::string& url, const std::string& title) {
+    StoredRow(
+        "INSERT INTO bookmarks (url, title, created_time) VALUES (?, ?, ?)",
+        url, title);
+  }
+  void StoredVisit(const std::string& url, const std::string& title) {
+    StoredRow("INSERT INTO visits (url, title, visit_time) VALUES (?, ?, ?)",
+              url, title);
   }
 
   // Each suggestion as "type|text|secondaryText|icon|url-or-actionId|score|
@@ -181,12 +211,12 @@ TEST_F(OmnibarSuggestionsTest, AddressesAreShownAsTheBrowserNamesSites) {
 // A suggestion opens what it names: of stored addresses, only web ones are
 // offered.
 TEST_F(OmnibarSuggestionsTest, OnlyWebAddressesAreOfferedFromTheStore) {
-  Bookmark("javascript:document.title='shop'", "Shop script");
-  Bookmark("pennyloom://app/profiles?shop", "Shop profiles");
-  Bookmark("file:///home/shop.html", "Shop file");
+  StoredBookmark("javascript:document.title='shop'", "Shop script");
+  StoredBookmark("pennyloom://app/profiles?shop", "Shop profiles");
+  StoredBookmark("file:///home/shop.html", "Shop file");
   Bookmark("HTTPS://shop.example/desk", "Shop desk");
   Visit("ftp://shop.example/list", "Shop list");
-  Visit("view-source:https://shop.example/", "Shop source");
+  StoredVisit("view-source:https://shop.example/", "Shop source");
   Visit("http://shop.example/lamp", "Shop lamp");
 
   EXPECT_THAT(
@@ -202,7 +232,7 @@ TEST_F(OmnibarSuggestionsTest, OnlyWebAddressesAreOfferedFromTheStore) {
 TEST_F(OmnibarSuggestionsTest, DeduplicationRules) {
   // A bookmark whose url is the exact query is not offered; one whose url is
   // only the normalised query is.
-  Bookmark("shop.com", "Exact text");
+  StoredBookmark("shop.com", "Exact text");
   Bookmark("https://shop.com", "Normalised");
   // A visit of a bookmarked address is never offered as history, but two
   // visits of another address both are.

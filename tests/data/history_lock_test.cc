@@ -276,6 +276,79 @@ TEST_F(HistoryLockTest, KeptClosedTabsNoTabMayOpenAreLeftOut) {
   EXPECT_THAT(data_notices::TakePending(), IsEmpty());
 }
 
+// A kept record passes the rules of the live write it stands for: visits
+// and bookmarks another program put in the kept file with a script, data,
+// source-view, local file or browser page address are left out as the writes
+// are made (a visit moved to such an address keeps its own), in any letter
+// case and in every shape a visit was kept in; the web addresses around
+// them are made, in order.
+TEST_F(HistoryLockTest, KeptVisitsAndBookmarksTakeOnlyWhatTheirLiveWritesTake) {
+  const std::vector<std::string> refused = {"javascript:document.title='ran'",
+                                            "JavaScript:document.title='ran'",
+                                            " javascript:document.title='ran'",
+                                            "java\tscript:document.title='ran'",
+                                            "data:text/html,<title>ran</title>",
+                                            "DATA:text/html,<title>ran</title>",
+                                            "view-source:https://shop.example/",
+                                            "file:///etc/passwd",
+                                            "pennyloom://app/history"};
+  const std::string kWeb = "https://shop.example/kept";
+  const std::string kLater = "http://shop.example/later";
+  auto text = [](const std::string& name, const std::string& value) {
+    return name + " text " + std::to_string(value.size()) + "\n" + value + "\n";
+  };
+  std::string kept;
+  int count = 0;
+  auto write = [&](const std::string& kind, const std::string& fields) {
+    kept += "write 0123456789abcdef0123456789abcdef " +
+            std::to_string(++count) + " " + kind + "\n" + fields;
+  };
+  int64_t time = 1000;
+  int64_t visit_id = 100;
+  auto add_all = [&](const std::string& url) {
+    const std::string at = "time int " + std::to_string(++time) + "\n";
+    write("visit.add", "id int " + std::to_string(visit_id++) + "\n" +
+                           text("url", url) + text("title", "Visit") + at);
+    write("visit.add", text("url", url) + text("title", "Older visit") + at);
+    write("bookmark.add", text("url", url) + text("title", "Bookmark") + at);
+  };
+  add_all(kWeb);
+  for (const std::string& url : refused) {
+    add_all(url);
+    // The first visit, moved there through its row and through its address.
+    write("visit.move", text("url", url) + text("title", "Moved") +
+                            "time int 5000\nid int 100\n");
+    write("visit.move", text("url", url) + text("title", "Moved") +
+                            "time int 5000\n" + text("from_url", kWeb));
+  }
+  add_all(kLater);
+  storage()->CloseForQuit();
+  WriteFile(KeptWritesPath(),
+            KeptWritesText("pennyloom kept history writes 2", kept, count));
+
+  OpenDefaultDatabase();
+  ASSERT_TRUE(WaitForQueueToEmpty());
+
+  OtherConnection reader(HistoryDbPath().string());
+  EXPECT_THAT(QueryColumn(reader.get(),
+                          "SELECT url || ' ' || title FROM visits "
+                          "ORDER BY visit_time, id;"),
+              ElementsAre(kWeb + " Visit", kWeb + " Older visit",
+                          kLater + " Visit", kLater + " Older visit"));
+  EXPECT_THAT(QueryColumn(reader.get(),
+                          "SELECT url FROM bookmarks ORDER BY created_time;"),
+              ElementsAre(kWeb, kLater));
+  EXPECT_FALSE(fs::exists(KeptWritesPath()));
+  EXPECT_THAT(data_notices::TakePending(), IsEmpty());
+
+  // The live writes refuse the same.
+  for (const std::string& url : refused) {
+    SCOPED_TRACE(url);
+    EXPECT_FALSE(history()->AddVisit(url, "Live"));
+    EXPECT_FALSE(bookmarks()->AddBookmark(url, "Live"));
+  }
+}
+
 TEST_F(HistoryLockTest, DeletionsAndClearingWaitBehindTheVisitsTheyFollow) {
   const std::string path = HistoryDbPath().string();
   ASSERT_TRUE(history()->AddVisit("https://shop.example/old", "old"));

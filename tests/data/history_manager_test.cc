@@ -65,8 +65,15 @@ TEST(HistoryUrlFilterTest, ShouldRecordUrl) {
       {"data:text/html,hello", false},
       {"javascript:alert(1)", false},
       {"file:///etc/hosts", false},
-      {"ABOUT:blank", true},
+      {"view-source:https://shop.example/", false},
+      // A scheme is a scheme in any letter case; an address without one is
+      // none the engine reports.
+      {"ABOUT:blank", false},
+      {"JavaScript:alert(1)", false},
+      {" javascript:alert(1)", false},
+      {"no scheme", false},
       {"https://shop.example/item", true},
+      {"HTTPS://shop.example/item", true},
       {"http://example.com/about:", true},
   };
   for (const auto& [url, expected] : cases) {

@@ -20,6 +20,11 @@ bool IsWebURL(const std::string& url);
 // script, data, local file, source-view or blob addresses.
 bool IsAllowedNavigationURL(const std::string& url);
 
+// The scheme |url| begins with, in lower case ("JavaScript:x" has
+// "javascript"); empty when it begins with none (a letter, then letters,
+// digits, "+", "-" or ".", up to a ":").
+std::string UrlScheme(const std::string& url);
+
 }  // namespace client
 
 #endif  // PENNYLOOM_BROWSER_DATA_ADDRESS_RULES_H_

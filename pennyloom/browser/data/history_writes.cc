@@ -39,9 +39,27 @@ constexpr HistoryWriteField kIsProductPage{"is_product_page", false};
 constexpr HistoryWriteField kMinerId{"miner_id", true};
 constexpr HistoryWriteField kIdentifierProduct{"identifier_product", true};
 
+// The address a write of its kind's fields stores: its field "url".
+const std::string& StoredUrl(const HistoryWrite& write, size_t field) {
+  return std::get<std::string>(write.fields[field]);
+}
+
 // A closed tab the browser keeps is one a reopened tab may open.
 bool IsReopenableClosedTab(const HistoryWrite& write) {
-  return IsWebURL(std::get<std::string>(write.fields[0]));
+  return IsWebURL(StoredUrl(write, 0));
+}
+
+// The visits and bookmarks of a kept file pass the rules their live writes
+// pass (PennyloomHistoryManager::AddVisit and MoveVisit, the bookmark
+// actions): another program's script, data, local file or source-view
+// address is never stored.
+bool IsRecordedVisit(const HistoryWrite& write) {
+  const size_t url_field = write.kind == HistoryWriteKind::kAddVisit ? 1 : 0;
+  return PennyloomHistoryManager::ShouldRecordUrl(StoredUrl(write, url_field));
+}
+
+bool IsWebBookmark(const HistoryWrite& write) {
+  return IsWebURL(StoredUrl(write, 0));
 }
 
 const std::vector<KindInfo>& Kinds() {
@@ -51,13 +69,15 @@ const std::vector<KindInfo>& Kinds() {
        {kId, kUrl, kTitle, kTime},
        {"INSERT INTO visits (id, url, title, visit_time) VALUES (?, ?, ?, ?);"},
        "PENNYLOOM-HISTORY: Failed to prepare statement",
-       "PENNYLOOM-HISTORY: Failed to insert visit"},
+       "PENNYLOOM-HISTORY: Failed to insert visit",
+       &IsRecordedVisit},
       {HistoryWriteKind::kMoveVisit,
        "visit.move",
        {kUrl, kTitle, kTime, kId},
        {"UPDATE visits SET url=?, title=?, visit_time=? WHERE id=?;"},
        "PENNYLOOM-HISTORY: Failed to prepare statement",
-       "PENNYLOOM-HISTORY: Failed to move visit"},
+       "PENNYLOOM-HISTORY: Failed to move visit",
+       &IsRecordedVisit},
       {HistoryWriteKind::kUpdateVisitTitle,
        "visit.title",
        {kTitle, kId},
@@ -130,7 +150,8 @@ const std::vector<KindInfo>& Kinds() {
         "VALUES (?, ?, ?, 0) ON CONFLICT(url) DO UPDATE SET "
         "title = excluded.title;"},
        "PENNYLOOM-BOOKMARKS: Failed to prepare statement",
-       "PENNYLOOM-BOOKMARKS: Failed to insert bookmark"},
+       "PENNYLOOM-BOOKMARKS: Failed to insert bookmark",
+       &IsWebBookmark},
       {HistoryWriteKind::kRemoveBookmark,
        "bookmark.remove",
        {kUrl},
@@ -143,7 +164,8 @@ const std::vector<KindInfo>& Kinds() {
        {kUrl, kTitle, kTime},
        {},
        "PENNYLOOM-HISTORY: Failed to prepare statement",
-       "PENNYLOOM-HISTORY: Failed to insert visit"},
+       "PENNYLOOM-HISTORY: Failed to insert visit",
+       &IsRecordedVisit},
       // The newest visit of "from_url" goes to "url".
       {HistoryWriteKind::kMoveNewestVisit,
        "visit.move",
@@ -152,7 +174,8 @@ const std::vector<KindInfo>& Kinds() {
         "(SELECT id FROM visits WHERE url=? ORDER BY visit_time DESC "
         "LIMIT 1);"},
        "PENNYLOOM-HISTORY: Failed to prepare statement",
-       "PENNYLOOM-HISTORY: Failed to move visit"},
+       "PENNYLOOM-HISTORY: Failed to move visit",
+       &IsRecordedVisit},
       {HistoryWriteKind::kUpdateNewestVisitTitle,
        "visit.title",
        {kTitle, kUrl},
@@ -322,14 +345,14 @@ int64_t AddedVisitId(const HistoryWrite& write) {
 }
 
 int RunHistoryWrite(sqlite3* db, const HistoryWrite& write) {
-  if (write.kind == HistoryWriteKind::kAddVisitWithoutId) {
-    return AddVisitWithoutId(db, write);
-  }
   const KindInfo& info = Describe(write.kind);
   if (info.is_made_by_the_browser && !info.is_made_by_the_browser(write)) {
     LOG(WARNING) << "PENNYLOOM-HISTORY: Left out a " << info.name
                  << " write the browser doesn't make";
     return SQLITE_DONE;
+  }
+  if (write.kind == HistoryWriteKind::kAddVisitWithoutId) {
+    return AddVisitWithoutId(db, write);
   }
   const std::vector<std::string> statements = StatementsFor(info);
   if (statements.size() == 1) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "include/base/cef_logging.h"
+#include "pennyloom/browser/data/address_rules.h"
 #include "pennyloom/browser/data/pennyloom_storage_manager.h"
 
 namespace client {
@@ -83,6 +84,10 @@ PennyloomBookmarksManager* PennyloomBookmarksManager::GetInstance() {
 
 bool PennyloomBookmarksManager::AddBookmark(const std::string& url,
                                             const std::string& title) {
+  // The browser's pages open and link only web addresses.
+  if (!IsWebURL(url)) {
+    return false;
+  }
   PennyloomStorageManager* storage = PennyloomStorageManager::GetInstance();
   if (!storage->GetHistoryDb()) {
     LOG(WARNING) << "PENNYLOOM-BOOKMARKS: No database connection";

@@ -30,7 +30,8 @@ class PennyloomBookmarksManager {
   PennyloomBookmarksManager& operator=(const PennyloomBookmarksManager&) =
       delete;
 
-  // Stores a new bookmark, or replaces the title of the URL's bookmark.
+  // Stores a new bookmark, or replaces the title of the URL's bookmark;
+  // false for an address that is no web address (IsWebURL).
   bool AddBookmark(const std::string& url, const std::string& title);
   // True when a bookmark of that URL was deleted.
   bool RemoveBookmark(const std::string& url);

@@ -19,15 +19,18 @@ namespace {
 
 PennyloomHistoryManager* g_history_manager = nullptr;
 
-constexpr const char* kSkipPrefixes[] = {"about:",
-                                         "chrome:",
-                                         "chrome-extension:",
-                                         "chrome-devtools:",
-                                         "pennyloom:",
-                                         "pennyloom-colossix:",
-                                         "data:",
-                                         "javascript:",
-                                         "file:"};
+// The schemes of addresses that are no visit: the browser's and the
+// engine's own pages, scripts, data, local files and a page's source.
+constexpr const char* kSkipSchemes[] = {"about",
+                                        "chrome",
+                                        "chrome-extension",
+                                        "chrome-devtools",
+                                        "pennyloom",
+                                        "pennyloom-colossix",
+                                        "data",
+                                        "javascript",
+                                        "file",
+                                        "view-source"};
 
 // The largest id the visits table has used: AUTOINCREMENT's sequence never
 // goes back, also when rows are deleted. Its table comes with the first
@@ -555,15 +558,15 @@ PennyloomHistoryManager* PennyloomHistoryManager::GetInstance() {
 
 // static
 bool PennyloomHistoryManager::ShouldRecordUrl(const std::string& url) {
-  if (url.empty()) {
+  // Schemes are read as a browser reads them, whatever their letters' case;
+  // an address without one is none the engine reports.
+  const std::string scheme = UrlScheme(url);
+  if (scheme.empty()) {
     return false;
   }
-  for (const char* prefix : kSkipPrefixes) {
-    if (url.rfind(prefix, 0) == 0) {
-      return false;
-    }
-  }
-  return true;
+  return std::none_of(
+      std::begin(kSkipSchemes), std::end(kSkipSchemes),
+      [&scheme](const char* skipped) { return scheme == skipped; });
 }
 
 std::optional<int64_t> PennyloomHistoryManager::AddVisit(

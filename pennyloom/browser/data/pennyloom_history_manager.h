@@ -44,7 +44,10 @@ class PennyloomHistoryManager {
   PennyloomHistoryManager(const PennyloomHistoryManager&) = delete;
   PennyloomHistoryManager& operator=(const PennyloomHistoryManager&) = delete;
 
-  // False for an empty URL or one of the browser's own or local schemes.
+  // Whether |url| is an address a visit may hold: false for one without a
+  // scheme, and for the browser's and the engine's own pages, scripts,
+  // data, local files and source views, in any letter case. Visits kept
+  // on disk pass it too (see RunHistoryWrite).
   static bool ShouldRecordUrl(const std::string& url);
 
   // An id no visit has had, nor will get from a write waiting now: above
