@@ -39,7 +39,7 @@ constexpr HistoryWriteField kIsProductPage{"is_product_page", false};
 constexpr HistoryWriteField kMinerId{"miner_id", true};
 constexpr HistoryWriteField kIdentifierProduct{"identifier_product", true};
 
-// The address a write of its kind's fields stores: its field "url".
+// The address that |write| (of its kind's fields) stores, in |field|.
 const std::string& StoredUrl(const HistoryWrite& write, size_t field) {
   return std::get<std::string>(write.fields[field]);
 }

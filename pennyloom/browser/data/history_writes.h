@@ -96,10 +96,11 @@ int64_t AddedVisitId(const HistoryWrite& write);
 
 // Makes |write| on |db|, all of its statements or none: SQLITE_DONE when it
 // is made, else SQLite's result. A write holding what the browser never
-// writes (a closed tab no reopened tab may open, from another program) is
-// left out, and answers SQLITE_DONE so that it goes. Failures other than a lock
-// held by another connection or a full disk (which the write queue deals with)
-// are logged.
+// writes (from another program: a closed tab no reopened tab may open, a
+// bookmark of no web address, a visit of an address history doesn't
+// record) is left out, and answers SQLITE_DONE so that it goes. Failures other
+// than a lock held by another connection or a full disk (which the write queue
+// deals with) are logged.
 int RunHistoryWrite(sqlite3* db, const HistoryWrite& write);
 
 }  // namespace client
