@@ -4,12 +4,18 @@
 // clicked in the strip takes the keys typed next, and the question is back
 // with the hung tab. Ending the page shows the tab's stopped notice; waiting
 // asks again later, and a page that answers after all takes the question
-// away. Everything the user does goes through the X server, under a window
-// manager.
+// away. A tab is watched afresh in every renderer it gets: after its page
+// was ended, killed or left for another site, a page that hangs there is
+// asked about again. Everything the user does goes through the X server,
+// under a window manager.
+
+#include <signal.h>
+#include <sys/types.h>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QWebEnginePage>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -175,6 +181,15 @@ class HungTabTest : public TabbedWindowTest {
 
   CefRefPtr<EndedTabNotice> Notice() { return tabs_->GetEndedTabNotice(); }
 
+  // The process id of the active tab's renderer, 0 while it has none.
+  qint64 ActiveRenderer() {
+    CefRefPtr<CefBrowser> browser = tabs_->GetActiveBrowser();
+    QWebEnginePage* page =
+        browser ? cefqt::PeripheryPageForBrowser(browser->GetIdentifier())
+                : nullptr;
+    return page ? page->renderProcessPid() : 0;
+  }
+
   test_support::WindowManager window_manager_;
 };
 
@@ -245,6 +260,77 @@ TEST_F(HungTabTest, WaitingAsksAgainUntilThePageAnswers) {
   }));
   EXPECT_FALSE(Notice() && Notice()->IsShown());
 }
+
+// How the renderer a tab had went before the tab loads a page that hangs.
+enum class RendererWent { kEndedFromTheQuestion, kKilled, kLeftForAnotherSite };
+
+class HungTabAfterRendererWentTest
+    : public HungTabTest,
+      public testing::WithParamInterface<RendererWent> {};
+
+// The tab's page that hangs next runs in a renderer the tab got after its
+// first one went; the user is asked about it as about the first.
+TEST_P(HungTabAfterRendererWentTest, TheTabsNextRendererIsWatchedToo) {
+  test_support::ThreadHttpServer server;
+  ASSERT_TRUE(server.listening());
+  server.Put("/looper.html", ButtonHtml("Looper", "while(true){}"));
+  server.Put("/again.html", ButtonHtml("Again", "while(true){}"));
+  OpenTab(server.Url("/looper.html"));
+  const qint64 first = ActiveRenderer();
+  ASSERT_GT(first, 0);
+  switch (GetParam()) {
+    case RendererWent::kEndedFromTheQuestion:
+      ASSERT_TRUE(ClickThePageTwice());
+      ASSERT_TRUE(RunUntil(QuestionShown)) << "nothing told of the hung page";
+      ASSERT_TRUE(Answer("End the page"));
+      ASSERT_TRUE(RunUntil([&] { return Notice() && Notice()->IsShown(); }));
+      break;
+    case RendererWent::kKilled:
+      ASSERT_EQ(0, kill(static_cast<pid_t>(first), SIGKILL));
+      ASSERT_TRUE(RunUntil([&] { return Notice() && Notice()->IsShown(); }));
+      break;
+    case RendererWent::kLeftForAnotherSite:
+      break;
+  }
+  // Another site than the first page's: a renderer of its own.
+  std::string again = server.Url("/again.html");
+  again.replace(again.find("127.0.0.1"), 9, "localhost");
+  tabs_->NavigateActiveTab(again);
+  ASSERT_TRUE(RunUntil([&] { return ActiveTabShows(again); }));
+  ASSERT_TRUE(RunUntil([&] {
+    const qint64 now = ActiveRenderer();
+    return now > 0 && now != first;
+  })) << "the page did not get a renderer of its own";
+
+  ASSERT_TRUE(ClickThePageTwice());
+  ASSERT_TRUE(RunUntil(QuestionShown))
+      << "nothing told of the page that hung in the tab's next renderer";
+  EXPECT_NE(-1, Question()->text().indexOf(QLatin1String("Again")))
+      << Question()->text().toStdString();
+  // The looping renderer goes before the window.
+  const qint64 hung = ActiveRenderer();
+  if (hung > 0) {
+    kill(static_cast<pid_t>(hung), SIGKILL);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(WaysToGo,
+                         HungTabAfterRendererWentTest,
+                         testing::Values(RendererWent::kEndedFromTheQuestion,
+                                         RendererWent::kKilled,
+                                         RendererWent::kLeftForAnotherSite),
+                         [](const testing::TestParamInfo<RendererWent>& info)
+                             -> std::string {
+                           switch (info.param) {
+                             case RendererWent::kEndedFromTheQuestion:
+                               return "EndedFromTheQuestion";
+                             case RendererWent::kKilled:
+                               return "Killed";
+                             case RendererWent::kLeftForAnotherSite:
+                               return "LeftForAnotherSite";
+                           }
+                           return "Unknown";
+                         });
 
 }  // namespace
 }  // namespace client::window_test

@@ -73,13 +73,9 @@ class Monitor {
                      [this]() {
                        ForgetPing();
                        unresponsive_ = false;
+                       ended_renderer_ = page_->renderProcessPid();
                        renderer_gone_ = true;
                        timer_.stop();
-                     });
-    QObject::connect(page, &QWebEnginePage::renderProcessPidChanged, &timer_,
-                     [this](qint64 pid) {
-                       if (pid > 0)
-                         renderer_gone_ = false;
                      });
     since_last_ping_.start();
   }
@@ -98,7 +94,7 @@ class Monitor {
   // The page was given work: it is asked now, or once the last ping is a
   // spacing old, so that work given just after an answer is covered too.
   void OnWork() {
-    if (!page_ || renderer_gone_)
+    if (!page_ || RendererGone())
       return;
     if (ping_outstanding_) {
       // The renderer may answer the ping before it takes this work (a
@@ -154,7 +150,7 @@ class Monitor {
   }
 
   void Tick() {
-    if (!page_ || renderer_gone_)
+    if (!page_ || RendererGone())
       return;
     if (!ping_outstanding_) {
       SendPing();
@@ -181,6 +177,18 @@ class Monitor {
     reported_ = true;
     unresponsive_ = true;
     ReportUnresponsive();
+  }
+
+  // The renderer of the page ended and none has come since. Each renderer
+  // the page gets is watched afresh; the web engine's pid-changed signal
+  // does not come for a renderer started after one ended (a tab watched
+  // for it stayed unwatched for good), so the page's process is looked at.
+  bool RendererGone() {
+    if (renderer_gone_) {
+      const qint64 pid = page_->renderProcessPid();
+      renderer_gone_ = pid <= 0 || pid == ended_renderer_;
+    }
+    return renderer_gone_;
   }
 
   bool RendererProcessExists() const {
@@ -282,6 +290,9 @@ class Monitor {
   bool reported_ = false;
   bool unresponsive_ = false;
   bool renderer_gone_ = false;
+  // The process id the page had when its renderer ended, if it still had
+  // one.
+  qint64 ended_renderer_ = 0;
   bool dialog_open_ = false;
   // The user's question about the unresponsive page, while it is asked.
   QPointer<HangDialog> question_;
