@@ -7,11 +7,13 @@
 #include <sys/types.h>
 
 #include <QWebEnginePage>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -330,6 +332,75 @@ TEST_F(BrowserPagesReturnTest, TextBeingTypedInTheOmnibarComesBackWithIt) {
   ASSERT_TRUE(TypeKeys("le"));
   EXPECT_EQ("kettle", AnswerOnceItIs(omnibar, kOmnibarFieldScript, "kettle"));
 }
+
+// The user types an address into the omnibar, through the window, while
+// the omnibar's renderer ends once, or twice in a row (the second time
+// before the page is back): every key arrives, in order, after the text
+// typed before.
+class OmnibarKeysAcrossEndsTest : public BrowserPagesReturnTest,
+                                  public testing::WithParamInterface<int> {};
+
+TEST_P(OmnibarKeysAcrossEndsTest, EveryKeyArrivesInOrder) {
+  const int ends = GetParam();
+  ASSERT_NO_FATAL_FAILURE(OpenTab(PageUrl("Teapots")));
+  CefRefPtr<CefBrowser> omnibar = Omnibar();
+  const std::string url = "pennyloom://omnibar/";
+  ASSERT_TRUE(RunUntil([&] { return ShowsLoaded(omnibar, url); }));
+  window_->window()->Activate();
+  CefRefPtr<CefBrowserView> view = views_->GetOmnibarHtml()->GetBrowserView();
+  ASSERT_TRUE(RunUntil([&] {
+    return system("timeout 30 xdotool key ctrl+l >/dev/null 2>&1") == 0 &&
+           RunUntil([&] { return view->HasFocus(); },
+                    std::chrono::seconds(2)) &&
+           Evaluate(omnibar->GetMainFrame(), kOmnibarHasKeysScript) == "true";
+  }));
+
+  // Typed at a person's pace from another thread, while this one runs the
+  // window: the renderer ends after the twelfth key. One xdotool per key:
+  // a single one may hand the display its keys only at its end.
+  const std::string before = "127.0.0.1:87";
+  const std::string typed = before + "71/teapots/x";
+  std::atomic<bool> typed_all{false};
+  std::jthread typing([&typed, &typed_all] {
+    for (const char key : typed) {
+      const std::string command = "timeout 30 xdotool type '" +
+                                  std::string(1, key) + "' >/dev/null 2>&1";
+      EXPECT_EQ(0, system(command.c_str())) << key;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    typed_all = true;
+  });
+  std::string shown;
+  ASSERT_TRUE(RunUntil([&] {
+    shown = Evaluate(omnibar->GetMainFrame(), kOmnibarFieldScript);
+    return shown.starts_with(before);
+  })) << shown;
+  qint64 ended = KillRendererOf(omnibar);
+  ASSERT_GT(ended, 0);
+  for (int end = 2; end <= ends; ++end) {
+    // Ended again as soon as it has a renderer, before the page is back.
+    ASSERT_TRUE(RunUntil([&] {
+      const qint64 now = RendererOf(omnibar);
+      return now > 0 && now != ended;
+    }));
+    ended = KillRendererOf(omnibar);
+    ASSERT_GT(ended, 0);
+  }
+  // The window takes the keys as they come.
+  ASSERT_TRUE(RunUntil([&] { return typed_all.load(); }));
+  ASSERT_TRUE(CameBack(omnibar, url, ended)) << "the omnibar did not come back";
+  EXPECT_EQ(typed, AnswerOnceItIs(omnibar, kOmnibarFieldScript, typed))
+      << "keys typed across " << ends << " end(s) were lost";
+  EXPECT_EQ("true", AnswerOnceItIs(omnibar, kOmnibarHasKeysScript, "true"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends,
+                         OmnibarKeysAcrossEndsTest,
+                         testing::Values(1, 2),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return info.param == 1 ? std::string("Once")
+                                                  : std::string("TwiceInARow");
+                         });
 
 // The web engine at times gives the document of a page that came back in a
 // new renderer none of the browser's scripts (most often once pages have

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QChildEvent>
 #include <QDragEnterEvent>
+#include <QFile>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPointer>
@@ -12,6 +13,10 @@
 #include <QWebEngineScript>
 #include <QWebEngineView>
 #include <QWindow>
+
+#include <errno.h>
+#include <signal.h>
+#include <sys/types.h>
 
 #include <chrono>
 #include <deque>
@@ -27,6 +32,7 @@
 #include "core/no_vptr_check.h"
 #include "dialogs/window_attention.h"
 #include "hang_monitor/hang_monitor.h"
+#include "include/base/cef_logging.h"
 #include "include/cef_drag_data.h"
 #include "include/cef_stream.h"
 #include "views/key_util.h"
@@ -170,6 +176,26 @@ void SendAsKeyDownOnly(QKeyEvent* press) {
   (press->*KeyText::Member()).clear();
 }
 
+// Whether process |pid| still runs: it exists and is no zombie (a renderer
+// killed is one until the web engine has heard of its end).
+bool ProcessRuns(qint64 pid) {
+  if (pid <= 0)
+    return false;
+  if (kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM)
+    return false;
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly))
+    return true;
+  // The command name may hold blanks and parentheses: the state follows
+  // the last ')'.
+  const QByteArray text = stat.read(1024);
+  const qsizetype close = text.lastIndexOf(')');
+  if (close < 0 || close + 2 >= text.size())
+    return true;
+  const char state = text.at(close + 2);
+  return state != 'Z' && state != 'X';
+}
+
 bool IsEscapePress(QEvent* event) {
   return event->type() == QEvent::KeyPress &&
          static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
@@ -225,6 +251,12 @@ constexpr auto kLongestKeyHold = std::chrono::milliseconds(2000);
 constexpr auto kLongestActivationWait = std::chrono::seconds(10);
 constexpr auto kLongestFirstLoadWait = std::chrono::seconds(30);
 constexpr auto kProbeInterval = std::chrono::milliseconds(4);
+// Keys typed for a page whose renderer ended wait for the page to come back
+// in a new renderer (the browser's own pages come back by themselves, after
+// a pause that grows when they keep ending); a page that does not come back
+// within this gets none of them.
+constexpr auto kLongestRendererReturn = std::chrono::seconds(40);
+constexpr auto kRendererProbeInterval = std::chrono::milliseconds(10);
 // How often keys held for a window the user left before it came look
 // whether the user is back in it.
 constexpr auto kActivationProbeInterval = std::chrono::milliseconds(100);
@@ -260,6 +292,14 @@ bool IsUserInput(const QEvent* event) {
 // another window before it came (activate it, or press a button in it),
 // the keys typed from then on go there, and those held so far wait until
 // the user is in the view's window.
+//
+// A page whose renderer ends while it has the keys keeps them: the keys
+// typed from then on are held, in order, until the page is back in a new
+// renderer, has loaded, has the focus and has run what it was sent on its
+// return (a browser page is given back the text the user was typing); then
+// they go to it. Should the keys have gone elsewhere meanwhile (the user
+// clicked another view), those held go nowhere; should the user be in
+// another window, they wait for the user's return, as above.
 class InputFilter : public QObject {
  public:
   InputFilter(BrowserImpl* browser, QWebEngineView* view)
@@ -272,6 +312,10 @@ class InputFilter : public QObject {
     if (page_) {
       connect(page_, &QWebEnginePage::loadFinished, this,
               [this]() { loaded_once_ = true; });
+      connect(page_, &QWebEnginePage::renderProcessTerminated, this,
+              [this]() { OnRendererEnded(); });
+      connect(page_, &QWebEnginePage::loadStarted, this,
+              [this]() { loaded_since_end_ = true; });
     }
     view->installEventFilter(this);
     for (QObject* child : view->children())
@@ -412,20 +456,27 @@ class InputFilter : public QObject {
     }
     if (watched != view_ && watched != parent_ && IsUserInput(event))
       NoteWorkForPage(browser_id_);
-    // Keys the page did not take come back to the view's parent.
+    // Keys the page did not take come back to the view's parent, and to the
+    // view unless it has the keys itself (while its page has no renderer).
     const bool on_parent = watched == parent_ && watched != view_;
     if (on_parent && !PageHasFocus())
       return false;
+    const bool typed_on_view =
+        watched == view_ && QApplication::focusWidget() == view_;
     CefRefPtr<CefBrowser> browser = GetBrowserById(browser_id_);
     if (!browser)
       return false;
     CefRefPtr<CefClient> client = browser->GetHost()->GetClient();
     if (!client)
       return false;
-    const bool on_view = watched == view_ || on_parent;
+    const bool on_view = (watched == view_ && !typed_on_view) || on_parent;
     switch (event->type()) {
       case QEvent::KeyPress:
       case QEvent::KeyRelease: {
+        if (!on_view && !holding_ && event->type() == QEvent::KeyPress &&
+            RendererWentUntold()) {
+          OnRendererEnded();
+        }
         if (!on_view && holding_) {
           Hold(*static_cast<QKeyEvent*>(event),
                qobject_cast<QWidget*>(watched));
@@ -570,6 +621,119 @@ class InputFilter : public QObject {
     WaitForPageLater(hold, std::chrono::milliseconds(0));
   }
 
+  // The page's renderer ended. When the page had the keys, the keys typed
+  // from now wait for its return.
+  void OnRendererEnded() {
+    loaded_since_end_ = false;
+    // A page drawn elsewhere (windowless) gets its keys from the client.
+    if (!view_ || !page_ || !view_->isVisible() ||
+        (!PageHasFocus() && !awaiting_renderer_)) {
+      return;
+    }
+    ended_renderer_ = page_->renderProcessPid();
+    renderer_ended_at_ = std::chrono::steady_clock::now();
+    awaiting_renderer_ = true;
+    keys_for_returning_page_ = true;
+    if (PageHasFocus())
+      KeepTheKeysOnTheView();
+    if (!holding_) {
+      pressed_.clear();
+      released_at_.clear();
+      for_window_ = false;
+    }
+    holding_ = true;
+    hold_started_ = std::chrono::steady_clock::now();
+    const int hold = ++hold_number_;
+    WaitForRendererLater(hold);
+  }
+
+  // The page's renderer has ended, and the web engine has not told yet (on a
+  // busy machine the keys typed meanwhile come first): a key sent now would
+  // be lost with it.
+  bool RendererWentUntold() const {
+    const qint64 pid = page_ ? page_->renderProcessPid() : 0;
+    return pid > 0 && !ProcessRuns(pid);
+  }
+
+  // The page's widget went with its renderer, and would take the focus
+  // along: the keys typed next would reach the window, and no page. The
+  // view takes them itself until its page's next widget comes, which the
+  // web engine makes the view's focus proxy then, and so gives the focus.
+  void KeepTheKeysOnTheView() {
+    auto* view = qobject_cast<QWebEngineView*>(view_.data());
+    if (!view)
+      return;
+    view->setFocusProxy(nullptr);
+    view->setFocus(Qt::OtherFocusReason);
+  }
+
+  // The page's renderer ended while the page had the keys, and the page is
+  // not back yet: it has no new renderer, or has not loaded there. (A
+  // renderer found ended before the web engine told, that runs after all,
+  // never ended.)
+  bool AwaitingRenderer() {
+    if (awaiting_renderer_ &&
+        (PageCameBack() || ProcessRuns(ended_renderer_))) {
+      awaiting_renderer_ = false;
+    }
+    return awaiting_renderer_;
+  }
+
+  bool PageCameBack() {
+    const qint64 pid = page_ ? page_->renderProcessPid() : 0;
+    if (pid <= 0 || pid == ended_renderer_ || !loaded_since_end_)
+      return false;
+    // Loaded as the client is told: a browser page is given its state
+    // then, before any key held for it.
+    CefRefPtr<CefBrowser> browser = GetBrowserById(browser_id_);
+    return browser && browser->HasDocument() && !browser->IsLoading();
+  }
+
+  void WaitForRenderer(int hold) {
+    if (!HoldIsCurrent(hold))
+      return;
+    if (AwaitingRenderer()) {
+      if (std::chrono::steady_clock::now() - renderer_ended_at_ >
+          kLongestRendererReturn) {
+        DropHeldKeys();
+        return;
+      }
+      WaitForRendererLater(hold);
+      return;
+    }
+    // Back: the keys go once the page has the focus and has run what the
+    // browser sent it on its return.
+    LimitHold(hold);
+    PostMarker(hold);
+  }
+
+  void WaitForRendererLater(int hold) {
+    QPointer<InputFilter> self(this);
+    QTimer::singleShot(kRendererProbeInterval, this, [self, hold]() {
+      if (self)
+        self->WaitForRenderer(hold);
+    });
+  }
+
+  // The keys held were typed for a page that is gone, or that no longer has
+  // the keys: they go nowhere.
+  void DropHeldKeys() {
+    if (!held_.empty()) {
+      LOG(INFO) << held_.size() << " key events typed for a page whose "
+                << "renderer ended went nowhere";
+    }
+    held_.clear();
+    pressed_.clear();
+    holding_ = false;
+    whole_application_ = false;
+    for_window_ = false;
+    awaiting_renderer_ = false;
+    keys_for_returning_page_ = false;
+    ++hold_number_;
+    if (WholeApplicationHolder() == this)
+      WholeApplicationHolder() = nullptr;
+  }
+
   bool HoldIsCurrent(int hold) const {
     return holding_ && hold == hold_number_;
   }
@@ -711,8 +875,16 @@ class InputFilter : public QObject {
   // act on the window the user is in (the omnibar's Return loads in the
   // active window's tab).
   void ReleaseHeldKeys() {
+    if (AwaitingRenderer()) {
+      WaitForRendererLater(++hold_number_);
+      return;
+    }
     if (UserIsInAnotherWindow()) {
       WaitForTheWindow();
+      return;
+    }
+    if (std::exchange(keys_for_returning_page_, false) && !PageHasFocus()) {
+      DropHeldKeys();
       return;
     }
     holding_ = false;
@@ -815,6 +987,17 @@ class InputFilter : public QObject {
   std::optional<std::chrono::steady_clock::time_point> in_window_since_;
   // The page has finished a load since the filter came.
   bool loaded_once_ = false;
+  // The page's renderer ended while the page had the keys: they wait for
+  // the page's return, which has not come yet.
+  bool awaiting_renderer_ = false;
+  // The keys held include some typed while the page was away: they go to
+  // the page only.
+  bool keys_for_returning_page_ = false;
+  // The process id of the renderer that ended (0 when the web engine had
+  // already let go of it), when it ended, and whether a load started since.
+  qint64 ended_renderer_ = 0;
+  std::chrono::steady_clock::time_point renderer_ended_at_;
+  bool loaded_since_end_ = false;
   int hold_number_ = 0;
   std::chrono::steady_clock::time_point hold_started_;
   std::chrono::steady_clock::time_point hold_deadline_;

@@ -49,15 +49,24 @@ void OwnPageClientHandler::OnLoadingStateChange(CefRefPtr<CefBrowser> browser,
   CEF_REQUIRE_UI_THREAD();
   DefaultClientHandler::OnLoadingStateChange(browser, isLoading, canGoBack,
                                              canGoForward);
-  if (renews_when_grown_ && !isLoading) {
+  if (isLoading) {
+    ended_since_load_.erase(browser->GetIdentifier());
+  }
+  if (renews_when_grown_ && PageLoaded(browser, isLoading)) {
     OwnPageRenewal::GetInstance()->OnPageLoaded(browser);
   }
+}
+
+bool OwnPageClientHandler::PageLoaded(CefRefPtr<CefBrowser> browser,
+                                      bool is_loading) const {
+  return !is_loading && !ended_since_load_.count(browser->GetIdentifier());
 }
 
 void OwnPageClientHandler::OnBeforeClose(CefRefPtr<CefBrowser> browser) {
   CEF_REQUIRE_UI_THREAD();
   OwnPageRenewal::GetInstance()->OnPageClosed(browser);
   pages_.erase(browser->GetIdentifier());
+  ended_since_load_.erase(browser->GetIdentifier());
   DefaultClientHandler::OnBeforeClose(browser);
 }
 
@@ -79,6 +88,8 @@ void OwnPageClientHandler::OnRenderProcessTerminated(
   CEF_REQUIRE_UI_THREAD();
   DefaultClientHandler::OnRenderProcessTerminated(browser, status, error_code,
                                                   error_string);
+  // A load under way stops with it; the page has not loaded.
+  ended_since_load_.insert(browser->GetIdentifier());
   if (on_renderer_ended_) {
     on_renderer_ended_(browser);
   }

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <set>
 
 #include "pennyloom/browser/client/default_client_handler.h"
 
@@ -65,6 +66,10 @@ class OwnPageClientHandler : public DefaultClientHandler {
  protected:
   OwnPageClientHandler();
 
+  // |browser| stopped loading with its page shown: not a load the end of
+  // its renderer cut short (the page that comes back loads after it).
+  bool PageLoaded(CefRefPtr<CefBrowser> browser, bool is_loading) const;
+
  private:
   struct Page {
     std::chrono::steady_clock::time_point last_return;
@@ -79,6 +84,8 @@ class OwnPageClientHandler : public DefaultClientHandler {
   bool renews_when_grown_ = false;
   // By browser id.
   std::map<int, Page> pages_;
+  // The browsers whose renderer ended since their last load started.
+  std::set<int> ended_since_load_;
 };
 
 }  // namespace client

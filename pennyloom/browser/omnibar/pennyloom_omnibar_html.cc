@@ -230,6 +230,7 @@ void PennyloomOmnibarHtml::OnPageLoaded(CefRefPtr<CefBrowser> browser) {
   // What was pushed before went to the document that was there then.
   sent_state_.clear();
   SyncState();
+  awaiting_return_ = false;
   const std::string typed = std::exchange(text_to_restore_, std::string());
   if (!std::exchange(refocus_when_loaded_, false)) {
     return;
@@ -249,8 +250,24 @@ void PennyloomOmnibarHtml::OnRendererEnded(CefRefPtr<CefBrowser> browser) {
   if (!own || !own->IsSame(browser)) {
     return;
   }
+  // Ended again before the page was back: the page that comes back is
+  // given what the first end left, and the keys if the field had them
+  // then.
+  if (std::exchange(awaiting_return_, true)) {
+    return;
+  }
   refocus_when_loaded_ = browser_view_->HasFocus();
   text_to_restore_ = std::exchange(typed_text_, std::string());
+}
+
+void PennyloomOmnibarHtml::SetTypedText(const std::string& text) {
+  // The page's last reports may come after its renderer ended: they still
+  // tell what the page that comes back is given.
+  if (awaiting_return_) {
+    text_to_restore_ = text;
+    return;
+  }
+  typed_text_ = text;
 }
 
 CefSize PennyloomOmnibarHtml::GetPreferredSize(CefRefPtr<CefView> view) {

@@ -64,7 +64,7 @@ class PennyloomOmnibarHtml : public ChromePageView {
   void OnRendererEnded(CefRefPtr<CefBrowser> browser);
   // What the page reports the user is typing into the field; empty once
   // the field shows the address again. Kept only for the page's return.
-  void SetTypedText(const std::string& text) { typed_text_ = text; }
+  void SetTypedText(const std::string& text);
 
   // The text the field shows for |url| (empty for the start page, the query
   // for a search page, a page name for the product's own pages).
@@ -103,6 +103,8 @@ class PennyloomOmnibarHtml : public ChromePageView {
   // script and a message that stay until its garbage is collected.
   std::string sent_state_;
   bool sync_pending_ = false;
+  // The page's renderer ended and the page has not loaded again since.
+  bool awaiting_return_ = false;
   // The field had the keys when its renderer ended: the page that comes
   // back takes them.
   bool refocus_when_loaded_ = false;

@@ -12,7 +12,7 @@ void SidebarClientHandler::OnLoadingStateChange(CefRefPtr<CefBrowser> browser,
                                                 bool canGoForward) {
   OwnPageClientHandler::OnLoadingStateChange(browser, isLoading, canGoBack,
                                              canGoForward);
-  if (!isLoading && on_loaded_) {
+  if (on_loaded_ && PageLoaded(browser, isLoading)) {
     on_loaded_(browser);
   }
 }

@@ -19,7 +19,8 @@ class SidebarClientHandler : public OwnPageClientHandler,
   SidebarClientHandler();
 
   // Runs |on_loaded| with the browser whenever a browser of this client
-  // stops loading; UI thread.
+  // stops loading with its page shown (not when the end of its renderer
+  // cut the load short); UI thread.
   void set_on_loaded(std::function<void(CefRefPtr<CefBrowser>)> on_loaded) {
     on_loaded_ = std::move(on_loaded);
   }
