@@ -233,6 +233,47 @@ TEST_F(HungTabTest, TheQuestionHoldsOnlyItsTabAndEndingShowsTheNotice) {
       << "the other tab's page went too";
 }
 
+// A click's handler runs on the button's release: a page that took the
+// press at once and hangs on the release is asked about all the same.
+TEST_F(HungTabTest, APageThatHangsOnAClicksReleaseIsAskedAbout) {
+  const std::string path = std::string(getenv("HOME")) + "/Release.html";
+  std::ofstream(path)
+      << "<!DOCTYPE html><html><head><title>Release</title><style>"
+         "html,body{margin:0;height:100%}button{width:100%;height:100%}"
+         "</style></head><body><button onmousedown=\"window.presses="
+         "(window.presses||0)+1\" onclick=\"if(!window.armed){window.armed="
+         "true;return;}while(true){}\">Release</button></body></html>";
+  OpenTab("file://" + path);
+  CefRefPtr<CefFrame> frame = tabs_->GetActiveBrowser()->GetMainFrame();
+  // The page takes clicks (the first arms it).
+  ASSERT_TRUE(RunUntil([&] {
+    return ClickAt(ActivePageMiddle()) &&
+           RunUntil([&] { return Evaluate(frame, "window.armed") == "true"; },
+                    std::chrono::seconds(2));
+  }));
+  // The press, and the renderer's answers after it, before the release.
+  const std::string presses = Evaluate(frame, "window.presses");
+  ASSERT_TRUE(XdoTool("mousedown 1"));
+  ASSERT_TRUE(
+      RunUntil([&] { return Evaluate(frame, "window.presses") != presses; }));
+  // The page was asked after all the work it was given (the press, the
+  // test's scripts): no ping for longer than the pings' spacing.
+  const int id = tabs_->GetActiveBrowser()->GetIdentifier();
+  int pings = -1;
+  auto pinged = std::chrono::steady_clock::now();
+  ASSERT_TRUE(RunUntil([&] {
+    const auto now = std::chrono::steady_clock::now();
+    if (cefqt::HangPingsSentForTesting(id) != pings) {
+      pings = cefqt::HangPingsSentForTesting(id);
+      pinged = now;
+    }
+    return now - pinged > std::chrono::milliseconds(kDeadlineMs / 2);
+  }));
+  ASSERT_TRUE(XdoTool("mouseup 1"));
+  EXPECT_TRUE(RunUntil(QuestionShown))
+      << "nothing told of the page that hung on the release";
+}
+
 // A page that stays busy until it is let go (a synchronous request the
 // server holds): waiting asks again after another deadline, and the page's
 // answer takes the question away, leaving the page as it was.
@@ -292,9 +333,12 @@ TEST_P(HungTabAfterRendererWentTest, TheTabsNextRendererIsWatchedToo) {
     case RendererWent::kLeftForAnotherSite:
       break;
   }
-  // Another site than the first page's: a renderer of its own.
+  // The first page's site again, or another site, which the tab leaves its
+  // renderer for.
   std::string again = server.Url("/again.html");
-  again.replace(again.find("127.0.0.1"), 9, "localhost");
+  if (GetParam() == RendererWent::kLeftForAnotherSite) {
+    again.replace(again.find("127.0.0.1"), 9, "localhost");
+  }
   tabs_->NavigateActiveTab(again);
   ASSERT_TRUE(RunUntil([&] { return ActiveTabShows(again); }));
   ASSERT_TRUE(RunUntil([&] {

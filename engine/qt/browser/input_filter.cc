@@ -264,12 +264,20 @@ constexpr auto kActivationProbeInterval = std::chrono::milliseconds(100);
 // Asks the application's filter of held keys first. UI thread.
 void InstallApplicationKeyFilter();
 
+// Input that may run the page's handlers, for the hang monitor: a release
+// too, as a click's handler runs on the button's release (the renderer
+// could answer the ping the press sent before the click's handler hung
+// it, and nothing would be asked again).
 bool IsUserInput(const QEvent* event) {
   switch (event->type()) {
     case QEvent::KeyPress:
+    case QEvent::KeyRelease:
     case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
     case QEvent::Wheel:
     case QEvent::TouchBegin:
+    case QEvent::TouchEnd:
       return true;
     default:
       return false;
@@ -454,8 +462,12 @@ class InputFilter : public QObject {
       WatchParent();
       return false;
     }
-    if (watched != view_ && watched != parent_ && IsUserInput(event))
-      NoteWorkForPage(browser_id_);
+    if (watched != view_ && watched != parent_ && IsUserInput(event)) {
+      // Once the event has gone on to the renderer: a ping sent before it
+      // would be answered before the work it is to cover.
+      const int id = browser_id_;
+      QTimer::singleShot(0, this, [id]() { NoteWorkForPage(id); });
+    }
     // Keys the page did not take come back to the view's parent, and to the
     // view unless it has the keys itself (while its page has no renderer).
     const bool on_parent = watched == parent_ && watched != view_;
