@@ -693,8 +693,12 @@ class InputFilter : public QObject {
 
   bool PageCameBack() {
     const qint64 pid = page_ ? page_->renderProcessPid() : 0;
-    if (pid <= 0 || pid == ended_renderer_ || !loaded_since_end_)
+    // A load the end of its renderer cut short may be told as ended before
+    // that end is.
+    if (pid <= 0 || pid == ended_renderer_ || !loaded_since_end_ ||
+        !ProcessRuns(pid)) {
       return false;
+    }
     // Loaded as the client is told: a browser page is given its state
     // then, before any key held for it.
     CefRefPtr<CefBrowser> browser = GetBrowserById(browser_id_);

@@ -50,23 +50,36 @@ void OwnPageClientHandler::OnLoadingStateChange(CefRefPtr<CefBrowser> browser,
   DefaultClientHandler::OnLoadingStateChange(browser, isLoading, canGoBack,
                                              canGoForward);
   if (isLoading) {
-    ended_since_load_.erase(browser->GetIdentifier());
+    unshown_since_load_.erase(browser->GetIdentifier());
   }
   if (renews_when_grown_ && PageLoaded(browser, isLoading)) {
     OwnPageRenewal::GetInstance()->OnPageLoaded(browser);
   }
 }
 
+void OwnPageClientHandler::OnLoadError(CefRefPtr<CefBrowser> browser,
+                                       CefRefPtr<CefFrame> frame,
+                                       ErrorCode errorCode,
+                                       const CefString& errorText,
+                                       const CefString& failedUrl) {
+  CEF_REQUIRE_UI_THREAD();
+  DefaultClientHandler::OnLoadError(browser, frame, errorCode, errorText,
+                                    failedUrl);
+  if (frame && frame->IsMain()) {
+    unshown_since_load_.insert(browser->GetIdentifier());
+  }
+}
+
 bool OwnPageClientHandler::PageLoaded(CefRefPtr<CefBrowser> browser,
                                       bool is_loading) const {
-  return !is_loading && !ended_since_load_.count(browser->GetIdentifier());
+  return !is_loading && !unshown_since_load_.count(browser->GetIdentifier());
 }
 
 void OwnPageClientHandler::OnBeforeClose(CefRefPtr<CefBrowser> browser) {
   CEF_REQUIRE_UI_THREAD();
   OwnPageRenewal::GetInstance()->OnPageClosed(browser);
   pages_.erase(browser->GetIdentifier());
-  ended_since_load_.erase(browser->GetIdentifier());
+  unshown_since_load_.erase(browser->GetIdentifier());
   DefaultClientHandler::OnBeforeClose(browser);
 }
 
@@ -89,7 +102,7 @@ void OwnPageClientHandler::OnRenderProcessTerminated(
   DefaultClientHandler::OnRenderProcessTerminated(browser, status, error_code,
                                                   error_string);
   // A load under way stops with it; the page has not loaded.
-  ended_since_load_.insert(browser->GetIdentifier());
+  unshown_since_load_.insert(browser->GetIdentifier());
   if (on_renderer_ended_) {
     on_renderer_ended_(browser);
   }

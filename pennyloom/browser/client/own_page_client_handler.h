@@ -47,6 +47,11 @@ class OwnPageClientHandler : public DefaultClientHandler {
                             bool isLoading,
                             bool canGoBack,
                             bool canGoForward) override;
+  void OnLoadError(CefRefPtr<CefBrowser> browser,
+                   CefRefPtr<CefFrame> frame,
+                   ErrorCode errorCode,
+                   const CefString& errorText,
+                   const CefString& failedUrl) override;
 
   // CefLifeSpanHandler:
   void OnBeforeClose(CefRefPtr<CefBrowser> browser) override;
@@ -66,8 +71,9 @@ class OwnPageClientHandler : public DefaultClientHandler {
  protected:
   OwnPageClientHandler();
 
-  // |browser| stopped loading with its page shown: not a load the end of
-  // its renderer cut short (the page that comes back loads after it).
+  // |browser| stopped loading with its page shown: not a load that failed
+  // or that the end of its renderer cut short (the page that comes back
+  // loads after it).
   bool PageLoaded(CefRefPtr<CefBrowser> browser, bool is_loading) const;
 
  private:
@@ -84,8 +90,9 @@ class OwnPageClientHandler : public DefaultClientHandler {
   bool renews_when_grown_ = false;
   // By browser id.
   std::map<int, Page> pages_;
-  // The browsers whose renderer ended since their last load started.
-  std::set<int> ended_since_load_;
+  // The browsers whose last load failed, or whose renderer ended since it
+  // started.
+  std::set<int> unshown_since_load_;
 };
 
 }  // namespace client

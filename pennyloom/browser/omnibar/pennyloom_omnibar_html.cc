@@ -232,6 +232,7 @@ void PennyloomOmnibarHtml::OnPageLoaded(CefRefPtr<CefBrowser> browser) {
   SyncState();
   awaiting_return_ = false;
   const std::string typed = std::exchange(text_to_restore_, std::string());
+  text_being_restored_ = typed;
   if (!std::exchange(refocus_when_loaded_, false)) {
     return;
   }
@@ -258,6 +259,10 @@ void PennyloomOmnibarHtml::OnRendererEnded(CefRefPtr<CefBrowser> browser) {
   }
   refocus_when_loaded_ = browser_view_->HasFocus();
   text_to_restore_ = std::exchange(typed_text_, std::string());
+  if (text_to_restore_.empty()) {
+    text_to_restore_ = text_being_restored_;
+  }
+  text_being_restored_.clear();
 }
 
 void PennyloomOmnibarHtml::SetTypedText(const std::string& text) {
@@ -267,6 +272,7 @@ void PennyloomOmnibarHtml::SetTypedText(const std::string& text) {
     text_to_restore_ = text;
     return;
   }
+  text_being_restored_.clear();
   typed_text_ = text;
 }
 

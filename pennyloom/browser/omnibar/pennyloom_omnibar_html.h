@@ -113,6 +113,9 @@ class PennyloomOmnibarHtml : public ChromePageView {
   // What the user was typing when the renderer ended, for the page that
   // comes back.
   std::string text_to_restore_;
+  // The text given back to the page that came back, until the page reports
+  // what it holds: its renderer may end before it took the text.
+  std::string text_being_restored_;
 
   IMPLEMENT_REFCOUNTING(PennyloomOmnibarHtml);
 };
