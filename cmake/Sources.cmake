@@ -31,3 +31,19 @@ function(pennyloom_embed_text target input name header)
   target_include_directories(${target} PRIVATE
                              ${PROJECT_BINARY_DIR}/generated)
 endfunction()
+
+# Makes |folder| of the source tree includable as "<folder>/..." by |target|
+# and its users, through an include root of its own that holds only that
+# folder: a layer sees the folders below it, never the project root from
+# which every other layer (the engine's internals among them) is reachable.
+function(pennyloom_include_root target folder)
+  set(root ${PROJECT_BINARY_DIR}/include_roots/${folder})
+  file(MAKE_DIRECTORY ${root})
+  file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${folder} ${root}/${folder} SYMBOLIC)
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    target_include_directories(${target} INTERFACE ${root})
+  else()
+    target_include_directories(${target} PUBLIC ${root})
+  endif()
+endfunction()

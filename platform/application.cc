@@ -19,8 +19,9 @@
 #include <QSocketNotifier>
 #include <QWindow>
 
-#include "engine/qt/core/no_vptr_check.h"
+#include "platform/dialogs.h"
 #include "platform/menu.h"
+#include "platform/no_vptr_check.h"
 
 namespace platform {
 
@@ -141,7 +142,7 @@ MenuItem* FindKeyEquivalent(Application* app,
 }
 
 // The top-level widget an event for |object| belongs to.
-CEFQT_NO_VPTR_CHECK QWidget* WindowOf(QObject* object) {
+PLATFORM_NO_VPTR_CHECK QWidget* WindowOf(QObject* object) {
   if (object && object->isWidgetType()) {
     return static_cast<QWidget*>(object)->window();
   }
@@ -169,6 +170,12 @@ bool TakesMenuKeys(QWidget* window) {
   return window->windowType() != Qt::Popup && window->isVisible();
 }
 
+// A dialog that holds its parent window: modal in Qt's way, or in the
+// engine's, which leaves the window's close button working.
+PLATFORM_NO_VPTR_CHECK bool HoldsItsWindow(const QWidget* window) {
+  return window->isModal() || IsWindowModalDialog(const_cast<QWidget*>(window));
+}
+
 // Key equivalents of the main menu work in every window, before the window
 // or page sees the key, as a native menu bar's do (also when the bar is
 // exported to a global menu). A key the menu takes
@@ -190,8 +197,9 @@ class KeyEquivalentFilter : public QObject {
       // A dialog's own keys are its own; other windows keep the menu's. A
       // window that holds its parent as a sheet does (a dialog window with a
       // page) still quits with the application's key, as from any window.
-      if (!item || (window->isModal() && (qobject_cast<QDialog*>(window) ||
-                                          item->action() != kQuitAction))) {
+      if (!item ||
+          (HoldsItsWindow(window) &&
+           (qobject_cast<QDialog*>(window) || item->action() != kQuitAction))) {
         return false;
       }
       // Taken here: no window shortcut runs, and the key press of the same
@@ -428,7 +436,9 @@ bool Application::WindowHasAttachedSheet(void* window_handle) {
   }
   for (QWidget* widget : QApplication::topLevelWidgets()) {
     if (widget != window && widget->isVisible() &&
-        widget->windowModality() == Qt::WindowModal && widget->parentWidget() &&
+        (widget->windowModality() == Qt::WindowModal ||
+         IsWindowModalDialog(widget)) &&
+        widget->parentWidget() &&
         widget->parentWidget()->window() == window->window()) {
       return true;
     }

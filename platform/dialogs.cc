@@ -1,6 +1,7 @@
 #include "platform/dialogs.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QApplication>
 #include <QDialog>
@@ -12,11 +13,16 @@
 #include <QVariant>
 #include <QWidget>
 
-#include "engine/qt/dialogs/window_attention.h"
+#include "platform/no_vptr_check.h"
 
 namespace platform {
 
 namespace {
+
+WindowMessageShower& MessageShower() {
+  static WindowMessageShower shower;
+  return shower;
+}
 
 // The most lines a window's message lists; older ones are counted.
 constexpr int kMaxMessageLines = 10;
@@ -109,8 +115,31 @@ void ShowWindowMessage(cef_window_handle_t view,
     message = MakeWindowMessage(window, name, QString::fromStdString(title));
   AddMessageLine(window, message, QString::fromStdString(line));
   // Shown or waiting already when not just made.
-  if (added)
-    cefqt::ShowNoticeWhenItsWindowIsFree(message);
+  if (!added)
+    return;
+  if (MessageShower())
+    MessageShower()(static_cast<QWidget*>(message));
+  else
+    message->open();
+}
+
+void SetWindowMessageShower(WindowMessageShower show) {
+  MessageShower() = std::move(show);
+}
+
+namespace {
+constexpr char kWindowModalProperty[] = "platform_window_modal_dialog";
+}  // namespace
+
+void MarkWindowModalDialog(cef_window_handle_t dialog) {
+  if (dialog)
+    static_cast<QWidget*>(dialog)->setProperty(kWindowModalProperty, true);
+}
+
+PLATFORM_NO_VPTR_CHECK bool IsWindowModalDialog(cef_window_handle_t dialog) {
+  return dialog && static_cast<const QWidget*>(dialog)
+                       ->property(kWindowModalProperty)
+                       .toBool();
 }
 
 void ShowAboutPanel() {

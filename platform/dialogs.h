@@ -4,6 +4,7 @@
 #ifndef PENNYLOOM_PLATFORM_DIALOGS_H_
 #define PENNYLOOM_PLATFORM_DIALOGS_H_
 
+#include <functional>
 #include <string>
 
 #include "include/internal/cef_types.h"
@@ -30,6 +31,21 @@ bool RunTextInputDialog(const std::string& title,
 void ShowWindowMessage(cef_window_handle_t view,
                        const std::string& title,
                        const std::string& line);
+
+// Marks |dialog| (a window handle) as a dialog modal to its parent window
+// that holds what the window shows but not its close, minimise and zoom (the
+// engine's window-modal windows): the platform's menu keys and sheets take
+// it as the window's modal dialog.
+void MarkWindowModalDialog(cef_window_handle_t dialog);
+// Whether |dialog| was so marked.
+bool IsWindowModalDialog(cef_window_handle_t dialog);
+
+// How a window's message comes up: |show| is handed the message (a dialog,
+// as a window handle) once it is made and decides when it opens. The engine,
+// which knows which window the user is in and what else a window asks, sets
+// it at its start; until then a message opens at once.
+using WindowMessageShower = std::function<void(cef_window_handle_t message)>;
+void SetWindowMessageShower(WindowMessageShower show);
 
 // The application's standard About panel.
 void ShowAboutPanel();

@@ -27,7 +27,7 @@
 
 // The key-code table is the engine's, which reads the same codes back; the
 // header is plain C++ and carries no Qt.
-#include "engine/qt/osr/mac_key_codes.h"
+#include "platform/mac_key_codes.h"
 
 namespace platform {
 
@@ -434,7 +434,7 @@ class GLViewWidget : public QWidget {
   void SendKey(QKeyEvent* event, bool press) {
     const bool keypad = event->modifiers() & Qt::KeypadModifier;
     Event e = Base(mapFromGlobal(QCursor::pos()), event->modifiers());
-    const int code = cefqt::MacKeyCodeForQtKey(event->key(), keypad);
+    const int code = MacKeyCodeForQtKey(event->key(), keypad);
     e.key_code = code < 0 ? 0 : static_cast<uint16_t>(code);
     if (const uint64_t flag = FlagOfModifierKey(event->key())) {
       // A modifier key changes the flags: the event carries them as they

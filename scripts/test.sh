@@ -7,7 +7,8 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/setup.sh"
 "$root/scripts/check-format.sh"
-"$root/scripts/build.sh"
+# No test runs the benchmarks: they build with scripts/build.sh.
+PENNYLOOM_BUILD_BENCH="${PENNYLOOM_BUILD_BENCH:-OFF}" "$root/scripts/build.sh"
 build_dir="${PENNYLOOM_BUILD_DIR:-$root/build}"
 cores="$(nproc)"
 jobs="${PENNYLOOM_TEST_JOBS:-$((cores > 4 ? cores / 2 : 2))}"

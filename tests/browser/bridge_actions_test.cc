@@ -17,9 +17,9 @@
 
 #include "bridge_test_util.h"
 #include "browser_test_util.h"
-#include "pennyloom/browser/app/main_context.h"
 #include "pennyloom/browser/blocker/pennyloom_content_blocker.h"
 #include "pennyloom/browser/bridge/settings_file.h"
+#include "pennyloom/browser/client/main_context.h"
 #include "pennyloom/browser/data/pennyloom_bookmarks_manager.h"
 #include "pennyloom/browser/data/pennyloom_history_manager.h"
 #include "pennyloom/browser/data/pennyloom_profile_manager.h"

@@ -10,8 +10,8 @@
 #include "include/cef_browser.h"
 #include "include/cef_display_handler.h"
 #include "include/cef_string_visitor.h"
-#include "pennyloom/browser/app/main_context.h"
 #include "pennyloom/browser/client/default_client_handler.h"
+#include "pennyloom/browser/client/main_context.h"
 #include "pennyloom/browser/test_pages/test_runner.h"
 #include "pennyloom/browser/window/root_window_manager.h"
 

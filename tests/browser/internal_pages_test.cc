@@ -15,9 +15,9 @@
 
 #include "bridge_test_util.h"
 #include "include/cef_parser.h"
-#include "pennyloom/browser/app/pennyloom_colossix_scheme_handler.h"
 #include "pennyloom/browser/blocker/pennyloom_content_blocker.h"
 #include "pennyloom/browser/bridge/settings_file.h"
+#include "pennyloom/browser/client/pennyloom_colossix_scheme_handler.h"
 #include "pennyloom/browser/data/pennyloom_bookmarks_manager.h"
 #include "pennyloom/browser/data/pennyloom_history_manager.h"
 #include "pennyloom/browser/data/pennyloom_profile_manager.h"

@@ -147,7 +147,7 @@ TEST_F(OmnibarActionsTest, DeletesTheSourceOfASuggestion) {
 }
 
 TEST(TypedAddressRuleTest, SchemesAPersonMayLoad) {
-  using client::pennyloom_http::IsAllowedTypedURL;
+  using client::IsAllowedTypedURL;
   for (const char* url :
        {"http://a.example", "HTTPS://a.example", "https://tests/x",
         "file:///tmp/x", "about:blank", "about:version", "pennyloom://app/"}) {

@@ -10,7 +10,7 @@
 #include "browser_test_util.h"
 #include "include/cef_task.h"
 #include "include/wrapper/cef_closure_task.h"
-#include "pennyloom/browser/app/main_context.h"
+#include "pennyloom/browser/client/main_context.h"
 #include "pennyloom/browser/window/root_window_manager.h"
 
 namespace {

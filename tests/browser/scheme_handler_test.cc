@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "pennyloom/browser/app/pennyloom_colossix_scheme_handler.h"
+#include "pennyloom/browser/client/pennyloom_colossix_scheme_handler.h"
 
 namespace {
 

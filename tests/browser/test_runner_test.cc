@@ -8,8 +8,8 @@
 
 #include "browser_test_util.h"
 #include "include/cef_browser.h"
-#include "pennyloom/browser/app/main_context.h"
 #include "pennyloom/browser/client/default_client_handler.h"
+#include "pennyloom/browser/client/main_context.h"
 #include "pennyloom/browser/test_pages/test_runner.h"
 #include "pennyloom/browser/window/root_window_manager.h"
 

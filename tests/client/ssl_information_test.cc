@@ -17,8 +17,8 @@
 #include "include/cef_parser.h"
 #include "menus/context_menu.h"
 #include "page_hooks/periphery_registry.h"
-#include "pennyloom/browser/app/main_context.h"
 #include "pennyloom/browser/client/client_handler_std.h"
+#include "pennyloom/browser/client/main_context.h"
 #include "pennyloom/browser/window/root_window_manager.h"
 #include "ssl/ssl_status.h"
 

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -46,9 +47,38 @@ size_t OpenDescriptors() {
   return count;
 }
 
+// The threads of the process named as a test origin server's (the kernel
+// keeps 15 characters of a thread's name), by id.
+std::set<std::string> ServerThreads() {
+  std::set<std::string> ids;
+  for (const auto& task :
+       std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    if (name == "TestOriginServe")
+      ids.insert(task.path().filename().string());
+  }
+  return ids;
+}
+
+// How often the thread |id| has gone to sleep so far; -1 when it is gone.
+int64_t ThreadSleeps(const std::string& id) {
+  std::ifstream status("/proc/self/task/" + id + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("voluntary_ctxt_switches:"))
+      return std::stoll(line.substr(24));
+  }
+  return -1;
+}
+
 class TestOriginServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // This server's thread is the one that comes with it: the process's
+    // own server may run too, serving the browser's pages.
+    const std::set<std::string> others = ServerThreads();
     TestOriginServerLimits limits;
     limits.max_connections = 32;
     limits.handshake_timeout_ms = 1000;
@@ -63,6 +93,10 @@ class TestOriginServerTest : public ::testing::Test {
           respond(response);
         },
         limits));
+    for (const std::string& id : ServerThreads()) {
+      if (!others.count(id))
+        server_thread_ = id;
+    }
   }
 
   // A TLS connection to the server, handshake done.
@@ -93,6 +127,7 @@ class TestOriginServerTest : public ::testing::Test {
   }
 
   TestOriginServer server_;
+  std::string server_thread_;
 };
 
 TEST_F(TestOriginServerTest, UntaggedRequestIsRefusedBeforeItsBody) {
@@ -136,44 +171,25 @@ TEST_F(TestOriginServerTest, AServedConnectionIsClosedOnceIdle) {
               socket->waitForDisconnected(kWaitMs));
 }
 
-// How often the server's thread has gone to sleep so far.
-int64_t ServerThreadSleeps() {
-  for (const auto& task :
-       std::filesystem::directory_iterator("/proc/self/task")) {
-    std::ifstream comm(task.path() / "comm");
-    std::string name;
-    std::getline(comm, name);
-    // The kernel keeps 15 characters of a thread's name.
-    if (name != "TestOriginServe")
-      continue;
-    std::ifstream status(task.path() / "status");
-    std::string line;
-    while (std::getline(status, line)) {
-      if (line.starts_with("voluntary_ctxt_switches:"))
-        return std::stoll(line.substr(24));
-    }
-  }
-  return -1;
-}
-
 // With no connection open, nothing wakes the server's thread: at rest the
 // browser pays nothing for it, before its first connection and after its
 // last one closed.
 TEST_F(TestOriginServerTest, WithoutConnectionsTheServerSleeps) {
-  auto sleeps_over_two_seconds = [] {
-    const int64_t before = ServerThreadSleeps();
-    // Long enough for a sweep every half second to show several times.
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    return ServerThreadSleeps() - before;
+  ASSERT_GE(ThreadSleeps(server_thread_), 0) << "no server thread";
+  auto sleeps_meanwhile = [this] {
+    const int64_t before = ThreadSleeps(server_thread_);
+    // Long enough for a sweep at a quarter of a browser's shortest limit
+    // (every 2.5 s) to show twice.
+    std::this_thread::sleep_for(std::chrono::milliseconds(5500));
+    return ThreadSleeps(server_thread_) - before;
   };
-  ASSERT_GE(ServerThreadSleeps(), 0) << "no server thread";
-  EXPECT_LE(sleeps_over_two_seconds(), 1);
+  EXPECT_LE(sleeps_meanwhile(), 1);
 
   std::unique_ptr<QSslSocket> idle = Connect();
   ASSERT_TRUE(idle);
   ASSERT_TRUE(idle->waitForDisconnected(kWaitMs));
   idle.reset();
-  EXPECT_LE(sleeps_over_two_seconds(), 1);
+  EXPECT_LE(sleeps_meanwhile(), 1);
 }
 
 // Another process opens thousands of connections and holds them without a

@@ -187,6 +187,12 @@ TEST_F(DamagedHistoryDbTest, DamageFoundAtOpeningKeepsWhatWaitedAndWhatIsNew) {
       {"cut short",
        [](const fs::path& db) { fs::resize_file(db, fs::file_size(db) / 2); },
        -1},
+      // No write of the start touches these pages: only the check sees them.
+      {"closed tabs' pages garbled",
+       [](const fs::path& db) {
+         GarblePages(db, PagesOf(db, {"closed_tabs"}));
+       },
+       kOldVisits},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,23 @@ class HistoryLockTest : public TempHomeTest {
     EXPECT_TRUE(history()->AddVisit("https://shop.example/lamp", "Lamp"));
     EXPECT_TRUE(history()->AddClosedTab("https://shop.example/c", "C"));
     EXPECT_EQ(storage()->QueuedWriteCount(), 3u);
+  }
+
+  // |count| visits that waited at the last quit, kept beside History.db,
+  // each titled with |title_bytes| bytes.
+  void KeepVisits(int count, size_t title_bytes) {
+    kept_writes_file::Writer writer(KeptWritesPath().string());
+    const std::string title(title_bytes, 't');
+    for (int i = 1; i <= count; ++i) {
+      QueuedWrite queued;
+      queued.run = "fedcba9876543210fedcba9876543210";
+      queued.number = i;
+      queued.write = {HistoryWriteKind::kAddVisit,
+                      {int64_t{i}, "https://shop.example/" + std::to_string(i),
+                       title + std::to_string(i), int64_t{1000 + i}}};
+      writer.Add(queued);
+    }
+    ASSERT_TRUE(writer.Commit());
   }
 
   // What MakeWritesThatWait made is in the database, once.
@@ -696,6 +714,64 @@ TEST_F(HistoryLockTest, KeptWritesLeftAtAQuitAreKeptAgainAndMadeOnce) {
   EXPECT_THAT(QueryColumn(reader.get(), "SELECT * FROM queued_writes_made;"),
               IsEmpty());
   EXPECT_THAT(data_notices::TakePending(), IsEmpty());
+}
+
+// Thousands of kept writes are made a slice at a time, each its own task:
+// the task loop runs between two slices, where the window takes the user's
+// keys and paints, and finds some of them made and some still waiting.
+TEST_F(HistoryLockTest, KeptWritesAreMadeASliceATask) {
+  constexpr int kKept = 4000;
+  storage()->CloseForQuit();
+  ASSERT_NO_FATAL_FAILURE(KeepVisits(kKept, 200));
+  OpenDefaultDatabase();
+  ASSERT_EQ(storage()->QueuedWriteCount(), static_cast<size_t>(kKept));
+
+  storage()->OnWindowPageLoaded();
+  // The waiting count each time the loop had run its tasks once.
+  std::set<size_t> seen_between;
+  QDeadlineTimer deadline(120000);
+  while (storage()->QueuedWriteCount() > 0 && !deadline.hasExpired()) {
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    seen_between.insert(storage()->QueuedWriteCount());
+  }
+  ASSERT_EQ(storage()->QueuedWriteCount(), 0u);
+  seen_between.erase(0);
+  seen_between.erase(kKept);
+  EXPECT_GE(seen_between.size(), 2u)
+      << "the kept writes were made in " << seen_between.size() + 1 << " tasks";
+  OtherConnection reader(HistoryDbPath().string());
+  EXPECT_THAT(QueryColumn(reader.get(), "SELECT count(*) FROM visits;"),
+              ElementsAre(std::to_string(kKept)));
+}
+
+// The kept writes are made through a cache of their own, of 1 MiB, though
+// they touch many times that: the pages they leave cached are no more than
+// it holds, and a start with them keeps no more memory than one without.
+TEST_F(HistoryLockTest, KeptWritesLeaveNoMoreThanTheirSmallCache) {
+  constexpr int kKept = 3000;
+  constexpr int kCacheBytes = 1024 * 1024;
+  storage()->CloseForQuit();
+  ASSERT_NO_FATAL_FAILURE(KeepVisits(kKept, 2000));
+  OpenDefaultDatabase();
+  OtherConnection reader(HistoryDbPath().string());
+  auto bytes = [&reader] {
+    return std::stoll(QueryColumn(reader.get(), "PRAGMA page_count;")[0]) *
+           std::stoll(QueryColumn(reader.get(), "PRAGMA page_size;")[0]);
+  };
+  const int64_t before = bytes();
+
+  ASSERT_TRUE(WaitForQueueToEmpty());
+
+  ASSERT_GT(bytes() - before, 8 * kCacheBytes)
+      << "the writes touched too few pages to tell";
+  int cached = 0;
+  int largest = 0;
+  ASSERT_EQ(sqlite3_db_status(storage()->GetHistoryDb(),
+                              SQLITE_DBSTATUS_CACHE_USED, &cached, &largest,
+                              /*resetFlg=*/0),
+            SQLITE_OK);
+  // A page's bookkeeping comes on top of its bytes.
+  EXPECT_LE(cached, kCacheBytes * 5 / 4);
 }
 
 // A clean quit closes the database: its log and shared-memory files go.

@@ -23,6 +23,7 @@
 #include <stdlib.h>
 #include <sys/types.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -341,67 +342,77 @@ class PageInItsTabTest : public test_support::DesktopTest {
 
 // While the user types into the tab in front, a page in a background tab
 // asks: not one key goes anywhere but the field; the tab shows that its
-// page asks; going to it shows the dialog, which took none of the keys.
-TEST_F(PageInItsTabTest, KeysTypedIntoTheTabInFrontAllArriveThere) {
-  const AskingKind kinds[] = {
-      {"plain page", "/plain", true, "Answered \"\""},
-      {"same-origin frame", "/framed", true, "Answered \"\""},
-      {"page forbidding synchronous requests", "/strict", false,
-       "Answered null"},
-      {"blank frame", "/blank-frame", true, "Alerted"},
-      {"sub-frame with a leave-page handler", "/leaving", false,
-       "Frame stayed"},
-  };
-  for (const AskingKind& kind : kinds) {
-    SCOPED_TRACE(kind.name);
-    const int asked_before = server_.Count("POST", "/asking");
-    ASSERT_NO_FATAL_FAILURE(Start(kind.path, "Asker"));
-    // The user clicks in the page (and in its frame) before going on.
-    ASSERT_TRUE(
-        ClickUntilTitled("Asker.*", 100, kPageTop + 100, "Asker clicked"))
-        << Log();
-    ASSERT_TRUE(XdoTool("key ctrl+t"));
-    ASSERT_TRUE(WindowTitled("Pennyloom")) << Log();
-    ASSERT_TRUE(TypeAddress(server_.Url("/typist"), "Typist")) << Log();
-    ASSERT_TRUE(FocusTypist()) << Log();
-    const std::string window = BrowserWindow();
-    ASSERT_FALSE(window.empty());
+// page asks; going to it shows the dialog, which took none of the keys. A
+// test for each kind of asking page, so that each stays short on a busy
+// machine.
+const AskingKind kAskingKinds[] = {
+    {"plain page", "/plain", true, "Answered \"\""},
+    {"same-origin frame", "/framed", true, "Answered \"\""},
+    {"page forbidding synchronous requests", "/strict", false, "Answered null"},
+    {"blank frame", "/blank-frame", true, "Alerted"},
+    {"sub-frame with a leave-page handler", "/leaving", false, "Frame stayed"},
+};
 
-    const std::optional<size_t> typed = TypeUntilAsked();
-    ASSERT_TRUE(typed) << "the background page never asked\n" << Log();
-    EXPECT_EQ(asked_before + 1, server_.Count("POST", "/asking"));
-    EXPECT_TRUE(WindowTitled("Typed " + std::to_string(*typed) + " whole"))
-        << "keys went elsewhere: "
-        << RunOnDisplay("xdotool getwindowname " + window);
-    EXPECT_FALSE(DialogShown()) << "the background tab's dialog showed";
-    EXPECT_EQ(0, server_.Count("POST", "/asker-key"));
-    if (kind.waits) {
-      EXPECT_TRUE(WaitFor([&] { return AskingSignShown(window); },
-                          std::chrono::seconds(20)))
-          << "the asking tab showed nothing";
-    } else {
-      EXPECT_FALSE(AskingSignShown(window));
-    }
+class PageInItsTabAskerTest : public PageInItsTabTest,
+                              public testing::WithParamInterface<AskingKind> {};
 
-    // The user goes to the asking tab.
-    ASSERT_TRUE(XdoTool("windowactivate --sync " + window +
-                        " mousemove --window " + window + " " +
-                        std::to_string(kFirstTabX) + " " +
-                        std::to_string(kTabRowY) + " click 1"));
-    if (kind.waits) {
-      ASSERT_FALSE(FindWindowMatching("--name '" + DialogTitle() + "'").empty())
-          << "no dialog once its tab was in front\n"
-          << Log();
-      ASSERT_TRUE(Answer("Return")) << Log();
-    }
-    EXPECT_TRUE(WindowTitled(kind.answered_title)) << Log();
-    EXPECT_FALSE(DialogShown());
-    EXPECT_TRUE(WaitFor([&] { return !AskingSignShown(window); },
-                        std::chrono::seconds(20)));
-    EXPECT_EQ(0, server_.Count("GET", "/left-frame"));
-    NextCase();
+TEST_P(PageInItsTabAskerTest, KeysTypedIntoTheTabInFrontAllArriveThere) {
+  const AskingKind& kind = GetParam();
+  SCOPED_TRACE(kind.name);
+  const int asked_before = server_.Count("POST", "/asking");
+  ASSERT_NO_FATAL_FAILURE(Start(kind.path, "Asker"));
+  // The user clicks in the page (and in its frame) before going on.
+  ASSERT_TRUE(ClickUntilTitled("Asker.*", 100, kPageTop + 100, "Asker clicked"))
+      << Log();
+  ASSERT_TRUE(XdoTool("key ctrl+t"));
+  ASSERT_TRUE(WindowTitled("Pennyloom")) << Log();
+  ASSERT_TRUE(TypeAddress(server_.Url("/typist"), "Typist")) << Log();
+  ASSERT_TRUE(FocusTypist()) << Log();
+  const std::string window = BrowserWindow();
+  ASSERT_FALSE(window.empty());
+
+  const std::optional<size_t> typed = TypeUntilAsked();
+  ASSERT_TRUE(typed) << "the background page never asked\n" << Log();
+  EXPECT_EQ(asked_before + 1, server_.Count("POST", "/asking"));
+  EXPECT_TRUE(WindowTitled("Typed " + std::to_string(*typed) + " whole"))
+      << "keys went elsewhere: "
+      << RunOnDisplay("xdotool getwindowname " + window);
+  EXPECT_FALSE(DialogShown()) << "the background tab's dialog showed";
+  EXPECT_EQ(0, server_.Count("POST", "/asker-key"));
+  if (kind.waits) {
+    EXPECT_TRUE(WaitFor([&] { return AskingSignShown(window); },
+                        std::chrono::seconds(20)))
+        << "the asking tab showed nothing";
+  } else {
+    EXPECT_FALSE(AskingSignShown(window));
   }
+
+  // The user goes to the asking tab.
+  ASSERT_TRUE(XdoTool("windowactivate --sync " + window +
+                      " mousemove --window " + window + " " +
+                      std::to_string(kFirstTabX) + " " +
+                      std::to_string(kTabRowY) + " click 1"));
+  if (kind.waits) {
+    ASSERT_FALSE(FindWindowMatching("--name '" + DialogTitle() + "'").empty())
+        << "no dialog once its tab was in front\n"
+        << Log();
+    ASSERT_TRUE(Answer("Return")) << Log();
+  }
+  EXPECT_TRUE(WindowTitled(kind.answered_title)) << Log();
+  EXPECT_FALSE(DialogShown());
+  EXPECT_TRUE(WaitFor([&] { return !AskingSignShown(window); },
+                      std::chrono::seconds(20)));
+  EXPECT_EQ(0, server_.Count("GET", "/left-frame"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Askers,
+                         PageInItsTabAskerTest,
+                         testing::ValuesIn(kAskingKinds),
+                         [](const testing::TestParamInfo<AskingKind>& info) {
+                           std::string name = info.param.path + 1;
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
 
 // A page of a window in the background that asks again and again, in the
 // one way that can only hold the browser: an address typed into another

@@ -61,7 +61,7 @@ constexpr char kSidebarArea[] = "375x500+425+100";
 // Points in the window: the menu bar's "File" and its Sign In (or, signed
 // in, Sign Out) item; "Watching" and its first watched product; an empty
 // spot of the page; the toolbar's reload button; the sidebar's "Watching"
-// view; from the overlay's status text to its close button.
+// view; from the overlay's status text to its buttons.
 constexpr int kFileMenuX = 101;
 constexpr int kMenuBarY = 8;
 constexpr int kSignInOutItemX = 141;
@@ -81,6 +81,9 @@ constexpr int kToolbarY = 81;
 constexpr int kSidebarWatchingViewX = 554;
 constexpr int kSidebarViewsY = 190;
 constexpr int kOverlayCloseFromStatusX = 311;
+// The overlay's Watch and Sidebar buttons, from its status text.
+constexpr int kOverlayWatchFromStatusX = 215;
+constexpr int kOverlaySidebarFromStatusX = 269;
 // The sidebar's button stands this low when the product view lists the
 // search's offers (at 438; at 383 without them).
 constexpr int kButtonTopWithOffers = 420;
@@ -431,6 +434,31 @@ class ShoppingFlowTest : public test_support::DesktopTest {
   }
 };
 
+// The overlay's Watch and Sidebar buttons open the watch dialog and the
+// sidebar on the shopper's click, which the page's own scripts can't.
+TEST_F(ShoppingFlowTest, TheOverlaysButtonsWorkOnTheirClick) {
+  Start(kKettle);
+  ASSERT_TRUE(WindowTitled(kKettleTitle)) << Log();
+  ASSERT_TRUE(ShowsFinishedSearch(kKettleTitle)) << Log();
+  View view = See(kKettleTitle);
+  ASSERT_TRUE(view.sidebar_button.empty()) << "the sidebar shows already";
+  ASSERT_TRUE(
+      ClickIn(kKettleTitle, view.overlay_status.x + kOverlayWatchFromStatusX,
+              100 + view.overlay_status.y + view.overlay_status.height / 2));
+  ASSERT_TRUE(WindowTitled(kKettleWatchTitle, seconds(60))) << Log();
+  ASSERT_TRUE(Keys("Escape"));
+  ASSERT_TRUE(WindowGone(kKettleWatchTitle)) << Log();
+
+  view = See(kKettleTitle);
+  ASSERT_TRUE(
+      ClickIn(kKettleTitle, view.overlay_status.x + kOverlaySidebarFromStatusX,
+              100 + view.overlay_status.y + view.overlay_status.height / 2));
+  EXPECT_TRUE(WaitFor([&] { return !See(kKettleTitle).sidebar_button.empty(); },
+                      seconds(60)))
+      << "the sidebar did not show\n"
+      << Log();
+}
+
 // Each tab keeps its overlay: after Ctrl+T and back, and between two
 // product tabs.
 TEST_F(ShoppingFlowTest, PriceOverlayStaysWithItsTab) {
@@ -701,68 +729,77 @@ TEST_F(ShoppingFlowTest, MenusShowTheSignedInUserAfterARestart) {
 }
 
 // Three profiles, each a person: Alice signs in and watches the kettle in
-// her window, Bob signs in in his. Each profile's account lands in its own
-// folder, Default's stays as it was. After a restart Carol, who never
-// signed in, sees no one's account or watched item (her File menu offers
-// the sign-in), Alice's Watching menu lists her kettle, and her sign-out
-// leaves Bob signed in.
-TEST_F(ShoppingFlowTest, EachProfileKeepsItsOwnAccountAcrossARestart) {
-  const std::filesystem::path app_support =
-      home_ / "Library/Application Support/Pennyloom";
-  for (const char* profile : {"Default", "Alice", "Bob", "Carol"}) {
-    std::filesystem::create_directories(app_support / profile);
+// her window, Bob signs in in his; then the browser quits and starts again.
+// What each profile sees after the restart is a test of its own, so that
+// each stays short on a busy machine.
+class ProfileAccountsTest : public ShoppingFlowTest {
+ protected:
+  static constexpr int kAlice = 1;
+  static constexpr int kBob = 2;
+  static constexpr int kCarol = 3;
+
+  // Alice and Bob sign in, Alice watches the kettle; each profile's account
+  // lands in its own folder, Default's and Carol's stay as they were. Then
+  // the restart.
+  void SignInAliceAndBobThenRestart() {
+    const std::filesystem::path app_support =
+        home_ / "Library/Application Support/Pennyloom";
+    for (const char* profile : {"Default", "Alice", "Bob", "Carol"}) {
+      std::filesystem::create_directories(app_support / profile);
+    }
+    test_support::WriteFile(app_support / "profiles.json", R"({"profiles": [
+      {"name": "Default", "display_name": "Default", "is_default": true,
+       "created_time": 1700000000000},
+      {"name": "Alice", "display_name": "Alice", "created_time": 1700000000001},
+      {"name": "Bob", "display_name": "Bob", "created_time": 1700000000002},
+      {"name": "Carol", "display_name": "Carol", "created_time": 1700000000003}
+    ]})");
+
+    Start();
+    ASSERT_TRUE(WindowTitled(kStartPageTitle)) << Log();
+    ASSERT_TRUE(SwitchToProfile(kStartPageTitle, kAlice)) << Log();
+    ASSERT_TRUE(ChooseFromMenu(kStartPageTitle, kFileMenuX, kSignInOutItemX,
+                               kSignInOutItemY));
+    ASSERT_TRUE(WindowTitled(kSignInTitle)) << Log();
+    ASSERT_TRUE(SignInThroughTheDialog("alice@example.com", "Alice"))
+        << SettingsFiles() << Log();
+    ASSERT_TRUE(LoadTheKettleByTyping()) << Log();
+    ASSERT_TRUE(OpenTheKettlesWatchDialog()) << Log();
+    ASSERT_TRUE(ClickIntoField(kKettleWatchTitle, kPriceFieldX, kPriceFieldY));
+    ASSERT_TRUE(Keys("Return"));
+    ASSERT_TRUE(WindowGone(kKettleWatchTitle)) << Log();
+    ASSERT_TRUE(WaitFor([&] {
+      return FileHolds("watching.json", "products/tests-kettle", "Alice");
+    })) << Log();
+
+    ASSERT_TRUE(SwitchToProfile(kKettleTitle, kBob)) << Log();
+    ASSERT_TRUE(ChooseFromMenu(kStartPageTitle, kFileMenuX, kSignInOutItemX,
+                               kSignInOutItemY));
+    ASSERT_TRUE(WindowTitled(kSignInTitle)) << Log();
+    ASSERT_TRUE(SignInThroughTheDialog("bob@example.com", "Bob"))
+        << SettingsFiles() << Log();
+
+    const std::string alice =
+        test_support::ReadFile(DataFile("settings.json", "Alice"));
+    EXPECT_NE(std::string::npos, alice.find(R"("alice@example.com")")) << alice;
+    EXPECT_NE(std::string::npos, alice.find("tests-kettle")) << alice;
+    const std::string bob =
+        test_support::ReadFile(DataFile("settings.json", "Bob"));
+    EXPECT_NE(std::string::npos, bob.find(R"("bob@example.com")")) << bob;
+    EXPECT_EQ(std::string::npos, bob.find("tests-kettle")) << bob;
+    for (const char* profile : {"Default", "Carol"}) {
+      EXPECT_FALSE(FileHolds("settings.json", "@example.com", profile))
+          << profile;
+    }
+    ASSERT_NO_FATAL_FAILURE(QuitAndStartAgain());
   }
-  test_support::WriteFile(app_support / "profiles.json", R"({"profiles": [
-    {"name": "Default", "display_name": "Default", "is_default": true,
-     "created_time": 1700000000000},
-    {"name": "Alice", "display_name": "Alice", "created_time": 1700000000001},
-    {"name": "Bob", "display_name": "Bob", "created_time": 1700000000002},
-    {"name": "Carol", "display_name": "Carol", "created_time": 1700000000003}
-  ]})");
-  constexpr int kAlice = 1;
-  constexpr int kBob = 2;
-  constexpr int kCarol = 3;
+};
 
-  Start();
-  ASSERT_TRUE(WindowTitled(kStartPageTitle)) << Log();
-  ASSERT_TRUE(SwitchToProfile(kStartPageTitle, kAlice)) << Log();
-  ASSERT_TRUE(ChooseFromMenu(kStartPageTitle, kFileMenuX, kSignInOutItemX,
-                             kSignInOutItemY));
-  ASSERT_TRUE(WindowTitled(kSignInTitle)) << Log();
-  ASSERT_TRUE(SignInThroughTheDialog("alice@example.com", "Alice"))
-      << SettingsFiles() << Log();
-  ASSERT_TRUE(LoadTheKettleByTyping()) << Log();
-  ASSERT_TRUE(OpenTheKettlesWatchDialog()) << Log();
-  ASSERT_TRUE(ClickIntoField(kKettleWatchTitle, kPriceFieldX, kPriceFieldY));
-  ASSERT_TRUE(Keys("Return"));
-  ASSERT_TRUE(WindowGone(kKettleWatchTitle)) << Log();
-  ASSERT_TRUE(WaitFor([&] {
-    return FileHolds("watching.json", "products/tests-kettle", "Alice");
-  })) << Log();
-
-  ASSERT_TRUE(SwitchToProfile(kKettleTitle, kBob)) << Log();
-  ASSERT_TRUE(ChooseFromMenu(kStartPageTitle, kFileMenuX, kSignInOutItemX,
-                             kSignInOutItemY));
-  ASSERT_TRUE(WindowTitled(kSignInTitle)) << Log();
-  ASSERT_TRUE(SignInThroughTheDialog("bob@example.com", "Bob"))
-      << SettingsFiles() << Log();
-
-  const std::string alice =
-      test_support::ReadFile(DataFile("settings.json", "Alice"));
-  EXPECT_NE(std::string::npos, alice.find(R"("alice@example.com")")) << alice;
-  EXPECT_NE(std::string::npos, alice.find("tests-kettle")) << alice;
-  const std::string bob =
-      test_support::ReadFile(DataFile("settings.json", "Bob"));
-  EXPECT_NE(std::string::npos, bob.find(R"("bob@example.com")")) << bob;
-  EXPECT_EQ(std::string::npos, bob.find("tests-kettle")) << bob;
-  for (const char* profile : {"Default", "Carol"}) {
-    EXPECT_FALSE(FileHolds("settings.json", "@example.com", profile))
-        << profile;
-  }
-
-  // Carol's web application runs on a product page and reports her account:
-  // none.
-  ASSERT_NO_FATAL_FAILURE(QuitAndStartAgain());
+// After the restart Carol, who never signed in, sees no one's account or
+// watched item: her web application runs on a product page and reports her
+// account, none, and her File menu offers the sign-in.
+TEST_F(ProfileAccountsTest, AProfileThatNeverSignedInSeesNoOnesAccount) {
+  ASSERT_NO_FATAL_FAILURE(SignInAliceAndBobThenRestart());
   ASSERT_TRUE(SwitchToProfile(kStartPageTitle, kCarol)) << Log();
   ASSERT_TRUE(LoadTheKettleByTyping()) << Log();
   ASSERT_TRUE(WaitFor([&] {
@@ -776,8 +813,13 @@ TEST_F(ShoppingFlowTest, EachProfileKeepsItsOwnAccountAcrossARestart) {
       << Log();
   ASSERT_TRUE(Keys("Escape"));
   ASSERT_TRUE(WindowGone(kSignInTitle)) << Log();
+}
 
-  ASSERT_TRUE(SwitchToProfile(kKettleTitle, kAlice)) << Log();
+// After the restart Alice's Watching menu lists her kettle, and her
+// sign-out leaves Bob signed in.
+TEST_F(ProfileAccountsTest, EachSignedInProfileKeepsItsOwnAccount) {
+  ASSERT_NO_FATAL_FAILURE(SignInAliceAndBobThenRestart());
+  ASSERT_TRUE(SwitchToProfile(kStartPageTitle, kAlice)) << Log();
   ASSERT_NO_FATAL_FAILURE(ExpectTheWatchingMenuListsTheKettle());
   EXPECT_TRUE(SignOutThroughTheFileMenu("Alice"))
       << "Alice's File menu did not sign her out\n"

@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "desktop_test.h"
@@ -406,19 +407,22 @@ TEST_F(TabbedWindowUserTest, OneClickSelectsTheAddressASecondPlacesTheCursor) {
 
 // Typed at full speed right after Ctrl+L or Ctrl+T on a loaded machine, an
 // address arrives whole: no key is lost, reordered or overwritten by the
-// selection the focus makes. A test for each key, so that each stays short
+// selection the focus makes. Thirty tries for each key, in runs of six, each
+// run a test of its own in a browser of its own, so that each stays short
 // enough on a busy machine.
-class FocusKeyTest : public TabbedWindowUserTest,
-                     public testing::WithParamInterface<const char*> {};
+class FocusKeyTest
+    : public TabbedWindowUserTest,
+      public testing::WithParamInterface<std::tuple<const char*, int>> {};
 
 TEST_P(FocusKeyTest, KeysTypedRightAfterFocusingTheOmnibarArriveWhole) {
-  constexpr int kTries = 30;
-  const std::string keys = GetParam();
+  constexpr int kTriesPerRun = 6;
+  const std::string keys = std::get<0>(GetParam());
+  const int first = std::get<1>(GetParam()) * kTriesPerRun + 1;
   Start("a.html");
   ASSERT_TRUE(WindowTitled("Omnibar A")) << Log();
   BusyCores busy;
   std::string title = "Omnibar A";
-  for (int i = 1; i <= kTries; ++i) {
+  for (int i = first; i < first + kTriesPerRun; ++i) {
     const std::string query = "?fresh=" + std::to_string(i);
     ASSERT_TRUE(KeysThenTypeAtOnce(title, keys, PageUrl("a.html") + query));
     ASSERT_TRUE(Keys("Return"));
@@ -436,13 +440,15 @@ TEST_P(FocusKeyTest, KeysTypedRightAfterFocusingTheOmnibarArriveWhole) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys,
-                         FocusKeyTest,
-                         testing::Values("ctrl+l", "ctrl+t"),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                           return std::string(info.param) == "ctrl+l" ? "CtrlL"
-                                                                      : "CtrlT";
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Keys,
+    FocusKeyTest,
+    testing::Combine(testing::Values("ctrl+l", "ctrl+t"), testing::Range(0, 5)),
+    [](const testing::TestParamInfo<FocusKeyTest::ParamType>& info) {
+      const std::string key =
+          std::string(std::get<0>(info.param)) == "ctrl+l" ? "CtrlL" : "CtrlT";
+      return key + "_Run" + std::to_string(std::get<1>(info.param) + 1);
+    });
 
 // A key that gives the omnibar the focus again while earlier keys still
 // wait for it (Ctrl+L typed twice at full speed) acts once: the text typed
@@ -450,26 +456,31 @@ INSTANTIATE_TEST_SUITE_P(Keys,
 // omnibar's page, acted on the second Ctrl+L, its script selected the
 // address before the keys typed ahead of it had reached the field, which
 // then kept them ("xyz" before the address), whenever those keys came late.
-TEST_F(TabbedWindowUserTest, AFocusKeyAmongHeldKeysActsOnce) {
-  constexpr int kTries = 4;
+// Four tries, each a test of its own in a browser of its own: the slowed
+// renderer makes a try take a minute on a busy machine.
+class FocusKeyAmongHeldKeysTest : public TabbedWindowUserTest,
+                                  public testing::WithParamInterface<int> {};
+
+TEST_P(FocusKeyAmongHeldKeysTest, AFocusKeyAmongHeldKeysActsOnce) {
+  const int i = GetParam();
   Start("a.html");
   ASSERT_TRUE(WindowTitled("Omnibar A")) << Log();
   SlowKeysToPages slow_keys(pid_);
   ASSERT_GT(slow_keys.slowed(), 0) << "no renderer's compositor thread found";
-  std::string title = "Omnibar A";
-  for (int i = 1; i <= kTries; ++i) {
-    const std::string query = "?again=" + std::to_string(i);
-    ASSERT_TRUE(KeysThenTypeAtOnce(title, "--delay 0 ctrl+l x y z ctrl+l",
-                                   PageUrl("a.html") + query));
-    ASSERT_TRUE(Keys("Return"));
-    const std::string loaded = "Omnibar A[?]again=" + std::to_string(i);
-    ASSERT_TRUE(WindowTitled(loaded))
-        << "try " << i << "\n"
-        << XdoToolOutput("search --onlyvisible --name . getwindowname %@")
-        << Log();
-    title = loaded;
-  }
+  const std::string query = "?again=" + std::to_string(i);
+  ASSERT_TRUE(KeysThenTypeAtOnce("Omnibar A", "--delay 0 ctrl+l x y z ctrl+l",
+                                 PageUrl("a.html") + query));
+  ASSERT_TRUE(Keys("Return"));
+  const std::string loaded = "Omnibar A[?]again=" + std::to_string(i);
+  ASSERT_TRUE(WindowTitled(loaded))
+      << "try " << i << "\n"
+      << XdoToolOutput("search --onlyvisible --name . getwindowname %@")
+      << Log();
 }
+
+INSTANTIATE_TEST_SUITE_P(Tries,
+                         FocusKeyAmongHeldKeysTest,
+                         testing::Range(1, 5));
 
 // Return and Ctrl+T typed together at full speed on a loaded machine: each
 // address loads in the tab it was typed for, though the window opens the
@@ -582,9 +593,13 @@ TEST_F(KeysAndFocusTest, AnAddressTypedRightAfterOpeningAWindowLoadsThere) {
 // window) on a loaded machine: the keys typed for the new window never
 // reach the first window, which takes what is typed there at once; the
 // address loads in the new window once the user goes there, and not
-// before, however long the user stays away.
-TEST_F(KeysAndFocusTest, KeysTypedForANewWindowNeverReachTheFirst) {
-  constexpr int kTries = 3;
+// before, however long the user stays away. Each try is a test of its own,
+// as each waits a while for what must not happen.
+class NewWindowKeysTest : public KeysAndFocusTest,
+                          public testing::WithParamInterface<int> {};
+
+TEST_P(NewWindowKeysTest, KeysTypedForANewWindowNeverReachTheFirst) {
+  const int i = GetParam();
   // Left of where the new window opens, a step below and right.
   constexpr int kUncoveredX = 10;
   Start("field.html");
@@ -593,63 +608,60 @@ TEST_F(KeysAndFocusTest, KeysTypedForANewWindowNeverReachTheFirst) {
   ASSERT_FALSE(first.empty());
   ASSERT_TRUE(ClickIn("Field", kPageX, kPageY));
   BusyCores busy;
-  std::string typed;
-  for (int i = 1; i <= kTries; ++i) {
-    const std::string query = "?away=" + std::to_string(i);
-    const std::string back_in_first = " mousemove --window " + first + " " +
-                                      std::to_string(kUncoveredX) + " " +
-                                      std::to_string(kPageY) + " click 1";
-    const std::string title = typed.empty() ? "Field" : "Field " + typed;
-    // Keys and address go to the first window even once the new one has
-    // come forward, as keys typed ahead of the new window reach it.
-    ASSERT_TRUE(XdoTool("search --onlyvisible --name '^" + title +
-                        "$' windowactivate --sync %1 key --clearmodifiers "
-                        "ctrl+n type --delay 0 '" +
-                        PageUrl("a.html") + query + "'"));
-    ASSERT_TRUE(XdoTool("key Return" + back_in_first));
-    // The user goes on in the first window: a desktop that brings the new
-    // window forward as it appears makes them click back.
-    std::string opened;
-    ASSERT_TRUE(Eventually([&] {
-      opened = OtherWindow(first);
-      return !opened.empty();
-    })) << Titles();
-    for (int click = 0;
-         click < 5 && XdoToolOutput("getactivewindow") != first + "\n";
-         ++click) {
-      ASSERT_TRUE(XdoTool(back_in_first.substr(1)));
-      std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    }
-    ASSERT_TRUE(Type("y"));
-    typed += "y";
-    EXPECT_TRUE(WindowTitled("Field " + typed))
-        << "try " << i << ": the first window did not take its keys\n"
-        << Titles();
-
-    // Not before: while the user stays in the first window, past the
-    // hold's wait for the new window to come to the front, the keys held
-    // for it reach neither the new window in the background nor the
-    // window the user is in.
-    const std::string loaded = "Omnibar A[?]away=" + std::to_string(i);
-    EXPECT_FALSE(WindowTitled(loaded, std::chrono::seconds(15)))
-        << "try " << i
-        << ": the address loaded in the new window in the background\n"
-        << Titles();
-    EXPECT_EQ("Field " + typed + "\n", XdoToolOutput("getwindowname " + first))
-        << "try " << i << ": keys held for the new window reached the first";
-
-    // The new window gets the address once the user is there.
-    ASSERT_TRUE(XdoTool("windowactivate --sync " + opened));
-    ASSERT_TRUE(WindowTitled(loaded))
-        << "try " << i << ": the address did not load in the new window\n"
-        << Titles();
-    EXPECT_EQ(opened, WindowId(loaded)) << "try " << i;
-    EXPECT_EQ("Field " + typed + "\n", XdoToolOutput("getwindowname " + first))
-        << "try " << i << ": keys typed for the new window reached the first";
-    ASSERT_TRUE(Keys("ctrl+shift+w"));
-    ASSERT_TRUE(WindowGone(loaded)) << Titles();
+  const std::string query = "?away=" + std::to_string(i);
+  const std::string back_in_first = " mousemove --window " + first + " " +
+                                    std::to_string(kUncoveredX) + " " +
+                                    std::to_string(kPageY) + " click 1";
+  // Keys and address go to the first window even once the new one has
+  // come forward, as keys typed ahead of the new window reach it.
+  ASSERT_TRUE(
+      XdoTool("search --onlyvisible --name '^Field$' windowactivate --sync %1 "
+              "key --clearmodifiers "
+              "ctrl+n type --delay 0 '" +
+              PageUrl("a.html") + query + "'"));
+  ASSERT_TRUE(XdoTool("key Return" + back_in_first));
+  // The user goes on in the first window: a desktop that brings the new
+  // window forward as it appears makes them click back.
+  std::string opened;
+  ASSERT_TRUE(Eventually([&] {
+    opened = OtherWindow(first);
+    return !opened.empty();
+  })) << Titles();
+  for (int click = 0;
+       click < 5 && XdoToolOutput("getactivewindow") != first + "\n"; ++click) {
+    ASSERT_TRUE(XdoTool(back_in_first.substr(1)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
   }
+  ASSERT_TRUE(Type("y"));
+  EXPECT_TRUE(WindowTitled("Field y"))
+      << "try " << i << ": the first window did not take its keys\n"
+      << Titles();
+
+  // Not before: while the user stays in the first window, past the
+  // hold's wait for the new window to come to the front, the keys held
+  // for it reach neither the new window in the background nor the
+  // window the user is in.
+  const std::string loaded = "Omnibar A[?]away=" + std::to_string(i);
+  EXPECT_FALSE(WindowTitled(loaded, std::chrono::seconds(15)))
+      << "try " << i
+      << ": the address loaded in the new window in the background\n"
+      << Titles();
+  EXPECT_EQ("Field y\n", XdoToolOutput("getwindowname " + first))
+      << "try " << i << ": keys held for the new window reached the first";
+
+  // The new window gets the address once the user is there.
+  ASSERT_TRUE(XdoTool("windowactivate --sync " + opened));
+  ASSERT_TRUE(WindowTitled(loaded))
+      << "try " << i << ": the address did not load in the new window\n"
+      << Titles();
+  EXPECT_EQ(opened, WindowId(loaded)) << "try " << i;
+  EXPECT_EQ("Field y\n", XdoToolOutput("getwindowname " + first))
+      << "try " << i << ": keys typed for the new window reached the first";
+  ASSERT_TRUE(Keys("ctrl+shift+w"));
+  ASSERT_TRUE(WindowGone(loaded)) << Titles();
 }
+
+INSTANTIATE_TEST_SUITE_P(Tries, NewWindowKeysTest, testing::Range(1, 4));
 
 // A display that repeats a key held down as a desktop does: after half a
 // second, twenty times a second.
@@ -695,6 +707,58 @@ class HeldKeysTest : public TabbedWindowUserTest {
            XdoTool("keydown " + keys + " sleep 2 keyup " + KeyFirst(keys));
   }
 
+  // Where the keyboard focus is while a key is held.
+  enum class Focus { kPage, kOmnibar, kTabStrip };
+
+  // A row of the held-keys table.
+  struct HeldKey {
+    const char* keys;
+    // Readies the window for the key; the title of the window it is held
+    // in.
+    std::function<bool()> ready;
+    const char* title;
+    // What the command has done so far: tabs made, windows open, ...
+    std::function<int()> count;
+    // How many times it runs while the key is held.
+    int fewest;
+    int most;
+    // A click puts the focus there once the window is ready.
+    Focus focus = Focus::kPage;
+  };
+
+  // Holds each row's keys for two seconds, the focus where the row puts
+  // it, and checks how many times its command ran.
+  void HoldEach(const std::vector<HeldKey>& rows) {
+    for (const HeldKey& row : rows) {
+      SCOPED_TRACE(row.keys);
+      ASSERT_TRUE(row.ready()) << Titles();
+      ASSERT_TRUE(WindowTitled(row.title)) << Titles();
+      ASSERT_TRUE(row.focus != Focus::kOmnibar ||
+                  ClickIn(row.title, kOmnibarX, kOmnibarY));
+      ASSERT_TRUE(row.focus != Focus::kTabStrip ||
+                  ClickIn(row.title, kTabStripX, kTabStripY));
+      const int before = row.count();
+      ASSERT_TRUE(Hold(row.title, row.keys)) << Titles();
+      int ran = 0;
+      ASSERT_TRUE(Eventually([&] {
+        ran = row.count() - before;
+        return ran >= row.fewest;
+      })) << row.keys
+          << " held ran its command " << ran << " times\n"
+          << Titles();
+      // Runs that would be too many have come by then.
+      EXPECT_TRUE(WaitFor(
+                      [&] {
+                        ran = row.count() - before;
+                        return ran > row.most;
+                      },
+                      std::chrono::seconds(3)) == false)
+          << row.keys << " held ran its command " << ran << " times, not "
+          << row.most << " at most\n"
+          << Titles();
+    }
+  }
+
   // |keys| with the key before its modifiers, as they are let go: a
   // modifier let go first would leave the display a moment to repeat the
   // bare key, which types it.
@@ -712,11 +776,23 @@ class HeldKeysTest : public TabbedWindowUserTest {
   }
 };
 
+// The rows of the held keys' table a test runs: the keys of tabs, then those
+// of the page and the window, each part in a browser of its own, so that
+// each test stays short on a busy machine.
+struct HeldKeysPart {
+  const char* name;
+  size_t first_row;
+  size_t end_row;
+};
+
+class HeldKeysPartTest : public HeldKeysTest,
+                         public testing::WithParamInterface<HeldKeysPart> {};
+
 // Each key held down for two seconds, as the display repeats it, and how
 // many times its command ran: once, as for one press, unless the command
 // steps by nature (the next tab, a zoom level), which takes a step with
 // each repeat.
-TEST_F(HeldKeysTest, AHeldKeyRunsItsCommandOnceUnlessItSteps) {
+TEST_P(HeldKeysPartTest, AHeldKeyRunsItsCommandOnceUnlessItSteps) {
   test_support::ThreadHttpServer server;
   ASSERT_TRUE(server.listening());
   // Web pages: a closed tab of a file can't be reopened.
@@ -739,18 +815,7 @@ TEST_F(HeldKeysTest, AHeldKeyRunsItsCommandOnceUnlessItSteps) {
   StartAt(held("1"));
   ASSERT_TRUE(WindowTitled("Held 1")) << Log();
 
-  const struct {
-    const char* keys;
-    // Readies the window for the key; the title of the window it is held
-    // in.
-    std::function<bool()> ready;
-    const char* title;
-    // What the command has done so far: tabs made, windows open, ...
-    std::function<int()> count;
-    // How many times it runs while the key is held.
-    int fewest;
-    int most;
-  } kRows[] = {
+  const std::vector<HeldKey> rows = {
       {"ctrl+t", [] { return true; }, "Held 1", tabs_created, 1, 1},
       // Of four tabs.
       {"ctrl+w",
@@ -765,6 +830,8 @@ TEST_F(HeldKeysTest, AHeldKeyRunsItsCommandOnceUnlessItSteps) {
       {"ctrl+Tab", [] { return true; }, "Held 3",
        [this] { return LogLines("ViewsWindow: Tab activated at index"); }, 3,
        1000},
+      // From here on, the page's and the window's keys: each row readies
+      // what it needs from any tab.
       {"F5",
        [&] {
          return Keys("ctrl+l") && Type(held("reload")) && Keys("Return") &&
@@ -781,30 +848,93 @@ TEST_F(HeldKeysTest, AHeldKeyRunsItsCommandOnceUnlessItSteps) {
       {"ctrl+n", [&] { return Keys("ctrl+0") && WindowTitled("Zoom 100"); },
        "Zoom 100", [this] { return WindowCount(); }, 1, 1},
   };
-  for (const auto& row : kRows) {
-    SCOPED_TRACE(row.keys);
-    ASSERT_TRUE(row.ready()) << Titles();
-    const int before = row.count();
-    ASSERT_TRUE(Hold(row.title, row.keys)) << Titles();
-    int ran = 0;
-    ASSERT_TRUE(Eventually([&] {
-      ran = row.count() - before;
-      return ran >= row.fewest;
-    })) << row.keys
-        << " held ran its command " << ran << " times\n"
-        << Titles();
-    // Runs that would be too many have come by then.
-    EXPECT_TRUE(WaitFor(
-                    [&] {
-                      ran = row.count() - before;
-                      return ran > row.most;
-                    },
-                    std::chrono::seconds(3)) == false)
-        << row.keys << " held ran its command " << ran << " times, not "
-        << row.most << " at most\n"
-        << Titles();
-  }
+  const HeldKeysPart& part = GetParam();
+  ASSERT_LE(part.end_row, rows.size());
+  HoldEach(std::vector<HeldKey>(rows.begin() + part.first_row,
+                                rows.begin() + part.end_row));
 }
+
+INSTANTIATE_TEST_SUITE_P(Parts,
+                         HeldKeysPartTest,
+                         testing::Values(HeldKeysPart{"TabKeys", 0, 4},
+                                         HeldKeysPart{"PageAndWindowKeys", 4,
+                                                      7}),
+                         [](const testing::TestParamInfo<HeldKeysPart>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// The same with the keyboard focus in the omnibar or in the tab strip,
+// where the keys go to the window's own key callback rather than through
+// the page's: a held key still runs its command once.
+TEST_F(HeldKeysTest, AHeldKeyRunsItsCommandOnceWithTheFocusOutOfThePage) {
+  test_support::ThreadHttpServer server;
+  ASSERT_TRUE(server.listening());
+  server.Put("/held.html?out", kHeldPage);
+  auto loads = [&server] { return server.Count("GET", "/held.html?out"); };
+  StartAt(server.Url("/held.html?out"));
+  ASSERT_TRUE(WindowTitled("Held out")) << Log();
+
+  auto ready = [] { return true; };
+  HoldEach({
+      {"F5", ready, "Held out", loads, 1, 1, Focus::kOmnibar},
+      {"ctrl+r", ready, "Held out", loads, 1, 1, Focus::kOmnibar},
+      {"F5", ready, "Held out", loads, 1, 1, Focus::kTabStrip},
+      {"ctrl+r", ready, "Held out", loads, 1, 1, Focus::kTabStrip},
+  });
+}
+
+// Where the user is while a held Ctrl+N goes on repeating, once the window
+// it opened has shown.
+enum class RepeatsIn { kTheNewWindow, kTheFirstWindow };
+
+class HeldPressForAComingWindowTest
+    : public HeldKeysTest,
+      public testing::WithParamInterface<RepeatsIn> {};
+
+// Ctrl+N held down on a loaded machine while the first window still waits
+// for its page, which holds the keys typed meanwhile for it: once the page
+// has come, the held press opens one window, and nothing more comes of it
+// while the key stays down, in the new window or back in the first. The
+// press that opened the window was taken again by the keys held for that
+// window, and opened another from there.
+TEST_P(HeldPressForAComingWindowTest, OpensOneWindow) {
+  test_support::ThreadHttpServer server;
+  ASSERT_TRUE(server.listening());
+  server.Put("/late.html", kHeldPage);
+  server.Hold("/late.html");
+  BusyCores busy;
+  StartAt(server.Url("/late.html"));
+  const std::string first = FindWindowMatching("--pid " + std::to_string(pid_));
+  ASSERT_FALSE(first.empty()) << Log();
+  ASSERT_TRUE(Eventually([&] { return server.Count("GET", "/late.html"); }));
+  ASSERT_TRUE(XdoTool("windowactivate --sync " + first));
+
+  // Down for a second before the page comes, and a second after the new
+  // window has shown.
+  ASSERT_TRUE(XdoTool("keydown ctrl+n sleep 1"));
+  EXPECT_EQ(1, WindowCount()) << "the press did not wait for the page";
+  server.Release("/late.html");
+  const bool opened = Eventually([&] { return WindowCount() >= 2; });
+  if (opened && GetParam() == RepeatsIn::kTheFirstWindow) {
+    EXPECT_TRUE(XdoTool("windowactivate --sync " + first));
+  }
+  ASSERT_TRUE(XdoTool("sleep 1 keyup n+ctrl"));
+  ASSERT_TRUE(opened) << Titles();
+  EXPECT_FALSE(
+      WaitFor([&] { return WindowCount() > 2; }, std::chrono::seconds(5)))
+      << WindowCount() << " windows for one press\n"
+      << Titles();
+}
+
+INSTANTIATE_TEST_SUITE_P(WhileItRepeats,
+                         HeldPressForAComingWindowTest,
+                         testing::Values(RepeatsIn::kTheNewWindow,
+                                         RepeatsIn::kTheFirstWindow),
+                         [](const testing::TestParamInfo<RepeatsIn>& info) {
+                           return info.param == RepeatsIn::kTheNewWindow
+                                      ? "InTheNewWindow"
+                                      : "InTheFirstWindow";
+                         });
 
 // Escape in the omnibar of a page still loading first closes the
 // suggestions and gives the address back, and the load goes on; with

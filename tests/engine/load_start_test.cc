@@ -9,9 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
+#include <QWebEngineScriptCollection>
+
+#include "browser/browser_impl.h"
+#include "browser/page_scripts_check.h"
 #include "engine_test_util.h"
 #include "include/wrapper/cef_helpers.h"
 #include "support/local_http_server.h"
+#include "support/thread_http_server.h"
 
 namespace engine_test {
 namespace {
@@ -176,6 +183,139 @@ TEST_F(LoadStartTest, TheLaterLoadWinsFromTheBrowsersFirstMoment) {
     EXPECT_EQ("next", client_->last_title());
     client_->CloseAndWait();
   }
+}
+
+// Records the main frame's load starts, ends and errors by path, in order.
+class LoadOrderClient : public TestClient {
+ public:
+  explicit LoadOrderClient(std::string origin) : origin_(std::move(origin)) {}
+
+  void OnLoadStart(CefRefPtr<CefBrowser> browser,
+                   CefRefPtr<CefFrame> frame,
+                   TransitionType transition_type) override {
+    CEF_REQUIRE_UI_THREAD();
+    if (frame->IsMain()) {
+      seen_.push_back("start " + Path(frame->GetURL()));
+    }
+  }
+  void OnLoadEnd(CefRefPtr<CefBrowser> browser,
+                 CefRefPtr<CefFrame> frame,
+                 int http_status_code) override {
+    TestClient::OnLoadEnd(browser, frame, http_status_code);
+    if (frame->IsMain()) {
+      seen_.push_back("end " + Path(frame->GetURL()));
+    }
+  }
+  void OnLoadError(CefRefPtr<CefBrowser> browser,
+                   CefRefPtr<CefFrame> frame,
+                   ErrorCode error_code,
+                   const CefString& error_text,
+                   const CefString& failed_url) override {
+    TestClient::OnLoadError(browser, frame, error_code, error_text, failed_url);
+    if (frame->IsMain()) {
+      seen_.push_back("error " + Path(failed_url));
+    }
+  }
+
+  const std::vector<std::string>& seen() const { return seen_; }
+  bool Saw(const std::string& event) const {
+    return std::find(seen_.begin(), seen_.end(), event) != seen_.end();
+  }
+
+ private:
+  std::string Path(const CefString& url) const {
+    const std::string text = url.ToString();
+    return text.starts_with(origin_) ? text.substr(origin_.size()) : text;
+  }
+
+  const std::string origin_;
+  std::vector<std::string> seen_;
+  IMPLEMENT_REFCOUNTING(LoadOrderClient);
+};
+
+// A load asked while the browser's first one has started and not ended
+// waits for that end: the first page comes, then the later one. The server
+// holds the first page's answer until the later load was asked, so that a
+// later load given to the web engine then would cancel the first.
+TEST(FirstLoadHoldTest, ALoadAskedDuringTheFirstWaitsForIt) {
+  test_support::ThreadHttpServer server;
+  ASSERT_TRUE(server.listening());
+  server.Put("/first", "<title>first</title>");
+  server.Put("/next", "<title>next</title>");
+  server.Hold("/first");
+  CefRefPtr<LoadOrderClient> client = new LoadOrderClient(server.Url(""));
+  ASSERT_TRUE(CefBrowserHost::CreateBrowser(
+      CefWindowInfo(), client.get(), server.Url("/first"), CefBrowserSettings(),
+      nullptr, nullptr));
+  ASSERT_TRUE(RunLoopUntil(
+      [&] { return client->browser() && server.Count("GET", "/first") == 1; }));
+
+  client->browser()->GetMainFrame()->LoadURL(server.Url("/next"));
+  server.Release("/first");
+
+  ASSERT_TRUE(RunLoopUntil([&] { return client->Saw("end /next"); }))
+      << ::testing::PrintToString(client->seen());
+  // The first page's document came: the later load did not cancel it. (Its
+  // end comes first too, unless it takes longer than the hold's bound.)
+  EXPECT_EQ("start /first", client->seen().front())
+      << ::testing::PrintToString(client->seen());
+  EXPECT_EQ("end /next", client->seen().back());
+  EXPECT_EQ("next", client->last_title());
+  client->CloseAndWait();
+}
+
+// A document that came without the page's scripts is loaded again, but
+// not over a navigation the browser gave the page after its load started:
+// that navigation stays. The page's scripts are taken from it for its next
+// document only, and the browser gives the next address as that document's
+// load succeeds, while its scripts are being looked for; the document's
+// handler of leaving makes the navigation wait for the renderer, which
+// answers the look first.
+TEST(PageScriptsRepairTest, TheRepairReloadLeavesALaterNavigationBe) {
+  test_support::ThreadHttpServer server;
+  ASSERT_TRUE(server.listening());
+  server.Put("/start", "<title>start</title>");
+  server.Put("/bare",
+             "<title>bare</title><script>"
+             "addEventListener('beforeunload', function() {});</script>");
+  server.Put("/next", "<title>next</title>");
+  CefRefPtr<LoadOrderClient> client = new LoadOrderClient(server.Url(""));
+  CefRefPtr<CefBrowser> browser = OpenBrowser(client, server.Url("/start"));
+  ASSERT_TRUE(browser);
+  QWebEnginePage* page =
+      static_cast<cefqt::BrowserImpl*>(browser.get())->page();
+  for (const QWebEngineScript& script :
+       page->scripts().find(QStringLiteral("cefqt-page-scripts-mark"))) {
+    page->scripts().remove(script);
+  }
+  bool next_given = false;
+  QObject::connect(
+      page, &QWebEnginePage::loadingChanged, page,
+      [&](const QWebEngineLoadingInfo& info) {
+        if (next_given ||
+            info.status() != QWebEngineLoadingInfo::LoadSucceededStatus ||
+            !info.url().path().endsWith(QLatin1String("/bare"))) {
+          return;
+        }
+        next_given = true;
+        cefqt::InstallPageScriptsMark(page);
+        browser->GetMainFrame()->LoadURL(server.Url("/next"));
+      });
+
+  browser->GetMainFrame()->LoadURL(server.Url("/bare"));
+
+  // The document's load ends once its scripts were looked for, reloaded
+  // or not.
+  ASSERT_TRUE(RunLoopUntil([&] { return client->Saw("end /bare"); }))
+      << ::testing::PrintToString(client->seen());
+  ASSERT_EQ(1, server.Count("GET", "/bare"))
+      << "the document was loaded again over the browser's navigation";
+  ASSERT_TRUE(RunLoopUntil([&] { return client->Saw("end /next"); }))
+      << ::testing::PrintToString(client->seen());
+  QObject::disconnect(page, &QWebEnginePage::loadingChanged, page, nullptr);
+  EXPECT_EQ(server.Url("/next"), browser->GetMainFrame()->GetURL().ToString());
+  EXPECT_EQ("next", client->last_title());
+  client->CloseAndWait();
 }
 
 // Once the next page's document has come, going back is possible while it

@@ -141,7 +141,8 @@ class LoadEndTitleClient : public TestClient {
 
 // A title the document took as it loaded reaches the client before its
 // load ends, however soon after another: the client (the history) takes a
-// document's titles while it loads.
+// document's titles while it loads. With a frame no load outlasts, the
+// title is sure to be still waiting for its frame's end when the load ends.
 TEST(PageTitleTest, ATitleTakenWhileLoadingComesBeforeTheLoadsEnd) {
   Pages()->Put("title/while-loading.html",
                "<title>first</title><script>"
@@ -149,14 +150,19 @@ TEST(PageTitleTest, ATitleTakenWhileLoadingComesBeforeTheLoadsEnd) {
                "  var text = document.querySelector('title').firstChild;"
                "  text.data = 'second'; text.data = 'third'; });"
                "</script>");
-  CefRefPtr<LoadEndTitleClient> client = new LoadEndTitleClient();
-  CefRefPtr<CefBrowser> browser =
-      OpenBrowser(client, std::string(kScheme) + "://title/while-loading.html");
-  ASSERT_TRUE(browser);
-  ASSERT_TRUE(
-      RunLoopUntil([&] { return !client->titles_at_load_end().empty(); }));
-  EXPECT_EQ("third", client->titles_at_load_end().front());
-  client->CloseAndWait();
+  for (const int frame_ms : {cefqt::PageTitle::kFrameMs, 600000}) {
+    SCOPED_TRACE(frame_ms);
+    cefqt::PageTitle::SetFrameForTesting(frame_ms);
+    CefRefPtr<LoadEndTitleClient> client = new LoadEndTitleClient();
+    CefRefPtr<CefBrowser> browser = OpenBrowser(
+        client, std::string(kScheme) + "://title/while-loading.html");
+    cefqt::PageTitle::SetFrameForTesting(cefqt::PageTitle::kFrameMs);
+    ASSERT_TRUE(browser);
+    ASSERT_TRUE(
+        RunLoopUntil([&] { return !client->titles_at_load_end().empty(); }));
+    EXPECT_EQ("third", client->titles_at_load_end().front());
+    client->CloseAndWait();
+  }
 }
 
 class RecordingDelegate : public cefqt::PageTitle::Delegate {

@@ -16,7 +16,6 @@
 #include <mutex>
 #include <vector>
 
-#include "core/no_vptr_check.h"
 #include "dialogs/page_modality.h"
 #include "engine_test_util.h"
 #include "include/cef_parser.h"
@@ -27,6 +26,7 @@
 #include "pennyloom/browser/osr/osr_accessibility_node_mac.h"
 #include "pennyloom/browser/osr/text_input_client_osr_mac.h"
 #include "platform/gl_view.h"
+#include "platform/no_vptr_check.h"
 #include "support/page_clicks.h"
 
 namespace engine_test {
@@ -688,13 +688,13 @@ class MirrorViewDelegate : public platform::GLViewDelegate {
 // The page's buttons named |name| met on a walk down from |node|, with
 // whether the mirror's view was passed on the way. The page's nodes are the
 // web engine's own objects, which the vptr check can't see.
-CEFQT_NO_VPTR_CHECK void FindButtons(QAccessibleInterface* node,
-                                     const QString& name,
-                                     const QObject* mirror_view,
-                                     bool in_mirror,
-                                     int depth,
-                                     int* visited,
-                                     std::vector<bool>* found) {
+PLATFORM_NO_VPTR_CHECK void FindButtons(QAccessibleInterface* node,
+                                        const QString& name,
+                                        const QObject* mirror_view,
+                                        bool in_mirror,
+                                        int depth,
+                                        int* visited,
+                                        std::vector<bool>* found) {
   if (!node || !node->isValid() || depth > 64 || ++*visited > 20000)
     return;
   in_mirror = in_mirror || (mirror_view && node->object() == mirror_view);

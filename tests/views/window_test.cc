@@ -6,10 +6,14 @@
 #include <QImage>
 #include <QPixmapCache>
 #include <QWidget>
+#include <QWindow>
+#include <cstdlib>
 #include <optional>
+#include <string>
 
 #include "include/cef_image.h"
 #include "include/views/cef_window.h"
+#include "qt/dialogs/window_modality.h"
 #include "qt/views/window_impl.h"
 #include "views_test_util.h"
 
@@ -368,10 +372,98 @@ TEST(ViewsWindowTest, ClosingAParentEndsItsDialogs) {
   CefRefPtr<CefWindow> dialog =
       CefWindow::CreateTopLevelWindow(dialog_delegate);
   dialog->Show();
-  EXPECT_TRUE(static_cast<QWidget*>(dialog->GetWindowHandle())->isModal());
+  EXPECT_TRUE(
+      cefqt::IsModalToWindow(static_cast<QWidget*>(dialog->GetWindowHandle())));
   views_test::CloseAndWait(parent);
   EXPECT_TRUE(dialog_delegate->destroyed_);
   EXPECT_TRUE(dialog->IsClosed());
+}
+
+// Counts the presses that reach the widget it watches.
+class PressCounter : public QObject {
+ public:
+  int presses = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonPress)
+      ++presses;
+    return false;
+  }
+};
+
+// A real click, through the display, at |widget|'s point |at|.
+bool ClickOnDisplay(QWidget* widget, const QPoint& at) {
+  const QPoint global = widget->mapToGlobal(at);
+  const std::string command =
+      "timeout 30 xdotool mousemove " + std::to_string(global.x()) + " " +
+      std::to_string(global.y()) + " click 1 >/dev/null 2>&1";
+  return system(command.c_str()) == 0;
+}
+
+// A window-modal dialog holds what its parent shows, not the parent's own
+// buttons: a real click on the parent's views reaches nothing while it is
+// up, and one on the parent's close button closes the parent, and the
+// dialog with it.
+TEST(ViewsWindowTest, AWindowModalDialogHoldsTheViewsButNotTheCloseButton) {
+  EventLog log;
+  class ButtonsDelegate : public RecordingWindowDelegate {
+   public:
+    using RecordingWindowDelegate::RecordingWindowDelegate;
+    bool WithStandardWindowButtons(CefRefPtr<CefWindow> w) override {
+      return true;
+    }
+  };
+  CefRefPtr<ButtonsDelegate> parent_delegate = new ButtonsDelegate(&log);
+  parent_delegate->frameless = true;
+  parent_delegate->on_created = [&log](CefRefPtr<CefWindow> window) {
+    window->AddChildView(CefPanel::CreatePanel(
+        new SizedViewDelegate("Content", CefSize(100, 100), &log)));
+  };
+  CefRefPtr<CefWindow> parent =
+      CefWindow::CreateTopLevelWindow(parent_delegate);
+  parent->Show();
+  auto* parent_widget = static_cast<QWidget*>(parent->GetWindowHandle());
+  ASSERT_TRUE(views_test::WaitFor([&] {
+    return parent_widget->isVisible() && parent_widget->windowHandle() &&
+           parent_widget->windowHandle()->isExposed();
+  }));
+  const QPoint on_content(200, 200);
+  QWidget* content = parent_widget->childAt(on_content);
+  ASSERT_TRUE(content);
+  PressCounter counter;
+  content->installEventFilter(&counter);
+  QWidget* close_button = nullptr;
+  for (QWidget* child : parent_widget->findChildren<QWidget*>()) {
+    if (child->accessibleName() == "Close")
+      close_button = child;
+  }
+  ASSERT_TRUE(close_button);
+  // Clicks reach the content before the dialog is up.
+  ASSERT_TRUE(ClickOnDisplay(parent_widget, on_content));
+  ASSERT_TRUE(views_test::WaitFor([&] { return counter.presses == 1; }));
+
+  EventLog dialog_log;
+  CefRefPtr<DialogDelegate> dialog_delegate =
+      new DialogDelegate(&dialog_log, parent);
+  dialog_delegate->initial_bounds = CefRect(600, 100, 200, 150);
+  CefRefPtr<CefWindow> dialog =
+      CefWindow::CreateTopLevelWindow(dialog_delegate);
+  dialog->Show();
+  auto* dialog_widget = static_cast<QWidget*>(dialog->GetWindowHandle());
+  ASSERT_TRUE(views_test::WaitFor([&] {
+    return dialog_widget->isVisible() && dialog_widget->windowHandle() &&
+           dialog_widget->windowHandle()->isExposed();
+  }));
+
+  ASSERT_TRUE(ClickOnDisplay(parent_widget, on_content));
+  ASSERT_TRUE(ClickOnDisplay(close_button, close_button->rect().center()));
+  // The display's events come in order: the close came after the press.
+  EXPECT_TRUE(views_test::WaitFor([&] { return dialog_delegate->destroyed_; }));
+  EXPECT_TRUE(views_test::WaitFor([&] { return parent->IsClosed(); }));
+  EXPECT_EQ(1, counter.presses);
+  if (!parent->IsClosed())
+    views_test::CloseAndWait(parent);
 }
 
 }  // namespace

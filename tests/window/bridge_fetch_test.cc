@@ -10,9 +10,9 @@
 
 #include "gtest/gtest.h"
 #include "include/cef_parser.h"
-#include "pennyloom/browser/app/main_context.h"
 #include "pennyloom/browser/bridge/fetch_rules.h"
 #include "pennyloom/browser/bridge/pennyloom_http_handler.h"
+#include "pennyloom/browser/client/main_context.h"
 #include "pennyloom/browser/window/views_window.h"
 #include "support/local_http_server.h"
 #include "support/untrusted_tls_server.h"

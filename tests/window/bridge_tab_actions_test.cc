@@ -5,9 +5,9 @@
 #include <string>
 
 #include "gtest/gtest.h"
-#include "pennyloom/browser/app/main_context.h"
 #include "pennyloom/browser/bridge/pennyloom_http_handler.h"
 #include "pennyloom/browser/bridge/tab_actions.h"
+#include "pennyloom/browser/client/main_context.h"
 #include "pennyloom/browser/tabs/pennyloom_tab_manager.h"
 #include "pennyloom/browser/tabs/pennyloom_tab_strip_html.h"
 #include "pennyloom/browser/window/root_window_manager.h"

@@ -18,6 +18,7 @@
 #include <QWebEnginePage>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "gtest/gtest.h"
@@ -375,6 +376,40 @@ INSTANTIATE_TEST_SUITE_P(WaysToGo,
                            }
                            return "Unknown";
                          });
+
+// The browser's own pages (the tab strip, the omnibar) are never asked
+// about: once the engine finds one's renderer unresponsive (a script the
+// browser ran there loops past the deadline), the browser has chosen to
+// wait, and no question shows; the page answers again when its loop ends.
+TEST_F(HungTabTest, TheBrowsersOwnPagesAreWaitedForNeverAskedAbout) {
+  // The active tab's page lives in a renderer of its own, which the own
+  // pages' loop does not hold.
+  OpenTab(PageUrl("Quiet"));
+  const struct {
+    const char* name;
+    std::function<CefRefPtr<CefBrowser>()> browser;
+  } pages[] = {
+      {"tab strip", [&] { return views_->GetTabStrip()->GetBrowser(); }},
+      {"omnibar", [&] { return views_->GetOmnibarHtml()->GetBrowser(); }},
+  };
+  for (const auto& page : pages) {
+    SCOPED_TRACE(page.name);
+    CefRefPtr<CefBrowser> browser = page.browser();
+    ASSERT_TRUE(browser);
+    // Three deadlines long: the ping sent with the script waits behind it.
+    RunScript(browser, "var end = Date.now() + " +
+                           std::to_string(3 * kDeadlineMs) +
+                           "; while (Date.now() < end) {}");
+    ASSERT_TRUE(RunUntil([&] {
+      return browser->GetHost()->IsRenderProcessUnresponsive();
+    })) << "the loop was not found";
+    EXPECT_FALSE(Question()) << "the user was asked about the " << page.name;
+    EXPECT_TRUE(RunUntil([&] {
+      return !browser->GetHost()->IsRenderProcessUnresponsive();
+    })) << "the page did not answer again";
+    EXPECT_FALSE(Question());
+  }
+}
 
 }  // namespace
 }  // namespace client::window_test

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "pennyloom/browser/app/main_context.h"
 #include "pennyloom/browser/client/client_handler_std.h"
+#include "pennyloom/browser/client/main_context.h"
 #include "pennyloom/browser/commands/command_table.h"
 #include "pennyloom/browser/menus/client_app_menu_delegate.h"
 #include "pennyloom/browser/tabs/pennyloom_tab_manager.h"

@@ -11,8 +11,8 @@
 
 #include "gtest/gtest.h"
 #include "include/cef_parser.h"
-#include "pennyloom/browser/app/main_context.h"
 #include "pennyloom/browser/bridge/pennyloom_http_handler.h"
+#include "pennyloom/browser/client/main_context.h"
 #include "pennyloom/browser/data/pennyloom_history_manager.h"
 #include "pennyloom/browser/sidebar/pennyloom_auth_modal.h"
 #include "pennyloom/browser/sidebar/pennyloom_watched_product_modal.h"

@@ -1,4 +1,4 @@
-#include "pennyloom/browser/window/views_style.h"
+#include "pennyloom/browser/client/views_style.h"
 
 #include "gtest/gtest.h"
 #include "include/cef_menu_model_delegate.h"

@@ -20,7 +20,7 @@
 #include "include/cef_task.h"
 #include "include/views/cef_display.h"
 #include "include/wrapper/cef_closure_task.h"
-#include "pennyloom/browser/app/main_context.h"
+#include "pennyloom/browser/client/main_context.h"
 #include "pennyloom/browser/window/image_cache.h"
 #include "pennyloom/browser/window/root_window_manager.h"
 #include "pennyloom/browser/window/root_window_views.h"

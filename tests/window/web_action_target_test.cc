@@ -17,6 +17,8 @@ namespace {
 
 constexpr char kSucceeded[] = R"({"success":true})";
 constexpr char kNotTheActiveTab[] = "failure:-1:Not the active tab";
+// Sent on the user's click in the page, as the browser's scripts send them.
+constexpr bool kOnAClick = true;
 
 class WebActionTargetTest : public TabbedWindowTest {
  protected:
@@ -70,8 +72,10 @@ const char* const kWebActions[] = {
 };
 
 TEST_F(WebActionTargetTest, ABackgroundTabReachesNothing) {
+  // Even on a click in it (the browser's scripts send these on one).
   for (const char* request : kWebActions) {
-    EXPECT_EQ(kNotTheActiveTab, AskAs(background_->GetMainFrame(), request))
+    EXPECT_EQ(kNotTheActiveTab,
+              AskAs(background_->GetMainFrame(), request, kOnAClick))
         << request;
   }
   // Nothing was opened, shown or queued for the tab in front.
@@ -83,7 +87,8 @@ TEST_F(WebActionTargetTest, ABackgroundTabReachesNothing) {
 }
 
 TEST_F(WebActionTargetTest, TheTabInFrontActsOnItsOwnSidebarAndDialog) {
-  EXPECT_EQ(kSucceeded, AskAs(front_->GetMainFrame(), kWebActions[1]));
+  EXPECT_EQ(kSucceeded,
+            AskAs(front_->GetMainFrame(), kWebActions[1], kOnAClick));
   EXPECT_TRUE(views_->IsSidebarPanelVisible());
   EXPECT_EQ("{}", AskAs(front_->GetMainFrame(), kWebActions[3]));
   EXPECT_NE("[]",
@@ -91,7 +96,8 @@ TEST_F(WebActionTargetTest, TheTabInFrontActsOnItsOwnSidebarAndDialog) {
 
   // Once it is in the background, the same page is refused.
   tabs_->ActivateTab(1);
-  EXPECT_EQ(kNotTheActiveTab, AskAs(front_->GetMainFrame(), kWebActions[2]));
+  EXPECT_EQ(kNotTheActiveTab,
+            AskAs(front_->GetMainFrame(), kWebActions[2], kOnAClick));
   EXPECT_EQ(nullptr, PennyloomWatchedProductModal::GetCurrentInstance());
 }
 
@@ -110,7 +116,7 @@ TEST_P(WebActionTitleTest, DialogTitlesFromPagesAreCutAndCleaned) {
       R"({"action":"showWatchedProductSettings","pathProduct":"products/k",)"
       R"("title":")" +
       GetParam().asked + R"("})";
-  EXPECT_EQ(kSucceeded, AskAs(front_->GetMainFrame(), request));
+  EXPECT_EQ(kSucceeded, AskAs(front_->GetMainFrame(), request, kOnAClick));
   ASSERT_TRUE(RunUntil([] {
     return PennyloomWatchedProductModal::GetCurrentInstance() != nullptr;
   }));

@@ -10,9 +10,9 @@
 
 #include "gtest/gtest.h"
 #include "include/cef_parser.h"
-#include "pennyloom/browser/app/main_context.h"
 #include "pennyloom/browser/bridge/pennyloom_http_handler.h"
 #include "pennyloom/browser/bridge/web_message_channel.h"
+#include "pennyloom/browser/client/main_context.h"
 #include "pennyloom/browser/data/pennyloom_history_manager.h"
 #include "pennyloom/browser/omnibar/pennyloom_omnibar_html.h"
 #include "pennyloom/browser/tabs/pennyloom_tab_manager.h"

@@ -9,7 +9,7 @@
 
 #include "gtest/gtest.h"
 #include "include/views/cef_window.h"
-#include "pennyloom/browser/app/main_context.h"
+#include "pennyloom/browser/client/main_context.h"
 #include "pennyloom/browser/window/root_window_manager.h"
 #include "pennyloom/browser/window/window_placement.h"
 #include "window_test_util.h"

@@ -7,7 +7,7 @@
 #include "include/base/cef_callback.h"
 #include "include/cef_request_context.h"
 #include "include/cef_string_visitor.h"
-#include "pennyloom/browser/app/main_context.h"
+#include "pennyloom/browser/client/main_context.h"
 #include "pennyloom/browser/data/pennyloom_storage_manager.h"
 #include "pennyloom/browser/data/pennyloom_watching_cache.h"
 #include "pennyloom/browser/sidebar/pennyloom_sidebar.h"
@@ -266,18 +266,20 @@ bool TabbedWindowTest::ActiveTabShows(const std::string& url) {
 }
 
 std::string TabbedWindowTest::QueryAs(CefRefPtr<CefFrame> frame,
-                                      const std::string& request) {
+                                      const std::string& request,
+                                      bool user_gesture) {
   CefRefPtr<AnswerRecorder> recorder = new AnswerRecorder();
   if (!bridge_.OnQuery(frame->GetBrowser(), frame, 1, request, false,
-                       recorder)) {
+                       user_gesture, recorder)) {
     return "declined";
   }
   return recorder->answer;
 }
 
 std::string TabbedWindowTest::AskAs(CefRefPtr<CefFrame> frame,
-                                    const std::string& request) {
-  const std::string answer = QueryAs(frame, request);
+                                    const std::string& request,
+                                    bool user_gesture) {
+  const std::string answer = QueryAs(frame, request, user_gesture);
   EXPECT_NE("declined", answer) << request;
   return answer;
 }

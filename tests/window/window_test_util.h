@@ -156,11 +156,16 @@ class TabbedWindowTest : public testing::Test {
   // The active tab has finished loading |url|.
   bool ActiveTabShows(const std::string& url);
 
-  // Puts |request| to the bridge as |frame|; the answer as AnswerRecorder
-  // writes it, or "declined" when the bridge does not take the request.
-  std::string QueryAs(CefRefPtr<CefFrame> frame, const std::string& request);
+  // Puts |request| to the bridge as |frame|, sent on the user's click in
+  // its page when |user_gesture|; the answer as AnswerRecorder writes it, or
+  // "declined" when the bridge does not take the request.
+  std::string QueryAs(CefRefPtr<CefFrame> frame,
+                      const std::string& request,
+                      bool user_gesture = false);
   // The same for a request the bridge must take.
-  std::string AskAs(CefRefPtr<CefFrame> frame, const std::string& request);
+  std::string AskAs(CefRefPtr<CefFrame> frame,
+                    const std::string& request,
+                    bool user_gesture = false);
 
   std::unique_ptr<OpenWindow> window_;
   CefRefPtr<ViewsWindow> views_;

@@ -95,6 +95,35 @@ class CefMessageRouterBrowserSide : public virtual CefBaseRefCounted {
       return false;
     }
 
+    // This engine's own addition: the two above, told whether the page sent
+    // the query on the user's activation (|user_gesture|, as OnBeforePopup
+    // is told of a pop-up): a press of the main mouse button, or a touch, on
+    // the browser's view less than 5 seconds before, in the document the
+    // browser shows now, with no key typed into the page since, that no
+    // earlier query of the browser's frames carried. One click thus lets a
+    // page's scripts send one query on the user's word, whichever frame
+    // sends it; keys typed into the page give none, and a page's script
+    // can't make one. The router calls these; by default they call the ones
+    // above without it.
+    virtual bool OnQuery(CefRefPtr<CefBrowser> browser,
+                         CefRefPtr<CefFrame> frame,
+                         int64_t query_id,
+                         const CefString& request,
+                         bool persistent,
+                         bool user_gesture,
+                         CefRefPtr<Callback> callback) {
+      return OnQuery(browser, frame, query_id, request, persistent, callback);
+    }
+    virtual bool OnQuery(CefRefPtr<CefBrowser> browser,
+                         CefRefPtr<CefFrame> frame,
+                         int64_t query_id,
+                         CefRefPtr<const CefBinaryBuffer> request,
+                         bool persistent,
+                         bool user_gesture,
+                         CefRefPtr<Callback> callback) {
+      return OnQuery(browser, frame, query_id, request, persistent, callback);
+    }
+
     // A query this handler took was canceled (by the page, by navigation,
     // by closing, or by the handler's removal). Its callback is dead now.
     virtual void OnQueryCanceled(CefRefPtr<CefBrowser> browser,

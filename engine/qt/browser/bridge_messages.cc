@@ -27,6 +27,7 @@ void FillArguments(const BridgeQuery& query, CefRefPtr<CefListValue> args) {
   SetPayload(args, 2, query.request);
   args->SetBool(3, query.persistent);
   args->SetBool(4, query.request.binary);
+  args->SetBool(5, query.user_gesture);
 }
 
 void FillArguments(const BridgeResponse& response,

@@ -14,7 +14,8 @@ namespace cefqt {
 
 // Page -> browser: [context id (string), request id (int), request (string,
 // or for a binary request its bytes as a binary value, absent when empty),
-// persistent (bool), binary (bool)].
+// persistent (bool), binary (bool), user gesture (bool: sent on the user's
+// activation of the page; false when absent)].
 inline constexpr char kBridgeQueryMessage[] = "cefQueryMsg";
 // Page -> browser: [context id (string), request id (int; -1 = every query of
 // the context, sent when the document goes away)]. An empty context id with
@@ -39,6 +40,8 @@ struct BridgeQuery {
   int request_id = 0;
   BridgePayload request;
   bool persistent = false;
+  // The query took the user's activation of the page (user_activation.h).
+  bool user_gesture = false;
 };
 
 struct BridgeResponse {

@@ -651,6 +651,8 @@ void BrowserImpl::OnUrlChanged(const QUrl& url) {
   const bool new_document = navigation_.TakeNewDocument(url);
   if (!destroyed_)
     PeripheryAddressChanged(id_, url, new_document);
+  if (new_document)
+    frames_.ForgetUserActivation();
   load_state_.SetAddress(UrlForEmbedder(url));
   ApplyWindowOpening(load_state_.url());
   if (new_document && !page_->isLoading())

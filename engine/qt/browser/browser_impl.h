@@ -161,6 +161,11 @@ class BrowserImpl : public CefBrowser,
                         const QString& source);
   void SendToPage(const std::string& frame_key,
                   CefRefPtr<CefProcessMessage> message);
+  // The user pressed the main mouse button on the page, or touched it: its
+  // frames' next bridge query carries it (user_activation.h). UI thread.
+  void OnUserActivation() { frames_.NoteUserActivation(); }
+  // The user typed into the page: an activation before it was for that.
+  void OnUserTyped() { frames_.ForgetUserActivation(); }
 
   // The pop-up content setting changed: every page's window opening follows
   // it again (UI thread).

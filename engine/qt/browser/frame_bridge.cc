@@ -94,6 +94,7 @@ void FrameBridge::OnBridgeQuery(const QString& frame_key,
   query.context_id = context.toStdString();
   query.request_id = id;
   query.persistent = persistent;
+  query.user_gesture = activation_.Take();
   query.request.binary = binary;
   if (!binary) {
     query.request.text = request.toStdString();
@@ -123,8 +124,10 @@ void FrameBridge::OnBridgeDocumentReady(const QString& document_id) {
   CefRefPtr<CefBrowser> browser = host_->OpenBrowser();
   if (!browser)
     return;
-  // The sub-frames of the previous document are gone with it.
+  // The sub-frames of the previous document are gone with it, and so is
+  // what the user did there.
   DropSubFrames();
+  activation_.Forget();
   document_id_ = document_id.toStdString();
   CefRefPtr<CefClient> client = ClientOf(browser);
   CefRefPtr<CefRequestHandler> handler =

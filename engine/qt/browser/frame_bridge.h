@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "browser/page_bridge.h"
+#include "browser/user_activation.h"
 #include "include/cef_browser.h"
 #include "include/cef_frame.h"
 #include "include/cef_process_message.h"
@@ -46,6 +47,12 @@ class FrameBridge : public PageBridge::Delegate {
   // The sub-frames' documents are gone (a new top-level document, the
   // renderer's end, the browser's close).
   void DropSubFrames();
+  // The user pressed or touched the page: the next query of its frames
+  // goes on the user's word (user_activation.h).
+  void NoteUserActivation() { activation_.Note(); }
+  // The main frame has a new document, or the user typed into the page: no
+  // earlier activation holds.
+  void ForgetUserActivation() { activation_.Forget(); }
   // Sends the client's |message| to the page's frame |frame_key|.
   void SendToPage(const std::string& frame_key,
                   CefRefPtr<CefProcessMessage> message);
@@ -87,6 +94,7 @@ class FrameBridge : public PageBridge::Delegate {
   // used the bridge, by the relay's key.
   std::map<std::string, CefRefPtr<FrameImpl>> sub_frames_;
   std::string document_id_;
+  UserActivation activation_;
 };
 
 }  // namespace cefqt

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
@@ -29,12 +30,12 @@
 #include "browser/browser_impl.h"
 #include "browser/request_impl.h"
 #include "core/host_display.h"
-#include "core/no_vptr_check.h"
 #include "dialogs/window_attention.h"
 #include "hang_monitor/hang_monitor.h"
 #include "include/base/cef_logging.h"
 #include "include/cef_drag_data.h"
 #include "include/cef_stream.h"
+#include "platform/no_vptr_check.h"
 #include "views/key_util.h"
 
 namespace cefqt {
@@ -261,8 +262,63 @@ constexpr auto kRendererProbeInterval = std::chrono::milliseconds(10);
 // whether the user is back in it.
 constexpr auto kActivationProbeInterval = std::chrono::milliseconds(100);
 
+// What makes the user's activation of a page: a press of the main mouse
+// button or a touch. Keys don't: a page the user types into gets none.
+bool IsUserActivation(const QEvent* event) {
+  if (event->type() == QEvent::TouchBegin)
+    return true;
+  return event->type() == QEvent::MouseButtonPress &&
+         static_cast<const QMouseEvent*>(event)->button() == Qt::LeftButton;
+}
+
+// A key typed into a page, other than a modifier alone: the user is writing
+// there, and the click that went before was to write, not to open anything.
+bool IsTypedKey(const QEvent* event) {
+  if (event->type() != QEvent::KeyPress)
+    return false;
+  switch (static_cast<const QKeyEvent*>(event)->key()) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_CapsLock:
+      return false;
+    default:
+      return true;
+  }
+}
+
 // Asks the application's filter of held keys first. UI thread.
 void InstallApplicationKeyFilter();
+
+// The held key being delivered now, if one is.
+const QKeyEvent*& KeyBeingDelivered() {
+  static const QKeyEvent* key = nullptr;
+  return key;
+}
+
+// Whether |event| is the held key being delivered, or the shortcut override
+// the toolkit makes of it. A delivered key has reached the window it was
+// typed for: a hold that its own command starts (a key that opens a window,
+// whose keys are held until it comes) never takes it, or it would act
+// again there.
+bool IsKeyBeingDelivered(const QEvent& event) {
+  const QKeyEvent* delivered = KeyBeingDelivered();
+  if (!delivered)
+    return false;
+  const bool same_kind = event.type() == delivered->type() ||
+                         (event.type() == QEvent::ShortcutOverride &&
+                          delivered->type() == QEvent::KeyPress);
+  if (!same_kind)
+    return false;
+  const auto& key = static_cast<const QKeyEvent&>(event);
+  return key.key() == delivered->key() &&
+         key.modifiers() == delivered->modifiers() &&
+         key.timestamp() == delivered->timestamp();
+}
 
 // Input that may run the page's handlers, for the hang monitor: a release
 // too, as a click's handler runs on the button's release (the renderer
@@ -478,6 +534,13 @@ class InputFilter : public QObject {
     CefRefPtr<CefBrowser> browser = GetBrowserById(browser_id_);
     if (!browser)
       return false;
+    if (watched != view_ && !on_parent) {
+      auto* page = static_cast<BrowserImpl*>(browser.get());
+      if (IsUserActivation(event))
+        page->OnUserActivation();
+      else if (IsTypedKey(event))
+        page->OnUserTyped();
+    }
     CefRefPtr<CefClient> client = browser->GetHost()->GetClient();
     if (!client)
       return false;
@@ -489,7 +552,7 @@ class InputFilter : public QObject {
             RendererWentUntold()) {
           OnRendererEnded();
         }
-        if (!on_view && holding_) {
+        if (!on_view && holding_ && !IsKeyBeingDelivered(*event)) {
           Hold(*static_cast<QKeyEvent*>(event),
                qobject_cast<QWidget*>(watched));
           return true;
@@ -918,7 +981,11 @@ class InputFilter : public QObject {
       if (!target)
         break;
       const int holds_started = HoldsStarted();
+      // Marked while it goes: a hold that its command starts lets it by.
+      const QKeyEvent* outer =
+          std::exchange(KeyBeingDelivered(), held.key.get());
       QApplication::sendEvent(target, held.key.get());
+      KeyBeingDelivered() = outer;
       // Delivered: a key that starts a new hold (Ctrl+L again) must not be
       // held, and so delivered, once more.
       held.key.reset();
@@ -1040,7 +1107,7 @@ class HeldShortcutFilter : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() != QEvent::ShortcutOverride ||
-        !InputFilter::ActiveHolder()) {
+        !InputFilter::ActiveHolder() || IsKeyBeingDelivered(*event)) {
       return false;
     }
     event->accept();
@@ -1058,8 +1125,8 @@ class ApplicationKeyFilter : public QObject {
  protected:
   // Sees every key of the application, the web page's own input items'
   // too.
-  CEFQT_NO_VPTR_CHECK bool eventFilter(QObject* watched,
-                                       QEvent* event) override {
+  PLATFORM_NO_VPTR_CHECK bool eventFilter(QObject* watched,
+                                          QEvent* event) override {
     const QEvent::Type type = event->type();
     const bool press =
         type == QEvent::MouseButtonPress || type == QEvent::TouchBegin;
@@ -1074,6 +1141,8 @@ class ApplicationKeyFilter : public QObject {
       holder->OnPress(static_cast<QWidget*>(watched));
       return false;
     }
+    if (IsKeyBeingDelivered(*event))
+      return false;
     // The key goes on to the widget as a plain key press, to be held.
     event->accept();
     if (type != QEvent::ShortcutOverride) {

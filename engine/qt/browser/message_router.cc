@@ -79,6 +79,7 @@ bool ReadQueryArguments(CefRefPtr<CefListValue> args, BridgeQuery* query) {
   else
     query->request.text = args->GetString(2);
   query->persistent = args->GetBool(3);
+  query->user_gesture = args->GetSize() > 5 && args->GetBool(5);
   return true;
 }
 
@@ -236,6 +237,7 @@ class RouterImpl : public CefMessageRouterBrowserSide {
                const BridgeQuery& query) {
     const Payload& request = query.request;
     const bool persistent = query.persistent;
+    const bool user_gesture = query.user_gesture;
     const int64_t query_id = next_query_id_++;
     QueryInfo info;
     info.browser = browser;
@@ -267,9 +269,9 @@ class RouterImpl : public CefMessageRouterBrowserSide {
       const bool handled =
           request.binary
               ? handler->OnQuery(browser, frame, query_id, binary_request,
-                                 persistent, callback)
+                                 persistent, user_gesture, callback)
               : handler->OnQuery(browser, frame, query_id, request.text,
-                                 persistent, callback);
+                                 persistent, user_gesture, callback);
       if (handled)
         return;
     }

@@ -10,6 +10,12 @@
 
 namespace cefqt {
 
+namespace {
+int g_frame_ms = PageTitle::kFrameMs;
+}  // namespace
+
+PageTitle::PageTitle(Delegate* delegate) : PageTitle(delegate, g_frame_ms) {}
+
 PageTitle::PageTitle(Delegate* delegate, int frame_ms)
     : delegate_(delegate), frame_ms_(frame_ms) {
   timer_.setSingleShot(true);
@@ -47,6 +53,11 @@ void PageTitle::Flush() {
 void PageTitle::Drop() {
   timer_.stop();
   waiting_.reset();
+}
+
+// static
+void PageTitle::SetFrameForTesting(int frame_ms) {
+  g_frame_ms = frame_ms;
 }
 
 void PageTitle::Deliver(const QString& title) {

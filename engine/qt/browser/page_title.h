@@ -30,7 +30,9 @@ class PageTitle {
 
   static constexpr int kFrameMs = 16;
 
-  explicit PageTitle(Delegate* delegate, int frame_ms = kFrameMs);
+  // Paced by the frame of SetFrameForTesting, kFrameMs unless set.
+  explicit PageTitle(Delegate* delegate);
+  PageTitle(Delegate* delegate, int frame_ms);
   PageTitle(const PageTitle&) = delete;
   PageTitle& operator=(const PageTitle&) = delete;
 
@@ -46,6 +48,10 @@ class PageTitle {
   void Flush();
   // Forgets a title still waiting (the browser has closed).
   void Drop();
+
+  // The frame of the browsers made from now on: a frame no load outlasts
+  // makes a title still wait when its load ends.
+  static void SetFrameForTesting(int frame_ms);
 
  private:
   void Deliver(const QString& title);

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QEventLoop>
 #include <QLoggingCategory>
@@ -12,17 +13,20 @@
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QSurfaceFormat>
+#include <QWidget>
 
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "dialogs/window_attention.h"
 #include "downloads/download_staging.h"
 #include "include/base/cef_logging.h"
 #include "include/cef_app.h"
 #include "include/wrapper/cef_closure_task.h"
 #include "page_hooks/periphery_hooks.h"
+#include "platform/dialogs.h"
 #include "qt/core/chromium_flags.h"
 #include "qt/core/command_line_impl.h"
 #include "qt/core/engine_application.h"
@@ -291,6 +295,12 @@ bool CefInitialize(const CefMainArgs& args,
   CefPostTask(TID_FILE_BACKGROUND,
               base::BindOnce(&RemoveStaleDownloadStagingFolders));
 
+  // The platform's window messages wait, as the engine's own dialogs do, for
+  // the user to be in their window and for the window to ask nothing else.
+  platform::SetWindowMessageShower([](cef_window_handle_t message) {
+    ShowNoticeWhenItsWindowIsFree(
+        static_cast<QDialog*>(static_cast<QWidget*>(message)));
+  });
   BrowserLayerInitialize(application, settings);
   state.initialized = true;
   StartupTrace("engine initialised");
@@ -318,6 +328,7 @@ void CefShutdown() {
   BrowserLayerShutdown();
   StartupTrace("engine shutdown: browser layer down");
   PeripheryShutdown();
+  platform::SetWindowMessageShower({});
   state.instance_server.reset();
   StopEngineThreads();
   StartupTrace("engine shutdown: engine threads stopped");

@@ -10,7 +10,7 @@
 #include "browser/browser_impl.h"
 #include "include/cef_parser.h"
 #include "include/cef_render_handler.h"
-#include "qt/core/no_vptr_check.h"
+#include "platform/no_vptr_check.h"
 
 namespace cefqt {
 
@@ -121,7 +121,7 @@ struct WindowlessAccessibility::Snapshot {
 };
 
 // Returns the node's id, or -1 when it was met before.
-CEFQT_NO_VPTR_CHECK int WindowlessAccessibility::AddNode(
+PLATFORM_NO_VPTR_CHECK int WindowlessAccessibility::AddNode(
     QAccessibleInterface* node,
     const std::string& place,
     const QPoint& origin,

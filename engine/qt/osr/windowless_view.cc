@@ -31,8 +31,8 @@
 #include "include/base/cef_logging.h"
 #include "include/wrapper/cef_helpers.h"
 #include "osr/hidden_page_accessibility.h"
-#include "osr/mac_key_codes.h"
 #include "osr/windowless_accessibility.h"
+#include "platform/mac_key_codes.h"
 #include "views/key_util.h"
 
 namespace cefqt {
@@ -242,7 +242,8 @@ int QtKeyFor(const CefKeyEvent& event, bool* keypad) {
       return key;
   }
   bool mac_keypad = false;
-  if (int key = QtKeyForMacKeyCode(event.native_key_code, &mac_keypad)) {
+  if (int key =
+          platform::QtKeyForMacKeyCode(event.native_key_code, &mac_keypad)) {
     *keypad = *keypad || mac_keypad;
     return key;
   }

@@ -20,8 +20,9 @@
 #include <utility>
 
 #include "include/wrapper/cef_helpers.h"
-#include "qt/core/no_vptr_check.h"
+#include "platform/no_vptr_check.h"
 #include "qt/core/startup_trace.h"
+#include "qt/dialogs/window_modality.h"
 #include "qt/views/browser_view_impl.h"
 #include "qt/views/display_impl.h"
 #include "qt/views/image_util.h"
@@ -129,8 +130,8 @@ class WindowEventFilter : public QObject {
   }
 
  protected:
-  CEFQT_NO_VPTR_CHECK bool eventFilter(QObject* object,
-                                       QEvent* event) override {
+  PLATFORM_NO_VPTR_CHECK bool eventFilter(QObject* object,
+                                          QEvent* event) override {
     const QEvent::Type type = event->type();
     const bool mouse_event = type == QEvent::MouseButtonPress ||
                              type == QEvent::MouseMove ||
@@ -237,6 +238,8 @@ class WindowButtons : public QWidget {
     });
     setFixedSize(3 * kWindowButtonSize + 2 * kWindowButtonSpacing,
                  kWindowButtonSize);
+    // They work whatever dialog is up over the window.
+    MarkAsWindowControls(this);
   }
 
  private:
@@ -314,7 +317,7 @@ void WindowImpl::Initialize() {
         const bool modal = window_delegate_->IsWindowModalDialog(self);
         widget->setParent(parent->widget(), Qt::Dialog);
         if (modal)
-          widget->setWindowModality(Qt::WindowModal);
+          MakeModalToWindow(widget, parent->widget());
       }
     }
     frameless_ = window_delegate_->IsFrameless(self);
@@ -463,7 +466,7 @@ void WindowImpl::ShowAsBrowserModalDialog(
     widget_->setParent(owner->widget(), widget_->windowFlags() | Qt::Dialog);
     widget_->setGeometry(geometry);
   }
-  widget_->setWindowModality(Qt::WindowModal);
+  MakeModalToWindow(widget_, widget_->parentWidget());
   Show();
 }
 

@@ -4,9 +4,9 @@
 #include "include/cef_command_line.h"
 #include "include/cef_crash_util.h"
 #include "include/cef_file_util.h"
-#include "pennyloom/browser/app/main_context.h"
-#include "pennyloom/browser/bridge/bridge_action.h"
 #include "pennyloom/browser/client/default_client_handler.h"
+#include "pennyloom/browser/client/main_context.h"
+#include "pennyloom/browser/data/address_rules.h"
 #include "pennyloom/browser/window/client_prefs.h"
 #include "pennyloom/browser/window/root_window_manager.h"
 #include "shared/common/client_switches.h"
@@ -104,7 +104,7 @@ class ClientBrowserDelegate : public ClientAppBrowser::Delegate {
     }
     const std::string url =
         command_line->GetSwitchValue(switches::kUrl).ToString();
-    if (pennyloom_http::IsAllowedTypedURL(url)) {
+    if (IsAllowedTypedURL(url)) {
       return;
     }
     LOG(WARNING) << "A second launch's address is not allowed";

@@ -3,7 +3,9 @@
 #include <cstdlib>
 
 #include "include/base/cef_logging.h"
+#include "pennyloom/browser/app/product_startup.h"
 #include "pennyloom/browser/data/pennyloom_storage_manager.h"
+#include "pennyloom/browser/native/root_window_mac.h"
 #include "pennyloom/browser/test_pages/test_runner.h"
 #include "shared/browser/client_app_browser.h"
 #include "shared/common/client_switches.h"
@@ -230,6 +232,38 @@ void MainContextImpl::PopulateOsrSettings(OsrRendererSettings* settings) {
 RootWindowManager* MainContextImpl::GetRootWindowManager() {
   CHECK(InValidState());
   return root_window_manager_.get();
+}
+
+WindowOpener* MainContextImpl::GetWindowOpener() {
+  return GetRootWindowManager();
+}
+
+void MainContextImpl::CreateMessageHandlers(MessageHandlerSet& handlers) {
+  product_startup::CreateMessageHandlers(handlers);
+}
+
+void MainContextImpl::SetupResourceManager(
+    scoped_refptr<CefResourceManager> resource_manager,
+    StringResourceMap* string_resource_map) {
+  product_startup::SetupResourceManager(resource_manager, string_resource_map);
+}
+
+CefRefPtr<CefResponseFilter> MainContextImpl::GetResourceResponseFilter(
+    CefRefPtr<CefBrowser> browser,
+    CefRefPtr<CefFrame> frame,
+    CefRefPtr<CefRequest> request,
+    CefRefPtr<CefResponse> response) {
+  return test_runner::GetResourceResponseFilter(browser, frame, request,
+                                                response);
+}
+
+scoped_refptr<RootWindow> MainContextImpl::CreateNativeRootWindow(
+    bool use_alloy_style) {
+  return new RootWindowMac(use_alloy_style);
+}
+
+void MainContextImpl::RunTest(CefRefPtr<CefBrowser> browser, int test_id) {
+  test_runner::RunTest(browser, test_id);
 }
 
 bool MainContextImpl::Initialize(const CefMainArgs& args,

@@ -6,7 +6,8 @@
 #include "include/base/cef_thread_checker.h"
 #include "include/cef_app.h"
 #include "include/cef_command_line.h"
-#include "pennyloom/browser/app/main_context.h"
+#include "pennyloom/browser/client/main_context.h"
+#include "pennyloom/browser/osr/osr_renderer_settings.h"
 #include "pennyloom/browser/window/root_window_manager.h"
 
 namespace client {
@@ -35,6 +36,18 @@ class MainContextImpl : public MainContext {
   void PopulateBrowserSettings(CefBrowserSettings* settings) override;
   void PopulateOsrSettings(OsrRendererSettings* settings) override;
   RootWindowManager* GetRootWindowManager() override;
+  WindowOpener* GetWindowOpener() override;
+  void CreateMessageHandlers(MessageHandlerSet& handlers) override;
+  void SetupResourceManager(scoped_refptr<CefResourceManager> resource_manager,
+                            StringResourceMap* string_resource_map) override;
+  CefRefPtr<CefResponseFilter> GetResourceResponseFilter(
+      CefRefPtr<CefBrowser> browser,
+      CefRefPtr<CefFrame> frame,
+      CefRefPtr<CefRequest> request,
+      CefRefPtr<CefResponse> response) override;
+  scoped_refptr<RootWindow> CreateNativeRootWindow(
+      bool use_alloy_style) override;
+  void RunTest(CefRefPtr<CefBrowser> browser, int test_id) override;
 
   // Initialises the engine and creates the root window manager. Returns
   // false when the engine does not start.

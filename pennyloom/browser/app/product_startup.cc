@@ -1,7 +1,7 @@
 #include "pennyloom/browser/app/product_startup.h"
 
-#include "pennyloom/browser/app/pennyloom_colossix_scheme_handler.h"
 #include "pennyloom/browser/bridge/pennyloom_http_handler.h"
+#include "pennyloom/browser/client/pennyloom_colossix_scheme_handler.h"
 #include "pennyloom/browser/test_pages/scheme_test.h"
 
 namespace client::product_startup {

@@ -80,12 +80,6 @@ void SetRowId(CefRefPtr<CefDictionaryValue> dictionary,
   }
 }
 
-bool IsAllowedTypedURL(const std::string& url) {
-  const std::string lower = AsciiStrToLower(url);
-  return IsAllowedNavigationURL(url) || lower.starts_with("file://") ||
-         lower.starts_with("about:");
-}
-
 CefRefPtr<ViewsWindow> GetPageScriptWindow(const ActionRequest& request) {
   return request.sender == BridgeSender::kProductPage
              ? GetActiveViewsWindow()

@@ -34,6 +34,8 @@ struct ActionRequest {
   CefRefPtr<BridgeCallback> callback;
   // Who sent it, as the engine reports the frame.
   BridgeSender sender = BridgeSender::kProductPage;
+  // Sent on the user's activation of the page, as the engine reports it.
+  bool user_gesture = false;
 };
 
 // Runs one action. It answers the callback exactly once: before it returns,
@@ -76,10 +78,6 @@ void SetRowId(CefRefPtr<CefDictionaryValue> dictionary,
 // Pages may have the browser load only what IsAllowedNavigationURL allows,
 // and store only web addresses (IsWebURL); anything else is refused thus.
 inline constexpr char kURLNotAllowed[] = "URL not allowed";
-// What a person may load by typing it into the omnibar: besides what
-// IsAllowedNavigationURL allows, local files and "about:" pages; never
-// script or data URLs.
-bool IsAllowedTypedURL(const std::string& url);
 
 // The window that an action of the browser's page scripts (watch button,
 // expedition overlay, element picker) acts on. Sent from a web page (or a

@@ -30,6 +30,12 @@ bool IsInjectedScriptAction(const std::string& action) {
          action == kContentBlockerReportElement;
 }
 
+// The actions that open the browser's own UI over a web page.
+bool OpensBrowserUI(const std::string& action) {
+  return action == kActionWatchButtonClicked || action == kActionOpenSidebar ||
+         action == kActionShowWatchedProductSettings;
+}
+
 bool IsMessageChannelSetup(CefRefPtr<CefDictionaryValue> request) {
   if (request->GetType("message") != VTYPE_DICTIONARY) {
     return false;
@@ -73,6 +79,13 @@ bool IsActionAllowedForSender(BridgeSender sender,
       return false;
   }
   return false;
+}
+
+bool NeedsUserActivation(BridgeSender sender, const std::string& action) {
+  const bool in_web_page = sender == BridgeSender::kWebPageMainFrame ||
+                           sender == BridgeSender::kEmbeddedProductFrame ||
+                           sender == BridgeSender::kWebPageSubFrame;
+  return in_web_page && OpensBrowserUI(action);
 }
 
 bool IsRateLimitedSender(BridgeSender sender) {

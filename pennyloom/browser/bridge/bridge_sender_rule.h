@@ -37,6 +37,14 @@ bool IsActionAllowedForSender(BridgeSender sender,
                               const std::string& action,
                               CefRefPtr<CefDictionaryValue> request);
 
+// Whether |action| from |sender| acts only on the user's activation of the
+// sending page (a click in it, which the query takes): the actions that open
+// the browser's own dialogs or its sidebar, sent from a web page's frames.
+// A page's own script can't open them, and can't open them again once the
+// user dismissed them, without a new click.
+bool NeedsUserActivation(BridgeSender sender, const std::string& action);
+inline constexpr char kNeedsUserActivation[] = "Needs the user's click";
+
 // Senders that are not the product's own pages are rate-limited.
 bool IsRateLimitedSender(BridgeSender sender);
 

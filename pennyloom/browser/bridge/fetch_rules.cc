@@ -9,7 +9,7 @@
 
 #include "include/base/cef_logging.h"
 #include "include/cef_parser.h"
-#include "pennyloom/browser/app/main_context.h"
+#include "pennyloom/browser/client/main_context.h"
 #include "shared/common/string_util.h"
 
 namespace client::pennyloom_http {

@@ -3,9 +3,9 @@
 #include "include/base/cef_logging.h"
 #include "include/cef_parser.h"
 #include "include/cef_task.h"
-#include "pennyloom/browser/app/main_context.h"
 #include "pennyloom/browser/bridge/bridge_action.h"
 #include "pennyloom/browser/bridge/bridge_action_families.h"
+#include "pennyloom/browser/client/main_context.h"
 #include "pennyloom/browser/sidebar/pennyloom_sidebar.h"
 #include "pennyloom/browser/window/root_window_manager.h"
 #include "pennyloom/browser/window/root_window_views.h"
@@ -49,6 +49,17 @@ bool Handler::OnQuery(CefRefPtr<CefBrowser> browser,
                       const CefString& request,
                       bool persistent,
                       CefRefPtr<Callback> callback) {
+  return OnQuery(browser, frame, query_id, request, persistent,
+                 /*user_gesture=*/false, callback);
+}
+
+bool Handler::OnQuery(CefRefPtr<CefBrowser> browser,
+                      CefRefPtr<CefFrame> frame,
+                      int64_t query_id,
+                      const CefString& request,
+                      bool persistent,
+                      bool user_gesture,
+                      CefRefPtr<Callback> callback) {
   CHECK(CefCurrentlyOn(TID_UI));
 
   // Who sent it and how long it is are judged before anything is read, so
@@ -80,16 +91,23 @@ bool Handler::OnQuery(CefRefPtr<CefBrowser> browser,
   }
 
   ActionRequest action_request{this, browser, frame, args, callback, sender};
+  action_request.user_gesture = user_gesture;
   if (IsRateLimitedSender(sender) &&
       !web_action_limiter_.TryAcquire(browser ? browser->GetIdentifier() : 0)) {
     AnswerFailure(action_request, "Too many requests");
+    return true;
+  }
+  // The browser's own dialogs and sidebar open for a web page only on the
+  // user's click in it, once per click, as pop-ups do.
+  if (NeedsUserActivation(sender, action) && !user_gesture) {
+    AnswerFailure(action_request, kNeedsUserActivation);
     return true;
   }
   (*run)(action_request);
   return true;
 }
 
-void CreateMessageHandlers(test_runner::MessageHandlerSet& handlers) {
+void CreateMessageHandlers(MessageHandlerSet& handlers) {
   handlers.insert(new Handler());
 }
 

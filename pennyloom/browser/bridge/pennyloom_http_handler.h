@@ -8,7 +8,7 @@
 #include "include/cef_values.h"
 #include "include/wrapper/cef_message_router.h"
 #include "pennyloom/browser/bridge/bridge_sender_rule.h"
-#include "pennyloom/browser/test_pages/test_runner.h"
+#include "pennyloom/browser/client/message_handler_set.h"
 
 namespace client {
 
@@ -42,6 +42,14 @@ class Handler : public CefMessageRouterBrowserSide::Handler {
                int64_t query_id,
                const CefString& request,
                bool persistent,
+               bool user_gesture,
+               CefRefPtr<Callback> callback) override;
+  // A query of no known activation: as one without the user's.
+  bool OnQuery(CefRefPtr<CefBrowser> browser,
+               CefRefPtr<CefFrame> frame,
+               int64_t query_id,
+               const CefString& request,
+               bool persistent,
                CefRefPtr<Callback> callback) override;
 
   ExpeditionThrottle& expedition_throttle() { return expedition_throttle_; }
@@ -61,7 +69,7 @@ class Handler : public CefMessageRouterBrowserSide::Handler {
 };
 
 // Adds one new Handler to |handlers|; the caller owns it from then on.
-void CreateMessageHandlers(test_runner::MessageHandlerSet& handlers);
+void CreateMessageHandlers(MessageHandlerSet& handlers);
 
 // The request dictionary, or null when |text| is not a JSON object. Trailing
 // commas are allowed.

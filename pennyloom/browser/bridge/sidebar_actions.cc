@@ -10,12 +10,12 @@
 
 #include "include/base/cef_logging.h"
 #include "include/cef_request_context.h"
-#include "pennyloom/browser/app/main_context.h"
 #include "pennyloom/browser/bridge/bridge_action.h"
 #include "pennyloom/browser/bridge/bridge_action_families.h"
 #include "pennyloom/browser/bridge/bridge_action_names.h"
 #include "pennyloom/browser/bridge/pennyloom_http_handler.h"
 #include "pennyloom/browser/bridge/settings_file.h"
+#include "pennyloom/browser/client/main_context.h"
 #include "pennyloom/browser/data/pennyloom_watching_cache.h"
 #include "pennyloom/browser/sidebar/pennyloom_auth_modal.h"
 #include "pennyloom/browser/sidebar/pennyloom_sidebar.h"

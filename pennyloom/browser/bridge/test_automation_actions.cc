@@ -7,13 +7,13 @@
 #include <string>
 
 #include "include/base/cef_logging.h"
-#include "pennyloom/browser/app/main_context.h"
 #include "pennyloom/browser/bridge/bridge_action.h"
 #include "pennyloom/browser/bridge/bridge_action_families.h"
 #include "pennyloom/browser/bridge/bridge_action_names.h"
 #include "pennyloom/browser/bridge/pennyloom_http_handler.h"
 #include "pennyloom/browser/bridge/sidebar_actions.h"
 #include "pennyloom/browser/bridge/web_message_channel.h"
+#include "pennyloom/browser/client/main_context.h"
 #include "pennyloom/browser/omnibar/pennyloom_omnibar_html.h"
 #include "pennyloom/browser/sidebar/pennyloom_sidebar.h"
 #include "pennyloom/browser/tabs/pennyloom_tab_manager.h"

@@ -4,9 +4,7 @@
 #include "include/cef_command_line.h"
 #include "include/wrapper/cef_closure_task.h"
 #include "include/wrapper/cef_helpers.h"
-#include "pennyloom/browser/app/main_context.h"
-#include "pennyloom/browser/app/product_startup.h"
-#include "pennyloom/browser/window/root_window_manager.h"
+#include "pennyloom/browser/client/main_context.h"
 #include "shared/common/client_switches.h"
 #include "shared/common/string_util.h"
 
@@ -60,8 +58,8 @@ std::string PageShownBy(CefRefPtr<CefBrowser> browser) {
 
 BaseClientHandler::BaseClientHandler() {
   resource_manager_ = new CefResourceManager();
-  product_startup::SetupResourceManager(resource_manager_,
-                                        &string_resource_map_);
+  MainContext::Get()->SetupResourceManager(resource_manager_,
+                                           &string_resource_map_);
 }
 
 BaseClientHandler::~BaseClientHandler() = default;
@@ -108,14 +106,14 @@ void BaseClientHandler::OnAfterCreated(CefRefPtr<CefBrowser> browser) {
     // The first browser creates the router and its handlers.
     CefMessageRouterConfig config;
     message_router_ = CefMessageRouterBrowserSide::Create(config);
-    product_startup::CreateMessageHandlers(message_handler_set_);
+    MainContext::Get()->CreateMessageHandlers(message_handler_set_);
     for (auto* handler : message_handler_set_) {
       message_router_->AddHandler(handler, /*first=*/false);
     }
   }
 
   if (track_as_other_browser_) {
-    MainContext::Get()->GetRootWindowManager()->OtherBrowserCreated(
+    MainContext::Get()->GetWindowOpener()->OtherBrowserCreated(
         browser->GetIdentifier(), browser->GetHost()->GetOpenerIdentifier());
   }
 }
@@ -123,7 +121,7 @@ void BaseClientHandler::OnAfterCreated(CefRefPtr<CefBrowser> browser) {
 void BaseClientHandler::OnBeforePopupAborted(CefRefPtr<CefBrowser> browser,
                                              int popup_id) {
   CHECK(CefCurrentlyOn(TID_UI));
-  MainContext::Get()->GetRootWindowManager()->AbortOrClosePopup(
+  MainContext::Get()->GetWindowOpener()->AbortOrClosePopup(
       browser->GetIdentifier(), popup_id);
 }
 
@@ -159,7 +157,7 @@ void BaseClientHandler::OnBeforeClose(CefRefPtr<CefBrowser> browser) {
   }
 
   if (track_as_other_browser_) {
-    MainContext::Get()->GetRootWindowManager()->OtherBrowserClosed(
+    MainContext::Get()->GetWindowOpener()->OtherBrowserClosed(
         browser->GetIdentifier(), browser->GetHost()->GetOpenerIdentifier());
   }
 }
@@ -324,8 +322,8 @@ CefRefPtr<CefResponseFilter> BaseClientHandler::GetResourceResponseFilter(
     CefRefPtr<CefRequest> request,
     CefRefPtr<CefResponse> response) {
   CHECK(CefCurrentlyOn(TID_IO));
-  return test_runner::GetResourceResponseFilter(browser, frame, request,
-                                                response);
+  return MainContext::Get()->GetResourceResponseFilter(browser, frame, request,
+                                                       response);
 }
 
 void BaseClientHandler::SetStringResource(const std::string& page,

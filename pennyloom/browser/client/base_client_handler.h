@@ -4,7 +4,7 @@
 #include "include/cef_client.h"
 #include "include/wrapper/cef_message_router.h"
 #include "include/wrapper/cef_resource_manager.h"
-#include "pennyloom/browser/test_pages/test_runner.h"
+#include "pennyloom/browser/client/message_handler_set.h"
 
 namespace client {
 
@@ -171,11 +171,11 @@ class BaseClientHandler : public CefClient,
   int browser_count_ = 0;
 
   CefRefPtr<CefMessageRouterBrowserSide> message_router_;
-  test_runner::MessageHandlerSet message_handler_set_;
+  MessageHandlerSet message_handler_set_;
 
   scoped_refptr<CefResourceManager> resource_manager_;
   // Touched on the IO thread only.
-  test_runner::StringResourceMap string_resource_map_;
+  StringResourceMap string_resource_map_;
 
   HangAction hang_action_ = HangAction::kDefault;
   bool initial_navigation_ = true;

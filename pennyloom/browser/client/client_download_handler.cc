@@ -4,8 +4,8 @@
 
 #include "include/base/cef_logging.h"
 #include "include/wrapper/cef_helpers.h"
-#include "pennyloom/browser/app/main_context.h"
 #include "pennyloom/browser/client/browser_message.h"
+#include "pennyloom/browser/client/main_context.h"
 
 namespace client {
 

@@ -9,14 +9,12 @@
 #include "include/cef_ssl_status.h"
 #include "include/wrapper/cef_closure_task.h"
 #include "include/wrapper/cef_helpers.h"
-#include "pennyloom/browser/app/main_context.h"
 #include "pennyloom/browser/client/browser_message.h"
+#include "pennyloom/browser/client/client_strings.h"
+#include "pennyloom/browser/client/main_context.h"
 #include "pennyloom/browser/client/page_security.h"
 #include "pennyloom/browser/client/ssl_information_page.h"
 #include "pennyloom/browser/client/timing_test_messages.h"
-#include "pennyloom/browser/test_pages/test_runner.h"
-#include "pennyloom/browser/window/root_window.h"
-#include "pennyloom/browser/window/root_window_manager.h"
 #include "shared/browser/main_message_loop.h"
 #include "shared/common/client_switches.h"
 #include "shared/common/string_util.h"
@@ -169,8 +167,8 @@ void ClientHandler::OnRenderProcessTerminated(CefRefPtr<CefBrowser> browser,
   BaseClientHandler::OnRenderProcessTerminated(browser, status, error_code,
                                                error_string);
   LOG(ERROR) << "Render process terminated with status "
-             << test_runner::GetErrorString(status) << " ("
-             << error_string.ToString() << ")";
+             << GetErrorString(status) << " (" << error_string.ToString()
+             << ")";
 
   // Load the startup URL again, unless the crash was on it or came before
   // any page loaded.
@@ -234,12 +232,8 @@ void ClientHandler::ShowSSLInformation(CefRefPtr<CefBrowser> browser) {
   const std::string html =
       SslInformationPageHtml(SslInformationOf(nav->GetURL(), ssl_status));
 
-  auto config = std::make_unique<RootWindowConfig>();
-  config->with_controls = false;
-  config->with_osr = is_osr_;
-  config->url = test_runner::GetDataURI(html, "text/html");
-  MainContext::Get()->GetRootWindowManager()->CreateRootWindow(
-      std::move(config));
+  MainContext::Get()->GetWindowOpener()->OpenWindow(
+      GetDataURI(html, "text/html"), /*with_controls=*/false, is_osr_);
 }
 
 // ---------------------------------------------------------------------------

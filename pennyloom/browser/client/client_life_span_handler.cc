@@ -2,9 +2,8 @@
 
 #include "include/base/cef_logging.h"
 #include "include/wrapper/cef_helpers.h"
-#include "pennyloom/browser/app/main_context.h"
 #include "pennyloom/browser/client/client_handler.h"
-#include "pennyloom/browser/window/root_window_manager.h"
+#include "pennyloom/browser/client/main_context.h"
 
 namespace client {
 
@@ -86,13 +85,11 @@ bool ClientLifeSpanHandler::CreatePopupWindow(
     CefRefPtr<CefClient>& client,
     CefBrowserSettings& settings) {
   CHECK(CefCurrentlyOn(TID_UI));
-  auto root_window =
-      MainContext::Get()->GetRootWindowManager()->CreateRootWindowAsPopup(
-          handler_->use_views(), handler_->use_alloy_style(),
-          handler_->with_controls() && !is_devtools, handler_->is_osr(),
-          browser->GetIdentifier(), popup_id, is_devtools, popupFeatures,
-          windowInfo, client, settings);
-  return !!root_window;
+  return MainContext::Get()->GetWindowOpener()->OpenPopupWindow(
+      handler_->use_views(), handler_->use_alloy_style(),
+      handler_->with_controls() && !is_devtools, handler_->is_osr(),
+      browser->GetIdentifier(), popup_id, is_devtools, popupFeatures,
+      windowInfo, client, settings);
 }
 
 }  // namespace client

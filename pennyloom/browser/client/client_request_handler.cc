@@ -6,11 +6,9 @@
 #include "include/base/cef_logging.h"
 #include "include/cef_command_line.h"
 #include "include/wrapper/cef_helpers.h"
-#include "pennyloom/browser/app/main_context.h"
 #include "pennyloom/browser/client/auth_settings.h"
 #include "pennyloom/browser/client/client_handler.h"
-#include "pennyloom/browser/window/root_window.h"
-#include "pennyloom/browser/window/root_window_manager.h"
+#include "pennyloom/browser/client/main_context.h"
 #include "shared/common/client_switches.h"
 
 namespace client {
@@ -92,12 +90,8 @@ bool ClientRequestHandler::OnOpenURLFromTab(
     return true;
   }
   // A new tab becomes a new root window; this browser stays where it is.
-  auto config = std::make_unique<RootWindowConfig>();
-  config->with_controls = handler_->with_controls();
-  config->with_osr = handler_->is_osr();
-  config->url = target_url.ToString();
-  MainContext::Get()->GetRootWindowManager()->CreateRootWindow(
-      std::move(config));
+  MainContext::Get()->GetWindowOpener()->OpenWindow(
+      target_url.ToString(), handler_->with_controls(), handler_->is_osr());
   return true;
 }
 

@@ -1,8 +1,10 @@
 #include "pennyloom/browser/client/default_client_handler.h"
 
 #include "include/base/cef_logging.h"
-#include "pennyloom/browser/app/main_context.h"
-#include "pennyloom/browser/window/root_window_manager.h"
+#include "include/cef_command_line.h"
+#include "include/cef_task.h"
+#include "pennyloom/browser/client/main_context.h"
+#include "shared/common/client_switches.h"
 
 namespace client {
 
@@ -46,10 +48,11 @@ bool DefaultClientHandler::OnBeforePopup(
     return true;
   }
 
-  RootWindowConfig config(CefCommandLine::GetGlobalCommandLine());
+  const bool with_controls = !CefCommandLine::GetGlobalCommandLine()->HasSwitch(
+      switches::kHideControls);
   // The manager keeps the window; the popup proceeds either way.
-  MainContext::Get()->GetRootWindowManager()->CreateRootWindowAsPopup(
-      config.use_views, use_alloy_style_, config.with_controls,
+  MainContext::Get()->GetWindowOpener()->OpenPopupWindow(
+      MainContext::Get()->UseViewsGlobal(), use_alloy_style_, with_controls,
       /*with_osr=*/false, browser->GetIdentifier(), popup_id,
       /*is_devtools=*/false, popupFeatures, windowInfo, client, settings);
   return false;

@@ -33,4 +33,10 @@ std::string UrlScheme(const std::string& url) {
   return AsciiStrToLower(url.substr(0, colon));
 }
 
+bool IsAllowedTypedURL(const std::string& url) {
+  const std::string lower = AsciiStrToLower(url);
+  return IsAllowedNavigationURL(url) || lower.starts_with("file://") ||
+         lower.starts_with("about:");
+}
+
 }  // namespace client

@@ -20,6 +20,11 @@ bool IsWebURL(const std::string& url);
 // script, data, local file, source-view or blob addresses.
 bool IsAllowedNavigationURL(const std::string& url);
 
+// What a person may load by typing it into the omnibar: besides what
+// IsAllowedNavigationURL allows, local files and "about:" pages; never
+// script or data URLs.
+bool IsAllowedTypedURL(const std::string& url);
+
 // The scheme |url| begins with, in lower case ("JavaScript:x" has
 // "javascript"); empty when it begins with none (a letter, then letters,
 // digits, "+", "-" or ".", up to a ":").

@@ -5,7 +5,7 @@
 
 #include "include/base/cef_logging.h"
 #include "include/cef_id_mappers.h"
-#include "pennyloom/browser/app/main_context.h"
+#include "pennyloom/browser/client/main_context.h"
 #include "pennyloom/browser/commands/command_table.h"
 #include "pennyloom/browser/data/pennyloom_storage_manager.h"
 #include "pennyloom/browser/data/pennyloom_watching_cache.h"

@@ -1,7 +1,7 @@
 #include "pennyloom/browser/native/window_test_runner.h"
 
 #include "include/base/cef_logging.h"
-#include "pennyloom/browser/app/main_context.h"
+#include "pennyloom/browser/client/main_context.h"
 #include "pennyloom/browser/window/root_window.h"
 #include "pennyloom/browser/window/root_window_manager.h"
 #include "shared/browser/main_message_loop.h"

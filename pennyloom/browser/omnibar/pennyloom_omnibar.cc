@@ -8,9 +8,9 @@
 #include "include/views/cef_box_layout.h"
 #include "include/wrapper/cef_closure_task.h"
 #include "include/wrapper/cef_helpers.h"
+#include "pennyloom/browser/client/views_style.h"
 #include "pennyloom/browser/commands/key_codes.h"
 #include "pennyloom/browser/omnibar/typed_address.h"
-#include "pennyloom/browser/window/views_style.h"
 #include "pennyloom/common/url_display.h"
 
 namespace client {

@@ -7,7 +7,7 @@
 #include "include/cef_request_context.h"
 #include "include/views/cef_overlay_controller.h"
 #include "include/views/cef_window.h"
-#include "pennyloom/browser/window/chrome_page_view.h"
+#include "pennyloom/browser/client/chrome_page_view.h"
 
 namespace client {
 

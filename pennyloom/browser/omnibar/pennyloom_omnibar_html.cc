@@ -8,7 +8,7 @@
 #include "include/cef_task.h"
 #include "include/wrapper/cef_closure_task.h"
 #include "include/wrapper/cef_helpers.h"
-#include "pennyloom/browser/tabs/pennyloom_tab_manager.h"
+#include "pennyloom/browser/client/start_page.h"
 #include "pennyloom/common/url_display.h"
 #include "shared/common/string_util.h"
 

@@ -1,7 +1,7 @@
 #include "pennyloom/browser/omnibar/pennyloom_omnibar_suggestion.h"
 
 #include "include/views/cef_box_layout.h"
-#include "pennyloom/browser/window/views_style.h"
+#include "pennyloom/browser/client/views_style.h"
 
 namespace client {
 

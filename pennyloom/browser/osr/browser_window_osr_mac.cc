@@ -11,7 +11,7 @@
 #include "include/cef_parser.h"
 #include "include/views/cef_display.h"
 #include "include/wrapper/cef_helpers.h"
-#include "pennyloom/browser/app/main_context.h"
+#include "pennyloom/browser/client/main_context.h"
 #include "pennyloom/browser/osr/bytes_write_handler.h"
 #include "pennyloom/browser/osr/osr_accessibility_helper.h"
 #include "pennyloom/browser/osr/osr_accessibility_node_mac.h"

@@ -7,7 +7,10 @@
 #include "include/cef_parser.h"
 #include "include/views/cef_box_layout.h"
 #include "include/wrapper/cef_helpers.h"
-#include "pennyloom/browser/app/pennyloom_colossix_scheme_handler.h"
+#include "pennyloom/browser/client/main_context.h"
+#include "pennyloom/browser/client/pennyloom_colossix_scheme_handler.h"
+#include "pennyloom/browser/client/window_opener.h"
+#include "pennyloom/browser/commands/command_table.h"
 #include "pennyloom/browser/commands/key_codes.h"
 #include "pennyloom/browser/sidebar/pennyloom_auth_modal.h"
 #include "pennyloom/browser/sidebar/pennyloom_sidebar_client_handler.h"
@@ -16,8 +19,11 @@ namespace client {
 
 namespace {
 
-// The dialog window's one accelerator.
+// The dialog window's own accelerator; the window's close keys are
+// registered under their commands' numbers.
 constexpr int kCloseOnEscapeId = 1;
+constexpr commands::CommandId kWindowCloseCommands[] = {commands::kCloseTab,
+                                                        commands::kCloseWindow};
 
 // The dialogs whose window is open.
 std::vector<const PennyloomModalDialog*>& OpenDialogs() {
@@ -144,6 +150,17 @@ void PennyloomModalDialog::OnWindowCreated(CefRefPtr<CefWindow> window) {
   window->SetAccelerator(kCloseOnEscapeId, key_codes::kKeyEscape,
                          /*shift_pressed=*/false, /*ctrl_pressed=*/false,
                          /*alt_pressed=*/false, /*high_priority=*/true);
+  // The window's close keys work while the dialog is up, as its close
+  // button does.
+  for (commands::CommandId command : kWindowCloseCommands) {
+    const commands::Key key = commands::KeyOf(command, commands::kWindowKey);
+    if (key.key_code) {
+      window->SetAccelerator(
+          command, key.key_code, key.modifiers & commands::kShift,
+          key.modifiers & (commands::kControl | commands::kCommand),
+          key.modifiers & commands::kAlt, /*high_priority=*/true);
+    }
+  }
   window->Show();
   window->CenterWindow(size_);
   // The dialog's page takes the keys typed from now on, also those typed
@@ -193,11 +210,19 @@ bool PennyloomModalDialog::AnotherDialogIsOverParent() const {
 bool PennyloomModalDialog::OnAccelerator(CefRefPtr<CefWindow> window,
                                          int command_id) {
   CEF_REQUIRE_UI_THREAD();
-  if (command_id != kCloseOnEscapeId) {
+  if (command_id == kCloseOnEscapeId) {
+    Close();
+    return true;
+  }
+  // A close key: the dialog goes, and the tab or window it is over closes
+  // as the key closes it in the window.
+  WindowOpener* windows = MainContext::Get()->GetWindowOpener();
+  CefRefPtr<CefWindow> parent = parent_window_;
+  if (!windows || !windows->IsBrowserWindow(parent)) {
     return false;
   }
   Close();
-  return true;
+  return windows->RunCloseKeyInWindow(parent, command_id);
 }
 
 CefRefPtr<CefWindow> PennyloomModalDialog::GetParentWindow(

@@ -3,7 +3,6 @@
 #include "include/base/cef_logging.h"
 #include "include/views/cef_window.h"
 #include "include/wrapper/cef_helpers.h"
-#include "pennyloom/browser/window/views_window.h"
 #include "shared/common/string_util.h"
 
 namespace client {
@@ -16,9 +15,10 @@ constexpr size_t kMaxWaitingScripts = 32;
 
 }  // namespace
 
-PennyloomSidebar::PennyloomSidebar(ViewsWindow* owner_window, int tab_index)
-    : ChromePageView(owner_window),
-      owner_window_(owner_window),
+PennyloomSidebar::PennyloomSidebar(Owner* owner, int tab_index)
+    : ChromePageView(owner->GetPopupDelegate()),
+      owner_(owner),
+      owner_window_(owner->GetViewsWindow()),
       tab_index_(tab_index) {}
 
 void PennyloomSidebar::Initialize(
@@ -69,9 +69,8 @@ void PennyloomSidebar::PostToPage(const std::string& script) {
 void PennyloomSidebar::DeliverToPage(const std::string& script) {
   CEF_REQUIRE_UI_THREAD();
   PostToPage(script);
-  if (!GetBrowser() && owner_window_ &&
-      owner_window_->GetActiveSidebar().get() == this) {
-    owner_window_->MakeActiveSidebarPage();
+  if (!GetBrowser() && owner_->GetActiveSidebar().get() == this) {
+    owner_->MakeActiveSidebarPage();
   }
 }
 
@@ -93,7 +92,7 @@ void PennyloomSidebar::Show() {
   if (CefRefPtr<CefView> parent = browser_view_->GetParentView()) {
     parent->InvalidateLayout();
   }
-  owner_window_->UpdateDraggableRegions();
+  owner_->UpdateDraggableRegions();
   LOG(INFO) << "PennyloomSidebar: Shown";
 }
 
@@ -199,7 +198,7 @@ void PennyloomSidebar::OnBrowserDestroyed(
     CefRefPtr<CefBrowserView> browser_view,
     CefRefPtr<CefBrowser> browser) {
   CEF_REQUIRE_UI_THREAD();
-  owner_window_->UpdateDraggableRegions();
+  owner_->UpdateDraggableRegions();
   LOG(INFO) << "PennyloomSidebar: Browser destroyed";
 }
 

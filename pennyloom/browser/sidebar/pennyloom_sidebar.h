@@ -8,7 +8,7 @@
 
 #include "include/cef_client.h"
 #include "include/cef_request_context.h"
-#include "pennyloom/browser/window/chrome_page_view.h"
+#include "pennyloom/browser/client/chrome_page_view.h"
 
 namespace client {
 
@@ -19,7 +19,23 @@ class ViewsWindow;
 // page's main frame. UI thread only.
 class PennyloomSidebar : public ChromePageView {
  public:
-  PennyloomSidebar(ViewsWindow* owner_window, int tab_index);
+  // What the sidebar asks of the window that holds it.
+  class Owner {
+   public:
+    // The window, as the page bridge addresses it.
+    virtual ViewsWindow* GetViewsWindow() = 0;
+    // The delegate that handles the page's popups.
+    virtual CefBrowserViewDelegate* GetPopupDelegate() = 0;
+    virtual CefRefPtr<PennyloomSidebar> GetActiveSidebar() = 0;
+    // Makes the page of the active tab's sidebar.
+    virtual void MakeActiveSidebarPage() = 0;
+    virtual void UpdateDraggableRegions() = 0;
+
+   protected:
+    virtual ~Owner() = default;
+  };
+
+  PennyloomSidebar(Owner* owner, int tab_index);
 
   void Initialize(CefRefPtr<CefClient> client,
                   const std::string& url,
@@ -79,6 +95,9 @@ class PennyloomSidebar : public ChromePageView {
                           CefRefPtr<CefBrowser> browser) override;
 
  private:
+  Owner* const owner_;
+  // |owner_| as the bridge addresses it; kept, so that naming the window
+  // never calls into it.
   ViewsWindow* const owner_window_;
   int tab_index_;
   bool visible_ = true;

@@ -2,7 +2,7 @@
 
 #include "include/views/cef_box_layout.h"
 #include "include/wrapper/cef_helpers.h"
-#include "pennyloom/browser/window/views_style.h"
+#include "pennyloom/browser/client/views_style.h"
 
 namespace client {
 

@@ -11,15 +11,15 @@
 #include "include/cef_task.h"
 #include "include/wrapper/cef_closure_task.h"
 #include "include/wrapper/cef_helpers.h"
-#include "pennyloom/browser/app/main_context.h"
 #include "pennyloom/browser/client/base_client_handler.h"
+#include "pennyloom/browser/client/main_context.h"
+#include "pennyloom/browser/client/views_style.h"
 #include "pennyloom/browser/data/pennyloom_history_manager.h"
 #include "pennyloom/browser/data/pennyloom_profile_manager.h"
 #include "pennyloom/browser/data/pennyloom_storage_manager.h"
 #include "pennyloom/browser/tabs/pennyloom_tab_client_handler.h"
 #include "pennyloom/browser/window/blocked_popup_notice.h"
 #include "pennyloom/browser/window/root_window_manager.h"
-#include "pennyloom/browser/window/views_style.h"
 #include "pennyloom/browser/window/views_window.h"
 
 namespace client {
@@ -72,11 +72,6 @@ std::string PngDataUrl(CefRefPtr<CefImage> image) {
 }
 
 }  // namespace
-
-bool IsStartPageAddress(const std::string& url) {
-  return url == kStartPageUrl || url == "pennyloom://app/startpage/" ||
-         url == "pennyloom://app/" || url == "pennyloom://app";
-}
 
 // Hands a downloaded favicon to the manager, which it keeps alive until
 // then; the tab is looked up again by browser id when the image arrives.

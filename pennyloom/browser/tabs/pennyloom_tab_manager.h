@@ -19,18 +19,11 @@
 #include "include/views/cef_browser_view.h"
 #include "include/views/cef_browser_view_delegate.h"
 #include "include/views/cef_panel.h"
+#include "pennyloom/browser/client/start_page.h"
 #include "pennyloom/browser/tabs/ended_tab_notice.h"
 #include "pennyloom/browser/tabs/tab_visits.h"
 
 namespace client {
-
-// The product's start page: where a new tab and a new window open.
-inline constexpr char kStartPageUrl[] = "pennyloom://app/startpage";
-
-// Whether |url| is the start page (or the web application's root, which
-// shows it), however the engine writes its address. An address field shows
-// it empty.
-bool IsStartPageAddress(const std::string& url);
 
 class ViewsWindow;
 

@@ -5,7 +5,7 @@
 
 #include "include/cef_client.h"
 #include "include/cef_request_context.h"
-#include "pennyloom/browser/window/chrome_page_view.h"
+#include "pennyloom/browser/client/chrome_page_view.h"
 
 namespace client {
 

@@ -13,11 +13,11 @@
 #include "include/cef_values.h"
 #include "include/wrapper/cef_message_router.h"
 #include "include/wrapper/cef_resource_manager.h"
+#include "pennyloom/browser/client/client_strings.h"
+#include "pennyloom/browser/client/message_handler_set.h"
 
 namespace client::test_runner {
 
-// The test origin, served inside the process.
-inline constexpr char kTestOrigin[] = "https://tests/";
 inline constexpr char kTestHost[] = "tests";
 inline constexpr char kLocalHost[] = "localhost";
 inline constexpr char kTestGetSourcePage[] = "get_source.html";
@@ -28,12 +28,11 @@ inline constexpr char kPrompt[] = "Prompt.";
 inline constexpr char kPromptFPS[] = "FPS";
 inline constexpr char kPromptDSF[] = "DSF";
 
-// The message-router handlers of one router, ordered by pointer value and
-// owned by the client handler that asked for them.
-using MessageHandlerSet = std::set<CefMessageRouterBrowserSide::Handler*>;
-
-// Pages built in memory, by page name.
-using StringResourceMap = std::map<std::string, std::string>;
+using ::client::GetDataURI;
+using ::client::GetErrorString;
+using ::client::kTestOrigin;
+using ::client::MessageHandlerSet;
+using ::client::StringResourceMap;
 
 // Adds the prompt handler and the test pages' handlers of one message
 // router to |handlers| (the product's start-up adds the rest). UI thread.
@@ -67,15 +66,6 @@ CefRefPtr<CefResponseFilter> GetResourceResponseFilter(
     CefRefPtr<CefFrame> frame,
     CefRefPtr<CefRequest> request,
     CefRefPtr<CefResponse> response);
-
-// "data:" + |mime_type| + ";base64," + the encoded data, URI-escaped.
-std::string GetDataURI(const std::string& data, const std::string& mime_type);
-
-// The name of a network error, or its number as text.
-std::string GetErrorString(cef_errorcode_t code);
-
-// The name of a renderer termination status.
-std::string GetErrorString(cef_termination_status_t status);
 
 // kTestOrigin + |path|.
 std::string GetTestURL(const std::string& path);

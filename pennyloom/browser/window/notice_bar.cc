@@ -1,8 +1,8 @@
 #include "pennyloom/browser/window/notice_bar.h"
 
 #include "include/wrapper/cef_helpers.h"
+#include "pennyloom/browser/client/views_style.h"
 #include "pennyloom/browser/data/data_notices.h"
-#include "pennyloom/browser/window/views_style.h"
 
 namespace client {
 

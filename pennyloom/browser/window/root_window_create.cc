@@ -1,6 +1,6 @@
 #include "pennyloom/browser/window/root_window.h"
 
-#include "pennyloom/browser/native/root_window_mac.h"
+#include "pennyloom/browser/client/main_context.h"
 #include "pennyloom/browser/window/root_window_views.h"
 
 namespace client {
@@ -28,7 +28,7 @@ scoped_refptr<RootWindow> RootWindow::Create(bool use_views,
   if (use_views) {
     return new RootWindowViews(use_alloy_style);
   }
-  return new RootWindowMac(use_alloy_style);
+  return MainContext::Get()->CreateNativeRootWindow(use_alloy_style);
 }
 
 }  // namespace client

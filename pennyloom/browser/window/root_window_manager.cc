@@ -10,10 +10,12 @@
 #include "include/cef_browser.h"
 #include "include/wrapper/cef_closure_task.h"
 #include "include/wrapper/cef_helpers.h"
-#include "pennyloom/browser/app/main_context.h"
 #include "pennyloom/browser/blocker/content_blocker_context_handler.h"
+#include "pennyloom/browser/client/client_strings.h"
 #include "pennyloom/browser/client/default_client_handler.h"
-#include "pennyloom/browser/test_pages/test_runner.h"
+#include "pennyloom/browser/client/main_context.h"
+#include "pennyloom/browser/window/root_window_views.h"
+#include "pennyloom/browser/window/views_window.h"
 #include "pennyloom/browser/window/window_placement.h"
 #include "shared/browser/main_message_loop.h"
 #include "shared/common/client_switches.h"
@@ -40,8 +42,7 @@ void PostRequestContextCallback(
 // windows without a click. A web site named on the command line keeps the
 // blocker, as any site the user opens does.
 bool StartUrlOpensWindowsFreely(const std::string& url) {
-  for (const char* own :
-       {"pennyloom:", "client://tests/", test_runner::kTestOrigin}) {
+  for (const char* own : {"pennyloom:", "client://tests/", kTestOrigin}) {
     if (url.rfind(own, 0) == 0) {
       return true;
     }
@@ -166,9 +167,66 @@ scoped_refptr<RootWindow> RootWindowManager::CreateRootWindowAsPopup(
   return root_window;
 }
 
+void RootWindowManager::OpenWindow(const std::string& url,
+                                   bool with_controls,
+                                   bool with_osr) {
+  auto config = std::make_unique<RootWindowConfig>();
+  config->with_controls = with_controls;
+  config->with_osr = with_osr;
+  config->url = url;
+  CreateRootWindow(std::move(config));
+}
+
+bool RootWindowManager::OpenPopupWindow(bool use_views,
+                                        bool use_alloy_style,
+                                        bool with_controls,
+                                        bool with_osr,
+                                        int opener_browser_id,
+                                        int popup_id,
+                                        bool is_devtools,
+                                        const CefPopupFeatures& popup_features,
+                                        CefWindowInfo& window_info,
+                                        CefRefPtr<CefClient>& client,
+                                        CefBrowserSettings& settings) {
+  return !!CreateRootWindowAsPopup(
+      use_views, use_alloy_style, with_controls, with_osr, opener_browser_id,
+      popup_id, is_devtools, popup_features, window_info, client, settings);
+}
+
 void RootWindowManager::AbortOrClosePopup(int opener_browser_id, int popup_id) {
   CHECK(CefCurrentlyOn(TID_UI));
   OnAbortOrClosePopup(opener_browser_id, popup_id);
+}
+
+CefRefPtr<ViewsWindow> RootWindowManager::ViewsWindowFor(
+    CefRefPtr<CefWindow> window) const {
+  if (!window) {
+    return nullptr;
+  }
+  for (const scoped_refptr<RootWindow>& root : root_windows_) {
+    if (!root->IsViewsHosted()) {
+      continue;
+    }
+    CefRefPtr<ViewsWindow> views_window =
+        static_cast<RootWindowViews*>(root.get())->GetViewsWindow();
+    if (views_window && views_window->GetWindow() &&
+        views_window->GetWindow()->IsSame(window)) {
+      return views_window;
+    }
+  }
+  return nullptr;
+}
+
+bool RootWindowManager::IsBrowserWindow(CefRefPtr<CefWindow> window) {
+  CEF_REQUIRE_UI_THREAD();
+  return !!ViewsWindowFor(window);
+}
+
+bool RootWindowManager::RunCloseKeyInWindow(CefRefPtr<CefWindow> window,
+                                            int command_id) {
+  CEF_REQUIRE_UI_THREAD();
+  CefRefPtr<ViewsWindow> views_window = ViewsWindowFor(window);
+  return views_window && views_window->RunCloseKeyFromDialog(command_id);
 }
 
 scoped_refptr<RootWindow> RootWindowManager::GetWindowForBrowser(
@@ -330,7 +388,7 @@ scoped_refptr<ImageCache> RootWindowManager::GetImageCache() {
 void RootWindowManager::OnTest(RootWindow* root_window, int test_id) {
   CHECK(CURRENTLY_ON_MAIN_THREAD());
   // The Tests commands act on the page the window shows (its active tab).
-  test_runner::RunTest(root_window->GetActiveBrowser(), test_id);
+  MainContext::Get()->RunTest(root_window->GetActiveBrowser(), test_id);
 }
 
 void RootWindowManager::OnExit(RootWindow* root_window) {

@@ -8,15 +8,18 @@
 
 #include "include/cef_command_line.h"
 #include "include/cef_request_context_handler.h"
-#include "pennyloom/browser/native/temp_window_mac.h"
+#include "pennyloom/browser/client/window_opener.h"
 #include "pennyloom/browser/window/image_cache.h"
 #include "pennyloom/browser/window/root_window.h"
+#include "pennyloom/browser/window/temp_window_mac.h"
 
 namespace client {
 
+class ViewsWindow;
+
 // Owns every root window of the process, tracks the browsers that keep the
 // application alive, and ends the main loop when none is left.
-class RootWindowManager : public RootWindow::Delegate {
+class RootWindowManager : public RootWindow::Delegate, public WindowOpener {
  public:
   // With |terminate_when_all_windows_closed| the main loop quits once no
   // root window and no tracked browser is left.
@@ -46,10 +49,6 @@ class RootWindowManager : public RootWindow::Delegate {
       CefRefPtr<CefClient>& client,
       CefBrowserSettings& settings);
 
-  // Aborts or closes the popups of |opener_browser_id|; a negative
-  // |popup_id| means all of them. UI thread.
-  void AbortOrClosePopup(int opener_browser_id, int popup_id);
-
   // The root window whose own browser has |browser_id|, or null; main
   // thread.
   scoped_refptr<RootWindow> GetWindowForBrowser(int browser_id) const;
@@ -69,10 +68,27 @@ class RootWindowManager : public RootWindow::Delegate {
     return asking_pages_before_closing_all_;
   }
 
-  // A tracked browser was created or closed; any thread. An opener id of 0
-  // or less means the browser has no opener.
-  void OtherBrowserCreated(int browser_id, int opener_browser_id);
-  void OtherBrowserClosed(int browser_id, int opener_browser_id);
+  // WindowOpener:
+  void OpenWindow(const std::string& url,
+                  bool with_controls,
+                  bool with_osr) override;
+  bool OpenPopupWindow(bool use_views,
+                       bool use_alloy_style,
+                       bool with_controls,
+                       bool with_osr,
+                       int opener_browser_id,
+                       int popup_id,
+                       bool is_devtools,
+                       const CefPopupFeatures& popup_features,
+                       CefWindowInfo& window_info,
+                       CefRefPtr<CefClient>& client,
+                       CefBrowserSettings& settings) override;
+  void AbortOrClosePopup(int opener_browser_id, int popup_id) override;
+  void OtherBrowserCreated(int browser_id, int opener_browser_id) override;
+  void OtherBrowserClosed(int browser_id, int opener_browser_id) override;
+  bool IsBrowserWindow(CefRefPtr<CefWindow> window) override;
+  bool RunCloseKeyInWindow(CefRefPtr<CefWindow> window,
+                           int command_id) override;
 
   // RootWindow::Delegate:
   CefRefPtr<CefRequestContext> GetRequestContext() override;
@@ -85,6 +101,9 @@ class RootWindowManager : public RootWindow::Delegate {
   std::optional<CefRect> GetNewWindowBounds(const RootWindow* opening) override;
 
  private:
+  // The open browser window that |window| is; null when none is.
+  CefRefPtr<ViewsWindow> ViewsWindowFor(CefRefPtr<CefWindow> window) const;
+
   // Corrects unsupported combinations, with a warning each.
   static void SanityCheckWindowConfig(bool is_devtools,
                                       bool use_views,

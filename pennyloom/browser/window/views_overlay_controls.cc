@@ -4,7 +4,7 @@
 
 #include "include/base/cef_logging.h"
 #include "include/views/cef_box_layout.h"
-#include "pennyloom/browser/window/views_style.h"
+#include "pennyloom/browser/client/views_style.h"
 
 namespace client {
 

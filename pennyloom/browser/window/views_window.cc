@@ -6,21 +6,21 @@
 
 #include "include/base/cef_logging.h"
 #include "include/wrapper/cef_helpers.h"
-#include "pennyloom/browser/app/main_context.h"
 #include "pennyloom/browser/blocker/pennyloom_content_blocker.h"
 #include "pennyloom/browser/client/base_client_handler.h"
 #include "pennyloom/browser/client/default_client_handler.h"
+#include "pennyloom/browser/client/main_context.h"
+#include "pennyloom/browser/client/views_style.h"
 #include "pennyloom/browser/commands/key_codes.h"
 #include "pennyloom/browser/data/pennyloom_profile_manager.h"
 #include "pennyloom/browser/data/pennyloom_watching_cache.h"
 #include "pennyloom/browser/window/root_window_manager.h"
-#include "pennyloom/browser/window/views_style.h"
 #include "pennyloom/browser/window/views_window_util.h"
 #include "platform/menu.h"
 #include "shared/browser/resource_util.h"
 #include "shared/common/client_switches.h"
 
-#include "pennyloom/browser/app/pennyloom_colossix_scheme_handler.h"
+#include "pennyloom/browser/client/pennyloom_colossix_scheme_handler.h"
 #include "pennyloom/browser/sidebar/pennyloom_sidebar_client_handler.h"
 #include "pennyloom/browser/tabs/pennyloom_tab_strip_client_handler.h"
 
@@ -735,6 +735,15 @@ bool ViewsWindow::CanMaximize(CefRefPtr<CefWindow> window) {
 bool ViewsWindow::CanMinimize(CefRefPtr<CefWindow> window) {
   CEF_REQUIRE_UI_THREAD();
   return CanResize(window);
+}
+
+bool ViewsWindow::RunCloseKeyFromDialog(int command_id) {
+  CEF_REQUIRE_UI_THREAD();
+  if (command_id != commands::kCloseTab &&
+      command_id != commands::kCloseWindow) {
+    return false;
+  }
+  return commands_->ExecuteKeyCommand(command_id);
 }
 
 bool ViewsWindow::CanClose(CefRefPtr<CefWindow> window) {

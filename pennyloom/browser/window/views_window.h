@@ -73,6 +73,7 @@ class ViewsWindow : public CefBrowserViewDelegate,
                     public PennyloomOmnibarDropdownHtml::Delegate,
                     public FindBar::Delegate,
                     public NoticeBar::Delegate,
+                    public PennyloomSidebar::Owner,
                     private ViewsWindowCommands::Host,
                     private ViewsWindowKeys::Host,
                     private ViewsWindowOmnibar::Host,
@@ -216,6 +217,10 @@ class ViewsWindow : public CefBrowserViewDelegate,
   bool CommandDispatch(int command_id) {
     return commands_->CommandDispatch(command_id);
   }
+  // A key that closes the tab or the window, typed in one of the browser's
+  // dialogs over the window: it closes what it closes in the window. False
+  // for any other command.
+  bool RunCloseKeyFromDialog(int command_id);
 
   // FindBar::Delegate:
   CefRefPtr<CefBrowser> GetFindTarget() override;
@@ -495,7 +500,7 @@ class ViewsWindow : public CefBrowserViewDelegate,
   void ShowSidebarForWatching() { sidebars_->ShowForWatching(); }
   void OnSidebarReady(int tab_index) { sidebars_->OnSidebarReady(tab_index); }
   // Makes the hidden page of the active tab's sidebar when it has none.
-  void MakeActiveSidebarPage() { sidebars_->MakePageOfActive(); }
+  void MakeActiveSidebarPage() override { sidebars_->MakePageOfActive(); }
   CefRefPtr<PennyloomSidebar> GetActiveSidebar() override {
     return sidebars_->GetActive();
   }
@@ -566,6 +571,10 @@ class ViewsWindow : public CefBrowserViewDelegate,
               Delegate* delegate,
               CefRefPtr<CefBrowserView> browser_view,
               CefRefPtr<CefCommandLine> command_line);
+
+  // PennyloomSidebar::Owner:
+  ViewsWindow* GetViewsWindow() override { return this; }
+  CefBrowserViewDelegate* GetPopupDelegate() override { return this; }
 
   // ViewsWindowOperations::Host, ViewsWindowPageScripts::Host,
   // ViewsWindowPageState::Host and ViewsWindowTabContextMenu::Host:

@@ -7,7 +7,7 @@
 
 #include "include/wrapper/cef_helpers.h"
 #include "pennyloom/browser/client/default_client_handler.h"
-#include "pennyloom/browser/window/views_style.h"
+#include "pennyloom/browser/client/views_style.h"
 #include "pennyloom/browser/window/views_window.h"
 #include "pennyloom/browser/window/views_window_util.h"
 

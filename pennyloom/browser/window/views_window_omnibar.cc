@@ -4,9 +4,9 @@
 
 #include "include/cef_parser.h"
 #include "include/wrapper/cef_helpers.h"
+#include "pennyloom/browser/client/views_style.h"
 #include "pennyloom/browser/sidebar/pennyloom_sidebar_client_handler.h"
 #include "pennyloom/browser/tabs/pennyloom_tab_manager.h"
-#include "pennyloom/browser/window/views_style.h"
 #include "pennyloom/browser/window/views_window_util.h"
 
 namespace client {

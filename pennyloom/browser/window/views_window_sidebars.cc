@@ -2,8 +2,8 @@
 
 #include "include/base/cef_logging.h"
 #include "include/wrapper/cef_helpers.h"
+#include "pennyloom/browser/client/views_style.h"
 #include "pennyloom/browser/sidebar/pennyloom_sidebar_client_handler.h"
-#include "pennyloom/browser/window/views_style.h"
 #include "pennyloom/browser/window/views_window.h"
 #include "pennyloom/browser/window/views_window_util.h"
 

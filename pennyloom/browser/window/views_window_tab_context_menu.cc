@@ -6,9 +6,9 @@
 
 #include "include/base/cef_logging.h"
 #include "include/wrapper/cef_helpers.h"
-#include "pennyloom/browser/app/main_context.h"
+#include "pennyloom/browser/client/main_context.h"
+#include "pennyloom/browser/client/views_style.h"
 #include "pennyloom/browser/window/root_window_manager.h"
-#include "pennyloom/browser/window/views_style.h"
 #include "pennyloom/browser/window/views_window.h"
 #include "pennyloom/browser/window/views_window_util.h"
 

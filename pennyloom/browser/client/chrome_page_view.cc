@@ -1,13 +1,12 @@
-#include "pennyloom/browser/window/chrome_page_view.h"
+#include "pennyloom/browser/client/chrome_page_view.h"
 
 #include "include/base/cef_logging.h"
 #include "include/views/cef_panel.h"
 #include "include/wrapper/cef_helpers.h"
-#include "pennyloom/browser/window/views_window.h"
 
 namespace client {
 
-ChromePageView::ChromePageView(ViewsWindow* popup_window)
+ChromePageView::ChromePageView(CefBrowserViewDelegate* popup_window)
     : popup_window_(popup_window) {}
 
 CefRefPtr<CefBrowser> ChromePageView::GetBrowser() const {

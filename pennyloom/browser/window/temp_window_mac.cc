@@ -1,4 +1,4 @@
-#include "pennyloom/browser/native/temp_window_mac.h"
+#include "pennyloom/browser/window/temp_window_mac.h"
 
 #include "include/base/cef_logging.h"
 #include "platform/native_window.h"

@@ -1,5 +1,5 @@
-#ifndef PENNYLOOM_BROWSER_APP_MAIN_CONTEXT_H_
-#define PENNYLOOM_BROWSER_APP_MAIN_CONTEXT_H_
+#ifndef PENNYLOOM_BROWSER_CLIENT_MAIN_CONTEXT_H_
+#define PENNYLOOM_BROWSER_CLIENT_MAIN_CONTEXT_H_
 
 #include <memory>
 #include <string>
@@ -7,11 +7,16 @@
 #include "include/cef_app.h"
 #include "include/cef_browser.h"
 #include "include/cef_command_line.h"
-#include "pennyloom/browser/osr/osr_renderer_settings.h"
+#include "include/cef_response_filter.h"
+#include "include/wrapper/cef_resource_manager.h"
+#include "pennyloom/browser/client/message_handler_set.h"
+#include "pennyloom/browser/client/window_opener.h"
 
 namespace client {
 
+class RootWindow;
 class RootWindowManager;
+struct OsrRendererSettings;
 
 // The process-wide context: global configuration and the root window
 // manager.
@@ -46,6 +51,28 @@ class MainContext {
   virtual void PopulateOsrSettings(OsrRendererSettings* settings) = 0;
 
   virtual RootWindowManager* GetRootWindowManager() = 0;
+  // What the browsers' clients ask of the windows (the same manager).
+  virtual WindowOpener* GetWindowOpener() = 0;
+
+  // What the product's start-up gives every client handler: the handlers of
+  // its message router (UI thread), the providers of its resource manager,
+  // and a filter of a resource's response (IO thread; null for none).
+  virtual void CreateMessageHandlers(MessageHandlerSet& handlers) = 0;
+  virtual void SetupResourceManager(
+      scoped_refptr<CefResourceManager> resource_manager,
+      StringResourceMap* string_resource_map) = 0;
+  virtual CefRefPtr<CefResponseFilter> GetResourceResponseFilter(
+      CefRefPtr<CefBrowser> browser,
+      CefRefPtr<CefFrame> frame,
+      CefRefPtr<CefRequest> request,
+      CefRefPtr<CefResponse> response) = 0;
+
+  // A new root window of a native ("use-native") window.
+  virtual scoped_refptr<RootWindow> CreateNativeRootWindow(
+      bool use_alloy_style) = 0;
+
+  // Runs the Tests command |test_id| on |browser| (the Tests menu).
+  virtual void RunTest(CefRefPtr<CefBrowser> browser, int test_id) = 0;
 
  protected:
   MainContext();
@@ -58,4 +85,4 @@ class MainContext {
 
 }  // namespace client
 
-#endif  // PENNYLOOM_BROWSER_APP_MAIN_CONTEXT_H_
+#endif  // PENNYLOOM_BROWSER_CLIENT_MAIN_CONTEXT_H_

@@ -1,5 +1,5 @@
-#ifndef PENNYLOOM_BROWSER_WINDOW_VIEWS_STYLE_H_
-#define PENNYLOOM_BROWSER_WINDOW_VIEWS_STYLE_H_
+#ifndef PENNYLOOM_BROWSER_CLIENT_VIEWS_STYLE_H_
+#define PENNYLOOM_BROWSER_CLIENT_VIEWS_STYLE_H_
 
 #include <string>
 
@@ -51,4 +51,4 @@ cef_color_t GetTextColor(cef_color_t background_color);
 
 }  // namespace client::views_style
 
-#endif  // PENNYLOOM_BROWSER_WINDOW_VIEWS_STYLE_H_
+#endif  // PENNYLOOM_BROWSER_CLIENT_VIEWS_STYLE_H_

@@ -1,10 +1,10 @@
 // The desktop's virtual key codes as the windowless view reports them in
 // CefKeyEvent::native_key_code (the codes of the platform the product was
 // first written for), and their toolkit keys.
-#ifndef CEFQT_OSR_MAC_KEY_CODES_H_
-#define CEFQT_OSR_MAC_KEY_CODES_H_
+#ifndef PENNYLOOM_PLATFORM_MAC_KEY_CODES_H_
+#define PENNYLOOM_PLATFORM_MAC_KEY_CODES_H_
 
-namespace cefqt {
+namespace platform {
 
 // The virtual key code of a toolkit key (Qt::Key); -1 when it has none.
 // |keypad| picks the numeric keypad's keys.
@@ -14,6 +14,6 @@ int MacKeyCodeForQtKey(int qt_key, bool keypad);
 // whether the code is one of the numeric keypad's.
 int QtKeyForMacKeyCode(int key_code, bool* keypad = nullptr);
 
-}  // namespace cefqt
+}  // namespace platform
 
-#endif  // CEFQT_OSR_MAC_KEY_CODES_H_
+#endif  // PENNYLOOM_PLATFORM_MAC_KEY_CODES_H_

@@ -1,4 +1,4 @@
-#include "pennyloom/browser/app/pennyloom_colossix_scheme_handler.h"
+#include "pennyloom/browser/client/pennyloom_colossix_scheme_handler.h"
 
 #include <limits.h>
 #include <stdlib.h>

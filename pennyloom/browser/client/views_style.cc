@@ -1,9 +1,9 @@
-#include "pennyloom/browser/window/views_style.h"
+#include "pennyloom/browser/client/views_style.h"
 
 #include "include/views/cef_label_button.h"
 #include "include/views/cef_textfield.h"
 #include "include/wrapper/cef_helpers.h"
-#include "pennyloom/browser/app/main_context.h"
+#include "pennyloom/browser/client/main_context.h"
 
 namespace client::views_style {
 

@@ -1,4 +1,4 @@
-#include "pennyloom/browser/app/main_context.h"
+#include "pennyloom/browser/client/main_context.h"
 
 #include "include/base/cef_logging.h"
 

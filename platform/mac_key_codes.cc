@@ -1,8 +1,8 @@
-#include "osr/mac_key_codes.h"
+#include "platform/mac_key_codes.h"
 
 #include <Qt>
 
-namespace cefqt {
+namespace platform {
 
 namespace {
 
@@ -223,4 +223,4 @@ int QtKeyForMacKeyCode(int key_code, bool* keypad) {
   return 0;
 }
 
-}  // namespace cefqt
+}  // namespace platform

@@ -1,5 +1,5 @@
-#ifndef PENNYLOOM_BROWSER_WINDOW_CHROME_PAGE_VIEW_H_
-#define PENNYLOOM_BROWSER_WINDOW_CHROME_PAGE_VIEW_H_
+#ifndef PENNYLOOM_BROWSER_CLIENT_CHROME_PAGE_VIEW_H_
+#define PENNYLOOM_BROWSER_CLIENT_CHROME_PAGE_VIEW_H_
 
 #include <string>
 
@@ -9,8 +9,6 @@
 #include "include/views/cef_browser_view_delegate.h"
 
 namespace client {
-
-class ViewsWindow;
 
 // A product page that is part of a window's chrome (the tab strip, the
 // omnibar and its dropdown, the sidebars), shown in its own browser view of
@@ -37,9 +35,10 @@ class ChromePageView : public CefBrowserViewDelegate {
   cef_runtime_style_t GetBrowserRuntimeStyle() override;
 
  protected:
-  // The page's popups are handled as |popup_window|'s own; without a window
-  // they keep this delegate and get no window of their own.
-  explicit ChromePageView(ViewsWindow* popup_window);
+  // The page's popups are handled by |popup_window|, the delegate of the
+  // window's own browser view; without one they keep this delegate and get
+  // no window of their own.
+  explicit ChromePageView(CefBrowserViewDelegate* popup_window);
   ~ChromePageView() override = default;
 
   // Creates the browser view showing |url|, with this object as its delegate.
@@ -59,9 +58,9 @@ class ChromePageView : public CefBrowserViewDelegate {
   CefRefPtr<CefBrowserView> browser_view_;
 
  private:
-  ViewsWindow* const popup_window_;
+  CefBrowserViewDelegate* const popup_window_;
 };
 
 }  // namespace client
 
-#endif  // PENNYLOOM_BROWSER_WINDOW_CHROME_PAGE_VIEW_H_
+#endif  // PENNYLOOM_BROWSER_CLIENT_CHROME_PAGE_VIEW_H_
