@@ -2,13 +2,13 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QEvent>
-#include <QFocusEvent>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <vector>
+
+#include "dialogs/modal_input.h"
 
 namespace cefqt {
 
@@ -32,44 +32,6 @@ void Forget(const QDialog* dialog) {
     return !entry.dialog || entry.dialog == dialog;
   });
 }
-
-// What the user does to a page: it never reaches a page whose dialog is up.
-bool IsPageInput(QEvent::Type type) {
-  switch (type) {
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::InputMethod:
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-    case QEvent::Wheel:
-    case QEvent::ContextMenu:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-    case QEvent::TabletPress:
-    case QEvent::TabletMove:
-    case QEvent::TabletRelease:
-    case QEvent::DragEnter:
-    case QEvent::DragMove:
-    case QEvent::Drop:
-      return true;
-    default:
-      return false;
-  }
-}
-
-// What would give a page the keys, or means to: the dialog takes them.
-bool TurnsToPage(QEvent::Type type) {
-  return type == QEvent::FocusIn || type == QEvent::MouseButtonPress ||
-         type == QEvent::TouchBegin;
-}
-
-// The window's activation hands the keys back to the widget that had them,
-// the page, before the click that activated it moves them (to the tab
-// strip, the omnibar): the dialog takes them only if they stay there.
-constexpr int kActivationSettleMs = 150;
 
 // The widget of |page| that |object| is: the page's view or one inside it;
 // null for any other object. Found by comparing pointers only: the
@@ -133,17 +95,15 @@ class PageInputFilter : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     const QEvent::Type type = event->type();
-    const bool input = IsPageInput(type);
+    const bool input = IsUserInput(type);
     if ((!input && type != QEvent::FocusIn) || PageModalDialogs().empty())
       return false;
     QWidget* widget = nullptr;
     QDialog* dialog = DialogHolding(watched, &widget);
     if (!dialog)
       return false;
-    if (TurnsToPage(type)) {
-      const bool activation = type == QEvent::FocusIn &&
-                              static_cast<QFocusEvent*>(event)->reason() ==
-                                  Qt::ActiveWindowFocusReason;
+    if (TurnsKeysToHeld(type)) {
+      const bool activation = IsActivationFocus(event);
       // Not inside the event: the window may still be becoming active.
       QPointer<QDialog> holding(dialog);
       QPointer<QWidget> page(widget);

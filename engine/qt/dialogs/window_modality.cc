@@ -1,14 +1,13 @@
 #include "dialogs/window_modality.h"
 
 #include <QApplication>
-#include <QEvent>
-#include <QFocusEvent>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <vector>
 
+#include "dialogs/modal_input.h"
 #include "platform/dialogs.h"
 #include "platform/no_vptr_check.h"
 
@@ -34,46 +33,6 @@ void ForgetGone() {
     return !entry.dialog || !entry.window;
   });
 }
-
-// What the user does to a window's views. A shortcut's override comes
-// first: the window's shortcuts run none while it is held.
-bool IsWindowInput(QEvent::Type type) {
-  switch (type) {
-    case QEvent::ShortcutOverride:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::InputMethod:
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-    case QEvent::Wheel:
-    case QEvent::ContextMenu:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-    case QEvent::TabletPress:
-    case QEvent::TabletMove:
-    case QEvent::TabletRelease:
-    case QEvent::DragEnter:
-    case QEvent::DragMove:
-    case QEvent::Drop:
-      return true;
-    default:
-      return false;
-  }
-}
-
-// What would give the window's views the keys, or means to: the dialog
-// takes them.
-bool TurnsToWindow(QEvent::Type type) {
-  return type == QEvent::FocusIn || type == QEvent::MouseButtonPress ||
-         type == QEvent::TouchBegin;
-}
-
-// The window's activation hands the keys back to the view that had them
-// before a click moves them: the dialog takes them only if they stay.
-constexpr int kActivationSettleMs = 150;
 
 PLATFORM_NO_VPTR_CHECK bool IsOnWindowControls(const QWidget* widget) {
   for (const QWidget* w = widget; w && !w->isWindow(); w = w->parentWidget()) {
@@ -133,7 +92,9 @@ class WindowInputFilter : public QObject {
   PLATFORM_NO_VPTR_CHECK bool eventFilter(QObject* watched,
                                           QEvent* event) override {
     const QEvent::Type type = event->type();
-    const bool input = IsWindowInput(type);
+    // A shortcut's override comes first: the window's shortcuts run none
+    // while it is held.
+    const bool input = type == QEvent::ShortcutOverride || IsUserInput(type);
     if ((!input && type != QEvent::FocusIn) || WindowModalDialogs().empty())
       return false;
     ForgetGone();
@@ -141,10 +102,8 @@ class WindowInputFilter : public QObject {
     QWidget* dialog = DialogHolding(watched, &widget);
     if (!dialog || IsOnWindowControls(widget))
       return false;
-    if (TurnsToWindow(type)) {
-      const bool activation = type == QEvent::FocusIn &&
-                              static_cast<QFocusEvent*>(event)->reason() ==
-                                  Qt::ActiveWindowFocusReason;
+    if (TurnsKeysToHeld(type)) {
+      const bool activation = IsActivationFocus(event);
       // Not inside the event: the window may still be becoming active.
       QPointer<QWidget> holding(dialog);
       QPointer<QWidget> window(widget->window());
