@@ -99,11 +99,14 @@ TEST_F(HistoryLogCheckpointsTest, LogIsFoldedInOnTheFileThreadAndStartsOver) {
     WaitForCheckpoints();
   }
   // Folded in to its end, the log starts over at the next write; else it
-  // holds every round's pages and this one's.
+  // holds every round's pages and this one's. A fold that ends between two
+  // commits of a round starts the log over there, and what the round
+  // writes after it stays below the threshold, unfolded, as with SQLite's
+  // own checkpoints: the log never holds more than that.
   WriteRows(1);
   const int frames = LogFrames();
   EXPECT_GT(frames, 0);
-  EXPECT_LT(frames, 10);
+  EXPECT_LE(frames, HistoryLogCheckpoints::kPages);
 
   OtherConnection other(path_);
   EXPECT_EQ(
