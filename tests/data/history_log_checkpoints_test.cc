@@ -30,6 +30,9 @@ class HistoryLogCheckpointsTest : public TempHomeTest {
     TempHomeTest::SetUp();
     path_ = (home() / "History.db").string();
     ASSERT_EQ(sqlite3_open(path_.c_str(), &db_), SQLITE_OK);
+    // As the browser's History.db connection does (250 ms): a commit waits
+    // out the moment the file thread's checkpoint holds a lock of the log.
+    sqlite3_busy_timeout(db_, 250);
     Run("PRAGMA journal_mode=WAL;");
     Run("CREATE TABLE rows (body BLOB);");
   }
